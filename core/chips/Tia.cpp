@@ -1,0 +1,11 @@
+#include "Tia.h"
+
+// Placeholder until the sound channels land.
+namespace Tia {
+SampleBuffer samples;
+int32_t sample_position = 0;
+void reset() { samples.fill(0); sample_position = 0; }
+void clearSamples() { samples.fill(0); }
+void writeRegister(uint16_t, uint8_t) {}
+void process(uint32_t) {}
+}  // namespace Tia

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "Memory.h"
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Memory::reset(); }
+  uint8_t at(uint16_t address) { return Memory::base()[address]; }
+};
+
+TEST_F(MemoryTest, ResetClearsAndProtectsTheTopOfMemory) {
+  const uint8_t* flags = Memory::readOnlyFlags();
+  EXPECT_EQ(flags[0x0000], 0);
+  EXPECT_EQ(flags[0x3FFF], 0);
+  EXPECT_EQ(flags[0x4000], 1);
+  EXPECT_EQ(flags[0xFFFF], 1);
+  EXPECT_EQ(at(0x1234), 0);
+}
+
+struct MirrorCase {
+  uint16_t written;
+  uint16_t mirror;  // 0 when only the written byte changes
+};
+
+TEST_F(MemoryTest, RamPagesAreMirrored) {
+  const MirrorCase cases[] = {
+      {0x0080, 0x2080}, {0x20C0, 0x00C0}, {0x21FF, 0x01FF}, {0x0140, 0x2140},
+      {0x0100, 0}, {0x013F, 0}, {0x1800, 0}, {0x2000, 0}, {0x2200, 0},
+  };
+  for (const MirrorCase& c : cases) {
+    Memory::reset();
+    Memory::write(c.written, 0x55);
+    EXPECT_EQ(at(c.written), 0x55) << std::hex << c.written;
+    int changed = 0;
+    for (uint32_t a = 0; a < 0x4000; ++a) changed += at(uint16_t(a)) != 0;
+    EXPECT_EQ(changed, c.mirror ? 2 : 1) << std::hex << c.written;
+    if (c.mirror) EXPECT_EQ(at(c.mirror), 0x55) << std::hex << c.written;
+  }
+}
+
+TEST_F(MemoryTest, PortsAndSwitchesIgnoreProcessorWrites) {
+  for (uint16_t address : {0x0008, 0x000A, 0x000D, 0x0282, 0x0283}) {
+    Memory::write(address, 0xAA);
+    EXPECT_EQ(at(address), 0) << std::hex << address;
+  }
+}
+
+TEST_F(MemoryTest, WsyncStoresOneWhateverIsWritten) {
+  Memory::write(Memory::WSYNC, 0x00);
+  EXPECT_EQ(at(Memory::WSYNC), 1);
+}
+
+TEST_F(MemoryTest, ReadOnlyAddressesKeepTheirBytes) {
+  Memory::write(0x4000, 0x12);
+  Memory::write(0xFFFF, 0x34);
+  EXPECT_EQ(at(0x4000), 0);
+  EXPECT_EQ(at(0xFFFF), 0);
+}
+
+TEST_F(MemoryTest, TimerFlagIsClearedByReadingIt) {
+  Memory::base()[Memory::INTIM] = 0x42;
+  Memory::base()[Memory::TIMER_FLAG] = 0x80;
+  EXPECT_EQ(Memory::read(0x0285), 0x80);
+  EXPECT_EQ(Memory::read(0x0285), 0x00);
+  Memory::base()[Memory::TIMER_FLAG] = 0x80;
+  EXPECT_EQ(Memory::read(0x0286), 0x42);  // INTIM's mirror
+  EXPECT_EQ(at(Memory::TIMER_FLAG), 0x00);
+}
+
+TEST_F(MemoryTest, MapRomCopiesWholeUnitsAndRefusesBlocksPastTheTop) {
+  std::vector<uint8_t> data(0x4000, 0xA5);
+  Memory::clearRam(0x4000, 0x4000);
+  Memory::mapRom(0xC000, 0x4000, data.data());
+  EXPECT_EQ(at(0xC000), 0xA5);
+  EXPECT_EQ(at(0xFFFF), 0xA5);
+
+  Memory::clearRam(0x8000, 0x1000);
+  Memory::mapRom(0x8000, 7, data.data());  // one whole unit; three bytes left over
+  EXPECT_EQ(at(0x8003), 0xA5);
+  EXPECT_EQ(at(0x8004), 0);
+  EXPECT_EQ(Memory::readOnlyFlags()[0x8004], 0);
+
+  Memory::clearRam(0xF000, 0x1000);
+  Memory::mapRom(0xF000, 0x1001, data.data());
+  EXPECT_EQ(at(0xF000), 0);
+  Memory::mapRom(0x9000, 3, data.data());
+  Memory::mapRom(0x9000, 16, nullptr);
+  EXPECT_EQ(Memory::readOnlyFlags()[0x9000], 1);  // still read-only from the reset
+}
+
+TEST_F(MemoryTest, ClearRamMakesABlockWritable) {
+  Memory::clearRam(0x4000, 0x4000);
+  Memory::write(0x4000, 0x77);
+  EXPECT_EQ(at(0x4000), 0x77);
+  EXPECT_EQ(Memory::readOnlyFlags()[0x8000], 1);
+}
+
+}  // namespace

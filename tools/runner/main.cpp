@@ -1,0 +1,2 @@
+#include "Korvaxeon.h"
+int main() { return 0; }
