@@ -2,6 +2,12 @@
 
 #include "Memory.h"
 
+const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT] = {
+    "J1 RIGHT", "J1 LEFT", "J1 DOWN", "J1 UP", "J1 FIRE1", "J1 FIRE2",
+    "J2 RIGHT", "J2 LEFT", "J2 DOWN", "J2 UP", "J2 FIRE1", "J2 FIRE2",
+    "RESET",    "SELECT",  "PAUSE",   "LDIFF", "RDIFF",
+};
+
 namespace Riot {
 
 RiotTimer timer;

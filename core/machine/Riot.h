@@ -15,6 +15,9 @@ enum MachineKey : uint8_t {
 
 using MachineInput = std::array<uint8_t, MACHINE_KEY_COUNT>;
 
+// The console inputs' names, as the keyboard files and menus write them ("J1 RIGHT" ... "RDIFF").
+extern const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT];
+
 struct RiotTimer {
   bool running = false;    // the frame loop advances the timer only while true
   int32_t clocks = 0;      // processor cycles left; negative after expiry

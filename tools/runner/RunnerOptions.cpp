@@ -1,1 +1,123 @@
 #include "RunnerOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "Riot.h"
+
+namespace runner {
+namespace {
+
+// Whole decimal numbers from 1 to 2^31 only: no sign, no trailing text.
+bool parseCount(const std::string& text, uint32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+  if (parsed == 0 || parsed > 0x80000000ull) return false;
+  value = uint32_t(parsed);
+  return true;
+}
+
+}  // namespace
+
+const char* usage() {
+  return "usage: korvaxeon-run [options] CARTRIDGE\n"
+         "  --bios FILE         enable this boot ROM\n"
+         "  --db FILE           cartridge database (default: ./korvaxeon.dat when it exists)\n"
+         "  --frames N          frames to run (default 60)\n"
+         "  --press NAME@A-B    hold a console input during frames A to B (from 1, inclusive);\n"
+         "                      NAME: J1_RIGHT J1_LEFT J1_DOWN J1_UP J1_FIRE1 J1_FIRE2, the same\n"
+         "                      for J2, RESET SELECT PAUSE LDIFF RDIFF; repeatable\n"
+         "  --load-state FILE   load a save state before the first frame\n"
+         "  --save-state FILE   save a state after the last frame\n"
+         "  --png FILE          the last frame's picture as a 320x223 RGB PNG\n"
+         "  --frame-dump FILE   the last frame's whole FrameBuffer, 242x320 raw bytes\n"
+         "  --wav FILE          the sound as mono 8-bit PCM at 31440 Hz\n"
+         "  --bench             run as fast as possible and report emulated frames per second\n"
+         "  --log               route the core's reports to standard error\n";
+}
+
+bool parseKeyName(const std::string& name, uint8_t& key) {
+  std::string spaced = name;
+  for (char& c : spaced)
+    if (c == '_') c = ' ';
+  for (int i = 0; i < MACHINE_KEY_COUNT; ++i) {
+    if (spaced == MACHINE_KEY_NAMES[i]) {
+      key = uint8_t(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool parsePress(const std::string& text, Press& press) {
+  size_t at = text.rfind('@');
+  if (at == std::string::npos) return false;
+  size_t dash = text.find('-', at);
+  if (dash == std::string::npos) return false;
+  return parseKeyName(text.substr(0, at), press.key) &&
+         parseCount(text.substr(at + 1, dash - at - 1), press.first) &&
+         parseCount(text.substr(dash + 1), press.last) && press.first <= press.last;
+}
+
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
+  struct Valued {
+    const char* flag;
+    std::string Options::*target;
+  };
+  static const Valued VALUED[] = {
+      {"--bios", &Options::bios},           {"--db", &Options::database},
+      {"--load-state", &Options::loadState}, {"--save-state", &Options::saveState},
+      {"--png", &Options::png},             {"--frame-dump", &Options::frameDump},
+      {"--wav", &Options::wav},
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--bench") { options.bench = true; continue; }
+    if (arg == "--log") { options.log = true; continue; }
+
+    bool needsValue = arg == "--frames" || arg == "--press";
+    for (const Valued& v : VALUED) needsValue = needsValue || arg == v.flag;
+    if (needsValue) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        error = arg + " needs a value";
+        return false;
+      }
+      std::string value = argv[++i];
+      if (arg == "--frames") {
+        if (!parseCount(value, options.frames)) {
+          error = "bad frame count: " + value;
+          return false;
+        }
+      } else if (arg == "--press") {
+        Press press;
+        if (!parsePress(value, press)) {
+          error = "bad --press value: " + value;
+          return false;
+        }
+        options.presses.push_back(press);
+      } else {
+        for (const Valued& v : VALUED)
+          if (arg == v.flag) options.*(v.target) = value;
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option: " + arg;
+      return false;
+    }
+    if (!options.cartridge.empty()) {
+      error = "only one cartridge can be given";
+      return false;
+    }
+    options.cartridge = arg;
+  }
+  if (options.cartridge.empty()) {
+    error = "no cartridge given";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace runner

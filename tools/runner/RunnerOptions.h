@@ -1,2 +1,42 @@
+// The headless runner's command line.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
+
+namespace runner {
+
+// A console input held during frames first to last (counted from 1, inclusive).
+struct Press {
+  uint8_t key = 0;
+  uint32_t first = 0;
+  uint32_t last = 0;
+};
+
+struct Options {
+  std::string cartridge;
+  std::string bios;
+  std::string database;  // empty: "./korvaxeon.dat" when it exists
+  uint32_t frames = 60;
+  std::vector<Press> presses;
+  std::string loadState;
+  std::string saveState;
+  std::string png;
+  std::string frameDump;
+  std::string wav;
+  bool bench = false;
+  bool log = false;
+};
+
+// Fills options from argv; on bad usage returns false with a one-line reason.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// "J1_RIGHT" (or "J1 RIGHT") to its MachineInput index; false for an unknown name.
+bool parseKeyName(const std::string& name, uint8_t& key);
+
+// Parses NAME@A-B.
+bool parsePress(const std::string& text, Press& press);
+
+const char* usage();
+
+}  // namespace runner

@@ -1,2 +1,5 @@
-#include "Korvaxeon.h"
-int main() { return 0; }
+#include <cstdio>
+
+#include "Runner.h"
+
+int main(int argc, char** argv) { return runner::runCommandLine(argc, argv, stdout, stderr); }

@@ -1,0 +1,83 @@
+#include "PictureFiles.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "Maria.h"
+#include "Region.h"
+
+namespace runner {
+namespace {
+
+void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+bool writeWhole(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> pictureRgb() {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(size_t(PICTURE_WIDTH) * PICTURE_HEIGHT * 3);
+  for (int row = FIRST_PICTURE_ROW; row <= LAST_PICTURE_ROW; ++row) {
+    for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
+      const uint8_t* entry = &Region::active_palette[3 * Maria::frameBuffer[row][column]];
+      rgb.insert(rgb.end(), entry, entry + 3);
+    }
+  }
+  return rgb;
+}
+
+bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  if (rgb.size() != size_t(width) * height * 3) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(file);
+    std::remove(path.c_str());
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+bool writeFrameDump(const std::string& path) {
+  return writeWhole(path, &Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
+}
+
+bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<uint8_t>& samples) {
+  std::vector<uint8_t> out;
+  uint32_t dataSize = uint32_t(samples.size());
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  putLittleEndian(out, 36 + dataSize, 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  putLittleEndian(out, 16, 4);          // format chunk size
+  putLittleEndian(out, 1, 2);           // PCM
+  putLittleEndian(out, 1, 2);           // mono
+  putLittleEndian(out, sampleRate, 4);
+  putLittleEndian(out, sampleRate, 4);  // bytes per second at one byte a sample
+  putLittleEndian(out, 1, 2);           // block align
+  putLittleEndian(out, 8, 2);           // bits per sample
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  putLittleEndian(out, dataSize, 4);
+  out.insert(out.end(), samples.begin(), samples.end());
+  return writeWhole(path, out.data(), out.size());
+}
+
+}  // namespace runner

@@ -1,0 +1,137 @@
+#include "Runner.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Korvaxeon.h"
+#include "PictureFiles.h"
+
+namespace runner {
+namespace {
+
+constexpr uint32_t SAMPLE_RATE = 31440;  // two samples a line, 262 lines, 60 frames
+
+bool fileExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool loadBios(const std::string& path, FILE* err) {
+  if (path.empty()) return true;
+  if (!Bios::load(path)) {
+    std::fprintf(err, "korvaxeon-run: can't load boot ROM %s\n", path.c_str());
+    return false;
+  }
+  Bios::enabled = true;
+  return true;
+}
+
+bool chooseDatabase(const std::string& path, FILE* err) {
+  if (path.empty()) return true;  // the default file, when it exists
+  if (!fileExists(path)) {
+    std::fprintf(err, "korvaxeon-run: can't open database %s\n", path.c_str());
+    return false;
+  }
+  Database::setPath(path);
+  return true;
+}
+
+// As the front end loads a cartridge: the image, the database's corrections, a reset.
+bool loadCartridge(const std::string& path, FILE* err) {
+  if (!Cartridge::loadFile(path)) {
+    std::fprintf(err, "korvaxeon-run: can't load cartridge %s\n", path.c_str());
+    return false;
+  }
+  Database::load(Cartridge::info.digest);
+  Machine::reset();
+  return true;
+}
+
+MachineInput inputForFrame(const std::vector<Press>& presses, uint32_t frame) {
+  MachineInput input{};
+  for (const Press& press : presses)
+    if (frame >= press.first && frame <= press.last) input[press.key] = 1;
+  return input;
+}
+
+// One frame's sound: the TIA alone, or the TIA and the POKEY mixed half and half.
+void appendFrameSound(std::vector<uint8_t>& sound) {
+  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) {
+    uint32_t level = Tia::samples[i];
+    if (Cartridge::info.pokey) level = (level + Pokey::samples[i]) / 2;
+    sound.push_back(uint8_t(level));
+  }
+}
+
+bool writeOutputs(const Options& options, const std::vector<uint8_t>& sound, FILE* err) {
+  struct Output {
+    const std::string& path;
+    bool (*write)(const std::string&, const std::vector<uint8_t>&);
+  };
+  const Output outputs[] = {
+      {options.png,
+       [](const std::string& p, const std::vector<uint8_t>&) {
+         return writeRgbPng(p, PICTURE_WIDTH, PICTURE_HEIGHT, pictureRgb());
+       }},
+      {options.frameDump, [](const std::string& p, const std::vector<uint8_t>&) { return writeFrameDump(p); }},
+      {options.wav, [](const std::string& p, const std::vector<uint8_t>& s) { return writeWav(p, SAMPLE_RATE, s); }},
+  };
+  for (const Output& output : outputs) {
+    if (!output.path.empty() && !output.write(output.path, sound)) {
+      std::fprintf(err, "korvaxeon-run: can't write %s\n", output.path.c_str());
+      return false;
+    }
+  }
+  if (!options.saveState.empty() && !SaveState::save(options.saveState)) {
+    std::fprintf(err, "korvaxeon-run: can't save state %s\n", options.saveState.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run(const Options& options, FILE* out, FILE* err) {
+  Log::setSink(options.log ? Log::standardErrorSink : nullptr);
+  if (!loadBios(options.bios, err) || !chooseDatabase(options.database, err) ||
+      !loadCartridge(options.cartridge, err))
+    return EXIT_LOAD_FAILED;
+  if (!options.loadState.empty() && !SaveState::load(options.loadState)) {
+    std::fprintf(err, "korvaxeon-run: can't load state %s\n", options.loadState.c_str());
+    return EXIT_LOAD_FAILED;
+  }
+
+  std::vector<uint8_t> sound;
+  if (!options.wav.empty()) sound.reserve(size_t(options.frames) * SAMPLES_PER_FRAME);
+  auto start = std::chrono::steady_clock::now();
+  for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+    Machine::runFrame(inputForFrame(options.presses, frame));
+    if (!options.wav.empty()) appendFrameSound(sound);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double fps = seconds > 0 ? options.frames / seconds : 0;
+
+  if (!writeOutputs(options, sound, err)) return EXIT_LOAD_FAILED;
+  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d fps=%.0f\n", options.frames,
+               Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(), unsigned(Cartridge::info.type),
+               Cartridge::info.pokey ? 1 : 0, fps);
+  if (options.bench)
+    std::fprintf(err, "bench: %u frames in %.3f s, %.1f us a frame, %.0f frames/s\n", options.frames, seconds,
+                 options.frames ? seconds * 1e6 / options.frames : 0.0, fps);
+  return EXIT_OK;
+}
+
+int runCommandLine(int argc, const char* const* argv, FILE* out, FILE* err) {
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, options, error)) {
+    std::fprintf(err, "korvaxeon-run: %s\n%s", error.c_str(), usage());
+    return EXIT_USAGE;
+  }
+  return run(options, out, err);
+}
+
+}  // namespace runner
