@@ -1,0 +1,62 @@
+// Input: the play-time input step. Button presses and releases go through the
+// three mapping tables to the console's inputs, hotkey commands or the shift
+// layers; SELECT opens the main menu, START the virtual keyboard; auto-fire
+// presses and releases one fire button at its period.
+#pragma once
+#include <cstdint>
+
+#include "Riot.h"
+
+constexpr int HANDHELD_INPUT_COUNT = 17;  // UP ... RTRIGGER, JOY_FIRE, JOY_UP ... JOY_LEFT
+constexpr int SCANNED_INPUT_COUNT = 13;   // inputs 0 to 12 have a mask bit
+constexpr int CONSOLE_KEY_COUNT = 28;     // codes 0 to 27
+
+enum HandheldInput : int {
+  INPUT_UP = 0, INPUT_RIGHT, INPUT_DOWN, INPUT_LEFT, INPUT_X, INPUT_A, INPUT_B, INPUT_Y,
+  INPUT_SELECT, INPUT_START, INPUT_LTRIGGER, INPUT_RTRIGGER, INPUT_JOY_FIRE,
+  INPUT_JOY_UP, INPUT_JOY_RIGHT, INPUT_JOY_DOWN, INPUT_JOY_LEFT,
+};
+
+enum ConsoleCommand : int {
+  KEY_NONE = -1, KEY_SHIFT_L = -2, KEY_SHIFT_R = -3,
+  C_FPS = 17, C_JOY, C_RENDER, C_LOAD, C_SAVE, C_RESET, C_AUTOFIRE, C_INCFIRE, C_DECFIRE, C_SCREEN,
+  C_AUTOFIREB,
+};
+
+// "UP" ... "JOY_LEFT", as the keyboard file and menu name them.
+extern const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT];
+// "J1 RIGHT" ... "C_AUTOFIREB".
+extern const char* const CONSOLE_KEY_NAMES[CONSOLE_KEY_COUNT];
+
+enum KeymapLayer { KEYMAP_NORMAL = 0, KEYMAP_L = 1, KEYMAP_R = 2, KEYMAP_LAYERS = 3 };
+using Keymap = int32_t[KEYMAP_LAYERS][HANDHELD_INPUT_COUNT];
+
+extern const Keymap keymap_default;
+extern Keymap keymap;  // the live tables: keymap[KEYMAP_NORMAL] is keymap_normal, and so on
+extern int32_t keymap_current[HANDHELD_INPUT_COUNT];
+extern bool shift_l;
+extern bool shift_r;
+
+// The console inputs handed to every emulated frame.
+extern MachineInput machine_input;
+
+void input_frame();
+bool vkbd_is_open();
+
+void keymap_reset_defaults();
+void keymap_set_hotkeys();
+int vkbd_char_to_key(int code);
+void autofire_set_mode(bool on);
+void autofire_set_button(int button);
+void joystick_reset();
+void input_release_all();
+
+// The steps of input_frame, for the tests.
+void buttons_scan();
+void key_event(int input, bool pressed);
+void key_apply(int code, bool pressed);
+void hotkey_run(int code);
+void vkbd_step();
+
+// Back to the state at program start: the menu opens on the first input step.
+void input_reset_state();

@@ -1,0 +1,30 @@
+// SafeFile: bounded path building and files that replace their old version
+// only once the new one is complete.
+#pragma once
+#include <cstdio>
+#include <string>
+
+constexpr size_t PATH_MAX_LENGTH = 255;
+
+// printf-style; false (and out empty) when the result would pass PATH_MAX_LENGTH.
+bool format_path(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes "name.tmp" beside the target; commit() renames it over the target.
+// Destroying an uncommitted file removes the partial copy.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(const std::string& path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  FILE* stream() const { return stream_; }
+  bool commit();  // closes the stream; true when the target now holds the new file
+
+ private:
+  std::string path_;
+  std::string temporary_;
+  FILE* stream_ = nullptr;
+};
+
+bool file_exists(const std::string& path);

@@ -1,0 +1,21 @@
+// Cheats: up to ten (address, value) pairs written into memory every frame.
+#pragma once
+#include <cstdint>
+
+constexpr int CHEAT_COUNT = 10;
+constexpr int CHEAT_COMMENT_LENGTH = 24;
+
+enum CheatState : uint8_t { CHEAT_EMPTY = 0, CHEAT_ENABLED = 1, CHEAT_DISABLED = 2 };
+
+struct CheatEntry {
+  uint8_t state = CHEAT_EMPTY;  // any other non-zero value behaves as disabled
+  uint16_t address = 0;
+  uint8_t value = 0;
+  char comment[CHEAT_COMMENT_LENGTH + 1] = {};  // always terminated
+};
+
+extern CheatEntry cheat_table[CHEAT_COUNT];
+
+// Writes every enabled cheat into the machine's memory, without bus side effects.
+void cheats_apply();
+void cheats_clear();
