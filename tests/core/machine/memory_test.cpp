@@ -36,7 +36,9 @@ TEST_F(MemoryTest, RamPagesAreMirrored) {
     int changed = 0;
     for (uint32_t a = 0; a < 0x4000; ++a) changed += at(uint16_t(a)) != 0;
     EXPECT_EQ(changed, c.mirror ? 2 : 1) << std::hex << c.written;
-    if (c.mirror) EXPECT_EQ(at(c.mirror), 0x55) << std::hex << c.written;
+    if (c.mirror) {
+      EXPECT_EQ(at(c.mirror), 0x55) << std::hex << c.written;
+    }
   }
 }
 
