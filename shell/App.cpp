@@ -1,13 +1,160 @@
 #include "App.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-// Placeholder until start-up and the main loop land.
-void app_init() {}
-void app_run() { std::exit(0); }
-void main_loop() { std::exit(0); }
-void exit_handler() {}
-int load_cartridge_file(const char*) { return 1; }
-int load_cartridge_data(const uint8_t*, uint32_t) { return 1; }
-int app_main(int, char**) { return 0; }
+#include "Audio.h"
+#include "Input.h"
+#include "Korvaxeon.h"
+#include "Platform.h"
+#include "Profiles.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Toolkit.h"
+#include "Video.h"
+#include "ZipEntry.h"
+
+namespace {
+
+const char BIOS_FILE[] = "./7800.rom";
+const char DEFAULT_CARTRIDGE[] = "./default.a78";
+const char CARTRIDGE_EXTENSIONS[] = "a78.bin";
+constexpr int32_t START_CLOCK_MHZ = 200;
+
+std::string startup_game;
+
+void apply_clock_if_changed() {
+  if (settings.psp_cpu_clock == settings.clock_applied) return;
+  clock_set_mhz(settings.psp_cpu_clock);
+  settings.clock_applied = settings.psp_cpu_clock;
+}
+
+bool has_zip_extension(const std::string& path) {
+  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".zip") == 0;
+}
+
+// The path without its extension: the game's name is taken from it.
+std::string without_extension(const std::string& path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+int load_zipped_cartridge(const std::string& path) {
+  std::string entry = find_zip_entry(path, CARTRIDGE_EXTENSIONS);
+  std::vector<uint8_t> bytes;
+  if (entry.empty() || !read_zip_entry(path, entry, bytes)) return 1;
+  return load_cartridge_data(bytes.data(), uint32_t(bytes.size()));
+}
+
+void print_usage() {
+  std::printf(
+      "usage: korvaxeon [CARTRIDGE]\n"
+      "  Starts the Atari 7800 emulator in the current folder, which holds\n"
+      "  default.a78, the images, graphics/ and the per-game folders.\n"
+      "  CARTRIDGE   a .a78, .bin or .zip cartridge to play after start-up\n"
+      "  --help      this text\n"
+      "  --version   the program's version\n");
+}
+
+}  // namespace
+
+void app_init() {
+  settings_set_startup_values();
+  if (settings.clock_applied != START_CLOCK_MHZ) {
+    clock_set_mhz(START_CLOCK_MHZ);
+    settings.clock_applied = START_CLOCK_MHZ;
+  }
+  joystick_reset();
+  keymap_reset_defaults();
+  if (!ui_init_video()) {
+    std::fprintf(stderr, "korvaxeon: can't open the screen: %s\n", SDL_GetError());
+    SDL_Quit();
+    std::exit(1);
+  }
+  scan_slots("");
+  load_startup_profiles();
+  apply_clock_if_changed();
+}
+
+void app_run() {
+  app_init();
+  main_loop();
+}
+
+void main_loop() {
+  if (Bios::load(BIOS_FILE)) Bios::enabled = true;
+  if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_exit(1);
+  video_build_palette();
+  ui_clear_display();
+  if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
+    std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
+  for (;;) {
+    input_frame();
+    if (!Machine::active() || Machine::paused()) continue;
+    Machine::runFrame(machine_input);
+    audio_push_frame();
+    video_present_frame();
+  }
+}
+
+void exit_handler() {
+  std::fclose(stdout);
+  std::fclose(stderr);
+  clock_close();
+}
+
+int load_cartridge_file(const char* path) {
+  if (!Cartridge::loadFile(path)) return 1;
+  Database::load(Cartridge::info.digest);
+  Machine::reset();
+  return 0;
+}
+
+int load_cartridge_data(const uint8_t* bytes, uint32_t size) {
+  if (!Cartridge::loadData(bytes, size)) return 1;
+  Database::load(Cartridge::info.digest);
+  Machine::reset();
+  return 0;
+}
+
+int load_game_file(const char* path) {
+  std::string file = path ? path : "";
+  if (file.empty() || !file_exists(file)) return -1;
+  int failed = has_zip_extension(file) ? load_zipped_cartridge(file) : load_cartridge_file(file.c_str());
+  if (failed) return -1;
+  // The game's name, slots and profiles change only once its cartridge is running.
+  scan_slots(without_extension(file).c_str());
+  load_game_profiles();
+  return 1;
+}
+
+void app_set_startup_game(const std::string& path) { startup_game = path; }
+
+int app_main(int argc, char** argv) {
+  if (argc > 1) {
+    std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+      print_usage();
+      return 0;
+    }
+    if (first == "--version") {
+      std::printf("korvaxeon %s\n", KORVAXEON_VERSION);
+      return 0;
+    }
+    if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
+      std::fprintf(stderr, "korvaxeon: unexpected arguments\n");
+      print_usage();
+      return 2;
+    }
+    app_set_startup_game(first);
+  }
+  clock_open();
+  std::atexit(exit_handler);
+  app_run();
+}

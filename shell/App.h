@@ -2,14 +2,23 @@
 // process-exit hook.
 #pragma once
 #include <cstdint>
+#include <string>
 
 void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
 void exit_handler();
 
+// 0 when the cartridge loaded and the machine was reset on it, 1 otherwise.
 int load_cartridge_file(const char* path);
 int load_cartridge_data(const uint8_t* bytes, uint32_t size);
 
-// The program's command line beyond the plain start: --help, --version, PATH.
+// Loads a cartridge, plain or zipped, as a new game: its name, slots and
+// profile files follow it. 1 when loaded, -1 when not (the running game stays).
+int load_game_file(const char* path);
+
+// A cartridge to load as a new game once start-up is done (the command line).
+void app_set_startup_game(const std::string& path);
+
+// The program's command line: --help, --version, or one cartridge path.
 int app_main(int argc, char** argv);
