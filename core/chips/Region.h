@@ -23,8 +23,12 @@ extern std::string palette_file_name;
 
 extern const uint8_t default_palette[PALETTE_BYTES];
 
+// Installs the 60 Hz values and the default palette; palette_file_name stays.
 void reset();
+// Copies PALETTE_BYTES bytes into active_palette.
 void setPalette(const uint8_t* palette);
+// Reads the first 768 bytes of a file into active_palette; false if the name is
+// empty, the file cannot be opened or holds fewer bytes (what it held stays).
 bool loadPaletteFile(const std::string& fileName);
 
 }  // namespace Region

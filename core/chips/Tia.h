@@ -1,17 +1,50 @@
-// Tia: the console's two basic sound channels.
+// Tia: the console's two basic sound channels. Each channel is a divide-by-N
+// counter clocked twice per scanline, optionally gated by a 5-bit polynomial or
+// a divide-by-31 pattern, whose ticks toggle the output or step a 4-, 5- or
+// 9-bit polynomial. One sample per audio clock goes into samples.
 #pragma once
 #include <cstdint>
 
 #include "SampleBuffer.h"
 
+struct TiaChannel {
+  uint8_t tone_control = 0;    // AUDCx & 0x0F
+  uint8_t divider_value = 0;   // AUDFx & 0x1F
+  uint8_t volume_level = 0;    // (AUDVx & 0x0F) x 4, 0 to 60
+  uint8_t divider_max = 0;     // reload value of the counter; 0: the channel does not run
+  uint8_t divider_count = 0;   // audio clocks until the counter expires
+  uint8_t output_level = 0;    // 0 or volume_level
+  int32_t poly4_position = 0;  // 0-14
+  int32_t poly5_position = 0;  // 0-30, shared by the 5-bit polynomial and the divide-by-31 pattern
+  int32_t poly9_position = 0;  // 0-510
+};
+
+struct TiaState {
+  TiaChannel channel[2];
+};
+
 namespace Tia {
 
-extern SampleBuffer samples;
-extern int32_t sample_position;
+// Register addresses on the bus (write-only).
+constexpr uint16_t AUDC0 = 0x15;
+constexpr uint16_t AUDC1 = 0x16;
+constexpr uint16_t AUDF0 = 0x17;
+constexpr uint16_t AUDF1 = 0x18;
+constexpr uint16_t AUDV0 = 0x19;
+constexpr uint16_t AUDV1 = 0x1A;
 
+extern TiaState state;
+extern SampleBuffer samples;
+extern int32_t sample_position;  // wraps at Region::tia_sample_count
+
+// Zeroes both channels, the sample position and the samples.
 void reset();
 void clearSamples();
+
+// Takes a write to AUDC0-AUDV1; other addresses are ignored.
 void writeRegister(uint16_t address, uint8_t value);
+
+// Appends count samples, each the sum of both channels' output levels (0 to 120).
 void process(uint32_t count);
 
 }  // namespace Tia
