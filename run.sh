@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the program and starts it with the arguments given.
+# Sets the machine up, builds the program and starts it in its staged working
+# directory (build/home), with the arguments given (a cartridge to play, --help).
 set -euo pipefail
+args=()
+for arg in "$@"; do
+  # A cartridge path is taken relative to where run.sh was called from.
+  if [ -e "$arg" ]; then arg=$(realpath "$arg"); fi
+  args+=("$arg")
+done
 cd "$(dirname "$0")"
 ./setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
-exec build/tools/korvaxeon-run "$@"
+cd build/home
+exec ../korvaxeon ${args[@]+"${args[@]}"}
