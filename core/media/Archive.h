@@ -13,7 +13,7 @@ uint32_t uncompressedSize(const std::string& archiveName);
 bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size);
 
 // Creates or replaces the archive with one deflated entry.
-bool compress(const std::string& archiveName, const std::string& entryName,
-              const uint8_t* data, uint32_t length);
+bool compress(const std::string& archiveName, const std::string& entryName, const uint8_t* data,
+              uint32_t length);
 
 }  // namespace Archive

@@ -34,21 +34,30 @@ namespace Cartridge {
 
 constexpr uint32_t HEADER_SIZE = 128;
 constexpr uint32_t BANK_SIZE = 16384;
-constexpr uint32_t MAX_IMAGE_SIZE = 8u * 1024 * 1024;  // larger files are refused
+// Larger images are refused; a file or zip entry may hold the header besides.
+constexpr uint32_t MAX_IMAGE_SIZE = 8u * 1024 * 1024;
 
 extern CartridgeInfo info;
 
+// Loads a plain file or the first entry of a zip archive and records the file
+// name. A failed load keeps the cartridge that was held, untouched.
 bool loadFile(const std::string& fileName);
+// Loads from a buffer the caller keeps; the file name becomes empty.
 bool loadData(const uint8_t* data, uint32_t length);
+// Header parse, image copy and digest shared by both loads.
 bool parseImage(const uint8_t* data, uint32_t length);
 bool isLoaded();
+// Frees the image; info is left as it is.
 void release();
+// Maps the image by its type (nothing when the type's size condition fails).
 void store();
+// Maps a bank into the type's window; a bank beyond the image changes nothing.
 void storeBank(uint8_t bank);
+// A processor write to a read-only address: bank switch, then POKEY registers.
 void write(uint16_t address, uint8_t value);
 
 uint8_t currentBank();
-uint32_t size();
-const uint8_t* image();
+uint32_t size();         // the ROM bytes, without the header
+const uint8_t* image();  // nullptr when no image is held
 
 }  // namespace Cartridge

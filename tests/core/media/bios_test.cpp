@@ -1,0 +1,149 @@
+#include "Bios.h"
+
+#include <gtest/gtest.h>
+
+#include "Memory.h"
+#include "TestSupport.h"
+
+namespace {
+
+using test::Bytes;
+
+// A boot ROM whose every byte tells its offset's low bits, never zero.
+Bytes biosImage(uint32_t size) {
+  Bytes image(size);
+  for (uint32_t i = 0; i < size; ++i) image[i] = uint8_t(0x80 | (i & 0x7F));
+  return image;
+}
+
+class BiosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Bios::release();
+    Bios::enabled = false;
+    Memory::reset();
+  }
+  void TearDown() override {
+    Bios::release();
+    Bios::enabled = false;
+  }
+
+  // Where the block of image bytes at the top of memory starts; 0x10000 when nothing is mapped.
+  static uint32_t mappedFrom() {
+    uint32_t address = 0x10000;
+    while (address > 0x4000 && Memory::base()[address - 1] != 0) --address;
+    return address;
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(BiosTest, StoreEndsTheImageAtTheTopOfMemory) {
+  const struct {
+    uint32_t size;
+    uint32_t start;
+  } cases[] = {{4096, 0xF000}, {16384, 0xC000}};
+  for (const auto& c : cases) {
+    Bytes image = biosImage(c.size);
+    test::writeFile(dir.file("7800.rom"), image);
+    ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
+    EXPECT_EQ(Bios::size(), c.size);
+    EXPECT_EQ(Bios::fileName(), dir.file("7800.rom"));
+    Bios::enabled = true;
+    Memory::reset();
+    Bios::store();
+    EXPECT_EQ(mappedFrom(), c.start) << c.size;
+    EXPECT_EQ(Memory::readOnlyFlags()[c.start], 1);
+    EXPECT_EQ(Memory::base()[c.start + 5], image[5]);
+    EXPECT_EQ(Memory::base()[0xFFFF], image.back());
+  }
+}
+
+TEST_F(BiosTest, StoreNeedsTheEnabledFlag) {
+  test::writeFile(dir.file("7800.rom"), biosImage(4096));
+  ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
+  Bios::store();
+  EXPECT_EQ(mappedFrom(), 0x10000u);
+
+  Bios::enabled = true;
+  Bios::release();
+  Bios::store();
+  EXPECT_EQ(mappedFrom(), 0x10000u);
+  // Release keeps the flag and the name.
+  EXPECT_TRUE(Bios::enabled);
+  EXPECT_EQ(Bios::fileName(), dir.file("7800.rom"));
+  EXPECT_FALSE(Bios::isLoaded());
+}
+
+TEST_F(BiosTest, EmptyNameKeepsThePreviousImage) {
+  test::writeFile(dir.file("7800.rom"), biosImage(4096));
+  ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
+  test::LogCapture log;
+  EXPECT_FALSE(Bios::load(""));
+  EXPECT_EQ(log.errors(), std::vector<std::string>{"Bios filename is invalid."});
+  EXPECT_TRUE(log.hasError("Bios filename is invalid.", "Bios"));
+  EXPECT_TRUE(Bios::isLoaded());
+  EXPECT_EQ(Bios::size(), 4096);
+}
+
+TEST_F(BiosTest, MissingFileLeavesNoImage) {
+  test::writeFile(dir.file("7800.rom"), biosImage(4096));
+  ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
+  test::LogCapture log;
+  std::string missing = dir.file("none.rom");
+  EXPECT_FALSE(Bios::load(missing));
+  EXPECT_FALSE(Bios::isLoaded());
+  EXPECT_TRUE(log.hasError("Failed to open the bios file " + missing + " for reading.", "Bios"));
+  ASSERT_FALSE(log.reports().empty());
+  EXPECT_EQ(log.reports()[0].level, Log::Level::Info);
+  EXPECT_EQ(log.reports()[0].message, "Opening bios file " + missing + ".");
+}
+
+TEST_F(BiosTest, ZippedImageComesFromTheFirstEntryWhateverItsName) {
+  Bytes image = biosImage(4096);
+  test::writeZip(dir.file("bios.zip"), "readme.txt", image);
+  ASSERT_TRUE(Bios::load(dir.file("bios.zip")));
+  EXPECT_EQ(Bios::size(), 4096);
+  Bios::enabled = true;
+  Bios::store();
+  EXPECT_EQ(mappedFrom(), 0xF000u);
+  EXPECT_EQ(Memory::base()[0xF07F], image[0x7F]);
+}
+
+TEST_F(BiosTest, ZipWithAnEmptyFirstEntryIsReadAsAPlainFile) {
+  test::writeZip(dir.file("empty.zip"), "folder/", {});
+  Bytes archive = test::readFile(dir.file("empty.zip"));
+  ASSERT_TRUE(Bios::load(dir.file("empty.zip")));
+  EXPECT_EQ(Bios::size(), archive.size());
+}
+
+TEST_F(BiosTest, ImagesOf64KOrMoreAreRefused) {
+  struct SizeCase {
+    const char* name;
+    bool zipped;
+    uint32_t size;
+    bool loads;
+  };
+  const SizeCase cases[] = {
+      {"plain, largest", false, 65535, true}, {"plain, 64 KB", false, 65536, false},
+      {"plain, 1 MB", false, 1 << 20, false}, {"zipped, largest", true, 65535, true},
+      {"zipped, 64 KB", true, 65536, false},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = dir.file(c.zipped ? "big.zip" : "big.rom");
+    if (c.zipped)
+      test::writeZip(name, "big.rom", Bytes(c.size, 0x42));
+    else
+      test::writeFile(name, Bytes(c.size, 0x42));
+    test::LogCapture log;
+    EXPECT_EQ(Bios::load(name), c.loads);
+    EXPECT_EQ(Bios::isLoaded(), c.loads);
+    if (c.loads)
+      EXPECT_EQ(Bios::size(), c.size);
+    else
+      EXPECT_TRUE(log.hasError("Failed to read the bios data.", "Bios"));
+  }
+}
+
+}  // namespace

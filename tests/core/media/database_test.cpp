@@ -1,0 +1,186 @@
+#include "Database.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "Cartridge.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr const char* DIGEST = "0123456789abcdef0123456789abcdef";
+constexpr const char* OTHER = "fedcba9876543210fedcba9876543210";
+
+// One record: the digest line and the seven property lines.
+std::string record(const std::string& digest, const std::string& title = "Game",
+                   const std::string& type = "1", const std::string& pokey = "true",
+                   const std::string& controller1 = "2", const std::string& controller2 = "3",
+                   const std::string& region = "1", const std::string& flags = "129") {
+  return "[" + digest + "]\n" + "title=" + title + "\ntype=" + type + "\npokey=" + pokey +
+         "\ncontroller1=" + controller1 + "\ncontroller2=" + controller2 + "\nregion=" + region +
+         "\nflags=" + flags + "\n";
+}
+
+test::Bytes bytesOf(const std::string& text) { return test::Bytes(text.begin(), text.end()); }
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Database::setPath(dir.file("korvaxeon.dat"));
+    Cartridge::info = CartridgeInfo{};
+    Cartridge::info.title = "Loaded";
+    Cartridge::info.digest = DIGEST;
+  }
+  void TearDown() override {
+    Database::setPath(Database::DEFAULT_PATH);
+    Cartridge::info = CartridgeInfo{};
+  }
+
+  void writeDatabase(const std::string& text) { test::writeFile(Database::path(), bytesOf(text)); }
+
+  test::TempDir dir;
+};
+
+TEST_F(DatabaseTest, DefaultFileIsInTheWorkingDirectory) {
+  Database::setPath(Database::DEFAULT_PATH);
+  EXPECT_EQ(Database::path(), "./korvaxeon.dat");
+}
+
+TEST_F(DatabaseTest, MatchingRecordSetsEveryProperty) {
+  writeDatabase("Some notes\n" + record(OTHER, "Other", "5") + "\n" + record(DIGEST));
+  EXPECT_TRUE(Database::load(DIGEST));
+  const CartridgeInfo& info = Cartridge::info;
+  EXPECT_EQ(info.title, "Game");
+  EXPECT_EQ(info.type, 1);
+  EXPECT_TRUE(info.pokey);
+  EXPECT_EQ(info.controller1, 2);
+  EXPECT_EQ(info.controller2, 3);
+  EXPECT_EQ(info.region, 1);
+  EXPECT_EQ(info.flags, 129u);
+  EXPECT_EQ(info.digest, DIGEST);
+}
+
+TEST_F(DatabaseTest, MissingFileOrNoMatchChangesNothing) {
+  EXPECT_FALSE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "Loaded");
+
+  std::string upper = DIGEST;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  writeDatabase(record(OTHER) + record(upper));
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "Loaded");
+  EXPECT_EQ(Cartridge::info.type, 0);
+}
+
+TEST_F(DatabaseTest, DigestSitsAtPositionsOneTo32) {
+  writeDatabase(std::string("X") + DIGEST + " anything after it\ntitle=Found\n");
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "Found");
+
+  Cartridge::info.title = "Loaded";
+  writeDatabase(std::string(DIGEST) + "\ntitle=Found\n");  // at position 0: no match
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "Loaded");
+}
+
+TEST_F(DatabaseTest, FirstRecordWithTheDigestWins) {
+  writeDatabase(record(DIGEST, "First", "2") + record(DIGEST, "Second", "3"));
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "First");
+  EXPECT_EQ(Cartridge::info.type, 2);
+}
+
+TEST_F(DatabaseTest, ValueIsTheTextAfterTheLastEquals) {
+  writeDatabase(std::string("[") + DIGEST + "]\ntitle=a=b\ntype=x=4\nTrue\n  7\n");
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "b");
+  EXPECT_EQ(Cartridge::info.type, 4);
+  EXPECT_TRUE(Cartridge::info.pokey);  // a line without '=' is all value
+  EXPECT_EQ(Cartridge::info.controller1, 7);
+}
+
+TEST_F(DatabaseTest, RecordCutShortLeavesTheMissingPropertiesAlone) {
+  Cartridge::info.controller1 = 9;
+  Cartridge::info.flags = 0x80;
+  writeDatabase(std::string("[") + DIGEST + "]\ntitle=Short\ntype=3\npokey=1");
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "Short");
+  EXPECT_EQ(Cartridge::info.type, 3);
+  EXPECT_TRUE(Cartridge::info.pokey);
+  EXPECT_EQ(Cartridge::info.controller1, 9);
+  EXPECT_EQ(Cartridge::info.flags, 0x80u);
+}
+
+TEST_F(DatabaseTest, CarriageReturnLineEndsReadAsNewlines) {
+  std::string text = record(DIGEST, "Crlf Game", "5", "true");
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeDatabase(crlf);
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, "Crlf Game");
+  EXPECT_EQ(Cartridge::info.type, 5);
+  EXPECT_TRUE(Cartridge::info.pokey);
+  EXPECT_EQ(Cartridge::info.flags, 129u);
+}
+
+TEST_F(DatabaseTest, LongLinesArriveIn255CharacterPieces) {
+  // The title line is 300 characters; its last 45 become the type line and
+  // every later property moves down by one.
+  std::string title(294, 'A');
+  writeDatabase(std::string("[") + DIGEST + "]\ntitle=" + title +
+                "\ntype=1\npokey=true\ncontroller1=5\ncontroller2=6\nregion=7\nflags=1\n");
+  EXPECT_TRUE(Database::load(DIGEST));
+  EXPECT_EQ(Cartridge::info.title, std::string(249, 'A'));
+  EXPECT_EQ(Cartridge::info.type, 0);
+  EXPECT_TRUE(Cartridge::info.pokey);  // "type=1"
+  EXPECT_EQ(Cartridge::info.controller1, 0);
+  EXPECT_EQ(Cartridge::info.controller2, 5);
+  EXPECT_EQ(Cartridge::info.region, 6);
+  EXPECT_EQ(Cartridge::info.flags, 7u);
+}
+
+TEST_F(DatabaseTest, NumbersReadLikeDecimalIntegers) {
+  const struct {
+    const char* text;
+    uint8_t byte;
+    uint32_t word;
+  } cases[] = {
+      {"12", 12, 12},
+      {"  +3", 3, 3},
+      {"7x", 7, 7},
+      {"x7", 0, 0},
+      {"", 0, 0},
+      {"256", 0, 256},
+      {"-1", 255, 0xFFFFFFFFu},
+      {"4294967295", 255, 0xFFFFFFFFu},
+      {"0x10", 0, 0},
+  };
+  for (const auto& c : cases) {
+    writeDatabase(record(DIGEST, "Game", c.text, "false", c.text, c.text, c.text, c.text));
+    ASSERT_TRUE(Database::load(DIGEST));
+    EXPECT_EQ(Cartridge::info.type, c.byte) << '"' << c.text << '"';
+    EXPECT_EQ(Cartridge::info.controller1, c.byte) << '"' << c.text << '"';
+    EXPECT_EQ(Cartridge::info.region, c.byte) << '"' << c.text << '"';
+    EXPECT_EQ(Cartridge::info.flags, c.word) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(DatabaseTest, TruthValues) {
+  const struct {
+    const char* text;
+    bool value;
+  } cases[] = {
+      {"true", true},  {"TRUE", true}, {"True", true}, {"1", true}, {" 01", true},    {"false", false},
+      {"tRUE", false}, {"yes", false}, {"2", false},   {"", false}, {"true ", false}, {"0", false},
+  };
+  for (const auto& c : cases) {
+    Cartridge::info.pokey = !c.value;
+    writeDatabase(record(DIGEST, "Game", "0", c.text));
+    ASSERT_TRUE(Database::load(DIGEST));
+    EXPECT_EQ(Cartridge::info.pokey, c.value) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
