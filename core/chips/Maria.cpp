@@ -2,13 +2,258 @@
 
 #include <cstring>
 
-// Placeholder until the display-list walk lands.
+#include "Cpu.h"
+#include "Memory.h"
+#include "Region.h"
+
 namespace Maria {
+
 MariaState state;
 FrameBuffer frameBuffer;
-void reset() { state.line_number = 1; clearFrame(); }
+
+namespace {
+
+// What every possible graphics byte paints and what every possible line-buffer
+// entry shows, worked out once. "entries" are line-buffer values before the
+// header's palette is added, left to right; "written" is 0xFF where the entry
+// is drawn and 0x00 where it is transparent.
+struct PixelTables {
+  uint8_t wide_entries[256][4] = {};  // write mode 0: four two-bit colours
+  uint8_t wide_written[256][4] = {};
+  uint8_t pair_entries[256][2] = {};  // write mode 1: the data also supplies palette bits 3-2
+  uint8_t pair_written[256][2] = {};
+  // Colour register (0x20 + index) of the left and right pixel of each entry, per read mode.
+  uint8_t left_register[4][32] = {};
+  uint8_t right_register[4][32] = {};
+
+  constexpr PixelTables() {
+    for (int d = 0; d < 256; ++d) {
+      for (int i = 0; i < 4; ++i) {
+        uint8_t v = uint8_t((d >> (6 - 2 * i)) & 3);
+        wide_entries[d][i] = v;
+        wide_written[d][i] = v ? 0xFF : 0x00;
+      }
+      // An entry whose colour bits are 0 but whose data palette bits are not
+      // is still drawn: it hides what lies below and shows the background.
+      pair_entries[d][0] = uint8_t((d >> 6) | (d & 0x0C));
+      pair_written[d][0] = (d & 0xCC) ? 0xFF : 0x00;
+      pair_entries[d][1] = uint8_t(((d & 0x03) << 2) | ((d & 0x30) >> 4));
+      pair_written[d][1] = (d & 0x33) ? 0xFF : 0x00;
+    }
+    for (int b = 0; b < 32; ++b) {
+      // Read mode 0 (160A, 160B): one double-width pixel per entry.
+      left_register[0][b] = right_register[0][b] = uint8_t((b & 0x03) ? b : 0);
+      // Read mode 1 shows nothing; its row is never written.
+      // Read mode 2 (320B, 320D): each pixel takes its own data bit plus the shared bit 3.
+      left_register[2][b] = uint8_t((b & 0x0A) ? (b & 0x10) + (b & 0x02) + ((b >> 3) & 1) : 0);
+      right_register[2][b] = uint8_t((b & 0x09) ? (b & 0x10) + ((b & 0x01) << 1) + ((b >> 3) & 1) : 0);
+      // Read mode 3 (320A, 320C): one bit per pixel, always colour 2 of the entry's palette.
+      left_register[3][b] = uint8_t((b & 0x02) ? (b & 0x1C) + 2 : 0);
+      right_register[3][b] = uint8_t((b & 0x01) ? (b & 0x1C) + 2 : 0);
+    }
+  }
+};
+
+constexpr PixelTables TABLES;
+
+template <unsigned N>
+struct EntryWord;
+template <>
+struct EntryWord<4> {
+  using Type = uint32_t;
+  static constexpr uint32_t EVERY_BYTE = 0x01010101u;
+};
+template <>
+struct EntryWord<2> {
+  using Type = uint16_t;
+  static constexpr uint16_t EVERY_BYTE = 0x0101u;
+};
+
+// Paints the N entries of one graphics byte from position on. When all of
+// them land inside the buffer they are merged as one word; near the end the
+// positions are taken one by one, those of 160 and above skipped but counted.
+template <unsigned N>
+inline void paint(uint8_t* buffer, uint8_t position, const uint8_t* entries, const uint8_t* written,
+                  uint8_t palette, bool kangaroo) {
+  if (position <= LINE_BUFFER_SIZE - N) {
+    using Word = typename EntryWord<N>::Type;
+    Word values, drawn, old;
+    std::memcpy(&values, entries, N);
+    std::memcpy(&drawn, written, N);
+    std::memcpy(&old, buffer + position, N);
+    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+    const Word keep = kangaroo ? Word(0) : Word(~drawn);
+    const Word merged = Word((old & keep) | values | (Word(palette * EntryWord<N>::EVERY_BYTE) & drawn));
+    std::memcpy(buffer + position, &merged, N);
+    return;
+  }
+  for (unsigned i = 0; i < N; ++i) {
+    const uint8_t p = uint8_t(position + i);
+    if (p >= LINE_BUFFER_SIZE) continue;
+    const uint8_t keep = kangaroo ? 0 : uint8_t(~written[i]);
+    buffer[p] = uint8_t((buffer[p] & keep) | entries[i] | (palette & written[i]));
+  }
+}
+
+// count graphics bytes from pointer; returns the line position after them.
+template <unsigned N>
+inline uint8_t paintBytes(const uint8_t* memory, uint16_t pointer, uint8_t position, unsigned count,
+                          uint8_t palette, uint16_t holes, bool kangaroo) {
+  uint8_t* buffer = state.line_buffer;
+  for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
+    // Holey DMA: in the upper half of memory, the address bits the zone names
+    // read as no data, so ROM mirrored into those pages never shows. A hole
+    // paints exactly like a zero byte.
+    const uint8_t data = ((pointer & 0x8000) && (pointer & holes)) ? 0 : memory[pointer];
+    if constexpr (N == 4)
+      paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
+    else
+      paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
+  }
+  return position;
+}
+
+// The graphics-byte step count times from graphics_pointer and line_position.
+inline void storeBytes(const uint8_t* memory, unsigned count, bool kangaroo) {
+  const uint16_t holes = uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
+  if (state.write_mode) {
+    // Write mode 1 takes only the header's top palette bit; the data gives the rest.
+    state.line_position = paintBytes<2>(memory, state.graphics_pointer, state.line_position, count,
+                                        uint8_t(state.palette_bits & 0x10), holes, kangaroo);
+  } else {
+    state.line_position = paintBytes<4>(memory, state.graphics_pointer, state.line_position, count,
+                                        state.palette_bits, holes, kangaroo);
+  }
+  state.graphics_pointer = uint16_t(state.graphics_pointer + count);
+}
+
+inline uint16_t readAddress(const uint8_t* memory, uint16_t high, uint16_t low) {
+  return uint16_t(memory[high] << 8 | memory[low]);
+}
+
+// Byte 0 of the zone entry at zone_entry. The display-list interrupt fires as
+// the entry is loaded; its processor cycles are not Maria's to charge.
+inline void loadZoneEntry(const uint8_t* memory) {
+  const uint8_t flags = memory[state.zone_entry];
+  state.holey16 = flags & 0x40;
+  state.holey8 = flags & 0x20;
+  state.zone_offset = int8_t(flags & 0x0F);
+  if (flags & 0x80) Cpu::nmi();
+}
+
+// Walks one display list into the line buffer; returns the clocks it took.
+int32_t walkList(const uint8_t* memory, uint16_t list, uint8_t ctrl) {
+  const bool kangaroo = ctrl & CTRL_KANGAROO;
+  const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
+  int32_t cost = 0;
+  for (int headers = 0; headers < MAX_HEADERS_PER_LINE; ++headers) {
+    const uint8_t mode = memory[uint16_t(list + 1)];
+    if (!(mode & 0x5F)) break;  // end marker, whatever bits 7 and 5 say
+    state.graphics_pointer = readAddress(memory, uint16_t(list + 2), list);
+    uint8_t widthCode;
+    bool indirect = false;
+    if (mode & 0x1F) {
+      // 4-byte header: it keeps the write mode of the last 5-byte header,
+      // even one walked on an earlier line or frame.
+      state.palette_bits = uint8_t((mode & 0xE0) >> 3);
+      state.line_position = memory[uint16_t(list + 3)];
+      widthCode = mode & 0x1F;
+      cost += SHORT_HEADER_CLOCKS;
+      list = uint16_t(list + 4);
+    } else {
+      const uint8_t paletteWidth = memory[uint16_t(list + 3)];
+      state.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
+      state.line_position = memory[uint16_t(list + 4)];
+      state.write_mode = mode & 0x80;
+      widthCode = paletteWidth & 0x1F;
+      indirect = mode & 0x20;
+      cost += EXTENDED_HEADER_CLOCKS;
+      list = uint16_t(list + 5);
+    }
+    const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
+    if (!indirect) {
+      // Each line of a zone reads zone_offset pages above the header's
+      // address, so the zone's last line reads the address itself.
+      state.graphics_pointer = uint16_t(state.graphics_pointer + (uint8_t(state.zone_offset) << 8));
+      storeBytes(memory, width, kangaroo);
+      cost += DIRECT_BYTE_CLOCKS * int32_t(width);
+    } else {
+      // The character list itself is not offset; the characters' page is.
+      const uint8_t page = uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset));
+      const unsigned bytesPerCharacter = wideCharacters ? 2 : 1;
+      uint16_t characters = state.graphics_pointer;
+      for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
+        state.graphics_pointer = uint16_t(page << 8 | memory[characters]);
+        storeBytes(memory, bytesPerCharacter, kangaroo);
+      }
+      cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
+    }
+  }
+  state.list_pointer = list;
+  return cost;
+}
+
+}  // namespace
+
+void reset() {
+  state.line_number = 1;
+  clearFrame();
+}
+
 void clearFrame() { std::memset(frameBuffer, 0, sizeof frameBuffer); }
-int32_t renderLine() { return 0; }
-void storeGraphicByte(uint8_t) {}
-void storeLine(int, uint8_t) {}
+
+int32_t renderLine() {
+  const uint8_t* memory = Memory::base();
+  state.dma_cost = 0;
+  const uint8_t ctrl = memory[CTRL];
+  // With DMA off nothing is fetched or stored: the FrameBuffer keeps the last
+  // picture and the zone walk stays where it was.
+  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON) return 0;
+  const uint32_t line = state.line_number;
+  const ScreenWindow& dma = Region::dma_window;
+  if (line < dma.top || line > dma.bottom) return 0;
+
+  int32_t cost = DMA_LINE_CLOCKS;
+  if (line == dma.top) {
+    state.zone_entry = readAddress(memory, DPPH, DPPL);
+    state.list_pointer = readAddress(memory, uint16_t(state.zone_entry + 1), uint16_t(state.zone_entry + 2));
+    cost = DMA_FIRST_LINE_CLOCKS;
+    loadZoneEntry(memory);  // an interrupt here comes before any of the line's fetching
+  } else if (line >= Region::picture_window.top && line <= Region::picture_window.bottom) {
+    // The buffer still holds the previous line: rows are one scanline behind the fetching.
+    storeLine(int(line - dma.top), ctrl & CTRL_READ_MODE);
+  }
+  if (line == dma.bottom) return state.dma_cost = cost;
+
+  // Every line of a zone walks the zone's list from its start.
+  const uint16_t list = readAddress(memory, uint16_t(state.zone_entry + 1), uint16_t(state.zone_entry + 2));
+  state.list_pointer = list;
+  std::memset(state.line_buffer, 0, sizeof state.line_buffer);
+  cost += walkList(memory, list, ctrl);
+  state.dma_cost = cost;
+
+  if (--state.zone_offset >= 0) return cost;
+  // The zone is done: the next entry's flags now, its list at the next line.
+  state.zone_entry = uint16_t(state.zone_entry + 3);
+  loadZoneEntry(memory);
+  return cost;
+}
+
+void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::base(), 1, ctrl & CTRL_KANGAROO); }
+
+void storeLine(int row, uint8_t readMode) {
+  readMode &= CTRL_READ_MODE;
+  if (readMode == 1 || row < 0 || row >= FRAME_BUFFER_ROWS) return;
+  const uint8_t* registers = Memory::base() + BACKGRND;
+  // Both pixels of each of the 32 possible entries, looked up once per line.
+  uint8_t pixels[32][2];
+  for (int b = 0; b < 32; ++b) {
+    pixels[b][0] = registers[TABLES.left_register[readMode][b]];
+    pixels[b][1] = registers[TABLES.right_register[readMode][b]];
+  }
+  uint8_t* out = frameBuffer[row];
+  for (int x = 0; x < LINE_BUFFER_SIZE; ++x, out += 2)
+    std::memcpy(out, pixels[state.line_buffer[x] & 0x1F], 2);
+}
+
 }  // namespace Maria

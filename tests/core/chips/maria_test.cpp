@@ -1,0 +1,573 @@
+#include "Maria.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "Cpu.h"
+#include "Memory.h"
+
+namespace {
+
+constexpr uint16_t ZONES = 0x1800;  // zone entries, three bytes each
+constexpr uint16_t LIST = 0x1900;   // a display list
+constexpr uint8_t DMA_ON = 0x40;    // CTRL: DMA on, read mode 0
+constexpr uint8_t PREFILL = 0x0D;   // line-buffer contents no case produces
+
+// Colour register values chosen so that a pixel tells which register it came from.
+constexpr uint8_t colourOf(uint16_t reg) { return uint8_t(0x80 + (reg - Maria::BACKGRND)); }
+
+class MariaTest : public ::testing::Test {
+ protected:
+  uint8_t* memory = nullptr;
+
+  void SetUp() override { fresh(); }
+
+  // Cleared memory and chip, DMA on, the zone list at ZONES, every colour register distinct.
+  void fresh() {
+    Memory::reset();
+    memory = Memory::base();
+    Maria::state = MariaState{};
+    Maria::reset();
+    // The colour registers share 0x20-0x3F with DPPH, DPPL, CHARBASE and CTRL.
+    for (uint16_t reg = 0x20; reg < 0x40; ++reg) memory[reg] = colourOf(reg);
+    memory[Maria::CTRL] = DMA_ON;
+    memory[Maria::DPPH] = ZONES >> 8;
+    memory[Maria::DPPL] = ZONES & 0xFF;
+    memory[Maria::CHARBASE] = 0;
+  }
+
+  // Bytes from address on, wrapping at the top of memory.
+  void put(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) memory[address++] = b;
+  }
+  void put(uint16_t address, const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) memory[address++] = b;
+  }
+  // Zone entry `index`: flags byte (DLI 0x80, holey16 0x40, holey8 0x20, offset) and its list.
+  void zone(int index, uint8_t flags, uint16_t list) {
+    put(uint16_t(ZONES + 3 * index), {flags, uint8_t(list >> 8), uint8_t(list & 0xFF)});
+  }
+  // A 4-byte header drawing one graphics byte from address at position, then an end marker.
+  std::vector<uint8_t> oneByte(uint16_t address, uint8_t position, uint8_t palette = 0) {
+    return {uint8_t(address & 0xFF), uint8_t(palette << 5 | 0x1F), uint8_t(address >> 8), position, 0, 0};
+  }
+
+  int32_t render(uint16_t line) {
+    Maria::state.line_number = line;
+    return Maria::renderLine();
+  }
+  const uint8_t* lineBuffer() const { return Maria::state.line_buffer; }
+  const uint8_t* row(int r) const { return Maria::frameBuffer[r]; }
+};
+
+// ---------------------------------------------------------------- line costs
+
+struct CostCase {
+  const char* name;
+  std::vector<uint8_t> list;
+  uint8_t ctrl;
+  int32_t fetching;  // clocks on top of the line's fixed part
+};
+
+TEST_F(MariaTest, LineCostCountsHeadersAndFetches) {
+  const CostCase cases[] = {
+      {"end marker only", {0x00, 0x00}, DMA_ON, 0},
+      {"end marker with bits 7 and 5 set", {0x12, 0xA0, 0x34}, DMA_ON, 0},
+      {"4-byte header, one byte", {0x00, 0x1F, 0xA0, 0x00, 0, 0}, DMA_ON, 8 + 3},
+      {"4-byte header, 31 bytes", {0x00, 0x01, 0xA0, 0x00, 0, 0}, DMA_ON, 8 + 31 * 3},
+      {"5-byte direct, width code 0", {0x00, 0x40, 0xA0, 0x00, 0x00, 0, 0}, DMA_ON, 10 + 32 * 3},
+      {"5-byte direct ignores the character width",
+       {0x00, 0x40, 0xA0, 0x00, 0x00, 0, 0},
+       DMA_ON | 0x10,
+       10 + 32 * 3},
+      {"5-byte direct, one byte", {0x00, 0xC0, 0xA0, 0xFF, 0x00, 0, 0}, DMA_ON, 10 + 3},
+      {"5-byte indirect, 32 one-byte characters", {0x00, 0x60, 0x1A, 0x00, 0x00, 0, 0}, DMA_ON, 10 + 32 * 9},
+      {"5-byte indirect, 32 two-byte characters",
+       {0x00, 0x60, 0x1A, 0x00, 0x00, 0, 0},
+       DMA_ON | 0x10,
+       10 + 32 * 12},
+      {"three headers",
+       {0x00, 0x1E, 0xA0, 0x00,         // 4-byte, 2 bytes
+        0x00, 0xE0, 0x1A, 0x1D, 0x10,   // 5-byte indirect, 3 characters
+        0x00, 0x3F, 0xA0, 0x40, 0, 0},  // 4-byte, 1 byte
+       DMA_ON,
+       (8 + 6) + (10 + 27) + (8 + 3)},
+  };
+  for (const CostCase& c : cases) {
+    fresh();
+    memory[Maria::CTRL] = c.ctrl;
+    zone(0, 0x01, LIST);  // two lines
+    put(LIST, c.list);
+    EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + c.fetching) << c.name;
+    EXPECT_EQ(Maria::state.dma_cost, Maria::DMA_FIRST_LINE_CLOCKS + c.fetching) << c.name;
+    EXPECT_EQ(render(17), Maria::DMA_LINE_CLOCKS + c.fetching) << c.name;
+  }
+}
+
+TEST_F(MariaTest, NothingHappensWithDmaOffOrOutsideTheDmaWindow) {
+  zone(0, 0x0F, LIST);
+  put(LIST, oneByte(0xA000, 0));
+  memory[0xA000] = 0xFF;
+  std::memset(Maria::frameBuffer, 0x5A, sizeof Maria::frameBuffer);
+  std::memset(Maria::state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
+  const MariaState before = Maria::state;
+
+  for (uint8_t ctrl : {0x00, 0x20, 0x60, 0x9F, 0xE3}) {
+    memory[Maria::CTRL] = ctrl;
+    for (uint16_t line = 1; line <= 262; ++line) EXPECT_EQ(render(line), 0) << int(ctrl) << " " << line;
+  }
+  memory[Maria::CTRL] = DMA_ON;
+  for (uint16_t line : {1, 15, 259, 262}) EXPECT_EQ(render(line), 0) << line;
+
+  for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) ASSERT_EQ(row(r)[x], 0x5A) << r << " " << x;
+  EXPECT_EQ(std::memcmp(lineBuffer(), before.line_buffer, LINE_BUFFER_SIZE), 0);
+  EXPECT_EQ(Maria::state.zone_entry, before.zone_entry);
+  EXPECT_EQ(Maria::state.zone_offset, before.zone_offset);
+}
+
+TEST_F(MariaTest, LastDmaLineFetchesNothing) {
+  zone(0, 0x0F, LIST);
+  put(LIST, oneByte(0xA000, 0));
+  memory[0xA000] = 0xFF;
+  render(16);
+  const MariaState before = Maria::state;
+  memory[0xA000] = 0x55;  // a fetch would now change the buffer
+  EXPECT_EQ(render(258), Maria::DMA_LINE_CLOCKS);
+  EXPECT_EQ(std::memcmp(lineBuffer(), before.line_buffer, LINE_BUFFER_SIZE), 0);
+  EXPECT_EQ(Maria::state.zone_entry, before.zone_entry);
+  EXPECT_EQ(Maria::state.zone_offset, before.zone_offset);
+}
+
+// The walk stops after a fixed number of headers, so a list with no end
+// marker costs a bounded amount and the frame goes on.
+TEST_F(MariaTest, ListWithoutEndMarkerIsCut) {
+  struct Fill {
+    uint8_t byte;
+    int32_t per_header;
+  };
+  const Fill fills[] = {
+      {0xFF, Maria::SHORT_HEADER_CLOCKS + Maria::DIRECT_BYTE_CLOCKS},          // 4-byte, 1 byte
+      {0x40, Maria::EXTENDED_HEADER_CLOCKS + 32 * Maria::DIRECT_BYTE_CLOCKS},  // 5-byte, 32 bytes
+      {0x60, Maria::EXTENDED_HEADER_CLOCKS + 32 * Maria::CHARACTER_CLOCKS},    // 5-byte indirect
+  };
+  for (const Fill& f : fills) {
+    fresh();
+    std::memset(memory, f.byte, Memory::ADDRESS_SPACE_SIZE);
+    memory[Maria::CTRL] = DMA_ON;
+    memory[Maria::DPPH] = ZONES >> 8;
+    memory[Maria::DPPL] = ZONES & 0xFF;
+    for (int i = 0; i < 243; ++i) zone(i, 0x00, 0x8000);  // one-line zones, all on the endless list
+    const int32_t walk = Maria::MAX_HEADERS_PER_LINE * f.per_header;
+    EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + walk) << int(f.byte);
+    for (uint16_t line = 17; line < 258; ++line)
+      ASSERT_EQ(render(line), Maria::DMA_LINE_CLOCKS + walk) << line;
+    EXPECT_EQ(render(258), Maria::DMA_LINE_CLOCKS);
+  }
+}
+
+// ------------------------------------------------------------ zones and lists
+
+TEST_F(MariaTest, ZoneOffsetSelectsTheGraphicsPage) {
+  zone(0, 0x02, LIST);  // three lines
+  zone(1, 0x00, 0x1A00);
+  // Two one-byte headers: one from page 0xA0, one from page 0xFF, whose offset pages wrap to 0x00 and 0x01.
+  put(LIST, {0x00, 0x1F, 0xA0, 0, 0x00, 0x1F, 0xFF, 4, 0, 0});
+  put(0x1A00, oneByte(0xB000, 8));
+  memory[0xA200] = 0x40, memory[0xA100] = 0x80, memory[0xA000] = 0xC0;
+  memory[0x0100] = 0x40, memory[0x0000] = 0x80, memory[0xFF00] = 0xC0;
+  memory[0xB000] = 0x40;
+
+  for (uint16_t line = 16; line <= 18; ++line) {
+    render(line);
+    const uint8_t colour = uint8_t(line - 15);  // the zone's first line reads two pages up
+    EXPECT_EQ(lineBuffer()[0], colour) << line;
+    EXPECT_EQ(lineBuffer()[4], colour) << line;
+    EXPECT_EQ(lineBuffer()[8], 0) << line;
+  }
+  EXPECT_EQ(Maria::state.zone_entry, ZONES + 3);
+  render(19);
+  EXPECT_EQ(lineBuffer()[0], 0);
+  EXPECT_EQ(lineBuffer()[8], 1);
+}
+
+TEST_F(MariaTest, DmaOffMidFrameFreezesTheWalk) {
+  zone(0, 0x02, LIST);
+  put(LIST, oneByte(0xA000, 0));
+  memory[0xA200] = 0x40, memory[0xA100] = 0x80, memory[0xA000] = 0xC0;
+  render(16);
+  render(17);
+  memory[Maria::CTRL] = 0x00;
+  EXPECT_EQ(render(18), 0);
+  EXPECT_EQ(lineBuffer()[0], 2);
+  memory[Maria::CTRL] = DMA_ON;
+  render(19);  // resumes with the zone's last line
+  EXPECT_EQ(lineBuffer()[0], 3);
+  EXPECT_EQ(Maria::state.zone_entry, ZONES + 3);
+}
+
+TEST_F(MariaTest, OneLineZonesLoadTheNextEntryEveryLine) {
+  for (int i = 0; i < 4; ++i) {
+    const uint16_t list = uint16_t(LIST + 0x10 * i);
+    zone(i, 0x00, list);
+    put(list, oneByte(0xA000, uint8_t(8 * i)));
+  }
+  memory[0xA000] = 0xC0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(render(uint16_t(16 + i)), (i ? Maria::DMA_LINE_CLOCKS : Maria::DMA_FIRST_LINE_CLOCKS) + 11);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(lineBuffer()[8 * j], i == j ? 3 : 0) << i << " " << j;
+    EXPECT_EQ(Maria::state.zone_entry, ZONES + 3 * (i + 1));
+  }
+}
+
+TEST_F(MariaTest, IndirectModeOffsetsTheCharacterPageNotTheList) {
+  struct Case {
+    uint8_t ctrl;
+    uint8_t charbase;
+    uint16_t line;
+    std::vector<std::pair<int, uint8_t>> entries;  // position, value
+  };
+  const Case cases[] = {
+      {DMA_ON, 0xC0, 16, {{0, 1}, {4, 2}, {8, 0}}},                  // page 0xC1
+      {DMA_ON, 0xC0, 17, {{0, 3}, {4, 1}, {8, 0}}},                  // page 0xC0
+      {DMA_ON | 0x10, 0xC0, 16, {{0, 1}, {4, 3}, {8, 2}, {12, 0}}},  // two bytes per character
+      {DMA_ON, 0xFF, 16, {{0, 2}}},                                  // page 0xFF + 1 wraps to 0x00
+  };
+  for (const Case& c : cases) {
+    fresh();
+    memory[Maria::CTRL] = c.ctrl;
+    memory[Maria::CHARBASE] = c.charbase;
+    zone(0, 0x01, LIST);
+    put(LIST, {0x00, 0x60, 0x1A, 0x1E, 0, 0, 0});  // two characters from the list at 0x1A00
+    put(0x1A00, {0x10, 0x20});
+    put(0x1B00, {0x30, 0x30});  // what a wrongly offset list would read
+    memory[0xC110] = 0x40, memory[0xC111] = 0xC0, memory[0xC120] = 0x80;
+    memory[0xC010] = 0xC0, memory[0xC020] = 0x40;
+    memory[0x0010] = 0x80;
+    for (uint16_t line = 16; line <= c.line; ++line) render(line);
+    for (const auto& [position, value] : c.entries)
+      EXPECT_EQ(lineBuffer()[position], value)
+          << int(c.ctrl) << " " << int(c.charbase) << " " << c.line << " @" << position;
+  }
+}
+
+TEST_F(MariaTest, AddressesWrapAtTheTopOfMemory) {
+  // A list that runs across 0xFFFF into 0x0000.
+  zone(0, 0x00, 0xFFFC);
+  put(0xFFFC, {0x00, 0x1F, 0xA0, 8});
+  put(0x0000, {0x00, 0x1F, 0xA1, 12, 0, 0});
+  memory[0xA000] = 0xC0, memory[0xA100] = 0x40;
+  EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + 22);
+  EXPECT_EQ(lineBuffer()[8], 3);
+  EXPECT_EQ(lineBuffer()[12], 1);
+
+  // A zone entry at the top of memory; the next one follows at 0x0001.
+  fresh();
+  memory[Maria::DPPH] = 0xFF, memory[Maria::DPPL] = 0xFE;
+  put(0xFFFE, {0x00, LIST >> 8, LIST & 0xFF});
+  put(LIST, oneByte(0xA000, 20));
+  memory[0xA000] = 0x40;
+  EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + 11);
+  EXPECT_EQ(lineBuffer()[20], 1);
+  EXPECT_EQ(Maria::state.zone_entry, 0x0001);
+}
+
+// A 4-byte header has no write-mode bit: it draws in the mode of the last
+// 5-byte header, however long ago that was.
+TEST_F(MariaTest, ShortHeaderInheritsTheLastWriteMode) {
+  zone(0, 0x00, LIST);
+  memory[0xA000] = 0xFF, memory[0xA100] = 0xFF;
+  const std::vector<uint8_t> shortHeader = {0x00, 0x1F, 0xA1, 40};
+  auto frame = [&](std::vector<uint8_t> list) {
+    list.insert(list.end(), shortHeader.begin(), shortHeader.end());
+    list.insert(list.end(), {0, 0});
+    put(LIST, list);
+    render(16);
+  };
+  auto drewWriteModeOne = [&] {
+    return lineBuffer()[40] == 0x0F && lineBuffer()[41] == 0x0F && lineBuffer()[42] == 0 &&
+           Maria::state.line_position == 42;
+  };
+  auto drewWriteModeZero = [&] {
+    return lineBuffer()[40] == 3 && lineBuffer()[43] == 3 && Maria::state.line_position == 44;
+  };
+
+  frame({0x00, 0xC0, 0xA0, 0x1F, 0x00});  // 5-byte header, write mode 1
+  EXPECT_TRUE(drewWriteModeOne());
+  Maria::reset();
+  frame({});  // next frame: the short header alone
+  EXPECT_TRUE(drewWriteModeOne());
+  frame({0x00, 0x40, 0xA0, 0x1F, 0x00});  // 5-byte header, write mode 0
+  EXPECT_TRUE(drewWriteModeZero());
+  frame({});
+  EXPECT_TRUE(drewWriteModeZero());
+}
+
+// ---------------------------------------------------------- graphics bytes
+
+struct ByteCase {
+  uint8_t data;
+  uint8_t write_mode;
+  uint8_t palette_bits;
+  uint8_t position;
+  bool kangaroo;
+  std::vector<std::pair<int, uint8_t>> changed;  // entries that differ from PREFILL afterwards
+  uint8_t next_position;
+};
+
+TEST_F(MariaTest, GraphicByteFillsEntriesByWriteMode) {
+  const ByteCase cases[] = {
+      // write mode 0: four two-bit colours, 0 transparent
+      {0x1B, 0x00, 0x08, 0, false, {{1, 0x09}, {2, 0x0A}, {3, 0x0B}}, 4},
+      {0x1B, 0x00, 0x08, 0, true, {{0, 0x00}, {1, 0x09}, {2, 0x0A}, {3, 0x0B}}, 4},
+      {0x00, 0x00, 0x04, 20, false, {}, 24},
+      {0x00, 0x00, 0x04, 20, true, {{20, 0}, {21, 0}, {22, 0}, {23, 0}}, 24},
+      {0xE4, 0x00, 0x00, 156, false, {{156, 3}, {157, 2}, {158, 1}}, 160},
+      {0xE4, 0x00, 0x10, 157, true, {{157, 0x13}, {158, 0x12}, {159, 0x11}}, 161},
+      {0xFF, 0x00, 0x1C, 158, false, {{158, 0x1F}, {159, 0x1F}}, 162},
+      {0x4E, 0x00, 0x08, 158, true, {{158, 0x09}, {159, 0x00}}, 162},
+      {0xFF, 0x00, 0x04, 254, false, {{0, 0x07}, {1, 0x07}}, 2},
+      {0xFF, 0x00, 0x04, 200, true, {}, 204},
+      // write mode 1: two entries, the data supplying palette bits 3-2
+      {0x0C, 0x80, 0x14, 10, false, {{10, 0x1C}}, 12},
+      {0x0C, 0x80, 0x14, 10, true, {{10, 0x1C}, {11, 0x00}}, 12},
+      {0xFF, 0x80, 0x14, 40, false, {{40, 0x1F}, {41, 0x1F}}, 42},
+      {0x41, 0x80, 0x0C, 40, false, {{40, 0x01}, {41, 0x04}}, 42},
+      {0x30, 0x80, 0x10, 40, false, {{41, 0x13}}, 42},
+      {0xC3, 0x80, 0x00, 158, false, {{158, 0x03}, {159, 0x0C}}, 160},
+      {0xC3, 0x80, 0x00, 159, false, {{159, 0x03}}, 161},
+      {0x30, 0x80, 0x10, 159, true, {{159, 0x00}}, 161},
+      {0xC3, 0x80, 0x00, 255, false, {{0, 0x0C}}, 1},
+  };
+  for (const ByteCase& c : cases) {
+    std::memset(Maria::state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
+    Maria::state.graphics_pointer = 0x2345;
+    memory[0x2345] = c.data;
+    Maria::state.write_mode = c.write_mode;
+    Maria::state.palette_bits = c.palette_bits;
+    Maria::state.line_position = c.position;
+    Maria::storeGraphicByte(c.kangaroo ? DMA_ON | Maria::CTRL_KANGAROO : DMA_ON);
+
+    uint8_t expected[LINE_BUFFER_SIZE];
+    std::memset(expected, PREFILL, sizeof expected);
+    for (const auto& [position, value] : c.changed) expected[position] = value;
+    for (int p = 0; p < LINE_BUFFER_SIZE; ++p)
+      EXPECT_EQ(lineBuffer()[p], expected[p])
+          << "data " << int(c.data) << " mode " << int(c.write_mode) << " at " << int(c.position)
+          << " kangaroo " << c.kangaroo << ": position " << p;
+    EXPECT_EQ(Maria::state.line_position, c.next_position) << int(c.data) << " at " << int(c.position);
+    EXPECT_EQ(Maria::state.graphics_pointer, 0x2346);
+  }
+}
+
+TEST_F(MariaTest, HolesReadAsNothing) {
+  struct Case {
+    uint16_t address;
+    uint8_t holey16, holey8;
+    bool hole;
+  };
+  const Case cases[] = {
+      {0x9000, 0x40, 0x00, true},  {0x9000, 0x00, 0x20, false}, {0x8800, 0x00, 0x20, true},
+      {0x8800, 0x40, 0x00, false}, {0xF800, 0x40, 0x20, true},  {0xA7FF, 0x40, 0x20, false},
+      {0x1800, 0x40, 0x20, false}, {0x7800, 0x40, 0x20, false}, {0x9000, 0x00, 0x00, false},
+  };
+  for (const Case& c : cases) {
+    for (bool kangaroo : {false, true}) {
+      std::memset(Maria::state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
+      memory[c.address] = 0xFF;
+      Maria::state.graphics_pointer = c.address;
+      Maria::state.holey16 = c.holey16;
+      Maria::state.holey8 = c.holey8;
+      Maria::state.write_mode = 0;
+      Maria::state.palette_bits = 0x04;
+      Maria::state.line_position = 0;
+      Maria::storeGraphicByte(kangaroo ? DMA_ON | Maria::CTRL_KANGAROO : DMA_ON);
+      const uint8_t expected = !c.hole ? 0x07 : kangaroo ? 0x00 : PREFILL;
+      for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(lineBuffer()[p], expected) << std::hex << c.address << " " << int(c.holey16) << " "
+                                             << int(c.holey8) << " kangaroo " << kangaroo;
+      EXPECT_EQ(Maria::state.line_position, 4);
+      EXPECT_EQ(Maria::state.graphics_pointer, uint16_t(c.address + 1));
+    }
+  }
+}
+
+TEST_F(MariaTest, HoleyFlagsComeFromTheZoneAndTestTheOffsetAddress) {
+  zone(0, 0x41, LIST);  // holey16, two lines
+  put(LIST, oneByte(0x8F00, 0));
+  memory[0x9000] = 0xFF, memory[0x8F00] = 0xFF;
+  render(16);  // reads 0x9000: a hole
+  EXPECT_EQ(lineBuffer()[0], 0);
+  render(17);  // reads 0x8F00
+  EXPECT_EQ(lineBuffer()[0], 3);
+}
+
+// --------------------------------------------------------------- read modes
+
+TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {
+  struct Case {
+    uint8_t read_mode;
+    uint8_t entry;
+    uint16_t left, right;  // colour registers shown
+  };
+  const Case cases[] = {
+      {0, 0x0E, 0x2E, 0x2E}, {0, 0x01, 0x21, 0x21}, {0, 0x1F, 0x3F, 0x3F}, {0, 0x1C, 0x20, 0x20},
+      {2, 0x08, 0x21, 0x21}, {2, 0x13, 0x32, 0x32}, {2, 0x1A, 0x33, 0x31}, {2, 0x01, 0x20, 0x22},
+      {2, 0x04, 0x20, 0x20}, {3, 0x0E, 0x2E, 0x20}, {3, 0x1D, 0x20, 0x3E}, {3, 0x13, 0x32, 0x32},
+      {3, 0x00, 0x20, 0x20},
+  };
+  for (const Case& c : cases) {
+    std::memset(Maria::state.line_buffer, 0, LINE_BUFFER_SIZE);
+    Maria::state.line_buffer[7] = c.entry;
+    Maria::storeLine(50, c.read_mode);
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
+      const uint16_t reg = x == 14 ? c.left : x == 15 ? c.right : Maria::BACKGRND;
+      EXPECT_EQ(row(50)[x], colourOf(reg)) << "mode " << int(c.read_mode) << " entry " << std::hex
+                                           << int(c.entry) << " column " << std::dec << x;
+    }
+  }
+}
+
+TEST_F(MariaTest, ReadModeOneKeepsTheLastPicture) {
+  zone(0, 0x00, LIST);
+  put(LIST, oneByte(0xA000, 0));
+  memory[0xA000] = 0xFF;
+  render(16);
+  render(26);
+  ASSERT_EQ(row(10)[0], colourOf(0x23));
+  std::vector<uint8_t> picture(row(10), row(10) + FRAME_BUFFER_COLUMNS);
+
+  memory[Maria::CTRL] = DMA_ON | 0x01;
+  memory[0xA000] = 0x55;  // what this frame would draw
+  render(16);
+  EXPECT_EQ(render(26), Maria::DMA_LINE_CLOCKS);
+  EXPECT_EQ(std::vector<uint8_t>(row(10), row(10) + FRAME_BUFFER_COLUMNS), picture);
+}
+
+// The console's named modes: a write mode with a read mode, one graphics byte
+// drawn through renderLine at position 0 and read from the FrameBuffer.
+TEST_F(MariaTest, NamedModesShowTheirPixels) {
+  struct Case {
+    const char* name;
+    uint8_t write_mode;  // header mode-byte bit 7
+    uint8_t read_mode;
+    uint8_t data;
+    uint8_t palette;
+    std::vector<uint16_t> pixels;  // colour register of screen columns 0, 1, ...
+  };
+  const Case cases[] = {
+      {"160A", 0x00, 0, 0x1B, 2, {0x20, 0x20, 0x29, 0x29, 0x2A, 0x2A, 0x2B, 0x2B, 0x20}},
+      {"160B", 0x80, 0, 0x9C, 0, {0x2E, 0x2E, 0x21, 0x21, 0x20}},
+      {"160B upper palettes", 0x80, 0, 0x9C, 5, {0x3E, 0x3E, 0x31, 0x31, 0x20}},
+      {"320A", 0x00, 3, 0xB1, 1, {0x26, 0x20, 0x26, 0x26, 0x20, 0x20, 0x20, 0x26, 0x20}},
+      {"320B", 0x80, 2, 0xAA, 4, {0x33, 0x31, 0x33, 0x31, 0x20}},
+      {"320C", 0x80, 3, 0x96, 4, {0x36, 0x20, 0x20, 0x3A, 0x20}},
+      {"320D", 0x00, 2, 0x87, 6, {0x33, 0x31, 0x20, 0x20, 0x31, 0x33, 0x33, 0x33, 0x20}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    memory[Maria::CTRL] = uint8_t(DMA_ON | c.read_mode);
+    zone(0, 0x00, LIST);
+    put(LIST, {0x00, uint8_t(0x40 | c.write_mode), 0xA0, uint8_t(c.palette << 5 | 0x1F), 0, 0, 0});
+    memory[0xA000] = c.data;
+    render(16);
+    render(26);
+    for (size_t x = 0; x < c.pixels.size(); ++x)
+      EXPECT_EQ(row(10)[x], colourOf(c.pixels[x])) << c.name << " column " << x;
+  }
+}
+
+// --------------------------------------------------- interrupts and frames
+
+TEST_F(MariaTest, DisplayListInterruptCostsMariaNothing) {
+  zone(0, 0x80, LIST);
+  zone(1, 0x80, LIST);
+  put(LIST, oneByte(0xA000, 0));
+  memory[0xA000] = 0x40;
+  EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + 11);
+  EXPECT_EQ(render(17), Maria::DMA_LINE_CLOCKS + 11);
+  EXPECT_EQ(lineBuffer()[0], 1);
+}
+
+// Depends on the processor: checks that the interrupt was entered by what the
+// 6502's NMI leaves behind (PC and P pushed, PC from 0xFFFA). Skipped while
+// the processor is not in place.
+TEST_F(MariaTest, DisplayListInterruptEntersTheProcessorNmi) {
+  memory[0xFFFA] = 0x00, memory[0xFFFB] = 0xF0;
+  Cpu::registers.pc = 0x1234;
+  Cpu::registers.s = 0xFF;
+  Cpu::nmi();
+  if (Cpu::registers.pc != 0xF000) GTEST_SKIP() << "the processor's NMI entry is not in place yet";
+
+  zone(0, 0x80, LIST);  // interrupt before line 16's fetching
+  zone(1, 0x01, LIST);  // lines 17-18, no interrupt
+  zone(2, 0x80, LIST);  // line 19, loaded at the end of line 18
+  zone(3, 0x80, LIST);  // line 20, loaded at the end of line 19
+  zone(4, 0x8F, LIST);  // loaded at the end of line 20
+  put(LIST, {0, 0});
+  const std::pair<uint16_t, int> lines[] = {{16, 1}, {17, 0}, {18, 1}, {19, 1}, {20, 1}, {21, 0}};
+  for (const auto& [line, interrupts] : lines) {
+    Cpu::registers.pc = 0x4321;
+    Cpu::registers.s = 0xFF;
+    render(line);
+    EXPECT_EQ((0xFF - Cpu::registers.s) / 3, interrupts) << line;
+    if (interrupts) {
+      EXPECT_EQ(Cpu::registers.pc, 0xF000) << line;
+      EXPECT_EQ(memory[0x01FF], 0x43) << line;
+      EXPECT_EQ(memory[0x01FE], 0x21) << line;
+    }
+  }
+}
+
+TEST_F(MariaTest, WholeFrameDrawsRowsOneLineBehind) {
+  constexpr uint16_t EMPTY = LIST, OBJECT = LIST + 0x10;
+  put(EMPTY, {0, 0});
+  put(OBJECT, oneByte(0xA000, 10, 1));  // one byte of colour 3, palette 1, at positions 10-13
+  for (int page = 0; page < 8; ++page) memory[0xA000 + 0x100 * page] = 0xFF;
+  zone(0, 0x09, EMPTY);                               // lines 16-25
+  zone(1, 0x07, OBJECT);                              // lines 26-33
+  for (int i = 2; i < 17; ++i) zone(i, 0x0F, EMPTY);  // up to the end of the window
+
+  for (uint8_t background : {0x0E, 0x44}) {
+    memory[Maria::BACKGRND] = background;
+    int32_t total = 0;
+    for (uint16_t line = 1; line <= 262; ++line) {
+      const int32_t cost = render(line);
+      total += cost;
+      const int32_t expected = line < 16 || line > 258    ? 0
+                               : line == 16               ? Maria::DMA_FIRST_LINE_CLOCKS
+                               : line >= 26 && line <= 33 ? Maria::DMA_LINE_CLOCKS + 11
+                                                          : Maria::DMA_LINE_CLOCKS;
+      ASSERT_EQ(cost, expected) << "line " << line;
+    }
+    EXPECT_EQ(total, 38 + 241 * 31 + 8 * 11 + 31);
+
+    for (int r = 0; r < FRAME_BUFFER_ROWS; ++r) {
+      const bool picture = r >= FIRST_PICTURE_ROW && r <= LAST_PICTURE_ROW;
+      const bool object = r >= 11 && r <= 18;  // lines 27-34 show lines 26-33
+      for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
+        const uint8_t expected = !picture ? 0 : object && x >= 20 && x < 28 ? colourOf(0x27) : background;
+        ASSERT_EQ(row(r)[x], expected) << "background " << int(background) << " row " << r << " column " << x;
+      }
+    }
+  }
+}
+
+TEST_F(MariaTest, ResetAndClearFrameEmptyThePicture) {
+  std::memset(Maria::frameBuffer, 0x77, sizeof Maria::frameBuffer);
+  Maria::state.line_number = 200;
+  Maria::reset();
+  EXPECT_EQ(Maria::state.line_number, 1);
+  EXPECT_EQ(row(0)[0], 0);
+  EXPECT_EQ(row(FRAME_BUFFER_ROWS - 1)[FRAME_BUFFER_COLUMNS - 1], 0);
+  std::memset(Maria::frameBuffer, 0x77, sizeof Maria::frameBuffer);
+  Maria::clearFrame();
+  EXPECT_EQ(row(120)[160], 0);
+  EXPECT_EQ(row(FRAME_BUFFER_ROWS - 1)[FRAME_BUFFER_COLUMNS - 1], 0);
+}
+
+}  // namespace
