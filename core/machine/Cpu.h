@@ -24,6 +24,11 @@ constexpr uint8_t FLAG_UNUSED = 0x20;
 constexpr uint8_t FLAG_V = 0x40;
 constexpr uint8_t FLAG_N = 0x80;
 
+// Interrupt vectors, read straight from the memory array (no bus side effects).
+constexpr uint16_t NMI_VECTOR = 0xFFFA;
+constexpr uint16_t RESET_VECTOR = 0xFFFC;
+constexpr uint16_t BREAK_VECTOR = 0xFFFE;
+
 // The registers; read and written directly by the save-state format.
 extern CpuRegisters registers;
 
@@ -36,7 +41,8 @@ uint32_t resetSequence();
 // Enters the non-maskable interrupt whatever I says; returns 7.
 uint32_t nmi();
 
-// One line of disassembly of the instruction at address, for traces.
+// One line of disassembly of the instruction at address, for traces, such as
+// "C000  A9 10     LDA #$10". Reads the memory array without bus side effects.
 std::string disassemble(uint16_t address);
 
 }  // namespace Cpu
