@@ -1,29 +1,353 @@
 #include "Toolkit.h"
 
-#include <cstdlib>
+#include <SDL/SDL_image.h>
 
-// Placeholder until the toolkit lands.
-int ui_init_video() { return 0; }
-void ui_show_splash() {}
-uint32_t ui_map_rgb(uint8_t, uint8_t, uint8_t) { return 0; }
-void ui_flip() {}
-void ui_clear_display() {}
-void ui_fill_screen(uint32_t) {}
-void ui_fill_capture(uint32_t) {}
-void ui_fill_rect(int, int, int, int, uint32_t, int) {}
-void ui_restore_rect(int, int, int, int) {}
-void ui_draw_glyph(int, int, uint32_t, uint32_t, uint8_t, bool, bool) {}
-void ui_draw_text(int, int, const char*, uint32_t) {}
-void ui_draw_text_opaque(int, int, const char*, uint32_t, uint32_t) {}
-void ui_blit_image(int, int, SDL_Surface*) {}
-void ui_draw_menu_background() {}
-void ui_draw_help_background() {}
-void ui_pad_text(char*, int) {}
-void ui_draw_game_title() {}
-void ui_show_message(int, int, const char*, uint32_t) {}
-void app_exit(int code) { std::exit(code); }
-SDL_Surface* ui_screen() { return nullptr; }
-SDL_Surface* ui_capture() { return nullptr; }
-SDL_Surface* ui_slot_image(int) { return nullptr; }
-SDL_Surface* ui_preview_image() { return nullptr; }
-SDL_Surface* ui_default_thumbnail() { return nullptr; }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Audio.h"
+#include "Buttons.h"
+#include "Font.h"
+#include "Slots.h"
+#include "Ticks.h"
+#include "VirtualKeyboard.h"
+
+namespace {
+
+constexpr const char* MENU_IMAGE = "./menu.png";
+constexpr const char* THUMB_IMAGE = "./thumb.png";
+constexpr const char* HELP_IMAGE = "./help.png";
+constexpr const char* SPLASH_IMAGE = "./splash.png";
+constexpr const char* VERSION_TEXT = "1.2.0";
+constexpr int VERSION_X = 140;
+constexpr int VERSION_Y = 224;
+constexpr int SPLASH_BUTTON_READS = 50;
+constexpr int TITLE_BUFFER = 30;  // "Game: " and at most 23 characters of the name
+constexpr int TITLE_RIGHT = 300;  // the title ends at column 299
+constexpr int TITLE_Y = 5;
+constexpr uint32_t MESSAGE_MS = 1000;
+constexpr uint32_t EXIT_PAUSE_MS = 1000;
+
+struct ToolkitState {
+  const UiFont* font = &FONT_6X10_INFO;
+  SDL_Surface* screen = nullptr;
+  SDL_Surface* capture = nullptr;
+  SDL_Surface* slots[SLOT_COUNT] = {};
+  SDL_Surface* preview = nullptr;
+  SDL_Surface* menu = nullptr;
+  SDL_Surface* thumb = nullptr;
+  SDL_Surface* help = nullptr;
+  SDL_Surface* splash = nullptr;
+  SDL_Surface* background = nullptr;  // menu or help image that text and restores show through
+  bool menuLoadDone = false;          // "./menu.png" gets one attempt for the whole run
+};
+
+ToolkitState toolkit;
+
+// What a glyph cell's clear pixels become.
+enum class Ground { Image, Colour, Keep };
+
+// Row y of a 16-bit surface, addressed through its pitch.
+inline uint16_t* row16(SDL_Surface* surface, int y) {
+  return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+}
+
+// The current background image's colour at screen position (x, y), in the
+// screen's format; black with no image or outside it.
+uint16_t background_pixel(int x, int y) {
+  SDL_Surface* image = toolkit.background;
+  if (!image || x < 0 || y < 0 || x >= image->w || y >= image->h) return 0;
+  const SDL_PixelFormat* format = image->format;
+  const uint8_t* p =
+      static_cast<const uint8_t*>(image->pixels) + y * image->pitch + x * format->BytesPerPixel;
+  uint32_t value = 0;
+  switch (format->BytesPerPixel) {
+    case 1: value = p[0]; break;
+    case 2:
+      std::memcpy(&value, p, 2);
+      value &= 0xFFFF;
+      break;
+    case 3:
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+      value = p[0] | (p[1] << 8) | (p[2] << 16);
+#else
+      value = (p[0] << 16) | (p[1] << 8) | p[2];
+#endif
+      break;
+    default: std::memcpy(&value, p, 4); break;
+  }
+  Uint8 r, g, b;
+  SDL_GetRGB(value, format, &r, &g, &b);
+  return static_cast<uint16_t>(ui_map_rgb(r, g, b));
+}
+
+// One glyph cell at (x, y), clipped to the screen.
+void put_glyph(int x, int y, uint8_t code, uint16_t foreground, bool drawForeground, Ground ground,
+               uint16_t background) {
+  SDL_Surface* screen = toolkit.screen;
+  if (!screen) return;
+  const UiFont& font = *toolkit.font;
+  const uint8_t* rows = font.glyphs + code * font.height;
+  for (int row = 0; row < font.height; ++row) {
+    const int py = y + row;
+    if (py < 0 || py >= screen->h) continue;
+    uint16_t* line = row16(screen, py);
+    for (int column = 0; column < font.width; ++column) {
+      const int px = x + column;
+      if (px < 0 || px >= screen->w) continue;
+      if (rows[row] & (1u << (font.width - 1 - column))) {
+        if (drawForeground) line[px] = foreground;
+      } else if (ground == Ground::Colour) {
+        line[px] = background;
+      } else if (ground == Ground::Image) {
+        line[px] = background_pixel(px, py);
+      }
+    }
+  }
+}
+
+// The pen rules shared by every string: Latin-1 from two-byte UTF-8, wrap
+// back to the start column near the right edge, stop near the bottom.
+void put_string(int x, int y, const char* text, uint16_t foreground, Ground ground, uint16_t background) {
+  if (!toolkit.screen || !text) return;
+  const UiFont& font = *toolkit.font;
+  const int x0 = x;
+  const int wrapColumn = toolkit.screen->w - font.width;
+  // The bottom limit is taken from the glyph width, as the pen always has.
+  const int stopRow = toolkit.screen->h - font.width;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  while (*p) {
+    uint8_t code = *p++;
+    // A lead byte before the terminator stays its own code and ends the string.
+    if ((code == 0xC2 || code == 0xC3) && *p)
+      code = (code == 0xC2) ? *p++ : static_cast<uint8_t>(*p++ | 0x40);
+    put_glyph(x, y, code, foreground, true, ground, background);
+    x += font.width;
+    if (x >= wrapColumn) {
+      x = x0;
+      y += font.height;
+    }
+    if (y >= stopRow) break;
+  }
+}
+
+void fill_surface16(SDL_Surface* surface, uint32_t colour) {
+  if (!surface) return;
+  if (surface->format->BytesPerPixel != 2) {
+    SDL_FillRect(surface, nullptr, colour);
+    return;
+  }
+  const uint16_t value = static_cast<uint16_t>(colour);
+  for (int y = 0; y < surface->h; ++y) {
+    uint16_t* line = row16(surface, y);
+    for (int x = 0; x < surface->w; ++x) line[x] = value;
+  }
+}
+
+// The inclusive rectangle (x, y)-(x+w, y+h) cut to the screen; false when nothing is left.
+bool clip_rect(int x, int y, int w, int h, int& x0, int& y0, int& x1, int& y1) {
+  SDL_Surface* screen = toolkit.screen;
+  if (!screen) return false;
+  const long right = static_cast<long>(x) + w;
+  const long bottom = static_cast<long>(y) + h;
+  x0 = x < 0 ? 0 : x;
+  y0 = y < 0 ? 0 : y;
+  x1 = right >= screen->w ? screen->w - 1 : static_cast<int>(right);
+  y1 = bottom >= screen->h ? screen->h - 1 : static_cast<int>(bottom);
+  return x0 <= x1 && y0 <= y1;
+}
+
+SDL_Surface* create_in_screen_format(int w, int h) {
+  const SDL_PixelFormat* format = toolkit.screen->format;
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, format->BitsPerPixel, format->Rmask, format->Gmask,
+                              format->Bmask, 0);
+}
+
+void free_image(SDL_Surface*& image) {
+  if (image) SDL_FreeSurface(image);
+  image = nullptr;
+}
+
+}  // namespace
+
+int ui_init_video() {
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return 0;
+  SDL_JoystickEventState(SDL_ENABLE);
+  SDL_JoystickOpen(0);  // the handheld may have none
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return 0;
+  toolkit.font = &FONT_6X10_INFO;
+  toolkit.screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0);
+  if (!toolkit.screen) return 0;
+  if (!toolkit.capture) toolkit.capture = create_in_screen_format(SCREEN_WIDTH, SCREEN_HEIGHT);
+  SDL_ShowCursor(SDL_DISABLE);
+  ui_show_splash();
+  quillet_load();
+  quillet_set_target(toolkit.screen);
+  for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+    if (!toolkit.slots[slot])
+      toolkit.slots[slot] = create_in_screen_format(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
+    save_slots[slot].thumbnail = toolkit.slots[slot];
+  }
+  if (!toolkit.preview) toolkit.preview = create_in_screen_format(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
+  audio_open();
+  return 1;
+}
+
+void ui_show_splash() {
+  const uint16_t black = static_cast<uint16_t>(ui_map_rgb(0, 0, 0));
+  // Twice, so that both display buffers hold the splash.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!toolkit.splash) toolkit.splash = IMG_Load(SPLASH_IMAGE);
+    ui_blit_image(0, 0, toolkit.splash);
+    put_string(VERSION_X, VERSION_Y, VERSION_TEXT, black, Ground::Keep, 0);
+    ui_flip();
+  }
+  ButtonState buttons;
+  for (int read = 0; read < SPLASH_BUTTON_READS; ++read) {
+    buttons_read(buttons);
+    if (buttons.mask & (BUTTON_B | BUTTON_START)) break;
+  }
+}
+
+uint32_t ui_map_rgb(uint8_t r, uint8_t g, uint8_t b) {
+  if (toolkit.screen) return SDL_MapRGB(toolkit.screen->format, r, g, b);
+  return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);  // RGB565, before the screen exists
+}
+
+void ui_flip() {
+  if (toolkit.screen) SDL_Flip(toolkit.screen);
+}
+
+void ui_clear_display() {
+  if (!toolkit.screen) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    SDL_FillRect(toolkit.screen, nullptr, 0);
+    SDL_Flip(toolkit.screen);
+  }
+}
+
+void ui_fill_screen(uint32_t colour) { fill_surface16(toolkit.screen, colour); }
+
+void ui_fill_capture(uint32_t colour) { fill_surface16(toolkit.capture, colour); }
+
+void ui_fill_rect(int x, int y, int w, int h, uint32_t colour, int mode) {
+  int x0, y0, x1, y1;
+  if (!clip_rect(x, y, w, h, x0, y0, x1, y1)) return;
+  const uint16_t value = static_cast<uint16_t>(colour);
+  for (int py = y0; py <= y1; ++py) {
+    uint16_t* line = row16(toolkit.screen, py);
+    if (mode == 1) {
+      for (int px = x0; px <= x1; ++px) line[px] ^= value;
+    } else {
+      for (int px = x0; px <= x1; ++px) line[px] = value;
+    }
+  }
+}
+
+void ui_restore_rect(int x, int y, int w, int h) {
+  if (!toolkit.background) {
+    ui_fill_rect(x, y, w, h, 0, 0);
+    return;
+  }
+  int x0, y0, x1, y1;
+  if (!clip_rect(x, y, w, h, x0, y0, x1, y1)) return;
+  for (int py = y0; py <= y1; ++py) {
+    uint16_t* line = row16(toolkit.screen, py);
+    for (int px = x0; px <= x1; ++px) line[px] = background_pixel(px, py);
+  }
+}
+
+void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8_t code, bool drawForeground,
+                   bool drawBackground) {
+  put_glyph(x, y, code, static_cast<uint16_t>(foreground), drawForeground,
+            drawBackground ? Ground::Colour : Ground::Keep, static_cast<uint16_t>(background));
+}
+
+void ui_draw_text(int x, int y, const char* text, uint32_t colour) {
+  put_string(x, y, text, static_cast<uint16_t>(colour), Ground::Image, 0);
+}
+
+void ui_draw_text_opaque(int x, int y, const char* text, uint32_t foreground, uint32_t background) {
+  put_string(x, y, text, static_cast<uint16_t>(foreground), Ground::Colour,
+             static_cast<uint16_t>(background));
+}
+
+void ui_blit_image(int x, int y, SDL_Surface* image) {
+  if (!image || !toolkit.screen) return;
+  SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(image->w),
+                     static_cast<Uint16>(image->h)};
+  SDL_BlitSurface(image, nullptr, toolkit.screen, &target);
+}
+
+void ui_draw_menu_background() {
+  if (!toolkit.menuLoadDone) {
+    if (!toolkit.menu) {
+      toolkit.menu = IMG_Load(MENU_IMAGE);
+      toolkit.thumb = IMG_Load(THUMB_IMAGE);
+    }
+    toolkit.menuLoadDone = true;
+  }
+  toolkit.background = toolkit.menu;
+  if (toolkit.menu)
+    ui_blit_image(0, 0, toolkit.menu);
+  else
+    ui_fill_screen(0);
+}
+
+void ui_draw_help_background() {
+  // Looked for again on every use while it is missing.
+  if (!toolkit.help) toolkit.help = IMG_Load(HELP_IMAGE);
+  toolkit.background = toolkit.help;
+  ui_blit_image(0, 0, toolkit.help);
+}
+
+void ui_pad_text(char* buffer, int width) {
+  if (width < 0) return;
+  int length = static_cast<int>(std::strlen(buffer));
+  while (length < width) buffer[length++] = ' ';
+  buffer[width] = '\0';
+}
+
+void ui_draw_game_title() {
+  char title[TITLE_BUFFER];
+  std::snprintf(title, sizeof title, "Game: %s", game_name.c_str());
+  const int length = static_cast<int>(std::strlen(title));
+  ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title, ui_map_rgb(COLOUR_WHITE));
+}
+
+void ui_show_message(int x, int y, const char* text, uint32_t colour) {
+  ui_draw_text(x, y, text, colour);
+  ui_flip();
+  ticks_sleep_ms(MESSAGE_MS);  // a plain pause: presses made meanwhile wait for the next poll
+}
+
+void app_exit(int code) {
+  SDL_CloseAudio();
+  SDL_Quit();
+  ticks_sleep_ms(EXIT_PAUSE_MS);
+  std::exit(code);
+}
+
+SDL_Surface* ui_screen() { return toolkit.screen; }
+SDL_Surface* ui_capture() { return toolkit.capture; }
+SDL_Surface* ui_slot_image(int slot) {
+  return slot >= 0 && slot < SLOT_COUNT ? toolkit.slots[slot] : nullptr;
+}
+SDL_Surface* ui_preview_image() { return toolkit.preview; }
+SDL_Surface* ui_default_thumbnail() { return toolkit.thumb; }
+
+SDL_Surface* ui_set_screen(SDL_Surface* screen) {
+  SDL_Surface* previous = toolkit.screen;
+  toolkit.screen = screen;
+  return previous;
+}
+
+void ui_forget_images() {
+  free_image(toolkit.menu);
+  free_image(toolkit.thumb);
+  free_image(toolkit.help);
+  free_image(toolkit.splash);
+  toolkit.background = nullptr;
+  toolkit.menuLoadDone = false;
+}

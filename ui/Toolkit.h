@@ -50,3 +50,9 @@ SDL_Surface* ui_capture();
 SDL_Surface* ui_slot_image(int slot);
 SDL_Surface* ui_preview_image();
 SDL_Surface* ui_default_thumbnail();  // "./thumb.png", loaded with "./menu.png"
+
+// Test hooks. ui_set_screen points the drawing at another 16-bit surface of
+// the screen's size and returns the previous one; ui_forget_images frees the
+// loaded images and forgets the load attempts, as at program start.
+SDL_Surface* ui_set_screen(SDL_Surface* screen);
+void ui_forget_images();

@@ -28,5 +28,13 @@ void quillet_draw(int transparent);
 extern std::vector<std::string> quillet_skins;
 extern int skin_index;
 
-// The typed entry for (set, row, column, index): the table the keyboard reads.
+// The typed entry for (set, row, column, index): the table the keyboard reads;
+// 0 outside it.
 int quillet_table_entry(int set, int row, int column, int index);
+
+// True after the selection, the mode or the shift changed since the last draw.
+bool quillet_needs_redraw();
+
+// Frees the skin and forgets the skin list, the choice and the keyboard's
+// state, as at program start (tests).
+void quillet_reset();

@@ -1,0 +1,440 @@
+// The quillet virtual keyboard: its character table, the d-pad and button
+// rules read through quillet_input, the skin list and choice, the panel and
+// highlight drawn from real PNG skins onto a 320x240 surface, and the exits
+// when no usable skin is there.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "VirtualKeyboard.h"
+
+namespace {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// An 8-bit RGB PNG whose pixel (x, y) is colour(x, y).
+void writePng(const std::string& path, int w, int h, const std::function<Rgb(int, int)>& colour) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    FAIL() << "libpng failed on " << path;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = colour(x, y);
+      row[x * 3] = c.r;
+      row[x * 3 + 1] = c.g;
+      row[x * 3 + 2] = c.b;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path) {
+    char buffer[4096];
+    old_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    EXPECT_EQ(chdir(path.c_str()), 0) << path;
+  }
+  ~WorkingDirectory() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+constexpr uint32_t UP = BUTTON_UP, DOWN = BUTTON_DOWN, LEFT = BUTTON_LEFT, RIGHT = BUTTON_RIGHT;
+constexpr uint32_t X = BUTTON_X, Y = BUTTON_Y, B = BUTTON_B, A = BUTTON_A;
+
+int press(uint32_t mask) {
+  ButtonState state;
+  state.mask = mask;
+  return quillet_input(state);
+}
+
+// Presses, then lets go of everything; the result of the press.
+int tap(uint32_t mask) {
+  const int result = press(mask);
+  press(0);
+  return result;
+}
+
+// Every image of a skin is one flat colour that tells the skin, the set and
+// the image apart; each highlight cell has its own colour. All values survive
+// RGB565 unchanged.
+enum Role { NORMAL = 0, SEE_THROUGH = 1 };
+Rgb panelColour(int skin, int set, int role) {
+  return {static_cast<uint8_t>(skin * 64), static_cast<uint8_t>(set * 64 + role * 16), 248};
+}
+Rgb cellColour(int skin, int set, int column, int row) {
+  return {static_cast<uint8_t>(skin * 64), static_cast<uint8_t>(set * 64 + 32),
+          static_cast<uint8_t>((row * 3 + column) * 24)};
+}
+
+const char* const SET_FILES[4][3] = {
+    {"keys", "keys_t", "keys_s"},
+    {"keys_c", "keys_c_t", "keys_s_c"},
+    {"nums", "nums_t", "nums_s"},
+    {"nums_c", "nums_c_t", "nums_s_c"},
+};
+
+// graphics/<name>/ with the twelve images, less the one named by omit.
+void makeSkin(const std::string& home, const std::string& name, int skin, const std::string& omit = "") {
+  const std::string folder = home + "/graphics/" + name;
+  std::filesystem::create_directories(folder);
+  for (int set = 0; set < 4; ++set)
+    for (int role = 0; role < 3; ++role) {
+      const std::string file = SET_FILES[set][role];
+      if (file == omit) continue;
+      const std::string path = folder + "/" + file + ".png";
+      if (role < 2)
+        writePng(path, 150, 150, [&](int, int) { return panelColour(skin, set, role); });
+      else
+        writePng(path, 192, 192, [&](int x, int y) { return cellColour(skin, set, x / 64, y / 64); });
+    }
+}
+
+constexpr uint16_t MARK = 0x1234;
+
+class Quillet : public testing::Test {
+ protected:
+  void SetUp() override {
+    quillet_reset();
+    cwd_ = std::make_unique<WorkingDirectory>(dir_.path());
+    target_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(target_, nullptr);
+    fill(MARK);
+  }
+  void TearDown() override {
+    quillet_reset();
+    cwd_.reset();
+    SDL_FreeSurface(target_);
+  }
+
+  void load() {
+    ASSERT_EQ(quillet_load(), 1);
+    quillet_set_target(target_);
+  }
+  void fill(uint16_t value) {
+    for (int y = 0; y < target_->h; ++y)
+      for (int x = 0; x < target_->w; ++x) at(x, y) = value;
+  }
+  uint16_t& at(int x, int y) {
+    return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(target_->pixels) + y * target_->pitch)[x];
+  }
+  uint16_t mapped(Rgb c) { return static_cast<uint16_t>(SDL_MapRGB(target_->format, c.r, c.g, c.b)); }
+
+  // The panel at (px, py): the given panel colour, with the cell (column,
+  // row)'s highlight 43 pixels a step in, and nothing drawn around it.
+  testing::AssertionResult panelAt(int px, int py, Rgb panel, bool highlight, int skin, int set, int column,
+                                   int row) {
+    const int hx = px + 43 * column, hy = py + 43 * row;
+    for (int y = py - 1; y <= py + 150; ++y)
+      for (int x = px - 1; x <= px + 150; ++x) {
+        if (x < 0 || y < 0 || x >= 320 || y >= 240) continue;
+        uint16_t want = MARK;
+        if (x >= px && x < px + 150 && y >= py && y < py + 150) want = mapped(panel);
+        if (highlight && x >= hx && x < hx + 64 && y >= hy && y < hy + 64)
+          want = mapped(cellColour(skin, set, column, row));
+        if (at(x, y) != want)
+          return testing::AssertionFailure()
+                 << "pixel (" << x << ", " << y << ") is " << at(x, y) << ", want " << want;
+      }
+    return testing::AssertionSuccess();
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<WorkingDirectory> cwd_;
+  SDL_Surface* target_ = nullptr;
+};
+
+TEST(QuilletTable, HoldsEachSetsCharacters) {
+  struct Cell {
+    int set, row, column;
+    int entries[4];  // X, Y, B, A
+  };
+  const Cell cells[] = {
+      {0, 0, 0, {',', 'a', 'b', 'c'}}, {0, 1, 1, {9, 'm', ' ', 'n'}},    {0, 1, 2, {'|', 'o', 'p', 'q'}},
+      {0, 2, 2, {')', 'x', 'y', 'z'}}, {1, 0, 1, {'\\', 'D', 'E', 'F'}}, {1, 1, 2, {'"', 'O', 'P', 'Q'}},
+      {1, 2, 0, {'=', 'R', 'S', 'T'}}, {2, 0, 0, {23, 0, 23, '1'}},      {2, 0, 1, {0, 0, 25, '2'}},
+      {2, 0, 2, {24, 0, 24, '3'}},     {2, 1, 0, {14, 0, 0, '4'}},       {2, 1, 1, {9, 17, ' ', '5'}},
+      {2, 1, 2, {10, 0, 18, '6'}},     {2, 2, 0, {27, 0, 0, '7'}},       {2, 2, 1, {26, 0, 0, '8'}},
+      {2, 2, 2, {0, 0, '0', '9'}},     {3, 0, 0, {',', '(', '.', ')'}},  {3, 0, 1, {'"', '<', '\'', '>'}},
+      {3, 1, 1, {9, 0, ' ', 0}},       {3, 1, 2, {'+', '\\', '=', '/'}}, {3, 2, 1, {'~', '$', '`', '%'}},
+      {3, 2, 2, {'*', '^', '|', '&'}},
+  };
+  for (const Cell& cell : cells)
+    for (int index = 0; index < 4; ++index)
+      EXPECT_EQ(quillet_table_entry(cell.set, cell.row, cell.column, index), cell.entries[index])
+          << "set " << cell.set << " row " << cell.row << " column " << cell.column << " index " << index;
+  for (int set = 0; set < 4; ++set)
+    EXPECT_EQ(quillet_table_entry(set, 1, 1, 0), 9) << "centre of set " << set;
+  EXPECT_EQ(quillet_table_entry(0, 0, 0, 4), 0);  // the terminator
+  EXPECT_EQ(quillet_table_entry(4, 0, 0, 0), 0);
+  EXPECT_EQ(quillet_table_entry(0, 3, 0, 0), 0);
+  EXPECT_EQ(quillet_table_entry(0, 0, -1, 0), 0);
+}
+
+// X types each cell's first character, and in set 0 those are all different.
+TEST_F(Quillet, DirectionsSelectTheCell) {
+  struct Case {
+    uint32_t dpad;
+    int typed;
+  };
+  const Case cases[] = {
+      {UP | LEFT, ','},
+      {UP, '.'},
+      {UP | RIGHT, '!'},
+      {LEFT, '-'},
+      {0, 9},
+      {RIGHT, '|'},
+      {DOWN | LEFT, '('},
+      {DOWN, ':'},
+      {DOWN | RIGHT, ')'},
+      {LEFT | RIGHT, 9},
+      {UP | DOWN, 9},
+      {UP | DOWN | LEFT, '-'},
+      {UP | LEFT | RIGHT, '.'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tap(c.dpad | X), c.typed) << "d-pad " << c.dpad;
+}
+
+TEST_F(Quillet, FaceButtonsTypeTheirEntries) {
+  struct Case {
+    uint32_t mask;
+    int typed;
+  };
+  const Case cases[] = {
+      {UP | LEFT | X, ','},
+      {UP | LEFT | Y, 'a'},
+      {UP | LEFT | B, 'b'},
+      {UP | LEFT | A, 'c'},
+      {X, 9},
+      {Y, 'm'},
+      {B, ' '},
+      {A, 'n'},
+      {X | A, 9},
+      {Y | B | A, 'm'},
+      {B | A, ' '},
+      {DOWN | RIGHT | X | Y | B | A, ')'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tap(c.mask), c.typed) << "buttons " << c.mask;
+}
+
+// Each reading in order, as a held button and a second press arrive.
+TEST_F(Quillet, ButtonsActOnlyOnANewPress) {
+  struct Step {
+    uint32_t mask;
+    int result;
+  };
+  const Step steps[] = {
+      {UP | LEFT | X, ','},
+      {UP | LEFT | X | A, 0},
+      {UP | LEFT | A, 0},
+      {UP | LEFT, 0},
+      {UP | LEFT | A, 'c'},
+      {UP | LEFT | A, 0},
+      {DOWN | RIGHT | A, 0},
+      {0, 0},
+      {BUTTON_SELECT, QUILLET_SELECT},
+      {BUTTON_SELECT, 0},
+      {0, 0},
+      {BUTTON_START, QUILLET_START},
+      {BUTTON_START | X, 0},
+      {X, 0},
+      {0, 0},
+      {DOWN | RIGHT | A, 'z'},
+  };
+  int i = 0;
+  for (const Step& step : steps) EXPECT_EQ(press(step.mask), step.result) << "step " << i++;
+}
+
+TEST_F(Quillet, TriggersSwitchBetweenTheSets) {
+  EXPECT_EQ(tap(BUTTON_LTRIGGER), 0);
+  EXPECT_EQ(tap(UP | LEFT | A), '1');
+  EXPECT_EQ(tap(Y), 17);
+  EXPECT_EQ(tap(BUTTON_RTRIGGER), 0);
+  EXPECT_EQ(tap(UP | LEFT | X), ',');
+  EXPECT_EQ(tap(UP | LEFT | Y), '(');
+  EXPECT_EQ(tap(UP | LEFT | B), '.');
+  EXPECT_EQ(tap(UP | LEFT | A), ')');
+  EXPECT_EQ(tap(BUTTON_LTRIGGER), 0);
+  EXPECT_EQ(tap(UP | LEFT | Y), 'A');
+  EXPECT_EQ(tap(BUTTON_RTRIGGER), 0);
+  EXPECT_EQ(tap(UP | LEFT | Y), 'a');
+  // A held trigger flips once.
+  EXPECT_EQ(press(BUTTON_LTRIGGER), 0);
+  EXPECT_EQ(press(BUTTON_LTRIGGER), 0);
+  press(0);
+  EXPECT_EQ(tap(UP | LEFT | A), '1');
+}
+
+TEST_F(Quillet, ChangesAskForARedrawUntilDrawn) {
+  EXPECT_FALSE(quillet_needs_redraw());
+  press(0);
+  EXPECT_FALSE(quillet_needs_redraw());
+  press(UP);
+  EXPECT_TRUE(quillet_needs_redraw());
+  quillet_draw(0);
+  EXPECT_FALSE(quillet_needs_redraw());
+  press(UP);
+  EXPECT_FALSE(quillet_needs_redraw());
+  press(UP | BUTTON_RTRIGGER);
+  EXPECT_TRUE(quillet_needs_redraw());
+}
+
+TEST_F(Quillet, SkinChoiceAndList) {
+  struct Case {
+    std::vector<std::string> skins;
+    int presetIndex;
+    std::vector<std::string> listed;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {{"zeta", "default", "alpha"}, -1, {"alpha/", "default/", "zeta/"}, "default/"},
+      {{"zeta", "alpha"}, -1, {"alpha/", "zeta/"}, "alpha/"},
+      {{"Zeta", "DEFAULT", "alpha"}, -1, {"alpha/", "DEFAULT/", "Zeta/"}, "DEFAULT/"},
+      {{"zeta", "default", "alpha"}, 2, {"alpha/", "default/", "zeta/"}, "zeta/"},
+      {{"zeta", "default", "alpha"}, 3, {"alpha/", "default/", "zeta/"}, "default/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen + " preset " + std::to_string(c.presetIndex));
+    test::TempDir home;
+    WorkingDirectory inHome(home.path());
+    for (size_t i = 0; i < c.skins.size(); ++i) makeSkin(home.path(), c.skins[i], static_cast<int>(i) + 1);
+    std::filesystem::create_directories(home.path() + "/graphics/.hidden");
+    test::writeFile(home.path() + "/graphics/readme.txt", {'x'});
+    quillet_reset();
+    skin_index = c.presetIndex;
+    load();
+    EXPECT_EQ(quillet_skins, c.listed);
+    ASSERT_GE(skin_index, 0);
+    ASSERT_LT(skin_index, static_cast<int>(quillet_skins.size()));
+    EXPECT_EQ(quillet_skins[skin_index], c.chosen);
+    // The images come from the chosen skin.
+    int skin = 0;
+    for (size_t i = 0; i < c.skins.size(); ++i)
+      if (c.skins[i] + "/" == c.chosen) skin = static_cast<int>(i) + 1;
+    fill(MARK);
+    quillet_draw(1);
+    EXPECT_TRUE(panelAt(170, 90, panelColour(skin, 0, SEE_THROUGH), false, skin, 0, 1, 1));
+  }
+}
+
+TEST_F(Quillet, ChangeSkinLoadsTheChosenOneFromTheFirstList) {
+  makeSkin(dir_.path(), "alpha", 1);
+  makeSkin(dir_.path(), "default", 2);
+  load();
+  ASSERT_EQ(quillet_skins[skin_index], "default/");
+  EXPECT_EQ(quillet_load(), 1);      // already loaded: nothing happens
+  makeSkin(dir_.path(), "beta", 3);  // appears after the list was read
+  skin_index = 0;
+  quillet_change_skin();
+  EXPECT_EQ(quillet_skins, (std::vector<std::string>{"alpha/", "default/"}));
+  quillet_draw(0);
+  EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, NORMAL), true, 1, 0, 1, 1));
+}
+
+TEST_F(Quillet, DrawsThePanelOfTheSetWithTheHighlightedCell) {
+  makeSkin(dir_.path(), "default", 1);
+  load();
+  struct Case {
+    uint32_t dpad;
+    int transparent;
+    int role;
+    bool highlight;
+    int column, row;
+  };
+  const Case cases[] = {
+      {0, 0, NORMAL, true, 1, 1},
+      {0, 1, SEE_THROUGH, false, 1, 1},
+      {UP | LEFT, 0, SEE_THROUGH, true, 0, 0},
+      {UP | LEFT, 1, SEE_THROUGH, true, 0, 0},
+      {RIGHT, 0, SEE_THROUGH, true, 2, 1},
+      {DOWN | RIGHT, 1, SEE_THROUGH, true, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "d-pad " << c.dpad << " transparent " << c.transparent);
+    press(c.dpad);
+    fill(MARK);
+    quillet_draw(c.transparent);
+    EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, c.role), c.highlight, 1, 0, c.column, c.row));
+  }
+  // The number set's images after LTRIGGER, the shifted numbers after RTRIGGER.
+  tap(BUTTON_LTRIGGER);
+  fill(MARK);
+  quillet_draw(0);
+  EXPECT_TRUE(panelAt(170, 90, panelColour(1, 2, NORMAL), true, 1, 2, 1, 1));
+  tap(BUTTON_RTRIGGER);
+  press(DOWN);
+  fill(MARK);
+  quillet_draw(0);
+  EXPECT_TRUE(panelAt(170, 90, panelColour(1, 3, SEE_THROUGH), true, 1, 3, 1, 2));
+}
+
+TEST_F(Quillet, MovesRelativeToTheDefaultPosition) {
+  makeSkin(dir_.path(), "default", 1);
+  load();
+  quillet_move(-10, -65);
+  quillet_draw(1);
+  EXPECT_TRUE(panelAt(160, 25, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
+  fill(MARK);
+  quillet_move(0, -90);
+  quillet_move(0, -90);  // an offset, not a step
+  quillet_draw(1);
+  EXPECT_TRUE(panelAt(170, 0, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
+  fill(MARK);
+  quillet_set_target(target_);
+  quillet_draw(1);
+  EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
+}
+
+using QuilletDeathTest = Quillet;
+
+TEST_F(QuilletDeathTest, NoSkinFolderEndsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(quillet_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
+}
+
+TEST_F(QuilletDeathTest, SkinFolderWithoutSubfoldersEndsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  std::filesystem::create_directories(dir_.path() + "/graphics/.hidden");
+  test::writeFile(dir_.path() + "/graphics/keys.png", {'x'});
+  EXPECT_EXIT(quillet_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
+}
+
+TEST_F(QuilletDeathTest, SkinWithAMissingImageEndsTheProgramSilently) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  for (const char* missing : {"keys", "nums_s_c"}) {
+    SCOPED_TRACE(missing);
+    test::TempDir home;
+    WorkingDirectory inHome(home.path());
+    makeSkin(home.path(), "default", 1, missing);
+    EXPECT_EXIT(quillet_load(), testing::ExitedWithCode(1), "^$");
+  }
+}
+
+}  // namespace
