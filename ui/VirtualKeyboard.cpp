@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Directory.h"
+#include "QuilletCharacters.h"
 
 std::vector<std::string> quillet_skins;
 int skin_index = -1;
@@ -16,9 +17,8 @@ namespace {
 
 constexpr const char* SKIN_FOLDER = "./graphics/";
 constexpr const char* DEFAULT_SKIN = "default/";
-constexpr int SET_COUNT = 4;     // set = number mode x 2 + shift
-constexpr int GRID = 3;          // 3 x 3 cells
-constexpr int CELL_ENTRIES = 5;  // X, Y, B, A and a terminating 0
+constexpr int SET_COUNT = QUILLET_SETS;  // set = number mode x 2 + shift
+constexpr int GRID = QUILLET_GRID;       // 3 x 3 cells
 constexpr int CELL_STEP = 43;    // highlight offset per column and row on the panel
 constexpr uint32_t OTHER_BUTTONS = BUTTON_X | BUTTON_A | BUTTON_B | BUTTON_Y | BUTTON_SELECT | BUTTON_START |
                                    BUTTON_LTRIGGER | BUTTON_RTRIGGER;
@@ -33,28 +33,6 @@ const char* const IMAGE_FILES[SET_COUNT][IMAGE_ROLES] = {
     {"/keys_c.png", "/keys_c_t.png", "/keys_s_c.png"},
     {"/nums.png", "/nums_t.png", "/nums_s.png"},
     {"/nums_c.png", "/nums_c_t.png", "/nums_s_c.png"},
-};
-
-// Codes below 32 besides 0 (nothing): 9 in every centre cell, 10, 14, 17 and
-// 18 are the editor's editing codes; 23 to 27 the console's left difficulty,
-// right difficulty, pause, select and reset switches.
-const int32_t CHARACTERS[SET_COUNT][GRID][GRID][CELL_ENTRIES] = {
-    // 0: letters
-    {{{',', 'a', 'b', 'c', 0}, {'.', 'd', 'e', 'f', 0}, {'!', 'g', 'h', 'i', 0}},
-     {{'-', 'j', 'k', 'l', 0}, {9, 'm', ' ', 'n', 0}, {'|', 'o', 'p', 'q', 0}},
-     {{'(', 'r', 's', 't', 0}, {':', 'u', 'v', 'w', 0}, {')', 'x', 'y', 'z', 0}}},
-    // 1: shifted letters
-    {{{'^', 'A', 'B', 'C', 0}, {'\\', 'D', 'E', 'F', 0}, {'*', 'G', 'H', 'I', 0}},
-     {{'_', 'J', 'K', 'L', 0}, {9, 'M', ' ', 'N', 0}, {'"', 'O', 'P', 'Q', 0}},
-     {{'=', 'R', 'S', 'T', 0}, {';', 'U', 'V', 'W', 0}, {'/', 'X', 'Y', 'Z', 0}}},
-    // 2: numbers and the console switches
-    {{{23, 0, 23, '1', 0}, {0, 0, 25, '2', 0}, {24, 0, 24, '3', 0}},
-     {{14, 0, 0, '4', 0}, {9, 17, ' ', '5', 0}, {10, 0, 18, '6', 0}},
-     {{27, 0, 0, '7', 0}, {26, 0, 0, '8', 0}, {0, 0, '0', '9', 0}}},
-    // 3: shifted numbers: punctuation
-    {{{',', '(', '.', ')', 0}, {'"', '<', '\'', '>', 0}, {'-', '[', '_', ']', 0}},
-     {{'!', '{', '?', '}', 0}, {9, 0, ' ', 0, 0}, {'+', '\\', '=', '/', 0}},
-     {{':', '@', ';', '#', 0}, {'~', '$', '`', '%', 0}, {'*', '^', '|', '&', 0}}},
 };
 
 struct QuilletState {
@@ -198,9 +176,9 @@ void quillet_draw(int transparent) {
 
 int quillet_table_entry(int set, int row, int column, int index) {
   if (set < 0 || set >= SET_COUNT || row < 0 || row >= GRID || column < 0 || column >= GRID || index < 0 ||
-      index >= CELL_ENTRIES)
+      index >= QUILLET_KEYS)
     return 0;
-  return CHARACTERS[set][row][column][index];
+  return QUILLET_CHARACTERS[set][row][column][index];
 }
 
 bool quillet_needs_redraw() { return quillet.redraw; }
