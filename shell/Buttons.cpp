@@ -1,7 +1,55 @@
 #include "Buttons.h"
 
-// Placeholder until the button reader lands.
-bool buttons_read(ButtonState& state) { state = ButtonState{}; return false; }
-void buttons_wait_press(ButtonState& state) { state = ButtonState{}; }
-void buttons_wait_release() {}
-void buttons_reset() {}
+#include <SDL/SDL.h>
+
+#include "KeyCodes.h"
+#include "Ticks.h"
+
+namespace {
+
+// Only inputs 0 to 14 can ever be reported; the JOY_ directions have no bit.
+constexpr uint32_t REPORTED_BITS = 0x7FFF;
+constexpr uint32_t WAIT_RELEASE_BITS = 0xFFFF;
+constexpr uint32_t EMPTY_READING_SLEEP_MS = 100;
+
+struct ButtonReader {
+  uint32_t held = 0;   // bits of the keys down, as the key events told
+  ButtonState last;    // the last computed reading
+};
+ButtonReader reader;
+
+}  // namespace
+
+bool buttons_read(ButtonState& state) {
+  uint32_t now = ticks_now_ms() * 1000u;  // wraps modulo 2^32 by design
+  SDL_Event event;
+  // One event per reading: a burst of key events is absorbed over several readings.
+  if (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+      int input = handheld_input_of_key_code(platform_key_code(event.key.keysym));
+      if (input >= 0) {
+        if (event.type == SDL_KEYDOWN)
+          reader.held |= 1u << input;
+        else
+          reader.held &= ~(1u << input);
+      }
+    }
+    reader.last.mask = reader.held & REPORTED_BITS;
+  }
+  reader.last.time = now;
+  state = reader.last;
+  return state.mask != 0;
+}
+
+void buttons_wait_press(ButtonState& state) {
+  while (!buttons_read(state)) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
+}
+
+void buttons_wait_release() {
+  ButtonState state;
+  do {
+    buttons_read(state);
+  } while (state.mask & WAIT_RELEASE_BITS);
+}
+
+void buttons_reset() { reader = ButtonReader{}; }

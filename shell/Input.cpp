@@ -1,26 +1,373 @@
 #include "Input.h"
 
-// Placeholder until the input step lands.
-const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {};
-const char* const CONSOLE_KEY_NAMES[CONSOLE_KEY_COUNT] = {};
-const Keymap keymap_default = {};
+#include <cstring>
+
+#include "Cheats.h"
+#include "MainMenu.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Toolkit.h"
+#include "Video.h"
+#include "VirtualKeyboard.h"
+
+const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {
+    "UP",     "RIGHT",    "DOWN",     "LEFT",     "X",      "A",         "B",       "Y",       "SELECT",
+    "START",  "LTRIGGER", "RTRIGGER", "JOY_FIRE", "JOY_UP", "JOY_RIGHT", "JOY_DOWN", "JOY_LEFT",
+};
+
+const char* const CONSOLE_KEY_NAMES[CONSOLE_KEY_COUNT] = {
+    "J1 RIGHT", "J1 LEFT",  "J1 DOWN", "J1 UP",      "J1 FIRE1",  "J1 FIRE2",  "J2 RIGHT",
+    "J2 LEFT",  "J2 DOWN",  "J2 UP",   "J2 FIRE1",   "J2 FIRE2",  "RESET",     "SELECT",
+    "PAUSE",    "LDIFF",    "RDIFF",   "C_FPS",      "C_JOY",     "C_RENDER",  "C_LOAD",
+    "C_SAVE",   "C_RESET",  "C_AUTOFIRE", "C_INCFIRE", "C_DECFIRE", "C_SCREEN", "C_AUTOFIREB",
+};
+
+// Columns: UP RIGHT DOWN LEFT X A B Y SELECT START LTRIGGER RTRIGGER JOY_FIRE JOY_UP JOY_RIGHT JOY_DOWN JOY_LEFT
+const Keymap keymap_default = {
+    {J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT, LEFT_DIFFICULTY, J1_FIRE2, J1_FIRE1, RIGHT_DIFFICULTY,
+     KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
+    {J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT, C_LOAD, C_JOY, C_SAVE, C_FPS,
+     KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
+    {J1_UP, C_INCFIRE, J1_DOWN, C_DECFIRE, CONSOLE_RESET, C_AUTOFIREB, C_AUTOFIRE, CONSOLE_PAUSE,
+     KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
+};
+
 Keymap keymap = {};
 int32_t keymap_current[HANDHELD_INPUT_COUNT] = {};
 bool shift_l = false;
 bool shift_r = false;
 MachineInput machine_input = {};
-void input_frame() {}
-bool vkbd_is_open() { return false; }
-void keymap_reset_defaults() {}
-void keymap_set_hotkeys() {}
-int vkbd_char_to_key(int) { return -1; }
-void autofire_set_mode(bool) {}
-void autofire_set_button(int) {}
-void joystick_reset() {}
-void input_release_all() {}
-void buttons_scan() {}
-void key_event(int, bool) {}
-void key_apply(int, bool) {}
-void hotkey_run(int) {}
-void vkbd_step() {}
-void input_reset_state() {}
+
+namespace {
+
+constexpr uint32_t HOTKEY_REPEAT_US = 1000000;  // a held command runs once a second
+constexpr uint32_t VKBD_PRESS_US = 300000;      // a typed console key stays down this long
+constexpr uint32_t VKBD_REPEAT_US = 150000;     // the keyboard is read at most this often
+constexpr int32_t AUTO_FIRE_PERIOD_MAX = 19;
+constexpr int PLAYER_TWO_OFFSET = J2_RIGHT - J1_RIGHT;
+
+struct VkbdPair {
+  int vkbd_code;
+  int console_code;
+};
+// The first six pairs never match a code the keyboard returns; the rest put the
+// console's switches on the keyboard.
+constexpr VkbdPair VKBD_KEY_TABLE[] = {
+    {-1, J1_FIRE1}, {-1, J1_FIRE2}, {-1, J1_UP}, {-1, J1_DOWN}, {-1, J1_LEFT}, {-1, J1_RIGHT},
+    {27, CONSOLE_RESET}, {26, CONSOLE_SELECT}, {25, CONSOLE_PAUSE}, {23, LEFT_DIFFICULTY}, {24, RIGHT_DIFFICULTY},
+};
+
+struct InputState {
+  ButtonState previous_buttons;
+  uint8_t press[SCANNED_INPUT_COUNT] = {};
+  uint8_t release[SCANNED_INPUT_COUNT] = {};
+  bool release_pending = false;
+  bool menu_at_start = true;
+  uint32_t hotkey_time = 0;
+  uint32_t autofire_time = 0;
+  bool vkbd_open = false;
+  bool vkbd_key_held = false;
+  int vkbd_held_code = 0;
+  uint32_t vkbd_time = 0;
+  // Per reported input: the code its press put down, until its release.
+  bool held_down[HANDHELD_INPUT_COUNT] = {};
+  int32_t held_code[HANDHELD_INPUT_COUNT] = {};
+};
+InputState state;
+
+const InputHooks REAL_HOOKS = {main_menu, quillet_input, load_slot, save_slot, reset_machine, ui_clear_display};
+const InputHooks* hooks = &REAL_HOOKS;
+
+uint32_t now_us() {
+  ButtonState reading;
+  buttons_read(reading);
+  return reading.time;
+}
+
+int autofire_target() {
+  int target = settings.atari_auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
+  return settings.active_joystick != 0 ? target + PLAYER_TWO_OFFSET : target;
+}
+
+void release_autofire() {
+  if (!settings.auto_fire_holding) return;
+  machine_input[autofire_target()] = 0;
+  settings.auto_fire_holding = 0;
+}
+
+void autofire_step(uint32_t now) {
+  int32_t elapsed = int32_t(now - state.autofire_time);
+  int32_t interval = int32_t(autofire_interval_us(settings.atari_auto_fire_period));
+  if (elapsed >= 0 && elapsed <= interval) return;
+  state.autofire_time = now;
+  settings.auto_fire_holding = !settings.auto_fire_holding;
+  key_apply(autofire_target(), settings.auto_fire_holding);
+}
+
+void vkbd_close() {
+  state.vkbd_open = false;
+  state.vkbd_key_held = false;
+  state.vkbd_held_code = 0;
+}
+
+void run_main_menu() {
+  hooks->main_menu();
+  input_release_all();
+}
+
+int reversed_input(int input) {
+  if (input >= INPUT_UP && input <= INPUT_LEFT) return input + INPUT_JOY_UP;
+  if (input >= INPUT_JOY_UP && input <= INPUT_JOY_LEFT) return input - INPUT_JOY_UP;
+  return input;
+}
+
+}  // namespace
+
+uint32_t autofire_interval_us(int32_t period) {
+  if (period < 0) period = 0;
+  if (period > AUTO_FIRE_PERIOD_MAX) period = AUTO_FIRE_PERIOD_MAX;
+  return 1000000u / uint32_t(period + 1);
+}
+
+void input_set_hooks(const InputHooks* replacement) { hooks = replacement ? replacement : &REAL_HOOKS; }
+
+void input_frame() {
+  if (state.menu_at_start) {
+    ButtonState reading;
+    buttons_read(reading);
+    state.menu_at_start = false;
+    std::memset(state.press, 0, sizeof state.press);
+    std::memset(state.release, 0, sizeof state.release);
+    state.release_pending = false;
+    buttons_read(state.previous_buttons);
+    hooks->main_menu();
+    machine_input.fill(0);
+    shift_l = shift_r = false;
+    return;
+  }
+
+  cheats_apply();
+  if (state.vkbd_open) {
+    vkbd_step();
+    return;
+  }
+  // A release is reported one frame after it was first seen, so a press and
+  // release inside one frame still reach the machine for a frame.
+  if (state.release_pending) {
+    state.release_pending = false;
+    for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
+      if (!state.release[input]) continue;
+      state.release[input] = 0;
+      state.press[input] = 0;
+      key_event(input, false);
+    }
+  }
+  buttons_scan();
+  for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
+    if (!state.press[input]) continue;
+    state.press[input] = 0;
+    state.release_pending = false;
+    key_event(input, true);
+  }
+  for (int input = 0; input < SCANNED_INPUT_COUNT; ++input)
+    if (state.release[input]) state.release_pending = true;
+}
+
+void buttons_scan() {
+  ButtonState current;
+  buttons_read(current);
+  if (settings.auto_fire_on) autofire_step(current.time);
+  for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
+    uint32_t bit = 1u << input;
+    if (current.mask & bit)
+      state.press[input] = 1;
+    else if (state.previous_buttons.mask & bit)
+      state.release[input] = 1;
+  }
+  state.previous_buttons = current;
+}
+
+void key_event(int input, bool pressed) {
+  if (input < 0 || input >= HANDHELD_INPUT_COUNT) return;
+  const int reported = input;
+  if (settings.psp_reverse_analog) input = reversed_input(input);
+  // SELECT and START are caught before the tables, whatever their entries say.
+  if (input == INPUT_START) {
+    if (pressed) vkbd_step();
+    return;
+  }
+  if (input == INPUT_SELECT) {
+    if (pressed) run_main_menu();
+    return;
+  }
+  int32_t entry = keymap[KEYMAP_NORMAL][input];
+  int32_t code = KEY_NONE;
+  if (pressed && entry >= 0) code = shift_l ? keymap[KEYMAP_L][input] : shift_r ? keymap[KEYMAP_R][input] : entry;
+
+  // A held input is pressed again on every frame. When a shift or the swap
+  // changed under it, what it pressed before is let go first; and its release
+  // undoes what it pressed, whatever the shifts and the swap are by then.
+  // Otherwise a console input could stay down for good.
+  bool& down = state.held_down[reported];
+  int32_t& held = state.held_code[reported];
+  if (down && (!pressed || held != code)) {
+    key_apply(held, false);
+    down = false;
+  } else if (!pressed && entry >= 0) {
+    key_apply(keymap_current[input], false);  // a release without a press seen here
+  }
+
+  if (entry == KEY_SHIFT_L) {
+    shift_l = pressed;
+    shift_r = false;
+  } else if (entry == KEY_SHIFT_R) {
+    shift_r = pressed;
+    shift_l = false;
+  } else if (code >= 0) {
+    keymap_current[input] = code;
+    down = true;
+    held = code;
+    key_apply(code, true);
+  }
+}
+
+void key_apply(int code, bool pressed) {
+  if (settings.active_joystick != 0 && code >= J1_RIGHT && code <= J1_FIRE2) code += PLAYER_TWO_OFFSET;
+  if (code >= 0 && code < MACHINE_KEY_COUNT) {
+    machine_input[code] = pressed ? 1 : 0;
+    return;
+  }
+  if (code < C_FPS || code > C_SCREEN || !pressed) return;
+  // Throttled so that a held hotkey cannot save or reset on every frame.
+  uint32_t now = now_us();
+  if (now - state.hotkey_time > HOTKEY_REPEAT_US) {
+    state.hotkey_time = now;
+    hotkey_run(code);
+  }
+}
+
+void hotkey_run(int code) {
+  switch (code) {
+    case C_FPS:
+      settings.atari_view_fps = !settings.atari_view_fps;
+      break;
+    case C_JOY:
+      settings.psp_reverse_analog = !settings.psp_reverse_analog;
+      break;
+    case C_RENDER:
+      hooks->clear_display();
+      // There is one render mode, so the step always wraps back to it.
+      settings.atari_render_mode = settings.atari_render_mode + 1 > 0 ? 0 : settings.atari_render_mode + 1;
+      break;
+    case C_LOAD:
+      if (selected_slot >= 0 && selected_slot < SLOT_COUNT && save_slots[selected_slot].used)
+        hooks->load_slot(selected_slot);
+      break;
+    case C_SAVE:
+      if (selected_slot >= 0 && selected_slot < SLOT_COUNT) hooks->save_slot(selected_slot);
+      break;
+    case C_RESET:
+      hooks->clear_display();
+      hooks->reset_machine();
+      break;
+    case C_AUTOFIRE:
+      autofire_set_mode(!settings.auto_fire_on);
+      break;
+    case C_INCFIRE:
+      if (settings.atari_auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++settings.atari_auto_fire_period;
+      break;
+    case C_DECFIRE:
+      if (settings.atari_auto_fire_period > 0) --settings.atari_auto_fire_period;
+      break;
+    case C_SCREEN:
+      screenshot_countdown = 10;  // taken ten drawn frames later, without the menu in it
+      break;
+    default:
+      break;
+  }
+}
+
+void vkbd_step() {
+  if (!state.vkbd_open) {
+    machine_input.fill(0);
+    shift_l = shift_r = false;
+    state.vkbd_open = true;
+  }
+  uint32_t now = now_us();
+  if (state.vkbd_key_held) {
+    key_apply(state.vkbd_held_code, true);
+    if (now - state.vkbd_time > VKBD_PRESS_US) {
+      state.vkbd_time = now;
+      state.vkbd_key_held = false;
+      key_apply(state.vkbd_held_code, false);
+    }
+    return;
+  }
+  if (now - state.vkbd_time <= VKBD_REPEAT_US) return;
+  state.vkbd_time = now;
+  ButtonState reading;
+  buttons_read(reading);
+  int typed = hooks->quillet_input(reading);
+  if (typed > QUILLET_START) {
+    int code = vkbd_char_to_key(typed);
+    if (code < 0) return;
+    state.vkbd_key_held = true;
+    state.vkbd_held_code = code;
+    key_apply(code, true);
+  } else if (typed == QUILLET_START) {
+    vkbd_close();
+    buttons_wait_release();
+  } else if (typed == QUILLET_SELECT) {
+    vkbd_close();
+    run_main_menu();
+    buttons_wait_release();
+  }
+}
+
+bool vkbd_is_open() { return state.vkbd_open; }
+
+void keymap_reset_defaults() { std::memcpy(keymap, keymap_default, sizeof keymap); }
+
+void keymap_set_hotkeys() {
+  for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
+    for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input) {
+      int32_t code = keymap_default[layer][input];
+      if (code >= C_FPS && code <= C_SCREEN) keymap[layer][input] = code;
+    }
+}
+
+int vkbd_char_to_key(int code) {
+  for (const VkbdPair& pair : VKBD_KEY_TABLE)
+    if (pair.vkbd_code == code) return pair.console_code;
+  return -1;
+}
+
+void autofire_set_mode(bool on) {
+  settings.auto_fire_on = on ? 1 : 0;
+  release_autofire();
+}
+
+void autofire_set_button(int button) {
+  release_autofire();
+  settings.atari_auto_fire_button = button;
+}
+
+void joystick_reset() {
+  settings.atari_auto_fire_period = 10;
+  settings.active_joystick = 0;
+  settings.auto_fire_on = 0;
+  settings.auto_fire_holding = 0;
+  settings.atari_auto_fire_button = 0;
+  settings.psp_reverse_analog = 0;
+}
+
+void input_release_all() {
+  machine_input.fill(0);
+  shift_l = shift_r = false;
+}
+
+void input_reset_state() {
+  state = InputState{};
+  std::memset(keymap_current, 0, sizeof keymap_current);
+  input_release_all();
+}

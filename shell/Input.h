@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Buttons.h"
 #include "Riot.h"
 
 constexpr int HANDHELD_INPUT_COUNT = 17;  // UP ... RTRIGGER, JOY_FIRE, JOY_UP ... JOY_LEFT
@@ -60,3 +61,20 @@ void vkbd_step();
 
 // Back to the state at program start: the menu opens on the first input step.
 void input_reset_state();
+
+// The screens and machine operations the input step hands over to. The real
+// ones are installed at start; tests put counting stand-ins in their place so
+// that the input step can be driven without a menu waiting for buttons.
+struct InputHooks {
+  int (*main_menu)();
+  int (*quillet_input)(const ButtonState& buttons);
+  int (*load_slot)(int slot);
+  int (*save_slot)(int slot);
+  void (*reset_machine)();
+  void (*clear_display)();
+};
+void input_set_hooks(const InputHooks* hooks);  // nullptr restores the real ones
+
+// The half-cycle of auto-fire in microseconds for a period: the period is held
+// to 0..19 first, so no stored value can divide by zero.
+uint32_t autofire_interval_us(int32_t period);

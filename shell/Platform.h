@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+constexpr int32_t CLOCK_MIN_MHZ = 200;
+constexpr int32_t CLOCK_MAX_MHZ = 430;
+constexpr int32_t CLOCK_DEFAULT_MHZ = 200;
+
 void clock_open();
 void clock_set_mhz(int32_t mhz);
 void clock_close();
@@ -18,9 +22,24 @@ struct ClockRegisters {
 };
 ClockRegisters clock_registers_for(uint32_t hz);
 
+// Stores the values at their offsets in a clock window (0x80 bytes) and a
+// memory-controller window (0x90 bytes), in the hardware's order.
+void clock_write_registers(volatile uint8_t* clockWindow, volatile uint8_t* memoryWindow,
+                           const ClockRegisters& values);
+
+// How many times the clock has been programmed in this run (every build counts,
+// only the handheld build writes).
+uint32_t clock_program_count();
+
 // True in the build made for the handheld only.
 bool platform_drives_hardware();
 
+constexpr int32_t VOLUME_START = 50;
 void volume_up();
 void volume_down();
 int32_t volume_get();
+
+// For tests: set the level without touching the mixer, and point the mixer
+// requests at another device (nullptr restores "/dev/mixer").
+void volume_set_level(int32_t level);
+void platform_set_mixer_path(const char* path);

@@ -1,14 +1,299 @@
 #include "Profiles.h"
 
-// Placeholder until the profile files land.
-void load_settings_file(const char*) {}
-int save_settings() { return 1; }
-void reset_settings() {}
-int load_keyboard_file(const char*) { return 1; }
-int save_keyboard() { return 1; }
-int load_joystick_file(const char*) { return 1; }
-int save_joystick() { return 1; }
-void load_cheat_file(const char*) {}
-int save_cheats() { return 1; }
-void load_startup_profiles() {}
-void load_game_profiles() {}
+#include <strings.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Cheats.h"
+#include "Input.h"
+#include "Platform.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "Slots.h"
+
+namespace {
+
+using Line = char[PROFILE_LINE_MAX + 1];
+
+// One persisted field: its key, and the range it is held to on reading when
+// an out-of-range value would do harm (unclamped when min > max).
+struct SettingKey {
+  const char* key;
+  int32_t Settings::*field;
+  int32_t min;
+  int32_t max;
+};
+constexpr int32_t UNCLAMPED_MIN = 1;
+constexpr int32_t UNCLAMPED_MAX = 0;
+
+// In the order the settings file is written.
+const SettingKey SETTINGS_KEYS[] = {
+    {"psp_cpu_clock", &Settings::psp_cpu_clock, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"psp_reverse_analog", &Settings::psp_reverse_analog, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"quillet_trans", &Settings::quillet_trans, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"psp_skip_max_frame", &Settings::psp_skip_max_frame, 0, 25},
+    {"atari_view_fps", &Settings::atari_view_fps, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"atari_snd_enable", &Settings::atari_snd_enable, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"atari_render_mode", &Settings::atari_render_mode, 0, 0},
+    {"atari_vsync", &Settings::atari_vsync, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"atari_speed_limiter", &Settings::atari_speed_limiter, 0, 60},
+    {"atari_auto_fire_period", &Settings::atari_auto_fire_period, 0, 19},
+};
+
+// In the order the joystick file is written.
+const SettingKey JOYSTICK_KEYS[] = {
+    {"psp_reverse_analog", &Settings::psp_reverse_analog, UNCLAMPED_MIN, UNCLAMPED_MAX},
+    {"atari_auto_fire_period", &Settings::atari_auto_fire_period, 0, 19},
+    {"atari_auto_fire_button", &Settings::atari_auto_fire_button, UNCLAMPED_MIN, UNCLAMPED_MAX},
+};
+
+const char* const LAYER_PREFIXES[KEYMAP_LAYERS] = {"", "L_", "R_"};
+constexpr int32_t KEY_CODE_MIN = KEY_SHIFT_R;
+constexpr int32_t KEY_CODE_MAX = CONSOLE_KEY_COUNT - 1;
+
+// Reads one line of at most PROFILE_LINE_MAX characters into line; the rest
+// of a longer line is skipped rather than read as a line of its own, so the
+// tail of a long comment can never pass for a setting. The line ends at its
+// first carriage return, and a NUL byte ends it as well. False at the end.
+bool read_line(FILE* file, Line& line) {
+  size_t length = 0;
+  bool any = false;
+  for (int c; (c = std::getc(file)) != EOF;) {
+    any = true;
+    if (c == '\n') break;
+    if (length < size_t(PROFILE_LINE_MAX)) line[length++] = char(c);
+  }
+  line[length] = '\0';
+  if (char* cr = std::strchr(line, '\r')) *cr = '\0';
+  return any;
+}
+
+// A decimal number as atoi reads it, held to 32 bits instead of overflowing.
+int32_t read_number(const char* text) {
+  long value = std::strtol(text, nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return int32_t(value);
+}
+
+// Splits "key=number": key is everything before the first '=', untrimmed.
+bool split_assignment(Line& line, const char*& key, int32_t& value) {
+  if (line[0] == '#') return false;
+  char* equals = std::strchr(line, '=');
+  if (!equals) return false;
+  *equals = '\0';
+  key = line;
+  value = read_number(equals + 1);
+  return true;
+}
+
+template <size_t N>
+void assign_setting(const SettingKey (&keys)[N], const char* key, int32_t value) {
+  for (const SettingKey& entry : keys) {
+    if (strcasecmp(entry.key, key) != 0) continue;
+    if (entry.min <= entry.max) {
+      if (value < entry.min) value = entry.min;
+      if (value > entry.max) value = entry.max;
+    }
+    settings.*entry.field = value;
+    return;
+  }
+}
+
+template <size_t N>
+int load_setting_lines(const char* path, const SettingKey (&keys)[N]) {
+  if (!path) return 1;
+  FILE* file = std::fopen(path, "r");
+  if (!file) return 1;
+  Line line;
+  while (read_line(file, line)) {
+    const char* key;
+    int32_t value;
+    if (split_assignment(line, key, value)) assign_setting(keys, key, value);
+  }
+  std::fclose(file);
+  return 0;
+}
+
+template <size_t N>
+int save_setting_lines(const std::string& path, const SettingKey (&keys)[N]) {
+  ReplacingFile out(path);
+  if (!out.stream()) return 1;
+  for (const SettingKey& entry : keys) std::fprintf(out.stream(), "%s=%d\n", entry.key, int(settings.*entry.field));
+  return out.commit() ? 0 : 1;
+}
+
+// "%s/<kind>/%s.<kind>" for the current game; false when it would not fit.
+bool profile_path(std::string& path, const char* kind) {
+  return format_path(path, "%s/%s/%s.%s", settings.home_folder.c_str(), kind, game_name.c_str(), kind);
+}
+
+void apply_clock() {
+  if (settings.psp_cpu_clock == settings.clock_applied) return;
+  clock_set_mhz(settings.psp_cpu_clock);
+  settings.clock_applied = settings.psp_cpu_clock;
+}
+
+bool assign_key(Keymap& working, const char* key, int32_t value) {
+  int layer = KEYMAP_NORMAL;
+  if (strncasecmp(key, LAYER_PREFIXES[KEYMAP_L], 2) == 0) layer = KEYMAP_L;
+  if (strncasecmp(key, LAYER_PREFIXES[KEYMAP_R], 2) == 0) layer = KEYMAP_R;
+  const char* name = key + std::strlen(LAYER_PREFIXES[layer]);
+  for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input) {
+    if (strcasecmp(HANDHELD_INPUT_NAMES[input], name) != 0) continue;
+    // A code no table knows would index past the menus' name lists.
+    working[layer][input] = value < KEY_CODE_MIN || value > KEY_CODE_MAX ? int32_t(KEY_NONE) : value;
+    return true;
+  }
+  return false;
+}
+
+// The first number of text in base, at least one digit; end is past it.
+bool read_field(const char* text, int base, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, base);
+  return end != text;
+}
+
+// "state,address,value,comment" with the comment keeping any further commas.
+bool parse_cheat(Line& line, CheatEntry& cheat) {
+  if (line[0] == '#') return false;
+  char* fields[4] = {line, nullptr, nullptr, nullptr};
+  for (int k = 1; k < 4; ++k) {
+    char* comma = std::strchr(fields[k - 1], ',');
+    if (!comma) return false;
+    *comma = '\0';
+    fields[k] = comma + 1;
+  }
+  long state, address, value;
+  if (!read_field(fields[0], 10, state) || !read_field(fields[1], 16, address) || !read_field(fields[2], 16, value))
+    return false;
+  if (uint8_t(state) == CHEAT_EMPTY) return false;
+  cheat = CheatEntry{};
+  cheat.state = uint8_t(state);
+  cheat.address = uint16_t(address);
+  cheat.value = uint8_t(value);
+  std::memcpy(cheat.comment, fields[3], strnlen(fields[3], CHEAT_COMMENT_LENGTH));  // the rest stays 0
+  return true;
+}
+
+}  // namespace
+
+void load_settings_file(const char* path) {
+  if (load_setting_lines(path, SETTINGS_KEYS) != 0) return;
+  apply_clock();
+}
+
+int save_settings() {
+  std::string path;
+  if (!profile_path(path, "set")) return 1;
+  return save_setting_lines(path, SETTINGS_KEYS);
+}
+
+void reset_settings() {
+  settings.psp_cpu_clock = 200;
+  settings.psp_reverse_analog = 0;
+  settings.quillet_trans = 1;
+  settings.atari_view_fps = 0;
+  settings.atari_snd_enable = 1;
+  settings.atari_render_mode = 0;
+  settings.atari_vsync = 0;
+  settings.atari_speed_limiter = 60;
+  settings.atari_auto_fire_period = 6;
+  settings.auto_fire_on = 0;
+  settings.auto_fire_holding = 0;
+  settings.screenshot_number = 0;
+  // Kept: the frame skip, the auto-fire button, the active joystick and the home folder.
+  if (settings.clock_applied != CLOCK_DEFAULT_MHZ) {
+    clock_set_mhz(CLOCK_DEFAULT_MHZ);
+    settings.clock_applied = CLOCK_DEFAULT_MHZ;
+  }
+}
+
+int load_keyboard_file(const char* path) {
+  if (!path) return 1;
+  FILE* file = std::fopen(path, "r");
+  if (!file) return 1;
+  // From the built-in mapping, not the live one: what the file leaves out returns to its default.
+  Keymap working;
+  std::memcpy(working, keymap_default, sizeof working);
+  Line line;
+  while (read_line(file, line)) {
+    const char* key;
+    int32_t value;
+    if (split_assignment(line, key, value)) assign_key(working, key, value);
+  }
+  std::memcpy(keymap, working, sizeof keymap);
+  std::fclose(file);
+  shift_l = shift_r = false;
+  return 0;
+}
+
+int save_keyboard() {
+  std::string path;
+  if (!profile_path(path, "kbd")) return 1;
+  ReplacingFile out(path);
+  if (!out.stream()) return 1;
+  for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
+    for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input)
+      std::fprintf(out.stream(), "%s%s=%d\n", LAYER_PREFIXES[layer], HANDHELD_INPUT_NAMES[input],
+                   int(keymap[layer][input]));
+  return out.commit() ? 0 : 1;
+}
+
+int load_joystick_file(const char* path) { return load_setting_lines(path, JOYSTICK_KEYS); }
+
+int save_joystick() {
+  std::string path;
+  if (!profile_path(path, "joy")) return 1;
+  return save_setting_lines(path, JOYSTICK_KEYS);
+}
+
+void load_cheat_file(const char* path) {
+  cheats_clear();
+  if (!path) return;
+  FILE* file = std::fopen(path, "r");
+  if (!file) return;
+  Line line;
+  // Lines past the tenth cheat are not read.
+  for (int filled = 0; filled < CHEAT_COUNT && read_line(file, line);) {
+    CheatEntry cheat;
+    if (parse_cheat(line, cheat)) cheat_table[filled++] = cheat;
+  }
+  std::fclose(file);
+}
+
+int save_cheats() {
+  std::string path;
+  if (!profile_path(path, "cht")) return 1;
+  ReplacingFile out(path);
+  if (!out.stream()) return 1;
+  for (const CheatEntry& cheat : cheat_table)
+    if (cheat.state != CHEAT_EMPTY)
+      std::fprintf(out.stream(), "%d,%x,%x,%s\n", int(cheat.state), unsigned(cheat.address), unsigned(cheat.value),
+                   cheat.comment);
+  return out.commit() ? 0 : 1;
+}
+
+void load_startup_profiles() {
+  std::string path;
+  if (profile_path(path, "set")) load_settings_file(path.c_str());
+  if (profile_path(path, "kbd") && file_exists(path)) load_keyboard_file(path.c_str());
+  if (profile_path(path, "joy") && file_exists(path)) load_joystick_file(path.c_str());
+  // A name too long for a path still leaves no other game's cheats poking memory.
+  load_cheat_file(profile_path(path, "cht") ? path.c_str() : nullptr);
+  apply_clock();
+}
+
+void load_game_profiles() {
+  std::string path;
+  if (profile_path(path, "kbd") && file_exists(path)) load_keyboard_file(path.c_str());
+  if (profile_path(path, "joy") && file_exists(path)) load_joystick_file(path.c_str());
+  load_cheat_file(profile_path(path, "cht") ? path.c_str() : nullptr);
+  if (profile_path(path, "set")) load_settings_file(path.c_str());
+}

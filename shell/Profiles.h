@@ -1,5 +1,14 @@
 // Profiles: the per-game settings, keyboard, joystick and cheat files.
+//
+// Settings, keyboard and joystick files are lines of key=number; keys are
+// compared without regard to letter case. Values outside the menus' ranges
+// are held to them on reading where an odd value would do harm (the auto-fire
+// period, the frame skip, the speed limiter, the render mode, the key codes);
+// the switches and the clock are stored as read.
 #pragma once
+
+// The longest line a reader takes; the rest of a longer line is skipped.
+constexpr int PROFILE_LINE_MAX = 511;
 
 void load_settings_file(const char* path);
 int save_settings();

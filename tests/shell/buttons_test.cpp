@@ -1,0 +1,184 @@
+// The button reader and the key translation, fed with real SDL key events.
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Buttons.h"
+#include "KeyCodes.h"
+#include "Ticks.h"
+
+namespace {
+
+// The desktop keys and the handheld's key codes of inputs 0 to 11.
+struct HandheldKey {
+  SDLKey symbol;
+  int code;
+  uint32_t bit;
+};
+const HandheldKey KEYS[] = {
+    {SDLK_UP, 103, BUTTON_UP},          {SDLK_RIGHT, 106, BUTTON_RIGHT},  {SDLK_DOWN, 108, BUTTON_DOWN},
+    {SDLK_LEFT, 105, BUTTON_LEFT},      {SDLK_SPACE, 57, BUTTON_X},       {SDLK_LCTRL, 29, BUTTON_A},
+    {SDLK_LALT, 56, BUTTON_B},          {SDLK_LSHIFT, 42, BUTTON_Y},      {SDLK_ESCAPE, 1, BUTTON_SELECT},
+    {SDLK_RETURN, 28, BUTTON_START},    {SDLK_TAB, 15, BUTTON_LTRIGGER}, {SDLK_BACKSPACE, 14, BUTTON_RTRIGGER},
+};
+
+SDL_keysym keysym(SDLKey symbol, int scancode) {
+  SDL_keysym key;
+  std::memset(&key, 0, sizeof key);
+  key.sym = symbol;
+  key.scancode = Uint8(scancode);
+  return key;
+}
+
+// Symbol and scancode both set, so the events mean the same key to either build.
+void push_key(SDLKey symbol, int scancode, bool down) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym = keysym(symbol, scancode);
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+void push_input(int input, bool down) { push_key(KEYS[input].symbol, KEYS[input].code, down); }
+
+uint32_t fake_ms = 0;
+int sleeps = 0;
+int press_after_sleeps = -1;  // wait_press test: the key arrives after this many sleeps
+uint32_t fake_now_ms() { return fake_ms; }
+void fake_sleep_ms(uint32_t ms) {
+  fake_ms += ms;
+  if (++sleeps == press_after_sleeps) push_input(6, true);
+}
+uint64_t fake_now_us() { return uint64_t(fake_ms) * 1000; }
+const TickSource FAKE_TICKS = {fake_now_ms, fake_sleep_ms, fake_now_us};
+
+class ButtonsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+      ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    if (!SDL_GetVideoSurface()) {
+      ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();  // the event queue needs a screen
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    buttons_reset();
+    fake_ms = 1000;
+    sleeps = 0;
+    press_after_sleeps = -1;
+    ticks_set_source(&FAKE_TICKS);
+  }
+  void TearDown() override { ticks_set_source(nullptr); }
+
+  ButtonState read() {
+    ButtonState state;
+    buttons_read(state);
+    return state;
+  }
+};
+
+TEST_F(ButtonsTest, EachKeySetsItsBitAndItsReleaseClearsIt) {
+  for (int input = 0; input < 12; ++input) {
+    SCOPED_TRACE(input);
+    push_input(input, true);
+    ButtonState state;
+    EXPECT_TRUE(buttons_read(state));
+    EXPECT_EQ(state.mask, KEYS[input].bit);
+    push_input(input, false);
+    EXPECT_FALSE(buttons_read(state));
+    EXPECT_EQ(state.mask, 0u);
+  }
+}
+
+TEST_F(ButtonsTest, OneEventPerReadingAndHeldKeysStayDown) {
+  push_input(0, true);
+  push_input(6, true);
+  push_input(0, false);
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_UP));
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_UP | BUTTON_B));
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_B));
+  // No event: the last mask again, B still held.
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_B));
+}
+
+TEST_F(ButtonsTest, OtherKeysAndEventsLeaveTheMaskAlone) {
+  push_input(5, true);
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_A));
+  push_key(SDLK_a, 30, true);
+  push_key(SDLK_RCTRL, 97, true);
+  SDL_Event motion;
+  std::memset(&motion, 0, sizeof motion);
+  motion.type = SDL_MOUSEMOTION;
+  ASSERT_EQ(SDL_PushEvent(&motion), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(read().mask, uint32_t(BUTTON_A));
+  push_key(SDLK_a, 30, false);
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_A));
+}
+
+TEST_F(ButtonsTest, TimeIsTicksTimesThousandWrappingAt32Bits) {
+  fake_ms = 1234;
+  EXPECT_EQ(read().time, 1234000u);
+  // 4294968 ms is past 2^32 microseconds: the stamp wraps to 704.
+  push_input(1, true);
+  fake_ms = 4294968;
+  ButtonState state = read();
+  EXPECT_EQ(state.time, 704u);
+  EXPECT_EQ(state.mask, uint32_t(BUTTON_RIGHT));
+  fake_ms = 4294969;
+  EXPECT_EQ(read().time, 1704u);  // no event: the new time with the old mask
+}
+
+TEST_F(ButtonsTest, WaitPressSleeps100MsAfterEachEmptyReading) {
+  press_after_sleeps = 3;
+  ButtonState state;
+  buttons_wait_press(state);
+  EXPECT_EQ(sleeps, 3);
+  EXPECT_EQ(fake_ms, 1300u);
+  EXPECT_EQ(state.mask, uint32_t(BUTTON_B));
+}
+
+TEST_F(ButtonsTest, WaitReleaseReadsWithoutSleepingUntilAllAreUp) {
+  push_input(4, true);
+  push_input(7, true);
+  read();
+  read();
+  push_input(4, false);
+  push_input(7, false);
+  buttons_wait_release();
+  EXPECT_EQ(sleeps, 0);
+  EXPECT_EQ(read().mask, 0u);
+  SDL_Event event;
+  EXPECT_EQ(SDL_PollEvent(&event), 0) << "both releases were consumed";
+}
+
+TEST_F(ButtonsTest, ResetForgetsHeldKeys) {
+  push_input(2, true);
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_DOWN));
+  buttons_reset();
+  EXPECT_EQ(read().mask, 0u);
+}
+
+TEST(KeyCodesTest, DesktopSymbolsOrHandheldScancodesGiveTheLinuxCodes) {
+  for (const HandheldKey& key : KEYS) {
+    SCOPED_TRACE(key.code);
+    // The desktop build must ignore the (X11) scancode and the handheld the symbol.
+    SDL_keysym event = platform_key_uses_scancode() ? keysym(SDLK_UNKNOWN, key.code) : keysym(key.symbol, 9);
+    EXPECT_EQ(platform_key_code(event), key.code);
+  }
+  if (!platform_key_uses_scancode()) {
+    EXPECT_EQ(platform_key_code(keysym(SDLK_a, 103)), -1) << "an X11 scancode must not pass for a handheld code";
+    EXPECT_EQ(platform_key_code(keysym(SDLK_RCTRL, 29)), -1);
+    EXPECT_EQ(platform_key_code(keysym(SDLK_KP_ENTER, 28)), -1);
+  }
+}
+
+TEST(KeyCodesTest, LinuxCodesDriveTheHandheldInputs) {
+  for (int input = 0; input < 12; ++input) EXPECT_EQ(handheld_input_of_key_code(KEYS[input].code), input);
+  for (int code : {-1, 0, 2, 30, 97, 104, 107, 255}) EXPECT_EQ(handheld_input_of_key_code(code), -1) << code;
+}
+
+}  // namespace

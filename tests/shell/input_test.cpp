@@ -1,0 +1,632 @@
+// The input step driven by real SDL key events and a fake clock; the menu,
+// the virtual keyboard and the slot operations are counting stand-ins.
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Buttons.h"
+#include "Cheats.h"
+#include "Input.h"
+#include "Memory.h"
+#include "MainMenu.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Ticks.h"
+#include "Video.h"
+#include "VirtualKeyboard.h"
+
+namespace {
+
+struct HandheldKey {
+  SDLKey symbol;
+  int code;
+};
+const HandheldKey KEYS[] = {
+    {SDLK_UP, 103},     {SDLK_RIGHT, 106}, {SDLK_DOWN, 108},   {SDLK_LEFT, 105},
+    {SDLK_SPACE, 57},   {SDLK_LCTRL, 29},  {SDLK_LALT, 56},    {SDLK_LSHIFT, 42},
+    {SDLK_ESCAPE, 1},   {SDLK_RETURN, 28}, {SDLK_TAB, 15},     {SDLK_BACKSPACE, 14},
+};
+
+void push_input(int input, bool down) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = KEYS[input].symbol;
+  event.key.keysym.scancode = Uint8(KEYS[input].code);
+  ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+uint32_t fake_ms = 0;
+uint32_t fake_now_ms() { return fake_ms; }
+void fake_sleep_ms(uint32_t ms) { fake_ms += ms; }
+uint64_t fake_now_us() { return uint64_t(fake_ms) * 1000; }
+const TickSource FAKE_TICKS = {fake_now_ms, fake_sleep_ms, fake_now_us};
+
+// What the stand-ins were asked to do.
+struct Calls {
+  int menus = 0;
+  int keyboard_reads = 0;
+  std::vector<int> loads, saves;
+  int resets = 0;
+  int clears = 0;
+  std::vector<int> typed;  // what the keyboard answers, one per reading, then 0
+  MachineInput input_seen_by_menu = {};
+};
+Calls calls;
+
+int fake_menu() {
+  ++calls.menus;
+  calls.input_seen_by_menu = machine_input;
+  return 1;
+}
+int fake_quillet(const ButtonState&) {
+  int k = calls.keyboard_reads < int(calls.typed.size()) ? calls.typed[calls.keyboard_reads] : 0;
+  ++calls.keyboard_reads;
+  return k;
+}
+int fake_load(int slot) {
+  calls.loads.push_back(slot);
+  return 0;
+}
+int fake_save(int slot) {
+  calls.saves.push_back(slot);
+  return 0;
+}
+void fake_reset() { ++calls.resets; }
+void fake_clear() { ++calls.clears; }
+const InputHooks FAKE_HOOKS = {fake_menu, fake_quillet, fake_load, fake_save, fake_reset, fake_clear};
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+      ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    if (!SDL_GetVideoSurface()) {
+      ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();  // the event queue needs a screen
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    fake_ms = 10000;
+    ticks_set_source(&FAKE_TICKS);
+    calls = Calls{};
+    input_set_hooks(&FAKE_HOOKS);
+    settings_set_startup_values();
+    joystick_reset();
+    keymap_reset_defaults();
+    buttons_reset();
+    input_reset_state();
+    selected_slot = 0;
+    for (SaveSlot& slot : save_slots) slot.used = false;
+    screenshot_countdown = 0;
+  }
+  void TearDown() override {
+    input_set_hooks(nullptr);
+    ticks_set_source(nullptr);
+  }
+
+  // The run's first input step, which only opens the menu.
+  void start_play() {
+    input_frame();
+    ASSERT_EQ(calls.menus, 1);
+  }
+  // One main-loop input step, 16 ms after the previous one.
+  void frame() {
+    fake_ms += 16;
+    input_frame();
+  }
+  // A key event and the frames needed to read it.
+  void press(int input) {
+    push_input(input, true);
+    frame();
+  }
+  void release(int input) {
+    push_input(input, false);
+    frame();
+  }
+};
+
+// The built-in mapping, by the names the keyboard file writes (-1 none, -2/-3 shifts).
+struct DefaultRow {
+  int input;
+  const char* normal;
+  const char* l;
+  const char* r;
+};
+const DefaultRow DEFAULT_ROWS[] = {
+    {INPUT_UP, "J1 UP", "J1 UP", "J1 UP"},
+    {INPUT_RIGHT, "J1 RIGHT", "J1 RIGHT", "C_INCFIRE"},
+    {INPUT_DOWN, "J1 DOWN", "J1 DOWN", "J1 DOWN"},
+    {INPUT_LEFT, "J1 LEFT", "J1 LEFT", "C_DECFIRE"},
+    {INPUT_X, "LDIFF", "C_LOAD", "RESET"},
+    {INPUT_A, "J1 FIRE2", "C_JOY", "C_AUTOFIREB"},
+    {INPUT_B, "J1 FIRE1", "C_SAVE", "C_AUTOFIRE"},
+    {INPUT_Y, "RDIFF", "C_FPS", "PAUSE"},
+    {INPUT_SELECT, "-1", "-1", "-1"},
+    {INPUT_START, "-1", "-1", "-1"},
+    {INPUT_LTRIGGER, "-2", "-2", "-2"},
+    {INPUT_RTRIGGER, "-3", "-3", "-3"},
+    {INPUT_JOY_FIRE, "J1 FIRE1", "J1 FIRE1", "J1 FIRE1"},
+    {INPUT_JOY_UP, "J1 UP", "J1 UP", "J1 UP"},
+    {INPUT_JOY_RIGHT, "J1 RIGHT", "J1 RIGHT", "J1 RIGHT"},
+    {INPUT_JOY_DOWN, "J1 DOWN", "J1 DOWN", "J1 DOWN"},
+    {INPUT_JOY_LEFT, "J1 LEFT", "J1 LEFT", "J1 LEFT"},
+};
+
+std::string code_name(int32_t code) {
+  return code >= 0 && code < CONSOLE_KEY_COUNT ? CONSOLE_KEY_NAMES[code] : std::to_string(code);
+}
+
+TEST(KeymapTest, DefaultMappingByName) {
+  for (const DefaultRow& row : DEFAULT_ROWS) {
+    SCOPED_TRACE(HANDHELD_INPUT_NAMES[row.input]);
+    EXPECT_EQ(code_name(keymap_default[KEYMAP_NORMAL][row.input]), row.normal);
+    EXPECT_EQ(code_name(keymap_default[KEYMAP_L][row.input]), row.l);
+    EXPECT_EQ(code_name(keymap_default[KEYMAP_R][row.input]), row.r);
+  }
+  EXPECT_STREQ(HANDHELD_INPUT_NAMES[INPUT_JOY_LEFT], "JOY_LEFT");
+  EXPECT_STREQ(CONSOLE_KEY_NAMES[C_SCREEN], "C_SCREEN");
+  EXPECT_STREQ(CONSOLE_KEY_NAMES[16], "RDIFF");
+}
+
+TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
+  for (auto& layer : keymap)
+    for (int32_t& entry : layer) entry = KEY_NONE;
+  keymap_set_hotkeys();
+  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], C_LOAD);
+  EXPECT_EQ(keymap[KEYMAP_R][INPUT_RIGHT], C_INCFIRE);
+  EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], C_AUTOFIRE);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], KEY_NONE) << "a console input is not a hotkey";
+  EXPECT_EQ(keymap[KEYMAP_R][INPUT_A], KEY_NONE) << "C_AUTOFIREB does nothing, so it is not one either";
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_LTRIGGER], KEY_NONE);
+  keymap_reset_defaults();
+}
+
+TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
+  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16}, {22, -1}, {28, -1}, {3, -1}, {-1, 4}};
+  for (const auto& pair : pairs) EXPECT_EQ(vkbd_char_to_key(pair[0]), pair[1]) << pair[0];
+}
+
+TEST_F(InputTest, FirstStepOpensTheMenuAndClearsTheInput) {
+  machine_input[3] = 1;
+  shift_l = true;
+  input_frame();
+  EXPECT_EQ(calls.menus, 1);
+  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_FALSE(shift_l);
+  frame();
+  EXPECT_EQ(calls.menus, 1) << "only the first step opens it by itself";
+}
+
+TEST_F(InputTest, HeldBKeepsFire1AndItsReleaseLandsOneFrameLater) {
+  start_play();
+  press(INPUT_B);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(machine_input[J1_FIRE1], 1) << k;
+    frame();
+  }
+  release(INPUT_B);
+  EXPECT_EQ(machine_input[J1_FIRE1], 1) << "the release is reported on the next frame";
+  frame();
+  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(machine_input, MachineInput{});
+}
+
+TEST_F(InputTest, PressAndReleaseBetweenFramesStillReachTheMachine) {
+  start_play();
+  push_input(INPUT_A, true);
+  push_input(INPUT_A, false);
+  frame();
+  EXPECT_EQ(machine_input[J1_FIRE2], 1);
+  frame();
+  EXPECT_EQ(machine_input[J1_FIRE2], 1) << "the release is seen on this frame";
+  frame();
+  EXPECT_EQ(machine_input[J1_FIRE2], 0);
+}
+
+TEST_F(InputTest, ShiftLayersAndTheReleaseUndoesWhatThePressDid) {
+  start_play();
+  selected_slot = 3;
+  // L shift + B: the save hotkey, not fire.
+  press(INPUT_LTRIGGER);
+  EXPECT_TRUE(shift_l);
+  press(INPUT_B);
+  EXPECT_EQ(calls.saves, std::vector<int>{3});
+  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(keymap_current[INPUT_B], C_SAVE);
+  release(INPUT_LTRIGGER);
+  frame();
+  EXPECT_FALSE(shift_l);
+  release(INPUT_B);
+  frame();
+  EXPECT_EQ(machine_input, MachineInput{});
+
+  // R shift + X presses the reset switch; letting R go first must still release it.
+  press(INPUT_RTRIGGER);
+  EXPECT_TRUE(shift_r);
+  EXPECT_FALSE(shift_l);
+  press(INPUT_X);
+  EXPECT_EQ(machine_input[CONSOLE_RESET], 1);
+  release(INPUT_RTRIGGER);
+  frame();
+  EXPECT_FALSE(shift_r);
+  frame();
+  EXPECT_EQ(machine_input[LEFT_DIFFICULTY], 1) << "X held without the shift: its normal code";
+  EXPECT_EQ(machine_input[CONSOLE_RESET], 0) << "and what the shifted X pressed is let go";
+  release(INPUT_X);
+  frame();
+  EXPECT_EQ(machine_input[CONSOLE_RESET], 0);
+  EXPECT_EQ(machine_input[LEFT_DIFFICULTY], 0);
+}
+
+TEST_F(InputTest, ShiftsExcludeEachOther) {
+  key_event(INPUT_LTRIGGER, true);
+  key_event(INPUT_RTRIGGER, true);
+  EXPECT_TRUE(shift_r);
+  EXPECT_FALSE(shift_l);
+  key_event(INPUT_LTRIGGER, true);
+  EXPECT_TRUE(shift_l);
+  EXPECT_FALSE(shift_r);
+}
+
+TEST_F(InputTest, PlayerTwoTakesTheJoystickCodesOnly) {
+  settings.active_joystick = 1;
+  for (int code = 0; code < MACHINE_KEY_COUNT; ++code) {
+    SCOPED_TRACE(code);
+    machine_input.fill(0);
+    key_apply(code, true);
+    int expected = code <= J1_FIRE2 ? code + 6 : code;
+    MachineInput want = {};
+    want[expected] = 1;
+    EXPECT_EQ(machine_input, want);
+    key_apply(code, false);
+    EXPECT_EQ(machine_input, MachineInput{});
+  }
+  start_play();
+  press(INPUT_B);
+  EXPECT_EQ(machine_input[J2_FIRE1], 1);
+  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+}
+
+TEST_F(InputTest, OutOfRangeCodesDoNothing) {
+  for (int code : {-1, -2, -3, -100, int(C_AUTOFIREB), 28, 1000}) {
+    key_apply(code, true);
+    EXPECT_EQ(machine_input, MachineInput{}) << code;
+  }
+  keymap[KEYMAP_NORMAL][INPUT_Y] = -7;
+  key_event(INPUT_Y, true);
+  keymap[KEYMAP_NORMAL][INPUT_Y] = 99;
+  key_event(INPUT_Y, true);
+  key_event(INPUT_Y, false);
+  key_event(-1, true);
+  key_event(HANDHELD_INPUT_COUNT, true);
+  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_FALSE(shift_l || shift_r);
+}
+
+TEST_F(InputTest, SwappedAnalogDrivesTheJoystickEntries) {
+  keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;
+  keymap[KEYMAP_NORMAL][INPUT_UP] = J2_DOWN;
+  settings.psp_reverse_analog = 1;
+  key_event(INPUT_UP, true);
+  EXPECT_EQ(machine_input[J2_UP], 1);
+  key_event(INPUT_JOY_UP, true);
+  EXPECT_EQ(machine_input[J2_DOWN], 1);
+  key_event(INPUT_UP, false);
+  EXPECT_EQ(machine_input[J2_UP], 0);
+  key_event(INPUT_JOY_UP, false);
+  EXPECT_EQ(machine_input, MachineInput{});
+}
+
+TEST_F(InputTest, ToggledSwapStillReleasesWhatWasPressed) {
+  keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;  // so that the swap shows
+  start_play();
+  press(INPUT_UP);
+  ASSERT_EQ(machine_input[J1_UP], 1);
+  // L + A toggles the swap while UP stays down.
+  press(INPUT_LTRIGGER);
+  press(INPUT_A);
+  ASSERT_EQ(settings.psp_reverse_analog, 1);
+  release(INPUT_A);
+  release(INPUT_LTRIGGER);
+  frame();
+  frame();
+  EXPECT_EQ(machine_input[J2_UP], 1) << "UP held now drives the JOY_UP entry";
+  EXPECT_EQ(machine_input[J1_UP], 0) << "and lets go of what it pressed before the swap";
+  release(INPUT_UP);
+  frame();
+  EXPECT_EQ(machine_input, MachineInput{}) << "no direction stays stuck";
+}
+
+TEST_F(InputTest, HeldIncreaseHotkeyRepeatsOncePerSecond) {
+  start_play();
+  press(INPUT_RIGHT);
+  EXPECT_EQ(machine_input[J1_RIGHT], 1) << "RIGHT alone moves the joystick";
+  release(INPUT_RIGHT);
+  frame();
+  ASSERT_EQ(machine_input[J1_RIGHT], 0);
+
+  press(INPUT_RTRIGGER);
+  press(INPUT_RIGHT);
+  EXPECT_EQ(settings.atari_auto_fire_period, 11);
+  uint32_t first = fake_ms;
+  std::vector<uint32_t> raised_at;
+  int32_t last = settings.atari_auto_fire_period;
+  while (fake_ms - first < 2500) {
+    frame();
+    if (settings.atari_auto_fire_period != last) raised_at.push_back(fake_ms - first);
+    last = settings.atari_auto_fire_period;
+  }
+  EXPECT_EQ(settings.atari_auto_fire_period, 13);
+  ASSERT_EQ(raised_at.size(), 2u);
+  // The first frame more than a second later, in 16 ms steps.
+  EXPECT_EQ(raised_at[0], 1008u);
+  EXPECT_EQ(raised_at[1], 2016u);
+  EXPECT_EQ(machine_input[J1_RIGHT], 0) << "the shifted RIGHT is no joystick input";
+}
+
+TEST_F(InputTest, HotkeyTwiceWithinASecondRunsOnce) {
+  // Times near the 32-bit microsecond wrap: the difference must be taken unsigned.
+  const uint32_t starts[] = {10000, 4294967 - 300};
+  for (uint32_t start : starts) {
+    SCOPED_TRACE(start);
+    input_reset_state();
+    settings.atari_view_fps = 0;
+    fake_ms = start;
+    key_apply(C_FPS, true);
+    EXPECT_EQ(settings.atari_view_fps, 1);
+    key_apply(C_FPS, false);
+    fake_ms = start + 600;
+    key_apply(C_FPS, true);
+    EXPECT_EQ(settings.atari_view_fps, 1) << "600 ms later: throttled";
+    fake_ms = start + 1001;
+    key_apply(C_FPS, true);
+    EXPECT_EQ(settings.atari_view_fps, 0) << "over a second later";
+  }
+}
+
+struct HotkeyCase {
+  int code;
+  void (*prepare)();
+  bool (*check)();
+  const char* what;
+};
+const HotkeyCase HOTKEY_CASES[] = {
+    {C_FPS, [] { settings.atari_view_fps = 0; }, [] { return settings.atari_view_fps == 1; }, "fps on"},
+    {C_JOY, [] { settings.psp_reverse_analog = 1; }, [] { return settings.psp_reverse_analog == 0; }, "swap off"},
+    {C_RENDER, [] {}, [] { return settings.atari_render_mode == 0 && calls.clears == 1; }, "one render mode"},
+    {C_LOAD, [] { selected_slot = 2; }, [] { return calls.loads.empty(); }, "empty slot: no load"},
+    {C_LOAD, [] { selected_slot = 2; save_slots[2].used = true; },
+     [] { return calls.loads == std::vector<int>{2}; }, "used slot loads"},
+    {C_SAVE, [] { selected_slot = 4; }, [] { return calls.saves == std::vector<int>{4}; }, "save"},
+    {C_RESET, [] {}, [] { return calls.resets == 1 && calls.clears == 1; }, "reset"},
+    {C_AUTOFIRE, [] {}, [] { return settings.auto_fire_on == 1; }, "auto-fire on"},
+    {C_INCFIRE, [] { settings.atari_auto_fire_period = 19; }, [] { return settings.atari_auto_fire_period == 19; },
+     "period stops at 19"},
+    {C_INCFIRE, [] { settings.atari_auto_fire_period = 4; }, [] { return settings.atari_auto_fire_period == 5; },
+     "period up"},
+    {C_DECFIRE, [] { settings.atari_auto_fire_period = 0; }, [] { return settings.atari_auto_fire_period == 0; },
+     "period stops at 0"},
+    {C_DECFIRE, [] { settings.atari_auto_fire_period = 4; }, [] { return settings.atari_auto_fire_period == 3; },
+     "period down"},
+    {C_SCREEN, [] {}, [] { return screenshot_countdown == 10; }, "screenshot in ten frames"},
+};
+
+TEST_F(InputTest, HotkeyCommands) {
+  for (const HotkeyCase& c : HOTKEY_CASES) {
+    SCOPED_TRACE(c.what);
+    calls = Calls{};
+    for (SaveSlot& slot : save_slots) slot.used = false;
+    c.prepare();
+    hotkey_run(c.code);
+    EXPECT_TRUE(c.check());
+    EXPECT_EQ(machine_input, MachineInput{});
+  }
+}
+
+TEST_F(InputTest, AutoFireTogglesEveryIntervalAndStartsPressed) {
+  start_play();
+  ASSERT_EQ(settings.atari_auto_fire_period, 10);
+  autofire_set_mode(true);
+  std::vector<uint32_t> toggles;
+  std::vector<int> values;
+  uint8_t last = 0;
+  uint32_t start = fake_ms;
+  while (fake_ms - start < 400) {
+    fake_ms += 10;
+    input_frame();
+    if (machine_input[J1_FIRE1] != last) {
+      toggles.push_back(fake_ms - start);
+      values.push_back(machine_input[J1_FIRE1]);
+    }
+    last = machine_input[J1_FIRE1];
+  }
+  // 90909 us half-cycles, seen by 10 ms steps: the first step past them.
+  EXPECT_EQ(toggles, (std::vector<uint32_t>{10, 110, 210, 310}));
+  EXPECT_EQ(values, (std::vector<int>{1, 0, 1, 0}));
+
+  fake_ms += 100;
+  input_frame();
+  ASSERT_EQ(machine_input[J1_FIRE1], 1);
+  ASSERT_TRUE(settings.auto_fire_holding);
+  autofire_set_mode(false);
+  EXPECT_EQ(machine_input[J1_FIRE1], 0) << "switching off lets go at once";
+  EXPECT_FALSE(settings.auto_fire_holding);
+  fake_ms += 500;
+  input_frame();
+  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+}
+
+TEST_F(InputTest, AutoFireTargetFollowsButtonAndPlayer) {
+  settings.active_joystick = 1;
+  autofire_set_button(1);
+  autofire_set_mode(true);
+  buttons_scan();
+  EXPECT_EQ(machine_input[J2_FIRE2], 1);
+  EXPECT_EQ(machine_input[J1_FIRE2], 0);
+  // Changing the button while it is held lets go of the old one first.
+  autofire_set_button(0);
+  EXPECT_EQ(machine_input[J2_FIRE2], 0);
+  EXPECT_FALSE(settings.auto_fire_holding);
+  fake_ms += 2000;
+  buttons_scan();
+  EXPECT_EQ(machine_input[J2_FIRE1], 1);
+}
+
+TEST(AutoFireInterval, PeriodsOutsideTheMenusRangeAreHeldToIt) {
+  const int32_t cases[][2] = {{-1, 1000000}, {-50, 1000000}, {0, 1000000}, {10, 90909}, {19, 50000}, {20, 50000},
+                              {INT32_MAX, 50000}, {INT32_MIN, 1000000}};
+  for (const auto& c : cases) EXPECT_EQ(autofire_interval_us(c[0]), uint32_t(c[1])) << c[0];
+}
+
+TEST_F(InputTest, StoredPeriodMinusOneDoesNotDivideByZero) {
+  start_play();
+  settings.atari_auto_fire_period = -1;
+  autofire_set_mode(true);
+  frame();
+  EXPECT_EQ(machine_input[J1_FIRE1], 1);
+  fake_ms += 999;
+  frame();
+  EXPECT_EQ(machine_input[J1_FIRE1], 0) << "held to period 0: one second";
+}
+
+TEST_F(InputTest, SelectOpensTheMenuAndNothingStaysPressed) {
+  start_play();
+  press(INPUT_UP);
+  ASSERT_EQ(machine_input[J1_UP], 1);
+  shift_l = true;
+  press(INPUT_SELECT);
+  EXPECT_EQ(calls.menus, 2);
+  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_FALSE(shift_l);
+  release(INPUT_SELECT);
+  EXPECT_EQ(calls.menus, 2);
+  EXPECT_EQ(machine_input[J1_UP], 1) << "still held: set again on the next frame";
+}
+
+TEST_F(InputTest, SelectAndStartIgnoreTheirTableEntries) {
+  keymap[KEYMAP_NORMAL][INPUT_SELECT] = J1_FIRE1;
+  keymap[KEYMAP_NORMAL][INPUT_START] = J1_FIRE2;
+  start_play();
+  press(INPUT_SELECT);
+  EXPECT_EQ(calls.menus, 2);
+  release(INPUT_SELECT);
+  press(INPUT_START);
+  EXPECT_TRUE(vkbd_is_open());
+  EXPECT_EQ(machine_input, MachineInput{});
+}
+
+TEST_F(InputTest, CheatsAreWrittenOnEveryStepOfPlay) {
+  cheats_clear();
+  cheat_table[0].state = CHEAT_ENABLED;
+  cheat_table[0].address = 0x1840;
+  cheat_table[0].value = 0x63;
+  Memory::base()[0x1840] = 0;
+  start_play();
+  frame();
+  EXPECT_EQ(Memory::base()[0x1840], 0x63);
+  Memory::base()[0x1840] = 0;
+  press(INPUT_START);
+  frame();
+  EXPECT_EQ(Memory::base()[0x1840], 0x63) << "also while the virtual keyboard is open";
+  cheats_clear();
+}
+
+TEST_F(InputTest, VirtualKeyboardResetSwitchLasts300Ms) {
+  start_play();
+  press(INPUT_UP);
+  press(INPUT_START);
+  ASSERT_TRUE(vkbd_is_open());
+  EXPECT_EQ(machine_input, MachineInput{}) << "opening the keyboard lets go of everything";
+  calls.typed = {27};
+  calls.keyboard_reads = 0;
+  uint32_t pressed_at = 0, released_at = 0;
+  for (int k = 0; k < 60 && !released_at; ++k) {
+    frame();
+    if (!pressed_at && machine_input[CONSOLE_RESET]) pressed_at = fake_ms;
+    if (pressed_at && !machine_input[CONSOLE_RESET]) released_at = fake_ms;
+  }
+  ASSERT_NE(pressed_at, 0u);
+  ASSERT_NE(released_at, 0u);
+  EXPECT_GT(released_at - pressed_at, 300u);
+  EXPECT_LE(released_at - pressed_at, 316u);
+  EXPECT_EQ(machine_input[J1_UP], 0) << "the d-pad drives the keyboard, not the joystick";
+}
+
+TEST_F(InputTest, VirtualKeyboardIsReadAtMost150MsApartAcrossTheWrap) {
+  start_play();
+  fake_ms = 4294967 - 100;  // microsecond stamps wrap 100 ms from here
+  vkbd_step();
+  ASSERT_TRUE(vkbd_is_open());
+  int reads = calls.keyboard_reads;
+  ASSERT_EQ(reads, 1);
+  fake_ms += 140;
+  vkbd_step();
+  EXPECT_EQ(calls.keyboard_reads, 1) << "140 ms: too soon, even though the stamp wrapped";
+  fake_ms += 20;
+  vkbd_step();
+  EXPECT_EQ(calls.keyboard_reads, 2) << "160 ms after the last reading";
+}
+
+TEST_F(InputTest, VirtualKeyboardStartClosesAndSelectOpensTheMenu) {
+  start_play();
+  calls.typed = {QUILLET_START};
+  vkbd_step();
+  EXPECT_FALSE(vkbd_is_open());
+  EXPECT_EQ(calls.menus, 1);
+
+  calls = Calls{};
+  calls.typed = {QUILLET_NOTHING, QUILLET_SELECT};
+  fake_ms += 1000;
+  vkbd_step();
+  EXPECT_TRUE(vkbd_is_open());
+  fake_ms += 200;
+  machine_input[J1_LEFT] = 1;
+  vkbd_step();
+  EXPECT_FALSE(vkbd_is_open());
+  EXPECT_EQ(calls.menus, 1);
+  EXPECT_EQ(machine_input, MachineInput{});
+}
+
+TEST_F(InputTest, VirtualKeyboardIgnoresUnknownCodes) {
+  start_play();
+  calls.typed = {22, 3, 99};
+  for (int k = 0; k < 3; ++k) {
+    fake_ms += 200;
+    vkbd_step();
+  }
+  EXPECT_EQ(calls.keyboard_reads, 3);
+  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_TRUE(vkbd_is_open());
+}
+
+TEST_F(InputTest, ReleaseAllAndJoystickReset) {
+  machine_input.fill(1);
+  shift_r = true;
+  input_release_all();
+  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_FALSE(shift_r);
+
+  settings.atari_auto_fire_period = 3;
+  settings.active_joystick = 1;
+  settings.auto_fire_on = 1;
+  settings.auto_fire_holding = 1;
+  settings.atari_auto_fire_button = 1;
+  settings.psp_reverse_analog = 1;
+  joystick_reset();
+  EXPECT_EQ(settings.atari_auto_fire_period, 10);
+  EXPECT_EQ(settings.active_joystick, 0);
+  EXPECT_EQ(settings.auto_fire_on, 0);
+  EXPECT_EQ(settings.auto_fire_holding, 0);
+  EXPECT_EQ(settings.atari_auto_fire_button, 0);
+  EXPECT_EQ(settings.psp_reverse_analog, 0);
+}
+
+}  // namespace

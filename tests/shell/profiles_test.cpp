@@ -1,0 +1,472 @@
+// The settings, keyboard, joystick and cheat files, in a temporary home folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Cheats.h"
+#include "Input.h"
+#include "Platform.h"
+#include "Profiles.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  test::Bytes bytes = test::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+void write_text(const std::string& path, const std::string& text) {
+  test::writeFile(path, test::Bytes(text.begin(), text.end()));
+}
+
+class ProfilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous_dir_ = here;
+    ASSERT_EQ(chdir(home_.path().c_str()), 0);
+    for (const char* folder : {"set", "kbd", "joy", "cht"}) ASSERT_EQ(mkdir(folder, 0755), 0);
+    settings_set_startup_values();
+    joystick_reset();
+    clock_set_mhz(200);
+    settings.clock_applied = 200;
+    keymap_reset_defaults();
+    cheats_clear();
+    game_name = "default";
+  }
+  void TearDown() override {
+    game_name = "default";
+    clock_set_mhz(200);
+    ASSERT_EQ(chdir(previous_dir_.c_str()), 0);
+  }
+
+  test::TempDir home_;
+  std::string previous_dir_;
+};
+
+TEST_F(ProfilesTest, SettingsFileRoundTrip) {
+  settings.psp_cpu_clock = 300;
+  settings.psp_reverse_analog = 1;
+  settings.quillet_trans = 0;
+  settings.psp_skip_max_frame = 5;
+  settings.atari_view_fps = 1;
+  settings.atari_snd_enable = 0;
+  settings.atari_vsync = 1;
+  settings.atari_speed_limiter = 30;
+  settings.atari_auto_fire_period = 12;
+  settings.atari_auto_fire_button = 1;  // a joystick-file field: not in here
+  ASSERT_EQ(save_settings(), 0);
+  EXPECT_EQ(read_text("set/default.set"),
+            "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
+            "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
+            "atari_speed_limiter=30\natari_auto_fire_period=12\n");
+  EXPECT_FALSE(file_exists("set/default.set.tmp"));
+
+  Settings saved = settings;
+  settings_set_startup_values();
+  settings.clock_applied = 200;
+  load_settings_file("./set/default.set");
+  EXPECT_EQ(settings.psp_cpu_clock, saved.psp_cpu_clock);
+  EXPECT_EQ(settings.psp_reverse_analog, saved.psp_reverse_analog);
+  EXPECT_EQ(settings.quillet_trans, saved.quillet_trans);
+  EXPECT_EQ(settings.psp_skip_max_frame, saved.psp_skip_max_frame);
+  EXPECT_EQ(settings.atari_view_fps, saved.atari_view_fps);
+  EXPECT_EQ(settings.atari_snd_enable, saved.atari_snd_enable);
+  EXPECT_EQ(settings.atari_vsync, saved.atari_vsync);
+  EXPECT_EQ(settings.atari_speed_limiter, saved.atari_speed_limiter);
+  EXPECT_EQ(settings.atari_auto_fire_period, saved.atari_auto_fire_period);
+  EXPECT_EQ(settings.atari_auto_fire_button, 0);
+  EXPECT_EQ(settings.clock_applied, 300) << "the reader applies the clock it read";
+  EXPECT_EQ(clock_current_mhz(), 300);
+}
+
+struct LineCase {
+  const char* what;
+  std::string content;
+  int32_t clock;  // psp_cpu_clock after reading (200 when untouched)
+};
+
+std::string padded(const std::string& head, size_t length, const std::string& tail) {
+  return head + std::string(length - head.size() - tail.size(), ' ') + tail;
+}
+
+const std::vector<LineCase> LINE_CASES = {
+    {"capitals in the key", "PSP_CPU_CLOCK=300\n", 300},
+    {"space before '='", "psp_cpu_clock =300\n", 200},
+    {"space before the key", " psp_cpu_clock=300\n", 200},
+    {"letters after the number", "psp_cpu_clock=300MHz\n", 300},
+    {"space and sign before the number", "psp_cpu_clock=  +310\n", 310},
+    {"no digits read as 0", "psp_cpu_clock=MHz\n", 0},
+    {"comment line", "#psp_cpu_clock=300\n", 200},
+    {"no '='", "psp_cpu_clock:300\n", 200},
+    {"unknown key", "psp_cpu_clockx=300\npsp=1\n=5\n", 200},
+    {"later line wins", "psp_cpu_clock=300\npsp_cpu_clock=310\n", 310},
+    {"last line without newline", "atari_vsync=1\npsp_cpu_clock=340", 340},
+    {"too large for 32 bits", "psp_cpu_clock=99999999999\n", INT32_MAX},
+    {"CRLF", "atari_vsync=1\r\npsp_cpu_clock=310\r\n", 310},
+    {"cut at the first CR", "psp_cpu_clock=3\r10\n", 3},
+    {"CR-only line ends: one line", "atari_vsync=1\rpsp_cpu_clock=300\r", 200},
+    {"NUL ends the line", std::string("psp_cpu_clock=3\0" "10\n", 18), 3},
+    {"NUL first", std::string("\0psp_cpu_clock=300\npsp_cpu_clock=320\n", 37), 320},
+    {"only NULs", std::string(700, '\0'), 200},
+    {"511 characters", padded("psp_cpu_clock=", 511, "320") + "\n", 320},
+    {"512 characters: the last is not read", padded("psp_cpu_clock=", 512, "3201") + "\n", 320},
+    {"600-character line", padded("psp_cpu_clock=340", 600, "") + "\n", 340},
+    {"the line after a 600-character line", std::string(600, 'x') + "\npsp_cpu_clock=350\n", 350},
+    {"the tail of a long comment is no setting", std::string(511, '#') + "psp_cpu_clock=330\n", 200},
+    {"empty file", "", 200},
+};
+
+TEST_F(ProfilesTest, SettingsLineSyntax) {
+  for (const LineCase& c : LINE_CASES) {
+    SCOPED_TRACE(c.what);
+    settings.psp_cpu_clock = 200;
+    settings.clock_applied = 200;
+    write_text("set/default.set", c.content);
+    load_settings_file("set/default.set");
+    EXPECT_EQ(settings.psp_cpu_clock, c.clock);
+  }
+}
+
+struct ClampCase {
+  const char* line;
+  int32_t Settings::*field;
+  int32_t expected;
+};
+
+TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
+  const ClampCase cases[] = {
+      {"atari_auto_fire_period=-1", &Settings::atari_auto_fire_period, 0},
+      {"atari_auto_fire_period=50", &Settings::atari_auto_fire_period, 19},
+      {"atari_auto_fire_period=19", &Settings::atari_auto_fire_period, 19},
+      {"psp_skip_max_frame=99", &Settings::psp_skip_max_frame, 25},
+      {"psp_skip_max_frame=-2", &Settings::psp_skip_max_frame, 0},
+      {"atari_speed_limiter=-3", &Settings::atari_speed_limiter, 0},
+      {"atari_speed_limiter=500", &Settings::atari_speed_limiter, 60},
+      {"atari_render_mode=2", &Settings::atari_render_mode, 0},
+      // Switches are stored as read: any non-zero value means on.
+      {"atari_vsync=7", &Settings::atari_vsync, 7},
+      {"quillet_trans=-5", &Settings::quillet_trans, -5},
+      // The clock control ignores what it cannot set.
+      {"psp_cpu_clock=1000", &Settings::psp_cpu_clock, 1000},
+  };
+  for (const ClampCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    write_text("set/default.set", std::string(c.line) + "\n");
+    load_settings_file("set/default.set");
+    EXPECT_EQ(settings.*c.field, c.expected);
+  }
+  write_text("joy/default.joy", "atari_auto_fire_period=-1\n");
+  ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
+  EXPECT_EQ(settings.atari_auto_fire_period, 0);
+}
+
+TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
+  uint32_t programmed = clock_program_count();
+  write_text("set/a.set", "psp_cpu_clock=200\n");
+  load_settings_file("set/a.set");
+  EXPECT_EQ(clock_program_count(), programmed) << "the clock already applied is not reprogrammed";
+
+  write_text("set/b.set", "psp_cpu_clock=300\n");
+  load_settings_file("set/b.set");
+  EXPECT_EQ(settings.clock_applied, 300);
+  EXPECT_EQ(clock_current_mhz(), 300);
+  EXPECT_EQ(clock_program_count(), programmed + 1);
+
+  write_text("set/c.set", "psp_cpu_clock=1000\n");
+  load_settings_file("set/c.set");
+  EXPECT_EQ(settings.clock_applied, 1000) << "recorded as applied";
+  EXPECT_EQ(clock_current_mhz(), 300) << "but ignored by the clock control";
+
+  settings.psp_cpu_clock = 250;
+  settings.clock_applied = 300;
+  load_settings_file("set/missing.set");
+  EXPECT_EQ(settings.clock_applied, 300) << "a missing file applies nothing";
+  EXPECT_EQ(settings.psp_cpu_clock, 250);
+  load_settings_file(nullptr);
+}
+
+TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
+  for (auto& layer : keymap)
+    for (int32_t& entry : layer) entry = KEY_NONE;
+  shift_l = true;
+  write_text("kbd/default.kbd", "UP=12\n");
+  ASSERT_EQ(load_keyboard_file("kbd/default.kbd"), 0);
+  Keymap expected;
+  std::memcpy(expected, keymap_default, sizeof expected);
+  expected[KEYMAP_NORMAL][INPUT_UP] = 12;
+  EXPECT_EQ(std::memcmp(keymap, expected, sizeof expected), 0) << "the other 50 entries are the defaults";
+  EXPECT_FALSE(shift_l);
+
+  write_text("kbd/b.kbd",
+             "l_x=5\nR_B=0\nJoy_Left=6\nA=99\nY=-4\nX=-3\nB=27\nL_SELECT=4\nR_UNKNOWN=1\nLL_UP=1\nR_ =1\n");
+  ASSERT_EQ(load_keyboard_file("kbd/b.kbd"), 0);
+  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], 5);
+  EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], 0);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_JOY_LEFT], 6);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_A], KEY_NONE) << "no console key 99";
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_Y], KEY_NONE) << "no entry -4";
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_X], KEY_SHIFT_R);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], C_AUTOFIREB);
+  EXPECT_EQ(keymap[KEYMAP_L][INPUT_SELECT], 4);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_UP) << "the previous file's UP=12 is gone";
+
+  Keymap before;
+  std::memcpy(before, keymap, sizeof before);
+  EXPECT_EQ(load_keyboard_file("kbd/missing.kbd"), 1);
+  EXPECT_EQ(std::memcmp(keymap, before, sizeof before), 0);
+}
+
+TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
+  keymap[KEYMAP_NORMAL][INPUT_B] = J1_FIRE2;
+  keymap[KEYMAP_L][INPUT_JOY_FIRE] = C_SCREEN;
+  keymap[KEYMAP_R][INPUT_JOY_LEFT] = KEY_NONE;
+  ASSERT_EQ(save_keyboard(), 0);
+  std::string text = read_text("kbd/default.kbd");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 51);
+  EXPECT_EQ(text.substr(0, 21), "UP=3\nRIGHT=0\nDOWN=2\nL");
+  EXPECT_NE(text.find("\nB=5\n"), std::string::npos);
+  EXPECT_NE(text.find("\nLTRIGGER=-2\n"), std::string::npos);
+  EXPECT_NE(text.find("\nL_UP=3\n"), std::string::npos);
+  EXPECT_NE(text.find("\nL_JOY_FIRE=26\n"), std::string::npos);
+  ASSERT_GT(text.size(), 15u);
+  EXPECT_EQ(text.substr(text.size() - 15), "\nR_JOY_LEFT=-1\n");
+
+  Keymap saved;
+  std::memcpy(saved, keymap, sizeof saved);
+  keymap_reset_defaults();
+  ASSERT_EQ(load_keyboard_file("kbd/default.kbd"), 0);
+  EXPECT_EQ(std::memcmp(keymap, saved, sizeof saved), 0);
+}
+
+TEST_F(ProfilesTest, JoystickFileRoundTrip) {
+  settings.psp_reverse_analog = 1;
+  settings.atari_auto_fire_period = 3;
+  settings.atari_auto_fire_button = 1;
+  ASSERT_EQ(save_joystick(), 0);
+  EXPECT_EQ(read_text("joy/default.joy"), "psp_reverse_analog=1\natari_auto_fire_period=3\natari_auto_fire_button=1\n");
+  joystick_reset();
+  ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
+  EXPECT_EQ(settings.psp_reverse_analog, 1);
+  EXPECT_EQ(settings.atari_auto_fire_period, 3);
+  EXPECT_EQ(settings.atari_auto_fire_button, 1);
+
+  write_text("joy/other.joy", "psp_cpu_clock=400\nATARI_AUTO_FIRE_BUTTON=0\n");
+  ASSERT_EQ(load_joystick_file("joy/other.joy"), 0);
+  EXPECT_EQ(settings.psp_cpu_clock, 200) << "not a joystick key";
+  EXPECT_EQ(settings.atari_auto_fire_button, 0);
+  EXPECT_EQ(load_joystick_file("joy/missing.joy"), 1);
+}
+
+struct CheatRow {
+  int state;
+  uint16_t address;
+  uint8_t value;
+  const char* comment;
+};
+
+TEST_F(ProfilesTest, CheatFileLines) {
+  write_text("cht/default.cht",
+             "1,1840,63,Lives\n"
+             "2,0x00f0,0xff,Disabled one\n"
+             "0,1234,56,state 0 is no cheat\n"
+             "# 1,1,1,comment line\n"
+             "1,zz,1,bad address\n"
+             "x,10,1,bad state\n"
+             "1,10,1\n"
+             "1,10,gg,bad value\n"
+             "1,2a,7,a,b,c\n"
+             "3,20,8,odd state\r\n"
+             "1,1FFFF,1FF,wide\n"
+             "1,30,9,123456789012345678901234567890\n"
+             "\n"
+             "1,40,1,\n"
+             "256,41,1,state 0 in the low byte\n"
+             "1,50,2,eighth\n"
+             "1,60,3,ninth\n"
+             "1,70,4,tenth\n"
+             "1,80,5,eleventh: not read\n");
+  cheat_table[9].state = CHEAT_ENABLED;
+  load_cheat_file("cht/default.cht");
+  const CheatRow expected[CHEAT_COUNT] = {
+      {1, 0x1840, 0x63, "Lives"},    {2, 0x00f0, 0xff, "Disabled one"},
+      {1, 0x002a, 0x07, "a,b,c"},    {3, 0x0020, 0x08, "odd state"},
+      {1, 0xffff, 0xff, "wide"},     {1, 0x0030, 0x09, "123456789012345678901234"},
+      {1, 0x0040, 0x01, ""},         {1, 0x0050, 0x02, "eighth"},
+      {1, 0x0060, 0x03, "ninth"},    {1, 0x0070, 0x04, "tenth"},
+  };
+  for (int k = 0; k < CHEAT_COUNT; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(cheat_table[k].state, expected[k].state);
+    EXPECT_EQ(cheat_table[k].address, expected[k].address);
+    EXPECT_EQ(cheat_table[k].value, expected[k].value);
+    EXPECT_STREQ(cheat_table[k].comment, expected[k].comment);
+  }
+
+  std::string eleven;
+  for (int k = 0; k < 11; ++k) eleven += "1," + std::to_string(k) + ",1,cheat " + std::to_string(k) + "\n";
+  write_text("cht/full.cht", eleven);
+  load_cheat_file("cht/full.cht");
+  EXPECT_STREQ(cheat_table[9].comment, "cheat 9");
+  EXPECT_EQ(cheat_table[9].address, 9);
+
+  load_cheat_file("cht/missing.cht");
+  for (const CheatEntry& cheat : cheat_table) EXPECT_EQ(cheat.state, CHEAT_EMPTY) << "a missing file empties the table";
+}
+
+TEST_F(ProfilesTest, CheatFileRoundTripKeepsDisabledAndDropsEmpty) {
+  write_text("cht/default.cht", "1,1840,63,Lives, many\n2,f0,ff,Off\n1,2000,1,Dropped\n");
+  load_cheat_file("cht/default.cht");
+  cheat_table[2].state = CHEAT_EMPTY;
+  ASSERT_EQ(save_cheats(), 0);
+  EXPECT_EQ(read_text("cht/default.cht"), "1,1840,63,Lives, many\n2,f0,ff,Off\n");
+  load_cheat_file("cht/default.cht");
+  EXPECT_EQ(cheat_table[1].state, CHEAT_DISABLED) << "stays disabled";
+  EXPECT_STREQ(cheat_table[0].comment, "Lives, many");
+  EXPECT_EQ(cheat_table[2].state, CHEAT_EMPTY);
+}
+
+TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
+  settings.psp_cpu_clock = 300;
+  settings.psp_reverse_analog = 1;
+  settings.quillet_trans = 0;
+  settings.psp_skip_max_frame = 4;
+  settings.atari_view_fps = 1;
+  settings.atari_snd_enable = 0;
+  settings.atari_vsync = 1;
+  settings.atari_speed_limiter = 20;
+  settings.atari_auto_fire_period = 15;
+  settings.atari_auto_fire_button = 1;
+  settings.auto_fire_on = 1;
+  settings.auto_fire_holding = 1;
+  settings.active_joystick = 1;
+  settings.screenshot_number = 7;
+  clock_set_mhz(300);
+  settings.clock_applied = 300;
+  reset_settings();
+  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.psp_reverse_analog, 0);
+  EXPECT_EQ(settings.quillet_trans, 1);
+  EXPECT_EQ(settings.atari_view_fps, 0);
+  EXPECT_EQ(settings.atari_snd_enable, 1);
+  EXPECT_EQ(settings.atari_render_mode, 0);
+  EXPECT_EQ(settings.atari_vsync, 0);
+  EXPECT_EQ(settings.atari_speed_limiter, 60);
+  EXPECT_EQ(settings.atari_auto_fire_period, 6);
+  EXPECT_EQ(settings.auto_fire_on, 0);
+  EXPECT_EQ(settings.auto_fire_holding, 0);
+  EXPECT_EQ(settings.screenshot_number, 0);
+  EXPECT_EQ(settings.clock_applied, 200);
+  EXPECT_EQ(clock_current_mhz(), 200);
+  // Kept:
+  EXPECT_EQ(settings.psp_skip_max_frame, 4);
+  EXPECT_EQ(settings.atari_auto_fire_button, 1);
+  EXPECT_EQ(settings.active_joystick, 1);
+  EXPECT_EQ(settings.home_folder, ".");
+}
+
+TEST_F(ProfilesTest, WithoutFilesTheAutoFirePeriodIs10AndAfterResetIt6) {
+  load_startup_profiles();
+  EXPECT_EQ(settings.atari_auto_fire_period, 10);
+  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  reset_settings();
+  EXPECT_EQ(settings.atari_auto_fire_period, 6);
+}
+
+TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
+  write_text("set/default.set", "psp_reverse_analog=0\natari_auto_fire_period=5\npsp_cpu_clock=320\n");
+  write_text("joy/default.joy", "psp_reverse_analog=1\natari_auto_fire_period=7\n");
+  write_text("kbd/default.kbd", "B=5\n");
+  write_text("cht/default.cht", "1,10,1,one\n");
+  load_startup_profiles();
+  EXPECT_EQ(settings.psp_reverse_analog, 1);
+  EXPECT_EQ(settings.atari_auto_fire_period, 7);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], J1_FIRE2);
+  EXPECT_EQ(cheat_table[0].state, CHEAT_ENABLED);
+  EXPECT_EQ(settings.clock_applied, 320);
+  EXPECT_EQ(clock_current_mhz(), 320);
+
+  load_game_profiles();
+  EXPECT_EQ(settings.psp_reverse_analog, 0);
+  EXPECT_EQ(settings.atari_auto_fire_period, 5);
+
+  // A game with none of its own files keeps the values in force, but no cheats.
+  game_name = "other";
+  keymap[KEYMAP_NORMAL][INPUT_A] = C_FPS;
+  load_game_profiles();
+  EXPECT_EQ(settings.atari_auto_fire_period, 5);
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_A], C_FPS);
+  EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY);
+}
+
+TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
+  game_name = std::string(250, 'g');  // "./set/" + name + ".set" passes 255 characters
+  settings.atari_auto_fire_period = 3;
+  write_text("cht/default.cht", "1,10,1,one\n");
+  load_cheat_file("cht/default.cht");
+  ASSERT_EQ(cheat_table[0].state, CHEAT_ENABLED);
+  EXPECT_EQ(save_settings(), 1);
+  EXPECT_EQ(save_keyboard(), 1);
+  EXPECT_EQ(save_joystick(), 1);
+  EXPECT_EQ(save_cheats(), 1);
+  load_startup_profiles();
+  load_game_profiles();
+  EXPECT_EQ(settings.atari_auto_fire_period, 3);
+  EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY) << "the previous game's cheats do not carry over";
+  for (const char* folder : {"set", "kbd", "joy", "cht"}) {
+    std::string listing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) listing += entry.path().string() + " ";
+    EXPECT_EQ(listing, std::string(folder) == "cht" ? "cht/default.cht " : "") << folder;
+  }
+
+  game_name = std::string(245, 'g');  // exactly 255 characters: accepted
+  EXPECT_EQ(save_settings(), 0);
+  EXPECT_TRUE(file_exists("./set/" + game_name + ".set"));
+}
+
+struct Writer {
+  const char* path;
+  int (*save)();
+};
+const Writer WRITERS[] = {
+    {"set/default.set", save_settings},
+    {"kbd/default.kbd", save_keyboard},
+    {"joy/default.joy", save_joystick},
+    {"cht/default.cht", save_cheats},
+};
+
+TEST_F(ProfilesTest, AFailedWriteKeepsThePreviousFile) {
+  cheat_table[0].state = CHEAT_ENABLED;
+  for (const Writer& writer : WRITERS) {
+    SCOPED_TRACE(writer.path);
+    write_text(writer.path, "previous\n");
+    std::string temporary = std::string(writer.path) + ".tmp";
+    // The new file cannot even be started.
+    ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+    EXPECT_EQ(writer.save(), 1);
+    EXPECT_EQ(read_text(writer.path), "previous\n");
+    ASSERT_EQ(rmdir(temporary.c_str()), 0);
+    // The new file fails half-way: every write to /dev/full runs out of space.
+    if (access("/dev/full", W_OK) == 0) {
+      ASSERT_EQ(symlink("/dev/full", temporary.c_str()), 0);
+      EXPECT_EQ(writer.save(), 1);
+      EXPECT_EQ(read_text(writer.path), "previous\n");
+      unlink(temporary.c_str());
+    }
+    EXPECT_EQ(writer.save(), 0);
+    EXPECT_NE(read_text(writer.path), "previous\n");
+  }
+}
+
+}  // namespace
