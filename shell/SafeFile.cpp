@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 
 bool format_path(std::string& out, const char* format, ...) {
@@ -44,4 +45,10 @@ bool ReplacingFile::commit() {
 bool file_exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+bool ensure_folder(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }

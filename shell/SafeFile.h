@@ -28,3 +28,6 @@ class ReplacingFile {
 };
 
 bool file_exists(const std::string& path);
+
+// Creates the folder when it is missing; true when it exists afterwards.
+bool ensure_folder(const std::string& path);

@@ -1,19 +1,361 @@
 #include "Slots.h"
 
-// Placeholder until the save slots land.
+#include <dirent.h>
+#include <png.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "Machine.h"
+#include "SafeFile.h"
+#include "SaveState.h"
+#include "Settings.h"
+#include "Toolkit.h"
+#include "Video.h"
+
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
 bool comment_present = false;
-void scan_slots(const char*) {}
-int save_slot(int) { return 1; }
-int load_slot(int) { return 1; }
-int delete_slot(int) { return 1; }
-bool make_thumbnail(SDL_Surface*, const char*) { return false; }
-void take_screenshot() {}
-void build_thumbnail_list() {}
-bool load_preview_thumbnail(const char*) { return false; }
-bool read_png(SDL_Surface*, const char*) { return false; }
-bool write_png(SDL_Surface*, const char*) { return false; }
-int save_state(const char*) { return 1; }
-int load_state(const char*) { return 1; }
-void reset_machine() {}
+std::vector<ThumbnailEntry> thumbnail_list;
+
+namespace {
+
+const char DEFAULT_GAME[] = "default";
+const char SAVE_PREFIX[] = "sav_";
+constexpr size_t SAVE_PREFIX_LENGTH = 4;
+constexpr size_t PNG_SIGNATURE_SIZE = 8;
+
+struct SlotsState {
+  SDL_Surface* capture = nullptr;  // null: the toolkit's
+  SDL_Surface* preview = nullptr;
+  // libpng's working rows, grown on first use and kept. They live outside the
+  // coders because libpng leaves through longjmp, which skips destructors.
+  std::vector<uint8_t> png_pixels;
+  std::vector<png_bytep> png_rows;
+};
+
+SlotsState slots;
+
+// Never an empty prefix: that would put the folders at the file system's root.
+const char* home() { return settings.home_folder.empty() ? "." : settings.home_folder.c_str(); }
+
+bool valid_slot(int n) { return n >= 0 && n < SLOT_COUNT; }
+
+SDL_Surface* slot_image(int n) { return save_slots[n].thumbnail ? save_slots[n].thumbnail : ui_slot_image(n); }
+SDL_Surface* capture_surface() { return slots.capture ? slots.capture : ui_capture(); }
+SDL_Surface* preview_surface() { return slots.preview ? slots.preview : ui_preview_image(); }
+
+bool slot_path(std::string& out, int n, const char* extension) {
+  return format_path(out, "%s/save/sav_%s_%d.%s", home(), game_name.c_str(), n, extension);
+}
+
+bool make_save_folder() {
+  std::string folder;
+  return format_path(folder, "%s/save", home()) && ensure_folder(folder);
+}
+
+bool is_16_bit(const SDL_Surface* image) { return image && image->pixels && image->format->BytesPerPixel == 2; }
+
+uint16_t* pixel_row(SDL_Surface* image, int y) {
+  return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(image->pixels) + size_t(y) * image->pitch);
+}
+
+// The surface's pixel of 8-bit components: the top bits of each (red / 8,
+// green / 4, blue / 8 for RGB565).
+uint16_t pack_pixel(const SDL_PixelFormat* f, uint8_t r, uint8_t g, uint8_t b) {
+  return uint16_t(((r >> f->Rloss) << f->Rshift) | ((g >> f->Gloss) << f->Gshift) | ((b >> f->Bloss) << f->Bshift));
+}
+
+void unpack_pixel(const SDL_PixelFormat* f, uint16_t pixel, uint8_t* rgb) {
+  rgb[0] = uint8_t(((pixel & f->Rmask) >> f->Rshift) << f->Rloss);
+  rgb[1] = uint8_t(((pixel & f->Gmask) >> f->Gshift) << f->Gloss);
+  rgb[2] = uint8_t(((pixel & f->Bmask) >> f->Bshift) << f->Bloss);
+}
+
+void png_error_exit(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
+void png_warning_ignore(png_structp, png_const_charp) {}
+
+// Decodes the rest of a PNG whose signature has been read into the image's
+// top-left corner. No object with a destructor may live here (longjmp).
+bool decode_png(FILE* file, SDL_Surface* image) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_sig_bytes(png, int(PNG_SIGNATURE_SIZE));
+  // libpng itself refuses a header larger than the image, before it allocates anything for it.
+  png_set_user_limits(png, png_uint_32(image->w), png_uint_32(image->h));
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width > png_uint_32(image->w) || height > png_uint_32(image->h)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_strip_16(png);
+  png_set_palette_to_rgb(png);
+  png_set_expand_gray_1_2_4_to_8(png);
+  png_set_packing(png);
+  png_set_strip_alpha(png);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  const int channels = png_get_channels(png, info);
+  slots.png_pixels.resize(row_bytes * height);
+  slots.png_rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) slots.png_rows[y] = slots.png_pixels.data() + y * row_bytes;
+  png_read_image(png, slots.png_rows.data());
+
+  const SDL_PixelFormat* format = image->format;
+  for (png_uint_32 y = 0; y < height; ++y) {
+    const uint8_t* source = slots.png_rows[y];
+    uint16_t* target = pixel_row(image, int(y));
+    for (png_uint_32 x = 0; x < width; ++x, source += channels) {
+      // Colour arrives blue, green, red; grey is one value for all three.
+      target[x] = channels >= 3 ? pack_pixel(format, source[2], source[1], source[0])
+                                : pack_pixel(format, source[0], source[0], source[0]);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// Encodes the whole image as 8-bit RGB. No object with a destructor may live here (longjmp).
+bool encode_png(FILE* file, SDL_Surface* image) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(image->w), png_uint_32(image->h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  slots.png_pixels.resize(size_t(image->w) * 3);
+  for (int y = 0; y < image->h; ++y) {
+    const uint16_t* source = pixel_row(image, y);
+    for (int x = 0; x < image->w; ++x) unpack_pixel(image->format, source[x], &slots.png_pixels[size_t(x) * 3]);
+    png_write_row(png, slots.png_pixels.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Picks the thumbnail's pixels out of the 320x223 picture: (x, y) takes
+// (x * 320 / width, y * 223 / height), that is (5x/2, 223y/89) for 128x89.
+void scale_picture(SDL_Surface* capture, SDL_Surface* image) {
+  for (int y = 0; y < image->h; ++y) {
+    const uint16_t* source = pixel_row(capture, y * PICTURE_ROWS / image->h);
+    uint16_t* target = pixel_row(image, y);
+    for (int x = 0; x < image->w; ++x) target[x] = source[x * PICTURE_COLUMNS / image->w];
+  }
+}
+
+const ThumbnailEntry* find_thumbnail(const std::string& game) {
+  for (const ThumbnailEntry& entry : thumbnail_list)
+    if (strcasecmp(entry.game.c_str(), game.c_str()) == 0) return &entry;
+  return nullptr;
+}
+
+// The game of a save-folder picture "sav_<game>_<n>.png"; empty when the name
+// is no such picture.
+std::string thumbnail_game(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  if (!dot || strcasecmp(dot, ".png") != 0 || strncasecmp(name, SAVE_PREFIX, SAVE_PREFIX_LENGTH) != 0) return {};
+  std::string stem(name, size_t(dot - name));
+  size_t underscore = stem.rfind('_');
+  if (underscore == std::string::npos || underscore < SAVE_PREFIX_LENGTH) return {};
+  return stem.substr(SAVE_PREFIX_LENGTH, underscore - SAVE_PREFIX_LENGTH);
+}
+
+}  // namespace
+
+std::string game_name_for(const char* fileName) {
+  std::string part = fileName ? fileName : "";
+  size_t slash = part.rfind('/');
+  if (slash != std::string::npos) part.erase(0, slash + 1);
+  // A slot's own file name ("sav_G_3") stands for its game G.
+  if (part.size() > SAVE_PREFIX_LENGTH && strncasecmp(part.c_str(), SAVE_PREFIX, SAVE_PREFIX_LENGTH) == 0) {
+    size_t underscore = part.rfind('_');
+    if (underscore != std::string::npos && underscore >= SAVE_PREFIX_LENGTH && underscore + 1 < part.size() &&
+        part[underscore + 1] >= '0' && part[underscore + 1] <= '5')
+      part = part.substr(SAVE_PREFIX_LENGTH, underscore - SAVE_PREFIX_LENGTH);
+  }
+  return part.empty() ? std::string(DEFAULT_GAME) : part;
+}
+
+void scan_slots(const char* fileName) {
+  game_name = game_name_for(fileName);
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    SaveSlot& slot = save_slots[n];
+    slot.used = false;
+    slot.thumbnail_present = false;
+    std::string state, picture;
+    // A name too long for its paths has no files: it is never cut to another game's.
+    if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) continue;
+    if (!file_exists(state)) continue;
+    slot.used = true;
+    if (file_exists(picture) && read_png(slot_image(n), picture.c_str())) slot.thumbnail_present = true;
+  }
+  std::string comment;
+  comment_present = format_path(comment, "%s/txt/%s.txt", home(), game_name.c_str()) && file_exists(comment);
+}
+
+int save_slot(int n) {
+  if (!valid_slot(n)) return 1;
+  std::string state, picture;
+  if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return 1;
+  make_save_folder();
+  if (save_state(state.c_str()) != 0) return 1;
+  SaveSlot& slot = save_slots[n];
+  if (file_exists(state)) {
+    slot.used = true;
+    slot.thumbnail_present = false;
+    // A picture that cannot be written does not make the save fail.
+    if (make_thumbnail(slot_image(n), picture.c_str())) slot.thumbnail_present = true;
+  }
+  return 0;
+}
+
+int load_slot(int n) {
+  if (!valid_slot(n)) return 1;
+  std::string state;
+  if (!slot_path(state, n, "sta")) return 1;
+  return load_state(state.c_str());
+}
+
+int delete_slot(int n) {
+  if (!valid_slot(n)) return 1;
+  std::string state, picture;
+  if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return 1;
+  int result = std::remove(state.c_str());
+  if (result != 0) return result;
+  save_slots[n].used = false;
+  save_slots[n].thumbnail_present = false;
+  // Every slot's picture goes with its state, slot 0's too: a stale picture
+  // would otherwise turn up again beside the slot's next state.
+  if (file_exists(picture)) std::remove(picture.c_str());
+  return 0;
+}
+
+bool make_thumbnail(SDL_Surface* image, const char* fileName) {
+  SDL_Surface* capture = capture_surface();
+  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < PICTURE_ROWS)
+    return false;
+  video_copy_picture(capture, 0);
+  scale_picture(capture, image);
+  return write_png(image, fileName);
+}
+
+void take_screenshot_of(SDL_Surface* screen) {
+  int32_t k = settings.screenshot_number;
+  if (k < 0 || k >= SCREENSHOT_COUNT) k = 0;
+  settings.screenshot_number = (k + 1) % SCREENSHOT_COUNT;
+  std::string folder, path;
+  if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return;
+  if (format_path(path, "%s/scr/screenshot_%d.png", home(), int(k))) write_png(screen, path.c_str());
+}
+
+void take_screenshot() { take_screenshot_of(ui_screen()); }
+
+void build_thumbnail_list() {
+  thumbnail_list.clear();
+  std::string folder;
+  if (!format_path(folder, "%s/save", home())) return;
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return;
+  while (const dirent* entry = readdir(directory)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.') continue;
+    std::string game = thumbnail_game(name);
+    if (game.empty() || find_thumbnail(game)) continue;  // the first picture met stands for its game
+    std::string path;
+    struct stat info;
+    if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+      continue;
+    thumbnail_list.push_back({game, name});
+  }
+  closedir(directory);
+}
+
+bool load_preview_thumbnail(const char* fileName) {
+  std::string part = fileName ? fileName : "";
+  size_t slash = part.rfind('/');
+  if (slash != std::string::npos) part.erase(0, slash + 1);
+  size_t dot = part.rfind('.');
+  if (dot != std::string::npos) part.erase(dot);
+  if (part.empty()) return false;
+  const ThumbnailEntry* entry = find_thumbnail(part);
+  std::string path;
+  if (!entry || !format_path(path, "%s/save/%s", home(), entry->file.c_str())) return false;
+  return read_png(preview_surface(), path.c_str());
+}
+
+bool read_png(SDL_Surface* image, const char* fileName) {
+  if (!is_16_bit(image) || !fileName) return false;
+  FILE* file = std::fopen(fileName, "rb");
+  if (!file) return false;
+  png_byte signature[PNG_SIGNATURE_SIZE];
+  bool read = std::fread(signature, 1, sizeof signature, file) == sizeof signature &&
+              png_sig_cmp(signature, 0, sizeof signature) == 0;
+  if (read) {
+    const bool locked = SDL_MUSTLOCK(image) && SDL_LockSurface(image) == 0;
+    read = decode_png(file, image);
+    if (locked) SDL_UnlockSurface(image);
+  }
+  std::fclose(file);
+  return read;
+}
+
+bool write_png(SDL_Surface* image, const char* fileName) {
+  if (!is_16_bit(image) || !fileName || !*fileName) return false;
+  // The old picture stays until the new one is complete.
+  ReplacingFile file(fileName);
+  if (!file.stream()) return false;
+  const bool locked = SDL_MUSTLOCK(image) && SDL_LockSurface(image) == 0;
+  bool written = encode_png(file.stream(), image);
+  if (locked) SDL_UnlockSurface(image);
+  return written && file.commit();
+}
+
+int save_state(const char* fileName) {
+  std::string target = fileName ? fileName : "";
+  if (target.empty()) return SaveState::save(target) ? 0 : 1;  // reports the invalid name
+  // The archive is written beside the old state and renamed over it only once
+  // complete, so a failed save never destroys the previous one.
+  std::string temporary = target + ".tmp";
+  if (!SaveState::save(temporary) || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    unlink(temporary.c_str());  // a partial archive; never a folder of that name
+    return 1;
+  }
+  return 0;
+}
+
+int load_state(const char* fileName) { return SaveState::load(fileName ? fileName : "") ? 0 : 1; }
+
+void reset_machine() { Machine::reset(); }
+
+void slots_use_surfaces(SDL_Surface* capture, SDL_Surface* preview) {
+  slots.capture = capture;
+  slots.preview = preview;
+}

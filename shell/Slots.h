@@ -4,21 +4,30 @@
 #include <SDL/SDL.h>
 
 #include <string>
+#include <vector>
 
 constexpr int SLOT_COUNT = 5;
 constexpr int THUMBNAIL_WIDTH = 128;
 constexpr int THUMBNAIL_HEIGHT = 89;
 constexpr size_t GAME_NAME_MAX = 255;
+constexpr int SCREENSHOT_COUNT = 10;  // numbers 0 to 9, then 0 again
 
 struct SaveSlot {
-  SDL_Surface* thumbnail = nullptr;  // 128x89 in the screen's format
+  SDL_Surface* thumbnail = nullptr;  // 128x89 in the screen's format; null: the toolkit's
   bool used = false;                 // the state file exists
   bool thumbnail_present = false;    // the thumbnail holds the slot's picture
+};
+
+// One game of the save folder and the picture that stands for it.
+struct ThumbnailEntry {
+  std::string game;
+  std::string file;  // name inside the save folder
 };
 
 extern SaveSlot save_slots[SLOT_COUNT];
 extern std::string game_name;
 extern bool comment_present;
+extern std::vector<ThumbnailEntry> thumbnail_list;
 
 void scan_slots(const char* fileName);
 int save_slot(int n);
@@ -34,6 +43,15 @@ bool read_png(SDL_Surface* image, const char* fileName);
 bool write_png(SDL_Surface* image, const char* fileName);
 
 // The state-file wrappers of the menus and hotkeys: 0 on success, 1 on failure.
+// A save replaces the old file only once the new one is complete.
 int save_state(const char* fileName);
 int load_state(const char* fileName);
 void reset_machine();
+
+// The game name a cartridge file name (without its extension) stands for.
+std::string game_name_for(const char* fileName);
+// take_screenshot of a given screen surface (the toolkit's in the program).
+void take_screenshot_of(SDL_Surface* screen);
+// The capture and preview surfaces used instead of the toolkit's; null puts
+// the toolkit's back.
+void slots_use_surfaces(SDL_Surface* capture, SDL_Surface* preview);

@@ -1,10 +1,153 @@
 #include "Video.h"
 
-// Placeholder until the video output lands.
+#include <cstdio>
+#include <cstring>
+
+#include "Input.h"
+#include "Maria.h"
+#include "Region.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Ticks.h"
+#include "Toolkit.h"
+#include "VirtualKeyboard.h"
+
 uint16_t host_palette[256];
 int32_t screenshot_countdown = 0;
-void video_build_palette() {}
-void video_present_frame() {}
-void video_render_capture() {}
-void video_reset_skip() {}
-void video_reset_state() {}
+
+namespace {
+
+constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
+// Below this much waiting time the limiter polls the clock instead of
+// sleeping: a sleep may overrun by a millisecond or more.
+constexpr uint64_t POLL_WINDOW_US = 2000;
+constexpr uint32_t FPS_TEXT_COLOUR = 0x00FFFFFF;  // every bit of a 16-bit pixel set
+constexpr uint32_t FPS_BACKGROUND = 0;
+
+struct VideoState {
+  int32_t skip_counter = 0;           // frames still to skip before the next drawn one
+  uint64_t limiter_deadline_us = 0;   // the next drawn frame is not shown before it
+  uint32_t limiter_remainder = 0;     // 1/L-microsecond parts owed to the deadline
+  int32_t fps_frames = 0;             // drawn frames since the last figure
+  uint64_t fps_deadline_us = 0;       // when the figure is next updated
+  int32_t shown_fps = 0;
+  char fps_text[16] = {};
+};
+
+VideoState video;
+
+// Pixel pairs are stored as one 32-bit word: the pixel at the lower address
+// is the low half on a little-endian machine.
+inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
+  if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return uint32_t(left) | (uint32_t(right) << 16);
+  return (uint32_t(left) << 16) | uint32_t(right);
+}
+
+// Holds the drawn frames to L a second. The deadline advances by exactly
+// 1000000 / L microseconds, the remainder carried, so a limit of 60 gives 60
+// frames a second and not the 62.5 of whole milliseconds. Returns the time
+// at which the frame may be shown.
+uint64_t limit_speed(uint64_t now, int32_t limit) {
+  if (limit <= 0) return now;
+  while (now < video.limiter_deadline_us) {
+    uint64_t remaining = video.limiter_deadline_us - now;
+    // Yield the processor for all but the last stretch, then poll.
+    if (remaining > POLL_WINDOW_US) ticks_sleep_ms(uint32_t((remaining - POLL_WINDOW_US / 2) / 1000));
+    now = ticks_now_us();
+  }
+  const uint32_t l = uint32_t(limit);
+  video.limiter_remainder += uint32_t(MICROSECONDS_PER_SECOND % l);
+  video.limiter_deadline_us += MICROSECONDS_PER_SECOND / l + video.limiter_remainder / l;
+  video.limiter_remainder %= l;
+  // Fallen behind: start again from now; the lost time is not made up.
+  if (video.limiter_deadline_us < now) {
+    video.limiter_deadline_us = now + MICROSECONDS_PER_SECOND / l;
+    video.limiter_remainder = 0;
+  }
+  return now;
+}
+
+void count_frame_rate(uint64_t now) {
+  ++video.fps_frames;
+  if (video.fps_deadline_us < now) {
+    video.fps_deadline_us = now + MICROSECONDS_PER_SECOND;
+    video.shown_fps = (settings.psp_skip_max_frame + 1) * video.fps_frames;
+    video.fps_frames = 0;
+  }
+}
+
+}  // namespace
+
+void video_build_palette() {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* rgb = Region::active_palette + 3 * i;
+    host_palette[i] = uint16_t(ui_map_rgb(rgb[0], rgb[1], rgb[2]));
+  }
+}
+
+void video_copy_picture(SDL_Surface* target, int top) {
+  if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
+      top < 0 || target->h < top + PICTURE_ROWS)
+    return;
+  const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
+  uint8_t* row = static_cast<uint8_t*>(target->pixels) + size_t(top) * target->pitch;
+  const bool aligned = (reinterpret_cast<uintptr_t>(row) & 3) == 0 && (target->pitch & 3) == 0;
+  for (int k = 0; k < PICTURE_ROWS; ++k, row += target->pitch) {
+    const uint8_t* source = Maria::frameBuffer[FIRST_PICTURE_ROW + k];
+    if (aligned) {
+      uint32_t* pairs = reinterpret_cast<uint32_t*>(row);
+      for (int x = 0; x < PICTURE_COLUMNS; x += 2)
+        pairs[x / 2] = pixel_pair(host_palette[source[x]], host_palette[source[x + 1]]);
+    } else {
+      uint16_t* pixels = reinterpret_cast<uint16_t*>(row);
+      for (int x = 0; x < PICTURE_COLUMNS; ++x) pixels[x] = host_palette[source[x]];
+    }
+  }
+  if (locked) SDL_UnlockSurface(target);
+}
+
+void video_present_frame_on(SDL_Surface* screen) {
+  if (video.skip_counter > 0 && settings.psp_skip_max_frame > 0) {
+    --video.skip_counter;
+    return;
+  }
+  video.skip_counter = settings.psp_skip_max_frame;
+
+  video_copy_picture(screen, PICTURE_SCREEN_TOP);
+  uint64_t now = limit_speed(ticks_now_us(), settings.atari_speed_limiter);
+  if (settings.atari_view_fps) count_frame_rate(now);
+
+  if (settings.atari_view_fps)
+    std::snprintf(video.fps_text, sizeof video.fps_text, "%03d %3d", int(settings.clock_applied),
+                  int(video.shown_fps));
+  // The overlays and the flip go through the toolkit, onto its screen.
+  if (ui_screen()) {
+    if (vkbd_is_open()) {
+      quillet_move(-10, -65);
+      quillet_draw(settings.quillet_trans);
+    }
+    if (settings.atari_view_fps) ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
+    ui_flip();
+  }
+
+  if (screenshot_countdown != 0) {
+    --screenshot_countdown;
+    if (screenshot_countdown <= 0) {
+      screenshot_countdown = 0;
+      if (screen) take_screenshot_of(screen);
+    }
+  }
+}
+
+void video_present_frame() { video_present_frame_on(ui_screen()); }
+
+void video_render_capture() { video_copy_picture(ui_capture(), 0); }
+
+const char* video_fps_text() { return video.fps_text; }
+
+void video_reset_skip() { video.skip_counter = 0; }
+
+void video_reset_state() {
+  video = VideoState{};
+  screenshot_countdown = 0;
+}

@@ -1,0 +1,260 @@
+// The picture copy onto the screen, frame skip, the speed limiter's pacing on
+// a fake clock, the frame-rate figure and the screenshot countdown.
+#include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+
+#include <string>
+
+#include "Maria.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "TestSupport.h"
+#include "Ticks.h"
+#include "Video.h"
+
+namespace {
+
+// Time passes only when the code sleeps or reads the clock (a microsecond a
+// reading), so the limiter's pacing is computed, never waited for.
+struct FakeClock {
+  static uint64_t us;
+  static uint64_t slept_ms;
+  static uint32_t sleeps;
+  static uint32_t now_ms() { return uint32_t(us / 1000); }
+  static void sleep_ms(uint32_t ms) {
+    us += uint64_t(ms) * 1000;
+    slept_ms += ms;
+    ++sleeps;
+  }
+  static uint64_t now_us() { return ++us; }
+};
+uint64_t FakeClock::us = 0;
+uint64_t FakeClock::slept_ms = 0;
+uint32_t FakeClock::sleeps = 0;
+const TickSource FAKE_TICKS = {FakeClock::now_ms, FakeClock::sleep_ms, FakeClock::now_us};
+
+constexpr uint16_t SENTINEL = 0xF00F;
+
+uint16_t pixel(SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+}
+
+void fill(SDL_Surface* s, uint16_t value) {
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] = value;
+}
+
+// Every entry distinct, and no entry equal to the sentinel.
+void distinct_palette() {
+  for (int i = 0; i < 256; ++i) host_palette[i] = uint16_t((i * 257) ^ 0x5A3C);
+}
+
+void fill_picture(uint8_t value) {
+  for (auto& row : Maria::frameBuffer)
+    for (uint8_t& b : row) b = value;
+}
+
+class VideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_set_startup_values();
+    settings.home_folder = dir.path();
+    settings.atari_speed_limiter = 0;
+    video_reset_state();
+    FakeClock::us = 5000000;
+    FakeClock::slept_ms = 0;
+    FakeClock::sleeps = 0;
+    ticks_set_source(&FAKE_TICKS);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    screen = SDL_SetVideoMode(320, 240, 16, 0);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    ASSERT_EQ(screen->pitch, 640);
+    distinct_palette();
+    fill(screen, SENTINEL);
+  }
+  void TearDown() override {
+    ticks_set_source(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  // Presents one frame of a picture that shows value; true when it was drawn.
+  bool present(uint8_t value) {
+    fill_picture(value);
+    video_present_frame_on(screen);
+    return pixel(screen, 0, PICTURE_SCREEN_TOP) == host_palette[value];
+  }
+
+  test::TempDir dir;
+  SDL_Surface* screen = nullptr;
+};
+
+TEST_F(VideoTest, PictureRowsTenTo232GoToScreenRows8To230ThroughThePalette) {
+  for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
+
+  // The screen at row 8, and a wider surface (its rows further apart) at row 0.
+  SDL_Surface* wide = SDL_CreateRGBSurface(0, 322, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_NE(wide->pitch, 640);
+  fill(wide, SENTINEL);
+  video_present_frame_on(screen);
+  video_copy_picture(wide, 0);
+
+  struct Case {
+    SDL_Surface* surface;
+    int top;
+  } cases[] = {{screen, PICTURE_SCREEN_TOP}, {wide, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    int wrong = 0;
+    for (int y = 0; y < c.surface->h; ++y) {
+      for (int x = 0; x < c.surface->w; ++x) {
+        const int k = y - c.top;
+        uint16_t expected = k >= 0 && k < PICTURE_ROWS && x < PICTURE_COLUMNS
+                                ? host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + k][x]]
+                                : SENTINEL;
+        if (pixel(c.surface, x, y) != expected && ++wrong < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  SDL_FreeSurface(wide);
+}
+
+TEST_F(VideoTest, SurfaceTooSmallForThePictureIsLeftAlone) {
+  SDL_Surface* small = SDL_CreateRGBSurface(0, 320, 200, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(small, nullptr);
+  fill(small, SENTINEL);
+  fill_picture(1);
+  video_copy_picture(small, 0);
+  EXPECT_EQ(pixel(small, 0, 0), SENTINEL);
+  SDL_FreeSurface(small);
+}
+
+TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
+  struct Case {
+    int32_t skip;
+    const char* drawn;  // one letter per frame: D drawn, s skipped
+  } cases[] = {
+      {0, "DDDDDD"},
+      {1, "DsDsDs"},
+      {2, "DssDssDss"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skip);
+    video_reset_state();
+    settings.psp_skip_max_frame = c.skip;
+    std::string seen;
+    for (size_t i = 0; c.drawn[i]; ++i) seen += present(uint8_t(i + 1)) ? 'D' : 's';
+    EXPECT_EQ(seen, c.drawn);
+  }
+}
+
+TEST_F(VideoTest, SkipTurnedOffWhileFramesRemainDrawsTheNextFrame) {
+  settings.psp_skip_max_frame = 2;
+  ASSERT_TRUE(present(1));
+  ASSERT_FALSE(present(2));  // one more frame still to skip
+  settings.psp_skip_max_frame = 0;
+  EXPECT_TRUE(present(3));
+  EXPECT_TRUE(present(4));
+}
+
+TEST_F(VideoTest, LimitOf60GivesSixtyDrawnFramesEachSecondAndSleeps) {
+  settings.atari_speed_limiter = 60;
+  present(1);  // sets the first deadline
+  const uint64_t start = FakeClock::us;
+  int frames = 0;
+  while (FakeClock::us < start + 10 * 1000000ull) {
+    video_present_frame_on(screen);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 600, 1);  // whole-millisecond steps would give 625
+  // The waiting was done asleep, all but the last two milliseconds or so of each frame.
+  EXPECT_GT(FakeClock::slept_ms, 10 * 1000 * 85 / 100);
+}
+
+TEST_F(VideoTest, LimitPacesDrawnFramesOnlySoSkippedFramesRunFaster) {
+  settings.atari_speed_limiter = 50;
+  settings.psp_skip_max_frame = 1;
+  present(1);
+  const uint64_t start = FakeClock::us;
+  int frames = 0;
+  while (FakeClock::us < start + 2 * 1000000ull) {
+    video_present_frame_on(screen);
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 200, 2);  // 100 drawn, 100 skipped
+}
+
+TEST_F(VideoTest, FrameArriving200MsLateDoesNotWaitAndTheNextWaitsOnePeriod) {
+  settings.atari_speed_limiter = 50;
+  present(1);
+  FakeClock::us += 200000;
+  const uint32_t sleeps = FakeClock::sleeps;
+  const uint64_t late = FakeClock::us;
+  present(2);
+  EXPECT_EQ(FakeClock::sleeps, sleeps);
+  EXPECT_LT(FakeClock::us - late, 10u);  // no wait, only the clock reading
+  const uint64_t shown = FakeClock::us;
+  present(3);
+  // The lost 200 ms are not made up: the next frame waits a whole 20 ms period.
+  EXPECT_GE(FakeClock::us - shown, 20000u - 10);
+  EXPECT_LT(FakeClock::us - shown, 20000u + 50);
+}
+
+TEST_F(VideoTest, NoLimitNeverWaits) {
+  settings.atari_speed_limiter = 0;
+  const uint64_t start = FakeClock::us;
+  for (int i = 0; i < 100; ++i) video_present_frame_on(screen);
+  EXPECT_EQ(FakeClock::sleeps, 0u);
+  EXPECT_LT(FakeClock::us - start, 1000u);
+}
+
+TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
+  settings.atari_view_fps = 1;
+  settings.psp_skip_max_frame = 1;
+  settings.clock_applied = 200;
+  // Drawn frames 34 ms apart: the first sets the deadline one second on, the
+  // 30th after it is the first past it, so 30 drawn frames are counted.
+  const uint64_t start = FakeClock::us;
+  for (int k = 0; k <= 30; ++k) {
+    FakeClock::us = start + uint64_t(k) * 34000;
+    ASSERT_TRUE(present(uint8_t(k + 1)));
+    present(0);  // skipped
+  }
+  EXPECT_STREQ(video_fps_text(), "200  60");
+  settings.clock_applied = 430;
+  present(50);
+  EXPECT_STREQ(video_fps_text(), "430  60");
+}
+
+TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
+  settings.psp_skip_max_frame = 2;
+  screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
+  const std::string shot = dir.file("scr/screenshot_0.png");
+  // Drawn frames are calls 1, 4, 7, ...: the tenth is call 28.
+  for (int call = 1; call < 28; ++call) {
+    present(uint8_t(call));
+    ASSERT_FALSE(file_exists(shot)) << "call " << call;
+  }
+  present(28);
+  EXPECT_TRUE(file_exists(shot));
+  EXPECT_EQ(screenshot_countdown, 0);
+  EXPECT_EQ(settings.screenshot_number, 1);
+
+  // It holds the screen as presented.
+  SDL_Surface* back = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_TRUE(read_png(back, shot.c_str()));
+  EXPECT_EQ(pixel(back, 5, PICTURE_SCREEN_TOP + 3), host_palette[28]);
+  EXPECT_EQ(pixel(back, 5, 2), SENTINEL);
+  SDL_FreeSurface(back);
+
+  for (int call = 0; call < 40; ++call) present(1);
+  EXPECT_EQ(settings.screenshot_number, 1);  // no further shot
+}
+
+}  // namespace
