@@ -1,0 +1,87 @@
+// Fixtures for the front end's tests: a fake clock, key events pushed into
+// SDL's queue, and a working directory holding what the screen start-up needs.
+#pragma once
+#include <SDL/SDL.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "TestSupport.h"
+#include "Ticks.h"
+
+namespace test {
+
+// Time advances only when the code sleeps, so waits cost nothing and
+// intervals are exact.
+struct FakeClock {
+  static uint64_t& microseconds() {
+    static uint64_t now = 1000000;
+    return now;
+  }
+  static uint32_t nowMs() { return uint32_t(microseconds() / 1000); }
+  static void sleepMs(uint32_t ms) { microseconds() += uint64_t(ms) * 1000; }
+  static uint64_t nowUs() { return microseconds(); }
+  static void install() {
+    static const TickSource source = {nowMs, sleepMs, nowUs};
+    ticks_set_source(&source);
+  }
+};
+
+inline void pushKey(SDLKey symbol, bool down) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = symbol;
+  SDL_PushEvent(&event);
+}
+
+// Each key pressed and released in turn.
+inline void tapKeys(std::initializer_list<SDLKey> keys) {
+  for (SDLKey key : keys) {
+    pushKey(key, true);
+    pushKey(key, false);
+  }
+}
+
+inline void drainEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+}
+
+// A working directory with a one-colour keyboard skin (BMP data under the
+// skin's file names: the image loader goes by content) and the per-game folders.
+class FrontEndHome {
+ public:
+  FrontEndHome() {
+    std::string skin = dir_.path() + "/graphics/default";
+    std::filesystem::create_directories(skin);
+    SDL_Surface* tile = SDL_CreateRGBSurface(0, 4, 4, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    for (const char* name : {"keys", "keys_t", "keys_s", "keys_c", "keys_c_t", "keys_s_c", "nums", "nums_t",
+                             "nums_s", "nums_c", "nums_c_t", "nums_s_c"})
+      SDL_SaveBMP(tile, (skin + "/" + name + ".png").c_str());
+    SDL_FreeSurface(tile);
+    for (const char* folder : {"roms", "save", "scr", "set", "kbd", "joy", "cht", "txt"})
+      std::filesystem::create_directories(dir_.path() + "/" + folder);
+    char cwd[4096];
+    previous_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    if (chdir(dir_.path().c_str()) != 0) previous_.clear();
+  }
+  ~FrontEndHome() {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
+    }
+  }
+  const TempDir& dir() const { return dir_; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+};
+
+}  // namespace test

@@ -1,0 +1,166 @@
+// The main menu driven by real key events, with the screen read back.
+#include "MainMenu.h"
+
+#include <gtest/gtest.h>
+
+#include "Cartridge.h"
+#include "FrontEndHome.h"
+#include "Machine.h"
+#include "Memory.h"
+#include "Platform.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Toolkit.h"
+#include "Video.h"
+
+namespace {
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::FakeClock::install();
+    settings_set_startup_values();
+    if (!ui_screen()) {
+      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+    }
+    test::drainEvents();
+    main_menu_reset_state();
+    scan_slots("");
+    screenshot_countdown = 0;
+  }
+  void TearDown() override {
+    test::drainEvents();
+    ticks_set_source(nullptr);
+  }
+
+  static void startCartridge() {
+    test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}));
+    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+    Machine::reset();
+  }
+
+  // Runs the menu on the keys, each tapped in turn; the menu must have left by
+  // the end. It starts by waiting for the buttons to be released, which reads
+  // one event: a key the handheld lacks.
+  static void runMenu(std::initializer_list<SDLKey> keys) {
+    test::tapKeys({SDLK_F1});
+    test::tapKeys(keys);
+    EXPECT_EQ(main_menu(), 1);
+  }
+
+  static uint16_t pixel(int x, int y) {
+    SDL_Surface* screen = ui_screen();
+    return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch)[x];
+  }
+  // Whether any pixel of the text row starting at (x, y) has the colour.
+  static bool rowHasColour(int x, int y, int width, UiColour colour) {
+    uint16_t wanted = uint16_t(ui_map_rgb(colour));
+    for (int row = y; row < y + 10; ++row)
+      for (int column = x; column < x + width; ++column)
+        if (pixel(column, row) == wanted) return true;
+    return false;
+  }
+
+  test::FrontEndHome home;
+};
+
+TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
+  struct Case {
+    int item;
+    int slot;
+    std::initializer_list<SDLKey> keys;
+    int expectedItem;
+    int expectedSlot;
+  };
+  const Case cases[] = {
+      {0, 0, {SDLK_UP}, 14, 0},
+      {14, 0, {SDLK_DOWN}, 0, 0},
+      // Taps come 100 ms apart on the fake clock: a repeat of the combination
+      // just accepted, within 150 ms, is ignored; another combination is not.
+      {6, 0, {SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 6, 0},
+      {6, 0, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 8, 0},
+      {2, 0, {SDLK_LEFT}, 2, 4},   // Load Slot: previous slot wraps to 4
+      {4, 4, {SDLK_RIGHT}, 4, 0},  // Delete Slot: next slot wraps to 0
+      {3, 1, {SDLK_RIGHT, SDLK_RIGHT}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    main_menu_item = c.item;
+    selected_slot = c.slot;
+    test::tapKeys({SDLK_F1});
+    test::tapKeys(c.keys);
+    test::tapKeys({SDLK_LSHIFT});  // Y leaves
+    EXPECT_EQ(main_menu(), 1);
+    EXPECT_EQ(main_menu_item, c.expectedItem) << "from item " << c.item;
+    EXPECT_EQ(selected_slot, c.expectedSlot) << "from item " << c.item;
+  }
+}
+
+TEST_F(MainMenuTest, DrawsEntriesInTheirColours) {
+  main_menu_item = 6;
+  main_menu_draw();
+  EXPECT_TRUE(rowHasColour(10, 95, 48, COLOUR_SELECTED));  // "Load Rom", highlighted
+  EXPECT_TRUE(rowHasColour(10, 75, 24, COLOUR_GREEN));     // "Help"
+  EXPECT_TRUE(rowHasColour(10, 205, 24, COLOUR_RED));      // "Exit"
+  EXPECT_TRUE(rowHasColour(10, 125, 36, COLOUR_ITEM));     // "Cheats"
+  EXPECT_FALSE(rowHasColour(10, 125, 36, COLOUR_SELECTED));
+  EXPECT_TRUE(rowHasColour(100, 35, 42, UiColour{255, 0, 128}));  // the selected slot's "- empty"
+}
+
+TEST_F(MainMenuTest, ScreenshotEntryLeavesAndArmsTheCountdown) {
+  main_menu_item = 0;
+  runMenu({SDLK_LALT});
+  EXPECT_EQ(screenshot_countdown, 10);
+}
+
+TEST_F(MainMenuTest, VolumeStepsByTwo) {
+  main_menu_item = 1;
+  int32_t before = volume_get();
+  runMenu({SDLK_RIGHT, SDLK_RIGHT, SDLK_LEFT, SDLK_LSHIFT});
+  EXPECT_EQ(volume_get(), before + 2);
+}
+
+TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
+  startCartridge();
+  main_menu_item = 2;  // Load Slot on an empty slot: a message, the menu stays
+  runMenu({SDLK_LALT, SDLK_LSHIFT});
+  EXPECT_FALSE(save_slots[0].used);
+
+  main_menu_item = 3;  // Save Slot, then back up to Load Slot, which leaves
+  runMenu({SDLK_LALT, SDLK_UP, SDLK_LALT});
+  EXPECT_TRUE(save_slots[0].used);
+  EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").size() > 0);
+  EXPECT_EQ(main_menu_item, 2);
+
+  main_menu_item = 4;  // Delete Slot
+  runMenu({SDLK_LALT, SDLK_LSHIFT});
+  EXPECT_FALSE(save_slots[0].used);
+  EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
+}
+
+TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
+  startCartridge();
+  main_menu_item = 13;
+  runMenu({SDLK_LCTRL});  // A acts like B
+  Memory::base()[0x1000] = 0x42;
+  main_menu_item = 5;
+  runMenu({SDLK_BACKSPACE});  // RTRIGGER resets from any entry
+  EXPECT_EQ(Memory::base()[0x1000], 0);
+}
+
+TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
+  main_menu_item = 14;
+  runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});  // B opens the prompt, A declines, Y leaves
+  EXPECT_EQ(main_menu_item, 14);
+}
+
+TEST_F(MainMenuTest, ExitPromptConfirmedWithBEndsTheProgram) {
+  main_menu_item = 14;
+  EXPECT_EXIT(
+      {
+        test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
+        main_menu();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
