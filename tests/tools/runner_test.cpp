@@ -1,0 +1,140 @@
+// The headless runner end to end: its result line, exit codes and output files.
+#include "Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Korvaxeon.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readStream(FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  char chunk[256];
+  size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, stream)) > 0) text.append(chunk, count);
+  return text;
+}
+
+RunResult runRunner(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"korvaxeon-run"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  RunResult run;
+  run.exitCode = runner::runCommandLine(int(argv.size()), argv.data(), out, err);
+  run.out = readStream(out);
+  run.err = readStream(err);
+  std::fclose(out);
+  std::fclose(err);
+  return run;
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Bios::enabled = false;
+    // Counts frames in 0x80 by waiting for vertical blank; writes a tone.
+    const test::Bytes program = {
+        0xA9, 0x04, 0x85, 0x15,  // C000 LDA #4 : STA AUDC0
+        0xA9, 0x08, 0x85, 0x19,  // C004 LDA #8 : STA AUDV0
+        0x24, 0x28,              // C008 BIT MSTAT
+        0x10, 0xFC,              // C00A BPL $C008
+        0xE6, 0x80,              // C00C INC $80
+        0x24, 0x28,              // C00E BIT MSTAT
+        0x30, 0xFC,              // C010 BMI $C00E
+        0x4C, 0x08, 0xC0,        // C012 JMP $C008
+    };
+    test::HeaderFields header;
+    header.title = "RUNNER TEST";
+    cartridge = dir.file("runner.a78");
+    test::writeFile(cartridge, test::makeA78(test::makeRom(0xC000, 0xC000, program), header));
+  }
+  void TearDown() override { Bios::enabled = false; }
+
+  test::TempDir dir;
+  std::string cartridge;
+};
+
+TEST_F(RunnerTest, PrintsTheResultLine) {
+  RunResult run = runRunner({"--frames", "5", cartridge});
+  ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest + " type=0 pokey=0 fps=", 0),
+            0u)
+      << run.out;
+  EXPECT_EQ(Memory::base()[0x80], 5);  // one count a frame
+}
+
+TEST_F(RunnerTest, WritesItsFiles) {
+  std::string png = dir.file("p.png"), dump = dir.file("f.raw"), wav = dir.file("s.wav");
+  RunResult run = runRunner({"--frames", "3", "--png", png, "--frame-dump", dump, "--wav", wav, cartridge});
+  ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+  EXPECT_EQ(test::readFile(dump).size(), 242u * 320u);
+  test::Bytes sound = test::readFile(wav);
+  ASSERT_EQ(sound.size(), 44u + 3u * 524u);
+  EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
+  EXPECT_EQ(sound[24] | sound[25] << 8 | sound[26] << 16, 31440);  // sample rate
+  bool tone = false;
+  for (size_t i = 44; i < sound.size(); ++i) tone = tone || sound[i] != 0;
+  EXPECT_TRUE(tone);
+  test::Bytes picture = test::readFile(png);
+  ASSERT_GT(picture.size(), 24u);
+  EXPECT_EQ(picture[1], 'P');
+  EXPECT_EQ(picture[16] << 24 | picture[17] << 16 | picture[18] << 8 | picture[19], 320);  // IHDR width
+  EXPECT_EQ(picture[20] << 24 | picture[21] << 16 | picture[22] << 8 | picture[23], 223);  // IHDR height
+}
+
+TEST_F(RunnerTest, StatesCarryTheMachineAcrossRuns) {
+  std::string state = dir.file("s.sta");
+  ASSERT_EQ(runRunner({"--frames", "7", "--save-state", state, cartridge}).exitCode, runner::EXIT_OK);
+  RunResult run = runRunner({"--frames", "2", "--load-state", state, cartridge});
+  ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+  EXPECT_EQ(Memory::base()[0x80], 9);
+}
+
+TEST_F(RunnerTest, FailedLoadsExitWithOne) {
+  test::writeFile(dir.file("short.a78"), test::Bytes(100, 0));
+  const std::vector<std::vector<std::string>> cases = {
+      {dir.file("missing.a78")},
+      {dir.file("short.a78")},
+      {"--bios", dir.file("missing.rom"), cartridge},
+      {"--db", dir.file("missing.dat"), cartridge},
+      {"--load-state", dir.file("missing.sta"), cartridge},
+      {"--png", dir.file("no/such/folder.png"), cartridge},
+  };
+  for (const auto& args : cases) {
+    RunResult run = runRunner(args);
+    EXPECT_EQ(run.exitCode, runner::EXIT_LOAD_FAILED) << args[0];
+    EXPECT_FALSE(run.err.empty()) << args[0];
+    EXPECT_TRUE(run.out.empty()) << args[0];
+  }
+}
+
+TEST_F(RunnerTest, BadUsageExitsWithTwoAndPrintsTheUsage) {
+  RunResult run = runRunner({"--frames", "x", cartridge});
+  EXPECT_EQ(run.exitCode, runner::EXIT_USAGE);
+  EXPECT_NE(run.err.find("usage: korvaxeon-run"), std::string::npos);
+}
+
+TEST_F(RunnerTest, PressHoldsAnInputForItsFrames) {
+  // The frame loop copies the input into the ports before the first line.
+  RunResult run = runRunner({"--frames", "4", "--press", "J1_LEFT@2-4", cartridge});
+  ASSERT_EQ(run.exitCode, runner::EXIT_OK);
+  EXPECT_EQ(Memory::base()[Memory::SWCHA], 0xBF);
+  run = runRunner({"--frames", "4", "--press", "J1_LEFT@2-3", cartridge});
+  EXPECT_EQ(Memory::base()[Memory::SWCHA], 0xFF);
+}
+
+}  // namespace
