@@ -4,9 +4,15 @@
 
 #include "Audio.h"
 #include "Buttons.h"
+#include "CheatMenu.h"
+#include "Editor.h"
+#include "FileRequester.h"
+#include "HelpViewer.h"
+#include "KeyboardMenu.h"
 #include "Platform.h"
 #include "SafeFile.h"
 #include "Settings.h"
+#include "SettingsMenu.h"
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
@@ -131,9 +137,29 @@ void delete_selected_slot() {
     show_message("Can't delete file !", COLOUR_RED);
 }
 
-// The screens of the file requester, the profile menus, the cheat menu, the
-// help viewer and the editor are reached from here; each runs its own loop.
-void open_submenu(int /*entry*/) { repeat.valid = false; }
+// Each submenu runs its own loop; the next press here is accepted at once.
+void open_submenu(int entry) {
+  switch (entry) {
+    case ENTRY_HELP: help_viewer(); break;
+    case ENTRY_CHEATS: cheat_menu(); break;
+    case ENTRY_KEYBOARD: keyboard_menu(); break;
+    case ENTRY_JOYSTICK: joystick_menu(); break;
+    case ENTRY_SETTINGS: settings_menu(); break;
+    default: break;
+  }
+  repeat.valid = false;
+}
+
+Outcome load_rom() {
+  int result = file_requester(FILE_KIND_CARTRIDGE);
+  repeat.valid = false;
+  if (result == 1) {
+    show_message("File loaded !", COLOUR_YELLOW);
+    return Outcome::Leave;
+  }
+  if (result == -1) show_message("Can't load file !", COLOUR_RED);
+  return Outcome::Stay;
+}
 
 Outcome run_entry(int step) {
   switch (main_menu_item) {
@@ -158,6 +184,8 @@ Outcome run_entry(int step) {
       else
         delete_selected_slot();
       return Outcome::Stay;
+    case ENTRY_LOAD_ROM:
+      return load_rom();
     case ENTRY_COMMENT:
       edit_comment();
       repeat.valid = false;
@@ -259,7 +287,7 @@ int main_menu_confirm_exit() {
 void edit_comment() {
   std::string path;
   if (!format_path(path, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str())) return;
-  // The text editor opens the comment file here.
+  editor_run(path.c_str());
 }
 
 void main_menu_reset_state() {
