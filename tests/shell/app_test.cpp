@@ -1,0 +1,154 @@
+// Start-up, the front end's cartridge loads and the program's command line.
+#include "App.h"
+
+#include <gtest/gtest.h>
+
+#include <minizip/zip.h>
+
+#include <cstdlib>
+
+#include "Cartridge.h"
+#include "FrontEndHome.h"
+#include "Input.h"
+#include "Machine.h"
+#include "Memory.h"
+#include "Platform.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Toolkit.h"
+
+namespace {
+
+using test::Bytes;
+
+// A 48 KB plain cartridge whose byte at 0x4000 is marker.
+Bytes cartridge(uint8_t marker) {
+  Bytes rom = test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0});
+  rom[0] = marker;
+  return test::makeA78(rom);
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::FakeClock::install();
+    test::drainEvents();
+  }
+  void TearDown() override { ticks_set_source(nullptr); }
+  test::FrontEndHome home;
+};
+
+TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
+  app_init();
+  EXPECT_EQ(settings.atari_auto_fire_period, 10);  // joystick_reset's, over the start-up 6
+  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.clock_applied, 200);
+  EXPECT_EQ(settings.atari_speed_limiter, 60);
+  EXPECT_EQ(settings.atari_snd_enable, 1);
+  EXPECT_EQ(settings.quillet_trans, 1);
+  EXPECT_EQ(settings.home_folder, ".");
+  EXPECT_EQ(game_name, "default");
+  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], 4);  // the default mapping: B is fire 1
+  EXPECT_NE(ui_screen(), nullptr);
+}
+
+TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
+  test::writeFile("./set/default.set", {'p', 's', 'p', '_', 'c', 'p', 'u', '_', 'c', 'l', 'o', 'c', 'k', '=',
+                                        '3', '0', '0', '\n'});
+  test::writeFile("./joy/default.joy", {'a', 't', 'a', 'r', 'i', '_', 'a', 'u', 't', 'o', '_', 'f', 'i', 'r', 'e',
+                                        '_', 'p', 'e', 'r', 'i', 'o', 'd', '=', '3', '\n'});
+  uint32_t programmed = clock_program_count();
+  app_init();
+  EXPECT_EQ(settings.clock_applied, 300);
+  EXPECT_EQ(settings.atari_auto_fire_period, 3);  // the joystick file is read after the settings
+  // 200 at the start (unless already there), then 300 once.
+  EXPECT_LE(clock_program_count() - programmed, 2u);
+  EXPECT_EQ(clock_current_mhz(), 300);
+}
+
+TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
+  // A headerless 128 KB image whose banks carry their numbers, listed as type 1.
+  Bytes rom(131072);
+  for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i / 16384);
+  test::writeFile("./banked.bin", rom);
+  ASSERT_TRUE(Cartridge::loadData(rom.data(), uint32_t(rom.size())));
+  std::string digest = Cartridge::info.digest;
+  std::string record = "#" + digest + "\ntitle=Banked\ntype=1\npokey=false\nc1=1\nc2=1\nregion=0\nflags=0\n";
+  test::writeFile("./korvaxeon.dat", Bytes(record.begin(), record.end()));
+
+  ASSERT_EQ(load_cartridge_file("./banked.bin"), 0);
+  EXPECT_EQ(Cartridge::info.type, 1);
+  EXPECT_EQ(Cartridge::info.title, "Banked");
+  EXPECT_EQ(Memory::base()[0xC000], 7);  // the last bank, fixed at the top
+  EXPECT_TRUE(Machine::active());
+}
+
+TEST_F(AppTest, GameFileFollowsTheCartridgeOnlyWhenItLoads) {
+  test::writeFile("./roms/first.a78", cartridge(1));
+  ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
+  EXPECT_EQ(game_name, "first");
+  EXPECT_EQ(Memory::base()[0x4000], 1);
+
+  test::writeFile("./roms/broken.a78", Bytes(50, 0));
+  EXPECT_EQ(load_game_file("./roms/broken.a78"), -1);
+  EXPECT_EQ(load_game_file("./roms/missing.a78"), -1);
+  EXPECT_EQ(game_name, "first");
+  EXPECT_TRUE(Cartridge::isLoaded());
+  EXPECT_EQ(Memory::base()[0x4000], 1);
+
+  test::writeZip("./roms/zipped.zip", "readme.txt", Bytes(10, 'x'));  // no cartridge entry
+  EXPECT_EQ(load_game_file("./roms/zipped.zip"), -1);
+}
+
+TEST_F(AppTest, ZippedCartridgeLoadsByItsEntryName) {
+  zipFile zip = zipOpen("./roms/pack.zip", APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  zip_fileinfo info{};
+  Bytes readme(20, 'r'), game = cartridge(2);
+  zipOpenNewFileInZip(zip, "readme.txt", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+  zipWriteInFileInZip(zip, readme.data(), unsigned(readme.size()));
+  zipCloseFileInZip(zip);
+  zipOpenNewFileInZip(zip, "Game.A78", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+  zipWriteInFileInZip(zip, game.data(), unsigned(game.size()));
+  zipCloseFileInZip(zip);
+  zipClose(zip, nullptr);
+
+  ASSERT_EQ(load_game_file("./roms/pack.zip"), 1);
+  EXPECT_EQ(game_name, "pack");
+  EXPECT_EQ(Memory::base()[0x4000], 2);
+}
+
+TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
+  char program[] = "korvaxeon";
+  char help[] = "--help", version[] = "--version", bogus[] = "--bogus", a[] = "a.a78", b[] = "b.a78";
+  char* helpArgs[] = {program, help};
+  char* versionArgs[] = {program, version};
+  char* bogusArgs[] = {program, bogus};
+  char* twoArgs[] = {program, a, b};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app_main(2, helpArgs), 0);
+  EXPECT_EQ(app_main(2, versionArgs), 0);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("usage: korvaxeon"), std::string::npos);
+  EXPECT_NE(printed.find("korvaxeon 0."), std::string::npos);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(app_main(2, bogusArgs), 2);
+  EXPECT_EQ(app_main(3, twoArgs), 2);
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(AppTest, MissingDefaultCartridgeEndsWithCodeOne) {
+  EXPECT_EXIT(app_run(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(AppTest, ScreenThatCannotOpenEndsWithCodeOneAndAMessage) {
+  EXPECT_EXIT(
+      {
+        SDL_Quit();  // an earlier test of this process may have opened it
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        app_init();
+      },
+      ::testing::ExitedWithCode(1), "can't open the screen");
+}
+
+}  // namespace
