@@ -1,4 +1,319 @@
 #include "Editor.h"
 
-// Placeholder until the text editor lands.
-void editor_run(const char*) {}
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Buttons.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "TextDocument.h"
+#include "Ticks.h"
+#include "Toolkit.h"
+#include "VirtualKeyboard.h"
+
+namespace {
+
+// The editor's colours; as a background, the last entry means the help image.
+constexpr UiColour PALETTE[] = {
+    {255, 255, 255},  // white
+    {0, 0, 0},        // black
+    {0, 0, 85},       // dark blue
+    {0, 170, 0},      // green
+    {170, 0, 0},      // red
+    {170, 85, 0},     // brown
+    {170, 0, 170},    // magenta
+    {255, 170, 0},    // orange
+    {255, 255, 85},   // yellow
+    {0, 255, 0},      // bright green
+    {0, 255, 255},    // cyan
+    {85, 85, 255},    // bright blue
+    {0, 0, 170},      // blue
+    {255, 0, 255},    // pink
+    {85, 85, 85},     // gray
+    {170, 170, 170},  // bright gray
+    {128, 128, 255},  // the help image, as a background
+};
+constexpr int PALETTE_SIZE = int(sizeof PALETTE / sizeof PALETTE[0]);
+constexpr int PALETTE_BLACK = 1;
+constexpr int PALETTE_HELP_IMAGE = 16;
+constexpr int TEXT_COLOUR = 10;
+constexpr int BACKGROUND_COLOUR = PALETTE_HELP_IMAGE;
+
+constexpr int TEXT_X = 1;
+constexpr int CELL_WIDTH = 6;
+constexpr int ROW_HEIGHT = 10;
+constexpr int CURSOR_HEIGHT = 10;  // the toolkit's rectangles include their far edge: 11 pixels
+constexpr uint8_t GLYPH_TAB = 1;   // the diamond
+
+constexpr uint32_t BLINK_MS = 500;
+constexpr uint32_t IDLE_WAIT_US = 150000;  // redraw (and blink) at least this often
+constexpr uint32_t REPEAT_US = 150000;
+constexpr uint32_t SLOW_PASS_US = 300000;   // a command and its redraw that took this long...
+constexpr uint32_t FAST_REPEAT_US = 10000;  // ...switch a held combination to fast repeat
+constexpr uint32_t POLL_SLEEP_MS = 10;
+
+// The virtual keyboard's editing codes.
+constexpr int KEY_BACKSPACE = 9;
+constexpr int KEY_NEW_LINE = 10;
+constexpr int KEY_TAB = 14;
+constexpr int KEY_EMPTY_LINE = 17;
+constexpr int KEY_DOCUMENT_START = 18;
+
+struct EditorState {
+  std::unique_ptr<TextDocument> document;  // created on the first run, kept for the run
+  TextClipboard clipboard;
+  uint32_t palette[PALETTE_SIZE] = {};
+  bool keyboardOpen = false;
+  uint32_t held = 0;        // the buttons of the last input acted on; 0 after a release
+  uint32_t acceptedAt = 0;  // its time stamp, in microseconds
+  bool fastRepeat = false;
+};
+EditorState editor;
+
+enum class Outcome { Stay, Leave };
+
+// One command of a button layer: the first entry whose buttons are held runs.
+struct Command {
+  uint32_t buttons;
+  void (*run)(TextDocument&);
+};
+
+void insert_space(TextDocument& doc) { text_insert_char(doc, ' '); }
+void backspace(TextDocument& doc) { text_backspace(doc, editor.clipboard); }
+
+const Command LTRIGGER_COMMANDS[] = {
+    {BUTTON_UP | BUTTON_X, text_document_start},
+    {BUTTON_DOWN | BUTTON_B, text_last_line},
+    {BUTTON_RIGHT | BUTTON_A, text_line_end},
+    {BUTTON_LEFT | BUTTON_Y, text_line_start},
+};
+
+// SELECT, which leaves, comes after these.
+const Command PLAIN_COMMANDS[] = {
+    {BUTTON_UP, text_move_up},
+    {BUTTON_DOWN, text_move_down},
+    {BUTTON_RIGHT, text_move_right},
+    {BUTTON_LEFT, text_move_left},
+    {BUTTON_X, backspace},
+    {BUTTON_Y, [](TextDocument& doc) { text_delete(doc, editor.clipboard); }},
+    {BUTTON_A, insert_space},
+    {BUTTON_B, [](TextDocument& doc) { text_new_line(doc); }},
+};
+
+const Command RTRIGGER_COMMANDS[] = {
+    {BUTTON_UP, [](TextDocument& doc) { text_page(doc, -1); }},
+    {BUTTON_DOWN, [](TextDocument& doc) { text_page(doc, +1); }},
+    {BUTTON_RIGHT, text_word_right},
+    {BUTTON_LEFT, text_word_left},
+    {BUTTON_SELECT,
+     [](TextDocument& doc) {
+       text_toggle_selection(doc);
+       buttons_wait_release();
+       editor.held = 0;
+     }},
+    {BUTTON_X, [](TextDocument& doc) { text_copy(doc, editor.clipboard); }},
+    {BUTTON_B, [](TextDocument& doc) { text_cut(doc, editor.clipboard); }},
+    {BUTTON_A, [](TextDocument& doc) { text_paste(doc, editor.clipboard); }},
+    {BUTTON_Y, editor_reflow},
+};
+
+struct KeyCommand {
+  int code;
+  void (*run)(TextDocument&);
+};
+const KeyCommand KEYBOARD_COMMANDS[] = {
+    {KEY_BACKSPACE, backspace},
+    {KEY_NEW_LINE, [](TextDocument& doc) { text_new_line(doc); }},
+    {KEY_TAB, [](TextDocument& doc) { text_insert_char(doc, '\t'); }},
+    {KEY_EMPTY_LINE, [](TextDocument& doc) { text_empty_line(doc); }},
+    {KEY_DOCUMENT_START, text_document_start},
+};
+
+template <size_t N>
+bool run_first(const Command (&commands)[N], uint32_t buttons, TextDocument& doc) {
+  for (const Command& command : commands)
+    if (buttons & command.buttons) {
+      command.run(doc);
+      return true;
+    }
+  return false;
+}
+
+void open_keyboard(const ButtonState& state) {
+  editor.keyboardOpen = true;
+  quillet_move(0, 0);
+  quillet_input(state);  // the keyboard takes the opening press as held, not as a key of its own
+}
+
+Outcome act_on(TextDocument& doc, const ButtonState& state) {
+  constexpr uint32_t EXIT_BUTTONS = BUTTON_START | BUTTON_LTRIGGER | BUTTON_RTRIGGER;
+  const uint32_t buttons = state.mask;
+  if ((buttons & EXIT_BUTTONS) == EXIT_BUTTONS) app_exit(0);
+  if (buttons & BUTTON_START) {
+    open_keyboard(state);
+    return Outcome::Stay;
+  }
+  const bool left = buttons & BUTTON_LTRIGGER;
+  const bool right = buttons & BUTTON_RTRIGGER;
+  if (left && !right) {
+    run_first(LTRIGGER_COMMANDS, buttons, doc);
+  } else if (right) {
+    run_first(RTRIGGER_COMMANDS, buttons, doc);
+  } else if (!run_first(PLAIN_COMMANDS, buttons, doc) && (buttons & BUTTON_SELECT)) {
+    return Outcome::Leave;
+  }
+  return Outcome::Stay;
+}
+
+void keyboard_input(TextDocument& doc, const ButtonState& state) {
+  const int result = quillet_input(state);
+  if (result == QUILLET_SELECT || result == QUILLET_START) {
+    buttons_wait_release();
+    editor.held = 0;
+    editor.keyboardOpen = false;
+    return;
+  }
+  if (result >= 32 && result < 256) {
+    text_insert_char(doc, uint8_t(result));
+    return;
+  }
+  for (const KeyCommand& command : KEYBOARD_COMMANDS)
+    if (command.code == result) command.run(doc);
+}
+
+// The next input to act on, or false when it is time to redraw. A new
+// combination counts at once, a held one again after the repeat delay, and a
+// release (mask 0) is passed on for the keyboard's sake.
+bool next_input(ButtonState& state) {
+  if (editor.held == 0) {
+    buttons_read(state);
+    const uint32_t since = state.time;
+    while (state.mask == 0) {
+      if (state.time - since >= IDLE_WAIT_US) return false;
+      ticks_sleep_ms(POLL_SLEEP_MS);
+      buttons_read(state);
+    }
+    editor.held = state.mask;
+    editor.acceptedAt = state.time;
+    editor.fastRepeat = false;
+    return true;
+  }
+  for (;;) {
+    buttons_read(state);
+    if (state.mask != editor.held) {
+      editor.held = state.mask;
+      editor.acceptedAt = state.time;
+      editor.fastRepeat = false;
+      return true;
+    }
+    const uint32_t elapsed = state.time - editor.acceptedAt;
+    if (elapsed > SLOW_PASS_US) editor.fastRepeat = true;
+    if (elapsed >= (editor.fastRepeat ? FAST_REPEAT_US : REPEAT_US)) {
+      editor.acceptedAt = state.time;
+      return true;
+    }
+    ticks_sleep_ms(POLL_SLEEP_MS);
+  }
+}
+
+void draw_background() {
+  if (BACKGROUND_COLOUR == PALETTE_HELP_IMAGE) {
+    // Without "./help.png" the blit draws nothing; black keeps old text from showing.
+    ui_fill_screen(editor.palette[PALETTE_BLACK]);
+    ui_draw_help_background();
+  } else {
+    ui_fill_screen(editor.palette[BACKGROUND_COLOUR]);
+  }
+}
+
+void draw_text(const TextDocument& doc) {
+  const uint32_t foreground = editor.palette[TEXT_COLOUR];
+  const uint32_t black = editor.palette[PALETTE_BLACK];
+  for (int row = 0; row < TEXT_VIEW_ROWS && doc.top + row < doc.line_count(); ++row) {
+    const int index = doc.top + row;
+    const TextLine& line = doc.line(index);
+    for (int k = 0; k < TEXT_VIEW_COLUMNS && doc.left + k < line.length; ++k) {
+      const int column = doc.left + k;
+      const uint8_t byte = uint8_t(line.bytes()[column]);
+      const uint8_t glyph = byte == '\t' ? GLYPH_TAB : byte < 32 ? uint8_t(' ') : byte;
+      const int x = TEXT_X + CELL_WIDTH * k;
+      const int y = ROW_HEIGHT * row;
+      // A selected character is a cut-out in a black cell.
+      if (text_selected(doc, index, column))
+        ui_draw_glyph(x, y, foreground, black, glyph, false, true);
+      else
+        ui_draw_glyph(x, y, foreground, black, glyph, true, false);
+    }
+  }
+}
+
+void draw_cursor(TextDocument& doc) {
+  const uint32_t now = ticks_now_ms();
+  if (now - doc.blink_ms >= BLINK_MS) {
+    doc.cursor_shown = !doc.cursor_shown;
+    doc.blink_ms = now;
+  }
+  const int row = doc.cursor.line - doc.top;
+  const int column = doc.cursor.column - doc.left;
+  if (doc.cursor_shown && row >= 0 && row < TEXT_VIEW_ROWS && column >= 0 && column < TEXT_VIEW_COLUMNS)
+    ui_fill_rect(TEXT_X + CELL_WIDTH * column, ROW_HEIGHT * row, 0, CURSOR_HEIGHT,
+                 editor.palette[TEXT_COLOUR], 0);
+}
+
+void draw(TextDocument& doc) {
+  draw_background();
+  draw_text(doc);
+  draw_cursor(doc);
+  if (editor.keyboardOpen) quillet_draw(settings.quillet_trans);
+  ui_flip();
+}
+
+// Saving the current game's comment file, or removing it, tells the main menu
+// whether the game has a comment now.
+void save(TextDocument& doc) {
+  const TextSaveResult result = text_save(doc);
+  if (result == TextSaveResult::Failed) return;
+  std::string comment;
+  if (format_path(comment, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str()) &&
+      comment == doc.name)
+    comment_present = result == TextSaveResult::Written;
+}
+
+}  // namespace
+
+void editor_run(const char* path) {
+  buttons_wait_release();
+  // A longer name could not be the file the player chose.
+  if (!path || std::strlen(path) > TEXT_NAME_MAX) return;
+  if (!editor.document) {
+    editor.document = std::make_unique<TextDocument>();
+    for (int i = 0; i < PALETTE_SIZE; ++i) editor.palette[i] = ui_map_rgb(PALETTE[i]);
+    text_load(*editor.document, path);
+  } else if (editor.document->name != path) {
+    text_load(*editor.document, path);
+  }
+  TextDocument& doc = *editor.document;
+  editor.keyboardOpen = false;
+  editor.held = 0;
+  editor.fastRepeat = false;
+  doc.cursor_shown = true;
+  doc.blink_ms = ticks_now_ms();
+  for (;;) {
+    text_keep_in_view(doc);
+    draw(doc);
+    ButtonState state;
+    if (!next_input(state)) continue;
+    if (editor.keyboardOpen)
+      keyboard_input(doc, state);
+    else if (act_on(doc, state) == Outcome::Leave)
+      break;
+  }
+  if (doc.modified) save(doc);
+  buttons_wait_release();
+}
+
+const TextDocument* editor_document() { return editor.document.get(); }
+
+void editor_reset() { editor = EditorState{}; }

@@ -1,5 +1,12 @@
 // Editor: the full-screen text editor for comments and the cheat list.
 #pragma once
 
+struct TextDocument;
+
 // Edits the file and returns when the player leaves.
 void editor_run(const char* path);
+
+// The document the editor holds, kept between runs; null before the first run (tests).
+const TextDocument* editor_document();
+// Forgets the document, the clipboard and the editor's state, as at program start (tests).
+void editor_reset();

@@ -1,0 +1,316 @@
+// The editor's screen loop driven by real key events on a fake clock: typing
+// through the virtual keyboard, the button layers, saving on leaving and the
+// comment flag, the key repeat, the exit combination, and the screen read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Buttons.h"
+#include "Editor.h"
+#include "Font.h"
+#include "FrontEndHome.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "TextDocument.h"
+#include "Toolkit.h"
+#include "VirtualKeyboard.h"
+
+namespace {
+
+// The handheld's buttons on the desktop keys.
+constexpr SDLKey UP = SDLK_UP, DOWN = SDLK_DOWN, LEFT = SDLK_LEFT, RIGHT = SDLK_RIGHT;
+constexpr SDLKey X = SDLK_SPACE, A = SDLK_LCTRL, B = SDLK_LALT, Y = SDLK_LSHIFT;
+constexpr SDLKey SELECT = SDLK_ESCAPE, START = SDLK_RETURN, LTRIGGER = SDLK_TAB, RTRIGGER = SDLK_BACKSPACE;
+
+using Chord = std::vector<SDLKey>;
+
+// Each chord's keys go down in order and come up in reverse.
+void pushChords(const std::vector<Chord>& chords) {
+  for (const Chord& chord : chords) {
+    for (SDLKey key : chord) test::pushKey(key, true);
+    for (auto key = chord.rbegin(); key != chord.rend(); ++key) test::pushKey(*key, false);
+  }
+}
+
+// The fake clock with things to do at set times, run when a sleep reaches
+// them: keys held for a while, a pass that takes long, a look at the screen.
+struct Timeline {
+  struct Step {
+    uint64_t at;
+    std::function<void()> run;
+  };
+  static std::vector<Step>& steps() {
+    static std::vector<Step> pending;
+    return pending;
+  }
+  static void sleepMs(uint32_t ms) {
+    test::FakeClock::microseconds() += uint64_t(ms) * 1000;
+    while (!steps().empty() && steps().front().at <= test::FakeClock::microseconds()) {
+      Step step = steps().front();
+      steps().erase(steps().begin());
+      step.run();
+    }
+  }
+  static void install() {
+    static const TickSource source = {test::FakeClock::nowMs, sleepMs, test::FakeClock::nowUs};
+    steps().clear();
+    ticks_set_source(&source);
+  }
+  // Adds a step `ms` after now, after the steps already due by then.
+  static void after(uint32_t ms, std::function<void()> run) {
+    const uint64_t at = test::FakeClock::microseconds() + uint64_t(ms) * 1000;
+    auto place = steps().begin();
+    while (place != steps().end() && place->at <= at) ++place;
+    steps().insert(place, Step{at, std::move(run)});
+  }
+};
+
+uint16_t pixel(int x, int y) {
+  SDL_Surface* screen = ui_screen();
+  return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) +
+                                           y * screen->pitch)[x];
+}
+
+std::string fileText(const std::string& path) {
+  test::Bytes bytes = test::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  test::writeFile(path, test::Bytes(text.begin(), text.end()));
+}
+
+constexpr const char* COMMENT = "./txt/default.txt";
+
+class EditorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::FakeClock::install();
+    settings_set_startup_values();
+    if (!ui_screen()) {
+      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+    }
+    ui_forget_images();  // the help image of this test's home, or none
+    test::drainEvents();
+    buttons_reset();
+    editor_reset();
+    game_name = "default";
+    comment_present = false;
+  }
+  void TearDown() override {
+    test::drainEvents();
+    buttons_reset();
+    Timeline::steps().clear();
+    ticks_set_source(nullptr);
+  }
+
+  // Runs the editor on the chords, which must end by leaving. The editor
+  // starts by waiting for release, which reads one event: a key the handheld lacks.
+  static void run(const char* path, const std::vector<Chord>& chords) {
+    test::tapKeys({SDLK_F1});
+    pushChords(chords);
+    editor_run(path);
+  }
+
+  static const TextDocument& document() { return *editor_document(); }
+
+  test::FrontEndHome home;
+};
+
+TEST_F(EditorRun, ACommentTypedAndEmptiedAgainSetsAndClearsTheCommentFlag) {
+  // START opens the keyboard; in the centre cell Y types 'm', A 'n' and B a
+  // space; START closes it; then B starts a new line and A types a space.
+  run(COMMENT, {{START}, {Y}, {A}, {B}, {A}, {START}, {B}, {A}, {SELECT}});
+  EXPECT_EQ(fileText(COMMENT), "mn n\r\n \r\n");
+  EXPECT_TRUE(comment_present);
+
+  // The same file again: the document stays, with its cursor. LTRIGGER with
+  // UP goes to the start, and Y deletes every character and the line break.
+  EXPECT_EQ(document().cursor, (TextPosition{1, 1}));
+  run(COMMENT, {{LTRIGGER, UP}, {Y}, {Y}, {Y}, {Y}, {Y}, {Y}, {SELECT}});
+  EXPECT_FALSE(std::filesystem::exists(COMMENT));
+  EXPECT_FALSE(comment_present);
+}
+
+TEST_F(EditorRun, ButtonLayersMoveEditSelectAndPaste) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<Chord> chords;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"moves and edits without triggers, the line moves with LTRIGGER",
+       "abc\r\ndef\r\n",
+       {{DOWN}, {LTRIGGER, RIGHT}, {X}, {LTRIGGER, UP}, {Y}, {B}, {A}, {SELECT}},
+       "\r\n bc\r\nde\r\n"},
+      {"RTRIGGER with SELECT selects, with B cuts, with A pastes",
+       "hello world\r\n",
+       {{RTRIGGER, SELECT},
+        {RIGHT},
+        {RIGHT},
+        {RIGHT},
+        {RIGHT},
+        {RIGHT},
+        {RTRIGGER, B},
+        {LTRIGGER, RIGHT},
+        {RTRIGGER, A},
+        {SELECT}},
+       " worldhello\r\n"},
+      {"RTRIGGER with X copies, the word moves find the place",
+       "one two three\r\n",
+       {{RTRIGGER, RIGHT},
+        {RTRIGGER, SELECT},
+        {RTRIGGER, RIGHT},
+        {RTRIGGER, X},
+        {LTRIGGER, DOWN},
+        {RTRIGGER, A},
+        {SELECT}},
+       "two one two three\r\n"},
+  };
+  for (const Case& c : cases) {
+    editor_reset();
+    writeText("./set/edit.txt", c.file);
+    run("./set/edit.txt", c.chords);
+    EXPECT_EQ(fileText("./set/edit.txt"), c.saved) << c.what;
+  }
+  EXPECT_FALSE(comment_present);  // other files leave the comment flag alone
+}
+
+TEST_F(EditorRun, TheKeyboardsEditingCodes) {
+  // In the number set: LEFT with X types a tab, the centre's A '5', RIGHT with
+  // X a line break; the centre's Y empties the line and X is backspace; RIGHT
+  // with B goes to the start of the document.
+  run(COMMENT, {{START},
+                {LTRIGGER},
+                {LEFT, X},
+                {A},
+                {RIGHT, X},
+                {A},
+                {A},
+                {Y},
+                {A},
+                {X},
+                {A},
+                {RIGHT, B},
+                {A},
+                {LTRIGGER},
+                {START},
+                {SELECT}});
+  EXPECT_EQ(fileText(COMMENT), "5\t5\r\n5\r\n");
+}
+
+TEST_F(EditorRun, AnUnmodifiedDocumentIsNotWrittenAndADifferentFileReplacesIt) {
+  writeText("./cheat.txt", "keep\nas is");
+  run("./cheat.txt", {{RIGHT}, {RIGHT}, {SELECT}});
+  EXPECT_EQ(fileText("./cheat.txt"), "keep\nas is");
+  EXPECT_FALSE(std::filesystem::exists("./cheat.txt.tmp"));
+
+  writeText("./cheat.txt", "changed on disk\r\n");
+  run("./cheat.txt", {{SELECT}});
+  EXPECT_EQ(document().cursor, (TextPosition{0, 2}));  // the same file: the document in memory stays
+  EXPECT_EQ(text_serialize(document()), "keep\nas is");
+
+  writeText(COMMENT, "note\r\n");
+  run(COMMENT, {{SELECT}});
+  EXPECT_EQ(document().name, COMMENT);
+  EXPECT_EQ(text_serialize(document()), "note\r\n");
+  EXPECT_EQ(document().cursor, (TextPosition{0, 0}));
+
+  // A name too long for a path is not edited at all.
+  const std::string tooLong = "./txt/" + std::string(260, 'n') + ".txt";
+  run(tooLong.c_str(), {});
+  EXPECT_EQ(document().name, COMMENT);
+}
+
+TEST_F(EditorRun, HoldingAButtonRepeatsEvery150Milliseconds) {
+  Timeline::install();
+  test::tapKeys({SDLK_F1});
+  test::pushKey(RIGHT, true);  // read 10 ms in, after the F1 release
+  Timeline::after(1000, [] {
+    test::pushKey(RIGHT, false);
+    test::tapKeys({SELECT});
+  });
+  editor_run(COMMENT);
+  // Pressed at 10 ms, repeated at 160, 310, 460, 610, 760 and 910 ms.
+  EXPECT_EQ(document().cursor, (TextPosition{0, 7}));
+}
+
+TEST_F(EditorRun, ASlowPassSwitchesToFastRepeat) {
+  Timeline::install();
+  test::tapKeys({SDLK_F1});
+  test::pushKey(RIGHT, true);
+  // The first wait after the press takes 400 ms more, as a slow redraw would.
+  Timeline::after(20, [] { test::FakeClock::microseconds() += 400000; });
+  Timeline::after(520, [] {
+    test::pushKey(RIGHT, false);
+    test::tapKeys({SELECT});
+  });
+  editor_run(COMMENT);
+  // The press, the repeat that found 410 ms gone, then one every 10 ms up to
+  // 510 ms; at the 150 ms pace it would have been two.
+  EXPECT_EQ(document().cursor, (TextPosition{0, 11}));
+}
+
+TEST_F(EditorRun, StartWithBothTriggersEndsTheProgram) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(run(COMMENT, {{LTRIGGER, RTRIGGER, START}}), testing::ExitedWithCode(0), "");
+}
+
+// A mid-gray help image, so that black cells and see-through pixels show.
+void writeHelpImage() {
+  SDL_Surface* image =
+      SDL_CreateRGBSurface(0, SCREEN_WIDTH, SCREEN_HEIGHT, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, 128, 128, 128));
+  SDL_SaveBMP(image, "./help.png");  // the image loader goes by content
+  SDL_FreeSurface(image);
+}
+
+TEST_F(EditorRun, TextTabsAndTheSelectionOnTheScreen) {
+  writeHelpImage();
+  writeText(COMMENT, "\tAB\r\n");
+  // The selection over the tab and the A; the last frame stays on the screen.
+  run(COMMENT, {{RTRIGGER, SELECT}, {RIGHT}, {RIGHT}, {SELECT}});
+  const uint16_t gray = uint16_t(ui_map_rgb(128, 128, 128));
+  const uint16_t cyan = uint16_t(ui_map_rgb(0, 255, 255));
+  const uint16_t black = uint16_t(ui_map_rgb(0, 0, 0));
+  struct Cell {
+    int column;
+    uint8_t glyph;
+    bool selected;
+  };
+  const Cell cells[] = {{0, 1, true}, {1, 'A', true}, {2, 'B', false}};
+  for (const Cell& cell : cells)
+    for (int row = 0; row < FONT_HEIGHT; ++row)
+      for (int x = 0; x < FONT_WIDTH; ++x) {
+        if (cell.column == 2 && x == 0) continue;  // where the cursor may blink
+        const bool ink = font_row(cell.glyph, row) & (1 << (FONT_WIDTH - 1 - x));
+        const uint16_t expected = cell.selected ? (ink ? gray : black) : (ink ? cyan : gray);
+        ASSERT_EQ(pixel(1 + 6 * cell.column + x, row), expected)
+            << "cell " << cell.column << " at " << x << "," << row;
+      }
+  EXPECT_EQ(pixel(0, 0), gray);
+  EXPECT_EQ(pixel(1, 12), gray);  // the second row is empty
+}
+
+TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {
+  writeHelpImage();
+  quillet_move(0, -90);  // where the file requester leaves it
+  Timeline::install();
+  uint16_t atCorner = 0, besideCorner = 0;
+  test::tapKeys({SDLK_F1, START});
+  Timeline::after(300, [&] {
+    atCorner = pixel(SCREEN_WIDTH - QUILLET_SIZE, SCREEN_HEIGHT - QUILLET_SIZE);
+    besideCorner = pixel(SCREEN_WIDTH - QUILLET_SIZE - 1, SCREEN_HEIGHT - QUILLET_SIZE);
+    test::tapKeys({START, SELECT});
+  });
+  editor_run(COMMENT);
+  EXPECT_EQ(atCorner, uint16_t(ui_map_rgb(0, 0, 0)));  // the test skin's black panel
+  EXPECT_EQ(besideCorner, uint16_t(ui_map_rgb(128, 128, 128)));
+}
+
+}  // namespace
