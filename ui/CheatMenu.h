@@ -1,8 +1,58 @@
 // CheatMenu: a snapshot of the machine's memory, a search for bytes that went
 // from one value to another, and the ten cheats of the cheat table.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "FileRequester.h"
+
+constexpr int CHEAT_MENU_ITEM_COUNT = 15;
+constexpr int CHEAT_MATCH_STORED = 10;  // addresses kept of a search
+constexpr int CHEAT_IMPORT_MAX_LINES = 8192;
+constexpr int CHEAT_IMPORT_LINE_MAX = 255;  // characters kept of a list line; the rest is dropped
+
+// The search and the menu's place, kept for the whole run.
+struct CheatMenuState {
+  uint8_t* ram_snapshot = nullptr;  // the 64 KB copy, taken on the first opening; never freed
+  uint8_t scan_old = 3;             // the byte's value in the snapshot
+  uint8_t scan_new = 3;             // its value now
+  uint8_t poke_value = 3;           // the value "Add Cheat" gives a new cheat
+  int match_count = 0;              // over all 65536 addresses
+  int stored_matches = 0;           // how many of match_addresses are filled
+  uint16_t match_addresses[CHEAT_MATCH_STORED] = {};  // the first matches, increasing
+  int cheat_menu_item = 11;                           // "Load cheat"
+  int cheat_cursor = 0;
+};
+extern CheatMenuState cheat_menu_state;
+
+// The lines of the cheat list file, read on the first import of the run.
+struct CheatImportList {
+  bool loaded = false;
+  std::vector<std::string> lines;
+  int cursor = 0;
+  int top = 0;  // the first visible line
+};
+extern CheatImportList cheat_import_list;
+
+// Runs the menu until the player goes back; 1.
 int cheat_menu();
+// Draws the whole menu, without presenting it.
 void cheat_menu_draw();
+// Recomputes the matches; none while there is no snapshot.
 void cheat_scan();
+// Lets the player pick a line of the cheat list into entry; 1 when a line was
+// imported, 0 when the player left.
 int cheat_import(int entry);
+
+// Test hooks: the screens the menu opens and the snapshot's allocation.
+struct CheatMenuHooks {
+  int (*file_requester)(FileKind kind);
+  void (*editor_run)(const char* path);
+  void (*keyboard_menu)();
+  uint8_t* (*allocate_snapshot)();  // 65536 bytes from new[], or nullptr: no memory
+};
+void cheat_menu_set_hooks(const CheatMenuHooks* hooks);  // nullptr restores the real ones
+// Returns the search, the menu's place and the import list to their state at
+// program start, freeing the snapshot (tests only).
+void cheat_menu_reset_state();

@@ -15,3 +15,18 @@ void cheats_apply() {
 void cheats_clear() {
   for (CheatEntry& cheat : cheat_table) cheat = CheatEntry{};  // every byte 0: empty
 }
+
+int cheats_first_empty() {
+  for (int k = 0; k < CHEAT_COUNT; ++k)
+    if (cheat_table[k].state == CHEAT_EMPTY) return k;
+  return -1;
+}
+
+void cheat_set(int k, uint16_t address, uint8_t value, const char* comment) {
+  CheatEntry& cheat = cheat_table[k];
+  cheat = CheatEntry{};
+  cheat.state = CHEAT_ENABLED;
+  cheat.address = address;
+  cheat.value = value;
+  for (int i = 0; i < CHEAT_COMMENT_LENGTH && comment[i]; ++i) cheat.comment[i] = comment[i];
+}

@@ -19,3 +19,8 @@ extern CheatEntry cheat_table[CHEAT_COUNT];
 // Writes every enabled cheat into the machine's memory, without bus side effects.
 void cheats_apply();
 void cheats_clear();
+
+// The index of the first empty entry, or -1 when all ten are in use.
+int cheats_first_empty();
+// Replaces entry k with an enabled cheat; the comment is cut to 24 characters.
+void cheat_set(int k, uint16_t address, uint8_t value, const char* comment);
