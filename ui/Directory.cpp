@@ -1,11 +1,25 @@
 #include "Directory.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
 namespace {
+
+struct KindExtension {
+  const char* extension;  // with its "."
+  FileKind kind;
+};
+constexpr KindExtension KIND_EXTENSIONS[] = {
+    {".rom", FILE_KIND_CARTRIDGE}, {".a78", FILE_KIND_CARTRIDGE}, {".bin", FILE_KIND_CARTRIDGE},
+    {".kbd", FILE_KIND_KEYBOARD},  {".joy", FILE_KIND_JOYSTICK},  {".cht", FILE_KIND_CHEAT},
+    {".set", FILE_KIND_SETTINGS},  {".zip", FILE_KIND_ARCHIVE},
+};
+
+const char PARENT_ENTRY[] = "..";
+const char ROOT_FOLDER[] = "./";
 
 // Lead bytes of a double-byte character: it and the byte after it keep their case.
 bool is_double_byte_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
@@ -36,18 +50,69 @@ bool is_directory(const std::string& folder, const dirent* entry) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Archives may hold a cartridge, a cheat list or a settings file, never a
+// mapping or a joystick profile, so those two requesters leave them out.
+bool is_offered(FileKind entryKind, FileKind asked) {
+  if (entryKind == FILE_KIND_NONE) return false;
+  if (entryKind == asked) return true;
+  return entryKind == FILE_KIND_ARCHIVE && asked != FILE_KIND_KEYBOARD && asked != FILE_KIND_JOYSTICK;
+}
+
 }  // namespace
+
+FileKind file_kind_of(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return FILE_KIND_NONE;
+  const char* extension = name.c_str() + dot;
+  for (const KindExtension& entry : KIND_EXTENSIONS)
+    if (strcasecmp(extension, entry.extension) == 0) return entry.kind;
+  return FILE_KIND_NONE;
+}
 
 int compare_entry_names(const char* a, const char* b) {
   const std::string keyA = sort_key(a);
   const std::string keyB = sort_key(b);
-  // Up to and including the first key's terminator, as signed bytes.
-  for (size_t i = 0;; ++i) {
-    const signed char ca = static_cast<signed char>(i < keyA.size() ? keyA[i] : 0);
-    const signed char cb = static_cast<signed char>(i < keyB.size() ? keyB[i] : 0);
+  // Byte by byte as signed values; where one key ends the shorter one comes
+  // first, also when the longer goes on with a byte of 0x80 or above. Taking
+  // the terminator as the lowest value keeps this a total order that also
+  // puts "AB" before "ABC" and "AB\xE9".
+  const size_t common = std::min(keyA.size(), keyB.size());
+  for (size_t i = 0; i < common; ++i) {
+    const signed char ca = static_cast<signed char>(keyA[i]);
+    const signed char cb = static_cast<signed char>(keyB[i]);
     if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) return 0;
   }
+  if (keyA.size() == keyB.size()) return 0;
+  return keyA.size() < keyB.size() ? -1 : 1;
+}
+
+int compare_entries(const ListingEntry& a, const ListingEntry& b) {
+  if (a.directory != b.directory) return a.directory ? -1 : 1;
+  return compare_entry_names(a.name.c_str(), b.name.c_str());
+}
+
+void list_directory(Listing& listing, const std::string& path, FileKind kind) {
+  listing.clear();
+  if (path != ROOT_FOLDER) listing.push_back({FILE_KIND_NONE, true, PARENT_ENTRY});
+  const size_t sorted_from = listing.size();
+  DIR* folder = opendir(path.c_str());
+  if (!folder) return;
+  while (listing.size() < LISTING_MAX_ENTRIES) {
+    const dirent* entry = readdir(folder);
+    if (!entry) break;
+    if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden names
+    if (is_directory(path, entry)) {
+      listing.push_back({FILE_KIND_NONE, true, std::string(entry->d_name) + "/"});
+      continue;
+    }
+    const FileKind entryKind = file_kind_of(entry->d_name);
+    if (is_offered(entryKind, kind)) listing.push_back({entryKind, false, entry->d_name});
+  }
+  closedir(folder);
+  // Introsort keeps an already ordered folder from the quadratic worst case.
+  std::sort(listing.begin() + static_cast<std::ptrdiff_t>(sorted_from), listing.end(),
+            [](const ListingEntry& a, const ListingEntry& b) { return compare_entries(a, b) < 0; });
 }
 
 std::vector<std::string> list_subdirectories(const std::string& path, size_t capacity) {

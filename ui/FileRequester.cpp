@@ -1,5 +1,462 @@
 #include "FileRequester.h"
 
-// Placeholder until the file requester lands.
-int file_requester(FileKind) { return 0; }
-FileKind file_kind_of(const std::string&) { return FILE_KIND_NONE; }
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "App.h"
+#include "Buttons.h"
+#include "Profiles.h"
+#include "SafeFile.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Ticks.h"
+#include "Toolkit.h"
+#include "VirtualKeyboard.h"
+
+int requester_cursor = 0;
+
+namespace {
+
+// The kinds a player asks for, in FileKind order, and the folders they open in.
+constexpr int ASKED_KINDS = FILE_KIND_SETTINGS + 1;
+const char* const START_FOLDERS[ASKED_KINDS] = {"/roms/", "/kbd/", "/joy/", "/cht/", "/set/"};
+const char ROOT_FOLDER[] = "./";
+const char PARENT_ENTRY[] = "..";
+
+constexpr uint32_t PAD_BITS = 0xFFFF;
+constexpr uint32_t REPEAT_US = 150000;  // a held or idle state is handled again this often
+constexpr uint32_t POLL_SLEEP_MS = 1;
+constexpr int PAGE_STEP = 10;
+constexpr int RETURN_ROW = 3;  // the folder just left shows on the fourth row
+
+constexpr int LIST_X = 0;
+constexpr int LIST_Y = 15;
+constexpr int ROW_HEIGHT = 10;
+constexpr size_t NAME_COLUMNS = 28;
+constexpr int LIST_AREA_WIDTH = 170;
+constexpr int LIST_AREA_HEIGHT = 200;
+constexpr int THUMBNAIL_X = 170;
+constexpr int THUMBNAIL_Y = 125;
+constexpr int COMMENT_X = 10;
+constexpr int COMMENT_Y = 230;
+constexpr size_t COMMENT_READ_MAX = 59;
+constexpr size_t COMMENT_BUFFER = 64;
+constexpr size_t COMMENT_SHOWN_MAX = 49;  // a longer text shows 49 characters between two spaces
+constexpr int KEYBOARD_DY = -90;          // the panel then fills the top right, beside the list
+constexpr int PROMPT_X = 190;
+constexpr int PROMPT_Y = 70;
+constexpr int CONFIRM_X = 170;
+constexpr int CONFIRM_Y = 80;
+
+// A game with a comment file, and the first such file met for it.
+struct CommentNode {
+  std::string game;
+  std::string file;  // name inside the home folder's "txt"
+};
+
+struct Preview {
+  std::string made_for;  // folder and entry name; empty before the first refresh
+  bool thumbnail = false;
+  std::string comment;   // first line of the game's comment file
+};
+
+struct LetterSearch {
+  int letter = 0;
+  int match = -1;  // index of the last match, -1 for none
+  bool active = false;
+};
+
+struct RequesterState {
+  bool started = false;  // the start folders are set on first use
+  std::string start[ASKED_KINDS];
+  FileKind kind = FILE_KIND_CARTRIDGE;
+  std::string directory;  // the folder shown, ending with "/"
+  Listing listing;
+  int first_row = 0;
+  LetterSearch search;
+  bool keyboard = false;
+  Preview preview;
+  std::vector<CommentNode> comments;
+};
+RequesterState requester;
+
+enum class Outcome { Stay, Picked, Left };
+
+bool is_asked_kind(FileKind kind) { return kind >= FILE_KIND_CARTRIDGE && kind < ASKED_KINDS; }
+
+void start_folders_once() {
+  if (requester.started) return;
+  const std::string& home = settings.home_folder.empty() ? std::string(".") : settings.home_folder;
+  for (int k = 0; k < ASKED_KINDS; ++k)
+    if (!format_path(requester.start[k], "%s%s", home.c_str(), START_FOLDERS[k]))
+      requester.start[k] = std::string(".") + START_FOLDERS[k];
+  requester.started = true;
+}
+
+// folder + name, refused (false) when the path would pass the length every
+// path buffer of the program holds.
+bool join(std::string& out, const std::string& folder, const std::string& name) {
+  if (folder.size() + name.size() > PATH_MAX_LENGTH) return false;
+  out = folder + name;
+  return true;
+}
+
+std::string without_extension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool has_txt_extension(const char* name) {
+  const char* dot = std::strrchr(name, '.');
+  return dot && strcasecmp(dot, ".txt") == 0;
+}
+
+void build_comment_index() {
+  requester.comments.clear();
+  std::string folder;
+  if (!format_path(folder, "%s/txt", settings.home_folder.c_str())) return;
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return;
+  while (const dirent* entry = readdir(directory)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' || !has_txt_extension(name)) continue;
+    std::string path;
+    struct stat info;
+    if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+      continue;
+    const std::string game = without_extension(name);
+    const bool known = std::any_of(requester.comments.begin(), requester.comments.end(),
+                                   [&](const CommentNode& node) { return strcasecmp(node.game.c_str(), game.c_str()) == 0; });
+    if (!known) requester.comments.push_back({game, name});  // the first file met stands for its game
+  }
+  closedir(directory);
+}
+
+// The first line of a comment file, at most 59 characters; empty for none.
+std::string read_comment_line(FILE* file) {
+  char line[COMMENT_READ_MAX + 1];
+  if (!std::fgets(line, sizeof line, file)) return "";
+  line[std::strcspn(line, "\n")] = '\0';
+  line[std::strcspn(line, "\r")] = '\0';
+  return line;
+}
+
+int listing_size() { return static_cast<int>(requester.listing.size()); }
+
+const ListingEntry* highlighted() {
+  if (requester_cursor < 0 || requester_cursor >= listing_size()) return nullptr;
+  return &requester.listing[static_cast<size_t>(requester_cursor)];
+}
+
+// Only when the highlighted entry changed: holding a button at the end of the
+// list reads no picture again.
+void refresh_preview() {
+  const ListingEntry* entry = highlighted();
+  std::string made_for = requester.directory + '\n' + (entry ? entry->name : std::string());
+  Preview& preview = requester.preview;
+  if (made_for == preview.made_for) return;
+  preview = Preview{};
+  preview.made_for = made_for;
+  if (!entry || entry->directory) return;
+  const std::string game = without_extension(entry->name);
+  if (game.empty()) return;
+  preview.thumbnail = load_preview_thumbnail(entry->name.c_str());
+  for (const CommentNode& node : requester.comments) {
+    if (strcasecmp(node.game.c_str(), game.c_str()) != 0) continue;
+    std::string path;
+    if (!format_path(path, "%s/txt/%s", settings.home_folder.c_str(), node.file.c_str())) continue;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) continue;
+    preview.comment = read_comment_line(file);
+    std::fclose(file);
+    break;
+  }
+}
+
+// The highlight inside the listing and the 20-row window around it, moved
+// only as far as needed and never past the last full page.
+void follow_highlight() {
+  const int count = listing_size();
+  requester_cursor = std::max(0, std::min(requester_cursor, count - 1));
+  int& first = requester.first_row;
+  if (requester_cursor < first) first = requester_cursor;
+  if (requester_cursor >= first + REQUESTER_ROWS) first = requester_cursor - REQUESTER_ROWS + 1;
+  first = std::max(0, std::min(first, count - REQUESTER_ROWS));
+}
+
+void show(const std::string& folder) {
+  requester.directory = folder;
+  list_directory(requester.listing, folder, requester.kind);
+}
+
+void draw_comment() {
+  const std::string& comment = requester.preview.comment;
+  if (comment.empty()) return;
+  char text[COMMENT_BUFFER];
+  std::snprintf(text, sizeof text, " %s ", comment.c_str());
+  if (std::strlen(text) > COMMENT_SHOWN_MAX) {
+    text[COMMENT_SHOWN_MAX + 1] = ' ';
+    text[COMMENT_SHOWN_MAX + 2] = '\0';
+  }
+  ui_draw_text(COMMENT_X, COMMENT_Y, text, ui_map_rgb(COLOUR_YELLOW));
+}
+
+void draw_requester() {
+  ui_draw_help_background();
+  draw_comment();
+  ui_restore_rect(0, LIST_Y, LIST_AREA_WIDTH, LIST_AREA_HEIGHT);
+  if (requester.preview.thumbnail) ui_blit_image(THUMBNAIL_X, THUMBNAIL_Y, ui_preview_image());
+  for (int row = 0; row < REQUESTER_ROWS; ++row) {
+    const int index = requester.first_row + row;
+    if (index >= listing_size()) break;
+    const std::string& name = requester.listing[static_cast<size_t>(index)].name;
+    char text[NAME_COLUMNS + 1];
+    const size_t length = std::min(name.size(), NAME_COLUMNS);
+    std::memcpy(text, name.data(), length);
+    text[length] = '\0';
+    ui_pad_text(text, static_cast<int>(NAME_COLUMNS));
+    const UiColour colour = index == requester_cursor ? COLOUR_SELECTED : COLOUR_ITEM;
+    ui_draw_text(LIST_X, LIST_Y + ROW_HEIGHT * row, text, ui_map_rgb(colour));
+  }
+  if (requester.keyboard) {
+    quillet_move(0, KEYBOARD_DY);
+    quillet_draw(settings.quillet_trans);
+  }
+  ui_flip();
+}
+
+// Polls without waiting for a press: a change of the buttons is handled at
+// once, an unchanged state (held or idle) again after 150 ms.
+ButtonState read_buttons(uint32_t& previous, uint32_t& accepted) {
+  ButtonState state;
+  for (;;) {
+    buttons_read(state);
+    if ((state.mask & PAD_BITS) != previous || state.time - accepted > REPEAT_US) break;
+    ticks_sleep_ms(POLL_SLEEP_MS);
+  }
+  previous = state.mask & PAD_BITS;
+  accepted = state.time;
+  return state;
+}
+
+void go_up() {
+  std::string folder = requester.directory;
+  if (folder == ROOT_FOLDER || folder.size() < 2) return;
+  const size_t slash = folder.rfind('/', folder.size() - 2);
+  if (slash == std::string::npos) return;
+  const std::string left = folder.substr(slash + 1);  // "games/" of "./roms/games/"
+  folder.erase(slash + 1);
+  show(folder);
+  requester_cursor = 0;
+  requester.first_row = 0;
+  for (int i = 0; i < listing_size(); ++i) {
+    const ListingEntry& entry = requester.listing[static_cast<size_t>(i)];
+    if (entry.directory && entry.name == left) {
+      requester_cursor = i;
+      requester.first_row = i - RETURN_ROW;  // follow_highlight keeps it inside the listing
+      break;
+    }
+  }
+}
+
+Outcome choose(std::string& picked, std::string& start) {
+  const ListingEntry* entry = highlighted();
+  if (!entry) return Outcome::Stay;
+  if (entry->directory && entry->name == PARENT_ENTRY) {
+    go_up();
+    return Outcome::Stay;
+  }
+  std::string path;
+  if (!join(path, requester.directory, entry->name)) return Outcome::Stay;  // too long to enter or pick
+  if (entry->directory) {
+    show(path);
+    requester_cursor = 0;
+    requester.first_row = 0;
+    return Outcome::Stay;
+  }
+  picked = path;
+  start = requester.directory;
+  return Outcome::Picked;
+}
+
+void delete_highlighted(std::string& start) {
+  const ListingEntry* entry = highlighted();
+  if (!entry || entry->directory) return;
+  std::string path;
+  if (!join(path, requester.directory, entry->name)) return;
+  ui_draw_text(PROMPT_X, PROMPT_Y, "Delete a file", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(CONFIRM_X, CONFIRM_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_flip();
+  buttons_wait_release();
+  ButtonState state;
+  buttons_wait_press(state);
+  const bool confirmed = (state.mask & BUTTON_B) != 0;
+  buttons_wait_release();
+  if (!confirmed) return;
+  requester.listing.erase(requester.listing.begin() + requester_cursor);
+  // unlink rather than remove: remove would also take an empty folder that
+  // took the file's name since the listing was read.
+  unlink(path.c_str());
+  start = requester.directory;
+}
+
+void move_highlight(int step) {
+  requester_cursor += step;
+  requester.search.active = false;
+}
+
+// The first matching rule of the buttons.
+Outcome act(uint32_t buttons, std::string& picked, std::string& start) {
+  if (buttons & BUTTON_START) {
+    requester.keyboard = true;
+    return Outcome::Stay;
+  }
+  if (buttons & (BUTTON_A | BUTTON_B)) {
+    requester.search.active = false;
+    return choose(picked, start);
+  }
+  if (buttons & BUTTON_X) {
+    requester.search.active = false;
+    go_up();
+    return Outcome::Stay;
+  }
+  if (buttons & (BUTTON_Y | BUTTON_SELECT)) return Outcome::Left;
+  if (buttons & BUTTON_UP)
+    move_highlight(-1);
+  else if (buttons & BUTTON_DOWN)
+    move_highlight(+1);
+  else if (buttons == BUTTON_LEFT)
+    move_highlight(-PAGE_STEP);
+  else if (buttons == BUTTON_RIGHT)
+    move_highlight(+PAGE_STEP);
+  else if (buttons & BUTTON_RTRIGGER) {
+    requester.search.active = false;
+    delete_highlighted(start);
+  }
+  return Outcome::Stay;
+}
+
+int capital(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+bool starts_with_letter(int index, int letter) {
+  const std::string& name = requester.listing[static_cast<size_t>(index)].name;
+  return !name.empty() && capital(static_cast<unsigned char>(name[0])) == letter;
+}
+
+// Repeating a letter steps through the entries that start with it, then
+// starts again at the first one.
+void letter_search(int typed) {
+  LetterSearch& search = requester.search;
+  const int letter = capital(typed);
+  int found = -1;
+  if (search.active && letter == search.letter && search.match >= 0) {
+    const int next = search.match + 1;
+    if (next < listing_size() && starts_with_letter(next, letter)) found = next;
+  }
+  for (int i = 0; found < 0 && i < listing_size(); ++i)
+    if (starts_with_letter(i, letter)) found = i;
+  search.letter = letter;
+  search.match = found;
+  search.active = true;
+  if (found >= 0) requester_cursor = found;
+}
+
+Outcome keyboard_input(const ButtonState& state, std::string& picked, std::string& start) {
+  const int code = quillet_input(state);
+  if (code == QUILLET_SELECT || code == QUILLET_START) {
+    buttons_wait_release();
+    requester.keyboard = false;
+  } else if (code > ' ') {
+    letter_search(code);
+  } else if (code == ' ') {
+    return act(BUTTON_B, picked, start);
+  }
+  return Outcome::Stay;
+}
+
+int load_picked(FileKind asked, const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return -1;
+  auto readable = [&]() {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file) std::fclose(file);
+    return file != nullptr;
+  };
+  switch (file_kind_of(path)) {
+    case FILE_KIND_CARTRIDGE: return load_game_file(path.c_str());
+    // An archive picked for a profile holds nothing that kind can load.
+    case FILE_KIND_ARCHIVE: return asked == FILE_KIND_CARTRIDGE ? load_game_file(path.c_str()) : 1;
+    case FILE_KIND_KEYBOARD: return load_keyboard_file(path.c_str()) == 0 ? 1 : -1;
+    case FILE_KIND_JOYSTICK: return load_joystick_file(path.c_str()) == 0 ? 1 : -1;
+    // These two readers report nothing; an unreadable file must not empty
+    // the cheat table on its way to failing.
+    case FILE_KIND_CHEAT:
+      if (!readable()) return -1;
+      load_cheat_file(path.c_str());
+      return 1;
+    case FILE_KIND_SETTINGS:
+      if (!readable()) return -1;
+      load_settings_file(path.c_str());
+      return 1;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+int file_browser(FileKind kind, std::string& picked, std::string& directory) {
+  build_thumbnail_list();
+  build_comment_index();
+  requester.kind = kind;
+  std::string folder = directory.empty() ? std::string(ROOT_FOLDER) : directory;
+  if (folder.back() != '/') folder.push_back('/');
+  if (folder.size() > PATH_MAX_LENGTH) folder = ROOT_FOLDER;
+  show(folder);
+  requester.first_row = 0;
+  requester.search = LetterSearch{};
+  requester.keyboard = false;
+  requester.preview = Preview{};
+  if (requester_cursor < 0 || requester_cursor >= listing_size()) requester_cursor = 0;
+  follow_highlight();
+
+  uint32_t previous = 0;
+  uint32_t accepted = ticks_now_ms() * 1000u;  // the buttons' time stamps count the same way
+  for (;;) {
+    refresh_preview();
+    draw_requester();
+    const ButtonState state = read_buttons(previous, accepted);
+    const Outcome outcome = requester.keyboard ? keyboard_input(state, picked, directory)
+                                               : act(state.mask & PAD_BITS, picked, directory);
+    if (outcome == Outcome::Picked) return 1;
+    if (outcome == Outcome::Left) return 0;
+    follow_highlight();
+  }
+}
+
+int file_requester(FileKind kind) {
+  if (!is_asked_kind(kind)) return 0;
+  start_folders_once();
+  buttons_wait_release();
+  std::string picked;
+  int result = 0;
+  if (file_browser(kind, picked, requester.start[kind]) == 1) result = load_picked(kind, picked);
+  buttons_wait_release();
+  return result;
+}
+
+std::string file_requester_start_directory(FileKind kind) {
+  if (!is_asked_kind(kind)) return "";
+  start_folders_once();
+  return requester.start[kind];
+}
+
+void file_requester_reset() {
+  requester = RequesterState{};
+  requester_cursor = 0;
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Buttons.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "Machine.h"
@@ -24,6 +25,7 @@ class MainMenuTest : public ::testing::Test {
       ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
     }
     test::drainEvents();
+    buttons_reset();  // no key left held by an earlier test of this process
     main_menu_reset_state();
     scan_slots("");
     screenshot_countdown = 0;
