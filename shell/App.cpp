@@ -58,6 +58,8 @@ void print_usage() {
       "  Starts the Atari 7800 emulator in the current folder, which holds\n"
       "  default.a78, the images, graphics/ and the per-game folders.\n"
       "  CARTRIDGE   a .a78, .bin or .zip cartridge to play after start-up\n"
+      "  --log       report each file the emulator reads or writes, and why one failed,\n"
+      "              on standard error\n"
       "  --help      this text\n"
       "  --version   the program's version\n");
 }
@@ -137,6 +139,11 @@ int load_game_file(const char* path) {
 void app_set_startup_game(const std::string& path) { startup_game = path; }
 
 int app_main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--log") {
+    Log::setSink(Log::standardErrorSink);
+    --argc;
+    ++argv;
+  }
   if (argc > 1) {
     std::string first = argv[1];
     if (first == "--help" || first == "-h") {

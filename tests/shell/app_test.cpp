@@ -10,6 +10,7 @@
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "Input.h"
+#include "Log.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Platform.h"
@@ -125,9 +126,13 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
   char* versionArgs[] = {program, version};
   char* bogusArgs[] = {program, bogus};
   char* twoArgs[] = {program, a, b};
+  char log[] = "--log";
+  char* logVersionArgs[] = {program, log, version};
   testing::internal::CaptureStdout();
   EXPECT_EQ(app_main(2, helpArgs), 0);
   EXPECT_EQ(app_main(2, versionArgs), 0);
+  EXPECT_EQ(app_main(3, logVersionArgs), 0);
+  Log::setSink(nullptr);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("usage: korvaxeon"), std::string::npos);
   EXPECT_NE(printed.find("korvaxeon 0."), std::string::npos);
