@@ -2,6 +2,20 @@
 // thrown away with Y.
 #pragma once
 
+constexpr int SETTINGS_MENU_ITEM_COUNT = 16;
+
+// The highlighted entry, kept for the run ("Load settings" at first).
+extern int settings_menu_item;
+
+// Runs the menu until the player leaves; 1.
 int settings_menu();
+// Draws the whole menu without presenting it: the working copy while the menu
+// is open, the settings in force otherwise.
 void settings_menu_draw();
+// The settings menu with "Reset Settings !" over it, presented; the settings
+// go back to their reset values (and the working copy with them) and the
+// program waits one second.
 void settings_reset_with_message();
+
+// Back to the state at program start (tests).
+void settings_menu_reset_state();

@@ -1,0 +1,441 @@
+// The settings menu driven by real key events: every entry's range and wrap
+// rule, the working copy applied with SELECT and dropped with Y, the settings
+// file saved and loaded, the resets, and the values and messages on screen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Buttons.h"
+#include "FileRequester.h"
+#include "FrontEndHome.h"
+#include "Input.h"
+#include "Platform.h"
+#include "Profiles.h"
+#include "Settings.h"
+#include "SettingsMenu.h"
+#include "Slots.h"
+#include "Toolkit.h"
+#include "Video.h"
+
+namespace {
+
+// The handheld's buttons as the desktop build's keys.
+constexpr SDLKey K_UP = SDLK_UP, K_DOWN = SDLK_DOWN, K_LEFT = SDLK_LEFT, K_RIGHT = SDLK_RIGHT;
+constexpr SDLKey K_A = SDLK_LCTRL, K_B = SDLK_LALT, K_Y = SDLK_LSHIFT, K_SELECT = SDLK_ESCAPE;
+constexpr SDLKey K_RTRIGGER = SDLK_BACKSPACE;
+constexpr SDLKey K_NONE = SDLK_F1;  // a key the handheld lacks
+
+using Pixels = std::vector<uint16_t>;
+
+Pixels copy_screen() {
+  SDL_Surface* screen = ui_screen();
+  Pixels pixels(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    std::memcpy(&pixels[size_t(y) * SCREEN_WIDTH], static_cast<uint8_t*>(screen->pixels) + y * screen->pitch,
+                SCREEN_WIDTH * 2);
+  return pixels;
+}
+
+void restore_screen(const Pixels& pixels) {
+  SDL_Surface* screen = ui_screen();
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    std::memcpy(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, &pixels[size_t(y) * SCREEN_WIDTH],
+                SCREEN_WIDTH * 2);
+}
+
+// Whether the picture's cells at (x, y) hold exactly the text in the colour on
+// the black background: the same text drawn alone on black gives every pixel
+// of them, so a leftover or a missing stroke shows.
+bool shows_text(const Pixels& picture, int x, int y, const std::string& text, UiColour colour) {
+  const Pixels saved = copy_screen();
+  ui_fill_screen(ui_map_rgb(COLOUR_BLACK));
+  ui_draw_text(x, y, text.c_str(), ui_map_rgb(colour));
+  const Pixels expected = copy_screen();
+  restore_screen(saved);
+  for (int row = y; row < y + 10; ++row)
+    for (int column = x; column < x + 6 * int(text.size()) && column < SCREEN_WIDTH; ++column)
+      if (picture[size_t(row) * SCREEN_WIDTH + column] != expected[size_t(row) * SCREEN_WIDTH + column])
+        return false;
+  return true;
+}
+
+// Time moves only when the code sleeps. Every pause of a second (the
+// messages) keeps the screen as the player saw it. A script that fails to
+// leave the menu is ended by SELECT taps after a minute of its time, and the
+// test fails instead of hanging.
+struct MenuClock {
+  uint64_t now = 1000000;
+  uint64_t watchdog = 0;
+  bool watchdog_fired = false;
+  std::vector<Pixels> pauses;
+};
+MenuClock clock_state;
+
+uint32_t clock_now_ms() { return uint32_t(clock_state.now / 1000); }
+uint64_t clock_now_us() { return clock_state.now; }
+void clock_sleep_ms(uint32_t ms) {
+  if (ms >= 1000 && ui_screen()) clock_state.pauses.push_back(copy_screen());
+  clock_state.now += uint64_t(ms) * 1000;
+  if (clock_state.now > clock_state.watchdog) {
+    clock_state.watchdog_fired = true;
+    clock_state.watchdog = clock_state.now + 1000000;
+    test::tapKeys({K_SELECT, K_SELECT});
+  }
+}
+void install_clock() {
+  static const TickSource source = {clock_now_ms, clock_sleep_ms, clock_now_us};
+  clock_state.pauses.clear();
+  clock_state.watchdog = clock_state.now + 60000000;
+  clock_state.watchdog_fired = false;
+  ticks_set_source(&source);
+}
+
+// A key tapped n times; a key the handheld lacks between the taps lets enough
+// time pass for the menu to take the same button again.
+std::vector<SDLKey> times(int n, SDLKey key) {
+  std::vector<SDLKey> keys;
+  for (int k = 0; k < n; ++k) {
+    if (k) keys.push_back(K_NONE);
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+std::vector<SDLKey> operator+(std::vector<SDLKey> keys, const std::vector<SDLKey>& more) {
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
+std::string read_text(const std::string& path) {
+  const test::Bytes bytes = test::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  test::writeFile(path, test::Bytes(text.begin(), text.end()));
+}
+
+std::string padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// clang-format off
+enum Entry {
+  SOUND = 0, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, VSYNC, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK,
+  LOAD, SAVE, RESET, BACK,
+};
+// clang-format on
+const int ROW_Y[SETTINGS_MENU_ITEM_COUNT] = {5,  15, 25,  35,  45,  55,  65,  75,
+                                             85, 95, 105, 115, 135, 145, 155, 175};
+
+class SettingsMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A black help background, so that every drawing starts from black.
+    SDL_Surface* black =
+        SDL_CreateRGBSurface(0, SCREEN_WIDTH, SCREEN_HEIGHT, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_SaveBMP(black, "help.png");
+    SDL_FreeSurface(black);
+    install_clock();
+    settings_set_startup_values();
+    if (!ui_screen()) {
+      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+    }
+    ui_forget_images();
+    test::drainEvents();
+    buttons_reset();
+    settings_menu_reset_state();
+    file_requester_reset();
+    scan_slots("");
+    clock_set_mhz(CLOCK_DEFAULT_MHZ);
+    settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    machine_input.fill(0);
+    clock_state.pauses.clear();  // opening the screen may have paused
+  }
+  void TearDown() override {
+    EXPECT_FALSE(clock_state.watchdog_fired) << "the script did not leave the menu";
+    test::drainEvents();
+    buttons_reset();  // no key left down for the tests that follow
+    ticks_set_source(nullptr);
+    ui_forget_images();
+  }
+
+  // Runs the menu on the keys, each tapped in turn; the script must leave it.
+  // The menu starts by waiting for release, which reads one event.
+  static void runMenu(const std::vector<SDLKey>& keys) {
+    test::tapKeys({K_NONE});
+    for (SDLKey key : keys) test::tapKeys({key});
+    EXPECT_EQ(settings_menu(), 1);
+  }
+
+  // The menu as drawn now, for the settings in force.
+  static Pixels drawnMenu() {
+    settings_menu_draw();
+    return copy_screen();
+  }
+
+  test::FrontEndHome home;
+};
+
+TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
+  struct Case {
+    const char* what;
+    int entry;
+    int32_t Settings::*field;
+    int32_t start;
+    std::vector<SDLKey> keys;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"limiter wraps up to no limit", LIMITER, &Settings::atari_speed_limiter, 60, {K_RIGHT}, 0},
+      {"limiter wraps down to 60", LIMITER, &Settings::atari_speed_limiter, 0, {K_LEFT}, 60},
+      {"A and B step down", LIMITER, &Settings::atari_speed_limiter, 0, times(2, K_A) + times(1, K_B), 58},
+      {"limiter steps by one", LIMITER, &Settings::atari_speed_limiter, 30, times(2, K_RIGHT), 32},
+      {"skip stops at 25", SKIP, &Settings::psp_skip_max_frame, 24, times(3, K_RIGHT), 25},
+      {"skip stops at 0", SKIP, &Settings::psp_skip_max_frame, 1, times(2, K_LEFT), 0},
+      {"render mode is forced to normal", RENDER, &Settings::atari_render_mode, 3, {K_RIGHT}, 0},
+      {"period stops at 19", PERIOD, &Settings::atari_auto_fire_period, 18, times(2, K_RIGHT), 19},
+      {"period stops at 0", PERIOD, &Settings::atari_auto_fire_period, 0, {K_B}, 0},
+      {"clock steps by 10", CLOCK, &Settings::psp_cpu_clock, 200, times(3, K_RIGHT), 230},
+      {"clock stops at 200", CLOCK, &Settings::psp_cpu_clock, 200, {K_LEFT, K_A, K_B}, 200},
+      {"clock stops at 430", CLOCK, &Settings::psp_cpu_clock, 430, {K_RIGHT}, 430},
+      {"a clock off the grid is held to 430", CLOCK, &Settings::psp_cpu_clock, 425, {K_RIGHT}, 430},
+      {"sound toggles", SOUND, &Settings::atari_snd_enable, 1, {K_B}, 0},
+      {"fps display toggles", FPS, &Settings::atari_view_fps, 0, {K_RIGHT}, 1},
+      {"transparency toggles", TRANSPARENCY, &Settings::quillet_trans, 1, {K_LEFT}, 0},
+      {"vsync toggles back", VSYNC, &Settings::atari_vsync, 0, {K_A, K_B}, 0},
+      {"swap toggles", SWAP, &Settings::psp_reverse_analog, 0, {K_A}, 1},
+      {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_RIGHT}, 1},
+      {"joystick toggles", JOYSTICK, &Settings::active_joystick, 0, {K_LEFT}, 1},
+  };
+  for (const Case& c : cases) {
+    settings_set_startup_values();
+    settings.clock_applied = clock_current_mhz();
+    settings.*c.field = c.start;
+    settings_menu_item = c.entry;
+    runMenu(c.keys + std::vector<SDLKey>{K_SELECT});
+    EXPECT_EQ(settings.*c.field, c.expected) << c.what;
+    EXPECT_EQ(settings_menu_item, c.entry) << c.what;
+  }
+}
+
+TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
+  struct Case {
+    int item;
+    std::vector<SDLKey> keys;
+    int expected;
+  };
+  const Case cases[] = {
+      {0, {K_UP}, 15},
+      {15, {K_DOWN}, 0},
+      {3, {K_DOWN, K_DOWN}, 4},          // the second tap comes 100 ms after the first
+      {3, times(2, K_DOWN), 5},          // 300 ms after
+      {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
+  };
+  for (const Case& c : cases) {
+    settings_menu_item = c.item;
+    runMenu(c.keys + std::vector<SDLKey>{K_Y});
+    EXPECT_EQ(settings_menu_item, c.expected) << "from entry " << c.item;
+  }
+}
+
+TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
+  struct Case {
+    int entry;
+    int32_t Settings::*field;
+    int32_t value;
+    int x;
+    std::string text;  // padded to the entry's width
+  };
+  const Case cases[] = {
+      {SOUND, &Settings::atari_snd_enable, 0, 140, "no  "},
+      {FPS, &Settings::atari_view_fps, 1, 140, "yes "},
+      {LIMITER, &Settings::atari_speed_limiter, 0, 140, padded("no", 10)},
+      {LIMITER, &Settings::atari_speed_limiter, 60, 140, padded("60 fps", 10)},
+      {SKIP, &Settings::psp_skip_max_frame, 25, 140, "25  "},
+      {RENDER, &Settings::atari_render_mode, 0, 140, padded("normal", 13)},
+      {TRANSPARENCY, &Settings::quillet_trans, 1, 140, padded("transparent", 13)},
+      {TRANSPARENCY, &Settings::quillet_trans, 0, 140, padded("opaque", 13)},
+      {SWAP, &Settings::psp_reverse_analog, 1, 190, "yes "},
+      {PERIOD, &Settings::atari_auto_fire_period, 0, 190, padded("1", 7)},
+      {PERIOD, &Settings::atari_auto_fire_period, 19, 190, padded("20", 7)},
+      {AUTO_FIRE, &Settings::auto_fire_on, 1, 190, "yes "},
+      {JOYSTICK, &Settings::active_joystick, 0, 190, padded("player 1", 10)},
+      {JOYSTICK, &Settings::active_joystick, 1, 190, padded("player 2", 10)},
+      {CLOCK, &Settings::psp_cpu_clock, 430, 140, "430 "},
+  };
+  for (const Case& c : cases) {
+    settings_set_startup_values();
+    settings.*c.field = c.value;
+    settings_menu_item = c.entry;
+    Pixels picture = drawnMenu();
+    EXPECT_TRUE(shows_text(picture, c.x, ROW_Y[c.entry], c.text, COLOUR_SELECTED)) << "'" << c.text << "'";
+    settings_menu_item = LOAD;
+    picture = drawnMenu();
+    EXPECT_TRUE(shows_text(picture, c.x, ROW_Y[c.entry], c.text, COLOUR_ITEM)) << "'" << c.text << "'";
+  }
+  settings_menu_item = BACK;
+  const Pixels picture = drawnMenu();
+  EXPECT_TRUE(shows_text(picture, 10, 175, "Back to Menu", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(picture, 10, 115, "Clock frequency    :", COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 222, 5, "Game: default", COLOUR_WHITE));
+}
+
+TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
+  // Auto-fire is on and holds its fire button down.
+  auto prepare = [] {
+    settings_set_startup_values();
+    settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    settings.auto_fire_on = 1;
+    settings.auto_fire_holding = 1;
+    machine_input[J1_FIRE1] = 1;
+    settings_menu_item = LIMITER;
+  };
+  // Limiter 59; up to sound, off; up (wrapping) to the clock, 210; up to
+  // auto-fire, off.
+  const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(2, K_UP) + std::vector<SDLKey>{K_B} +
+                                     times(5, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP) +
+                                     std::vector<SDLKey>{K_LEFT};
+
+  prepare();
+  const uint32_t programmed = clock_program_count();
+  runMenu(script + std::vector<SDLKey>{K_Y});
+  EXPECT_EQ(settings_menu_item, AUTO_FIRE);
+  EXPECT_EQ(settings.atari_snd_enable, 1);
+  EXPECT_EQ(settings.atari_speed_limiter, 60);
+  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.auto_fire_on, 1);
+  EXPECT_EQ(machine_input[J1_FIRE1], 1);
+  EXPECT_EQ(clock_program_count(), programmed);
+
+  prepare();
+  runMenu(script + std::vector<SDLKey>{K_SELECT});
+  EXPECT_EQ(settings.atari_snd_enable, 0);
+  EXPECT_EQ(settings.atari_speed_limiter, 59);
+  EXPECT_EQ(settings.psp_cpu_clock, 210);
+  EXPECT_EQ(settings.clock_applied, 210);
+  EXPECT_EQ(clock_current_mhz(), 210);
+  EXPECT_EQ(settings.auto_fire_on, 0);
+  EXPECT_EQ(settings.auto_fire_holding, 0) << "switching auto-fire off lets its fire button go";
+  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+
+  // Leaving again without a change does not reprogram the clock.
+  const uint32_t after = clock_program_count();
+  runMenu({K_SELECT});
+  EXPECT_EQ(clock_program_count(), after);
+  clock_set_mhz(CLOCK_DEFAULT_MHZ);
+}
+
+TEST_F(SettingsMenuTest, LeavingRestartsTheFrameSkipAtOnce) {
+  SDL_Surface* target = SDL_CreateRGBSurface(0, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(target, nullptr);
+  auto presentShows = [&] {
+    SDL_FillRect(target, nullptr, 0xFFFF);
+    video_present_frame_on(target);
+    return static_cast<const uint16_t*>(target->pixels)[PICTURE_SCREEN_TOP * target->pitch / 2] != 0xFFFF;
+  };
+  video_reset_state();
+  settings.atari_speed_limiter = 0;
+  settings.psp_skip_max_frame = 5;
+  EXPECT_TRUE(presentShows());
+  EXPECT_FALSE(presentShows());  // the next five are skipped
+  runMenu({K_SELECT});
+  EXPECT_TRUE(presentShows());
+  SDL_FreeSurface(target);
+  video_reset_state();
+}
+
+TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
+  settings_menu_item = LIMITER;
+  // No limit, then down to "Save settings", save, and leave with Y: what was
+  // saved is in force all the same.
+  runMenu(std::vector<SDLKey>{K_RIGHT} + times(5, K_UP) + std::vector<SDLKey>{K_B, K_Y});
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "File saved !", COLOUR_YELLOW));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("no", 10), COLOUR_ITEM));
+  EXPECT_EQ(settings_menu_item, SAVE);
+  EXPECT_EQ(settings.atari_speed_limiter, 0);
+  const std::string saved = read_text("./set/default.set");
+  EXPECT_NE(saved.find("atari_speed_limiter=0\n"), std::string::npos) << saved;
+
+  settings_set_startup_values();
+  load_settings_file("./set/default.set");
+  EXPECT_EQ(settings.atari_speed_limiter, 0);
+
+  std::filesystem::remove_all("./set");
+  clock_state.pauses.clear();
+  runMenu({K_A, K_Y});
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Can't save file !", COLOUR_RED));
+}
+
+TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
+  auto prepare = [] {
+    settings_set_startup_values();
+    settings.atari_snd_enable = 0;
+    settings.atari_speed_limiter = 10;
+    settings.atari_auto_fire_period = 15;
+    settings.psp_skip_max_frame = 5;
+    settings.active_joystick = 1;
+    settings.psp_cpu_clock = 300;
+    clock_set_mhz(300);
+    settings.clock_applied = 300;
+  };
+  auto expectReset = [](const char* how) {
+    EXPECT_EQ(settings.atari_snd_enable, 1) << how;
+    EXPECT_EQ(settings.atari_speed_limiter, 60) << how;
+    EXPECT_EQ(settings.atari_auto_fire_period, 6) << how;
+    EXPECT_EQ(settings.psp_cpu_clock, 200) << how;
+    EXPECT_EQ(clock_current_mhz(), 200) << how;
+    EXPECT_EQ(settings.psp_skip_max_frame, 5) << how << ": the frame skip is kept";
+    EXPECT_EQ(settings.active_joystick, 1) << how << ": the joystick choice is kept";
+  };
+
+  prepare();
+  settings_menu_item = SKIP;
+  runMenu({K_RTRIGGER});  // leaves by itself
+  expectReset("RTRIGGER");
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Reset Settings !", COLOUR_RED));
+
+  // The entry keeps the menu open, and the working copy follows the reset:
+  // leaving with SELECT keeps the reset values.
+  prepare();
+  settings_menu_item = RESET;
+  runMenu({K_B, K_DOWN, K_SELECT});
+  expectReset("Reset settings");
+  EXPECT_EQ(settings_menu_item, BACK);
+}
+
+TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
+  write_text("./set/other.set", "atari_speed_limiter=25\npsp_cpu_clock=300\n");
+  std::filesystem::create_symlink("./nowhere.set", "./set/broken.set");
+  // The requester lists "..", "broken.set", "other.set". A load replaces the
+  // record at once and the working copy follows it, so SELECT keeps it.
+  settings_menu_item = LOAD;
+  runMenu({K_B, K_DOWN, K_DOWN, K_B, K_SELECT});
+  EXPECT_EQ(settings.atari_speed_limiter, 25);
+  EXPECT_EQ(settings.psp_cpu_clock, 300);
+  EXPECT_EQ(clock_current_mhz(), 300);
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "File loaded !", COLOUR_YELLOW));
+
+  clock_state.pauses.clear();
+  file_requester_reset();
+  runMenu({K_B, K_DOWN, K_B, K_Y});  // the file behind the name is missing
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Can't load file !", COLOUR_RED));
+
+  clock_state.pauses.clear();
+  runMenu({K_B, K_Y, K_Y});  // backed out: no message
+  EXPECT_TRUE(clock_state.pauses.empty());
+  EXPECT_EQ(settings.atari_speed_limiter, 25);
+  clock_set_mhz(CLOCK_DEFAULT_MHZ);
+}
+
+}  // namespace
