@@ -205,6 +205,8 @@ void reset_settings() {
   settings.atari_vsync = 0;
   settings.atari_speed_limiter = 60;
   settings.atari_auto_fire_period = 6;
+  // Switching auto-fire off also lets go of a fire button it holds down right now.
+  autofire_set_mode(false);
   settings.auto_fire_on = 0;
   settings.auto_fire_holding = 0;
   settings.screenshot_number = 0;

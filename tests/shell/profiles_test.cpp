@@ -354,7 +354,9 @@ TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
   settings.screenshot_number = 7;
   clock_set_mhz(300);
   settings.clock_applied = 300;
+  machine_input[J2_FIRE2] = 1;  // held down by auto-fire (button 2 of player 2)
   reset_settings();
+  EXPECT_EQ(machine_input[J2_FIRE2], 0) << "auto-fire lets go of the button it held";
   EXPECT_EQ(settings.psp_cpu_clock, 200);
   EXPECT_EQ(settings.psp_reverse_analog, 0);
   EXPECT_EQ(settings.quillet_trans, 1);
