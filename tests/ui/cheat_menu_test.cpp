@@ -13,6 +13,7 @@
 #include "CheatMenu.h"
 #include "Cheats.h"
 #include "FrontEndHome.h"
+#include "ScreenCopy.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Profiles.h"
@@ -35,23 +36,9 @@ constexpr SDLKey UP = SDLK_UP, DOWN = SDLK_DOWN, LEFT = SDLK_LEFT, RIGHT = SDLK_
 
 constexpr UiColour COLOUR_CURSOR = {255, 0, 128};
 
-using Pixels = std::vector<uint16_t>;
-
-Pixels copy_screen() {
-  SDL_Surface* screen = ui_screen();
-  Pixels pixels(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    std::memcpy(&pixels[size_t(y) * SCREEN_WIDTH], static_cast<uint8_t*>(screen->pixels) + y * screen->pitch,
-                SCREEN_WIDTH * 2);
-  return pixels;
-}
-
-void restore_screen(const Pixels& pixels) {
-  SDL_Surface* screen = ui_screen();
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    std::memcpy(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, &pixels[size_t(y) * SCREEN_WIDTH],
-                SCREEN_WIDTH * 2);
-}
+using test::Pixels;
+const auto copy_screen = test::copyScreen;
+const auto restore_screen = test::restoreScreen;
 
 // Whether the picture shows exactly this text at (x, y) in the colour: drawing
 // the same text again over it changes no pixel of its cells.

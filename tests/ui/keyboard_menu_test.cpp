@@ -13,6 +13,7 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "FrontEndHome.h"
+#include "ScreenCopy.h"
 #include "Input.h"
 #include "KeyboardMenu.h"
 #include "Platform.h"
@@ -32,24 +33,10 @@ constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_START = SDLK_RETURN, K_LTRIGGER = SDL
                  K_RTRIGGER = SDLK_BACKSPACE;
 constexpr SDLKey K_NONE = SDLK_F1;  // a key the handheld lacks
 
-using Pixels = std::vector<uint16_t>;
+using test::Pixels;
 using Keys = std::vector<SDLKey>;
-
-Pixels copy_screen() {
-  SDL_Surface* screen = ui_screen();
-  Pixels pixels(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    std::memcpy(&pixels[size_t(y) * SCREEN_WIDTH], static_cast<uint8_t*>(screen->pixels) + y * screen->pitch,
-                SCREEN_WIDTH * 2);
-  return pixels;
-}
-
-void restore_screen(const Pixels& pixels) {
-  SDL_Surface* screen = ui_screen();
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    std::memcpy(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, &pixels[size_t(y) * SCREEN_WIDTH],
-                SCREEN_WIDTH * 2);
-}
+const auto copy_screen = test::copyScreen;
+const auto restore_screen = test::restoreScreen;
 
 uint16_t pixel(const Pixels& picture, int x, int y) { return picture[size_t(y) * SCREEN_WIDTH + x]; }
 

@@ -12,6 +12,7 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "FrontEndHome.h"
+#include "ScreenCopy.h"
 #include "Input.h"
 #include "Platform.h"
 #include "Profiles.h"
@@ -29,23 +30,9 @@ constexpr SDLKey K_A = SDLK_LCTRL, K_B = SDLK_LALT, K_Y = SDLK_LSHIFT, K_SELECT 
 constexpr SDLKey K_RTRIGGER = SDLK_BACKSPACE;
 constexpr SDLKey K_NONE = SDLK_F1;  // a key the handheld lacks
 
-using Pixels = std::vector<uint16_t>;
-
-Pixels copy_screen() {
-  SDL_Surface* screen = ui_screen();
-  Pixels pixels(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    std::memcpy(&pixels[size_t(y) * SCREEN_WIDTH], static_cast<uint8_t*>(screen->pixels) + y * screen->pitch,
-                SCREEN_WIDTH * 2);
-  return pixels;
-}
-
-void restore_screen(const Pixels& pixels) {
-  SDL_Surface* screen = ui_screen();
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    std::memcpy(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch, &pixels[size_t(y) * SCREEN_WIDTH],
-                SCREEN_WIDTH * 2);
-}
+using test::Pixels;
+const auto copy_screen = test::copyScreen;
+const auto restore_screen = test::restoreScreen;
 
 // Whether the picture's cells at (x, y) hold exactly the text in the colour on
 // the black background: the same text drawn alone on black gives every pixel
