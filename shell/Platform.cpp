@@ -11,9 +11,9 @@
 namespace {
 
 // The clock and power manager and the SDRAM controller of the handheld's SoC.
-constexpr off_t CLOCK_WINDOW_ADDRESS = 0x10000000;
+[[maybe_unused]] constexpr off_t CLOCK_WINDOW_ADDRESS = 0x10000000;
 constexpr size_t CLOCK_WINDOW_LENGTH = 0x80;
-constexpr off_t MEMORY_WINDOW_ADDRESS = 0x13010000;
+[[maybe_unused]] constexpr off_t MEMORY_WINDOW_ADDRESS = 0x13010000;
 constexpr size_t MEMORY_WINDOW_LENGTH = 0x90;
 
 constexpr size_t CLOCK_DIVIDER = 0x6C;

@@ -52,7 +52,8 @@ std::string find_zip_entry(const std::string& archiveName, const std::string& ex
       unz_file_info info;
       if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
       name[NAME_AREA - 1] = '\0';
-      if (containsAnyOf(name, extensions)) {
+      // A folder named like an extension ("bin/") holds no cartridge itself.
+      if (!isFolderName(name) && containsAnyOf(name, extensions)) {
         found = name;
         break;
       }

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-// Entries larger than this are refused rather than read into memory.
-constexpr uint32_t ZIP_ENTRY_MAX_SIZE = 8u * 1024 * 1024;
+#include "Cartridge.h"
+
+// Entries larger than this are refused rather than read into memory: the
+// largest cartridge image with its header, as a plain file may hold it.
+constexpr uint32_t ZIP_ENTRY_MAX_SIZE = Cartridge::MAX_IMAGE_SIZE + Cartridge::HEADER_SIZE;
 
 // The first entry, in directory order, whose name contains one of the
 // "."-separated names of extensions ("a78.bin"), ignoring letter case.

@@ -81,10 +81,12 @@ bool load(const std::string& fileName) {
       refuseSize();
       return false;
     }
-    // The extraction's verdict is not examined: whatever it inflated is the
-    // image, and the bytes it did not reach stay zero.
+    // A damaged entry would otherwise boot a partly zero-filled image.
     image.assign(zipped, 0);
-    Archive::decompress(fileName, image.data(), zipped);
+    if (!Archive::decompress(fileName, image.data(), zipped)) {
+      Log::error("Failed to read the bios data.", SOURCE);
+      return false;
+    }
   } else if (!readPlainFile(fileName, image)) {
     return false;
   }

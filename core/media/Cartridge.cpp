@@ -216,7 +216,8 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     parsed.title.assign(title, strnlen(title, TITLE_LENGTH));
     romSize = readBigEndian32(data + SIZE_OFFSET);
     // The header's size is not trusted past the bytes that follow it.
-    if (romSize > length - HEADER_SIZE) {
+    // A header that promises nothing, or more than follows, describes no cartridge.
+    if (romSize == 0 || romSize > length - HEADER_SIZE) {
       refuseImage();
       return false;
     }
@@ -272,9 +273,13 @@ bool loadFile(const std::string& fileName) {
       refuseImage();
       return false;
     }
-    // The extraction's verdict is not examined; the bytes it did not reach stay zero.
+    // A damaged entry would otherwise load as a partly zero-filled image and
+    // run as garbage; the archive has filed its reports.
     buffer.assign(zipped, 0);
-    Archive::decompress(fileName, buffer.data(), zipped);
+    if (!Archive::decompress(fileName, buffer.data(), zipped)) {
+      Log::error("Failed to read the cartridge data.", SOURCE);
+      return false;
+    }
   } else if (!readPlainFile(fileName, buffer)) {
     return false;
   }

@@ -110,6 +110,18 @@ TEST_F(BiosTest, ZippedImageComesFromTheFirstEntryWhateverItsName) {
   EXPECT_EQ(Memory::base()[0xF07F], image[0x7F]);
 }
 
+TEST_F(BiosTest, ZipEntryThatCannotBeInflatedLeavesNoImage) {
+  test::writeZip(dir.file("bios.zip"), "bios.rom", biosImage(16384));
+  Bytes zip = test::readFile(dir.file("bios.zip"));
+  // The start of the deflated data, just past the entry's local header.
+  for (size_t i = 40; i < 56; ++i) zip[i] ^= 0x5A;
+  test::writeFile(dir.file("bios.zip"), zip);
+  test::LogCapture log;
+  EXPECT_FALSE(Bios::load(dir.file("bios.zip")));
+  EXPECT_FALSE(Bios::isLoaded());
+  EXPECT_TRUE(log.hasError("Failed to read the bios data.", "Bios"));
+}
+
 TEST_F(BiosTest, ZipWithAnEmptyFirstEntryIsReadAsAPlainFile) {
   test::writeZip(dir.file("empty.zip"), "folder/", {});
   Bytes archive = test::readFile(dir.file("empty.zip"));

@@ -288,6 +288,24 @@ TEST_F(CartridgeTest, FailedLoadKeepsTheRunningCartridge) {
          return d.file("huge.zip");
        },
        {"Cartridge data is invalid."}},
+      {"header promises no bytes",
+       [](const test::TempDir& d) {
+         Bytes image = test::makeHeader({});  // ROM size 0
+         image.resize(128 + 0x8000, 0xEA);
+         test::writeFile(d.file("none.a78"), image);
+         return d.file("none.a78");
+       },
+       {"Cartridge data is invalid.", "Failed to load the cartridge data into memory."}},
+      {"zip entry that cannot be inflated",
+       [](const test::TempDir& d) {
+         test::writeZip(d.file("damaged.zip"), "game.a78", test::makeA78(markedRom(0x8000)));
+         Bytes zip = test::readFile(d.file("damaged.zip"));
+         // The start of the deflated data, just past the entry's local header.
+         for (size_t i = 40; i < 56; ++i) zip[i] ^= 0x5A;
+         test::writeFile(d.file("damaged.zip"), zip);
+         return d.file("damaged.zip");
+       },
+       {"Failed to read the cartridge data."}},
       {"a folder", [](const test::TempDir& d) { return d.path(); }, {}},
   };
 

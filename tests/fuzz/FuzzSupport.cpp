@@ -1,0 +1,104 @@
+#include "FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Log.h"
+
+namespace fuzz {
+namespace {
+
+struct SupportState {
+  std::string folder;
+  int errors = 0;
+  std::string last_error;
+};
+SupportState state;
+
+void removeFolder() {
+  std::error_code ignored;
+  if (!state.folder.empty()) std::filesystem::remove_all(state.folder, ignored);
+}
+
+void countingSink(Log::Level level, const std::string&, const std::string& message) {
+  if (level != Log::Level::Error) return;
+  ++state.errors;
+  state.last_error = message;
+}
+
+}  // namespace
+
+const std::string& folder() {
+  if (state.folder.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvaxeon-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      std::perror("korvaxeon fuzz: mkdtemp");
+      std::abort();
+    }
+    state.folder = pattern;
+    std::atexit(removeFolder);
+  }
+  return state.folder;
+}
+
+std::string writeInput(const std::string& name, const uint8_t* data, size_t size) {
+  std::string path = folder() + "/" + name;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file || (size && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+  return path;
+}
+
+void countReports() { Log::setSink(countingSink); }
+int errorReports() { return state.errors; }
+const std::string& lastError() { return state.last_error; }
+void clearReports() {
+  state.errors = 0;
+  state.last_error.clear();
+}
+
+void expect(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "korvaxeon fuzz: broken promise: %s\n", what);
+  std::abort();
+}
+
+Bytes a78(const Bytes& rom, uint8_t typeHigh, uint8_t typeLow) {
+  Bytes image(128, 0);
+  const char magic[] = "ATARI7800";
+  std::copy(magic, magic + 9, image.begin() + 1);
+  const char title[] = "Fuzz";
+  std::copy(title, title + 4, image.begin() + 17);
+  const uint32_t size = uint32_t(rom.size());
+  image[49] = uint8_t(size >> 24);
+  image[50] = uint8_t(size >> 16);
+  image[51] = uint8_t(size >> 8);
+  image[52] = uint8_t(size);
+  image[53] = typeHigh;
+  image[54] = typeLow;
+  image[55] = image[56] = 1;  // joysticks
+  image.insert(image.end(), rom.begin(), rom.end());
+  return image;
+}
+
+Bytes bankedRamCartridge() {
+  Bytes rom(131072, 0xEA);
+  for (size_t i = 0; i < rom.size(); i += 0x2000) rom[i] = uint8_t(i >> 13);  // pieces tell apart
+  rom[rom.size() - 4] = 0x00;                                                 // reset vector 0xC000
+  rom[rom.size() - 3] = 0xC0;
+  return a78(rom, 0, 4);
+}
+
+Bytes largeHeaderlessImage() {
+  Bytes rom(9 * 16384, 0);
+  for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(1 + i / 0x2000);
+  return rom;
+}
+
+}  // namespace fuzz

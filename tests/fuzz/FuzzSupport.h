@@ -1,0 +1,39 @@
+// Shared pieces of the fuzz targets: a private folder for the files the
+// readers open, a count of the core's error reports, the invariant check that
+// turns a broken promise into a finding, and the cartridges the targets and
+// the seed generator both build (a state is tied to its cartridge's digest).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+// A folder of this process, removed at exit; each fuzzing job has its own.
+const std::string& folder();
+// Writes the input to <folder>/<name> and returns that path.
+std::string writeInput(const std::string& name, const uint8_t* data, size_t size);
+
+// Counts the error reports filed through the log from now on.
+void countReports();
+int errorReports();
+const std::string& lastError();  // the message of the last error report
+void clearReports();
+
+// A broken promise of a reader: prints what was expected and aborts, which
+// libFuzzer records as a crash with the input that caused it.
+void expect(bool condition, const char* what);
+
+// A headered image of the given ROM.
+Bytes a78(const Bytes& rom, uint8_t typeHigh, uint8_t typeLow);
+// 128 KB with cartridge RAM at 0x4000 (BankedRam), its reset vector at 0xC000:
+// the cartridge the save-state target holds.
+Bytes bankedRamCartridge();
+// A headerless 144 KB image: larger than every bank-switching scheme's size
+// condition, so a database record of any type maps it.
+Bytes largeHeaderlessImage();
+
+}  // namespace fuzz

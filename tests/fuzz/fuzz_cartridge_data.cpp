@@ -1,0 +1,69 @@
+// Cartridge::loadData on any bytes. A refused image must file a report and
+// leave the running cartridge whole; an accepted one is then mapped under
+// every bank-switching scheme (a database record may give any type) and
+// switched through every bank, so a mapping that reads past a short image
+// shows here too.
+#include <cstring>
+
+#include "Cartridge.h"
+#include "FuzzSupport.h"
+#include "Memory.h"
+
+namespace {
+
+const fuzz::Bytes& running() {
+  static const fuzz::Bytes image = fuzz::largeHeaderlessImage();
+  return image;
+}
+
+// The cartridge held before each input.
+void holdRunning(std::string& digest) {
+  static std::string runningDigest;
+  if (runningDigest.empty() || Cartridge::info.digest != runningDigest || !Cartridge::isLoaded()) {
+    fuzz::expect(Cartridge::loadData(running().data(), uint32_t(running().size())),
+                 "the running cartridge loads");
+    runningDigest = Cartridge::info.digest;
+  }
+  digest = runningDigest;
+}
+
+void exerciseMappings() {
+  for (uint8_t type = 0; type <= 7; ++type) {
+    Cartridge::info.type = type;
+    Memory::reset();
+    Cartridge::store();
+    for (uint8_t bank : {0, 1, 6, 7, 8, 9, 255}) Cartridge::storeBank(bank);
+    for (uint8_t value : {0, 1, 2, 8, 9}) Cartridge::write(0x8000, value);
+    Cartridge::write(0xFF87, 0);
+    Cartridge::write(0x4004, 0x55);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::countReports();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0xFFFFFFFFu) return 0;
+  std::string digest;
+  holdRunning(digest);
+  fuzz::clearReports();
+  if (!Cartridge::loadData(data, uint32_t(size))) {
+    fuzz::expect(fuzz::errorReports() > 0, "a refused image files a report");
+    fuzz::expect(Cartridge::isLoaded() && Cartridge::info.digest == digest,
+                 "a refused image keeps the running one");
+    fuzz::expect(Cartridge::size() == running().size() &&
+                     std::memcmp(Cartridge::image(), running().data(), running().size()) == 0,
+                 "a refused image leaves the running image's bytes");
+    return 0;
+  }
+  fuzz::expect(Cartridge::size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
+  fuzz::expect(Cartridge::size() <= size, "an image no larger than its bytes");
+  fuzz::expect(Cartridge::info.digest.size() == 32 && Cartridge::info.fileName.empty(),
+               "a digest, no file name");
+  exerciseMappings();
+  return 0;
+}

@@ -1,0 +1,21 @@
+// A cartridge is outside input twice over: its file is parsed, and then its
+// bytes run as the console's program and display lists. Any image that loads
+// is reset and run for two frames, so that whatever a hostile or damaged ROM
+// makes the processor, Maria, the TIA, the POKEY and the bank switching do
+// stays inside the machine's memory and each frame ends.
+#include "Bios.h"
+#include "Cartridge.h"
+#include "FuzzSupport.h"
+#include "Machine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0xFFFFFFFFu || !Cartridge::loadData(data, uint32_t(size))) return 0;
+  Bios::enabled = false;
+  Machine::reset();
+  MachineInput input{};
+  input[J1_FIRE1] = 1;  // the test cartridges change their picture on a button
+  Machine::runFrame(input);
+  input[J1_FIRE1] = 0;
+  Machine::runFrame(input);
+  return 0;
+}

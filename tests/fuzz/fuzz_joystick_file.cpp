@@ -1,0 +1,18 @@
+// load_joystick_file on any file: it opens, so it answers 0, and the
+// auto-fire period ends within 0 to 19.
+#include "FuzzSupport.h"
+#include "Profiles.h"
+#include "Settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = fuzz::writeInput("default.joy", data, size);
+  settings_set_startup_values();
+  const Settings before = settings;
+  fuzz::expect(load_joystick_file(path.c_str()) == 0, "a file that opens is read");
+  fuzz::expect(settings.atari_auto_fire_period >= 0 && settings.atari_auto_fire_period <= 19,
+               "auto-fire period 0 to 19");
+  fuzz::expect(settings.psp_cpu_clock == before.psp_cpu_clock &&
+                   settings.psp_skip_max_frame == before.psp_skip_max_frame,
+               "only the three joystick fields change");
+  return 0;
+}

@@ -1,0 +1,60 @@
+// SaveState::load on any file, zipped or plain, with a cartridge held: once
+// as the BankedRam cartridge it is (states of 32829 bytes) and once taken as
+// a plain one (16445 bytes). A failed load files a report; one that fails
+// before the state is known to be a state leaves the machine untouched; one
+// that succeeds runs a frame from the restored registers and memory.
+#include "Cartridge.h"
+#include "Cpu.h"
+#include "FuzzSupport.h"
+#include "Machine.h"
+#include "Memory.h"
+#include "SaveState.h"
+
+namespace {
+
+constexpr uint16_t MARK_ADDRESS = 0x2345;  // RAM a reset clears
+constexpr uint8_t MARK = 0x77;
+
+void mark() {
+  Cpu::registers.a = 0x99;
+  Memory::base()[MARK_ADDRESS] = MARK;
+}
+bool marked() { return Cpu::registers.a == 0x99 && Memory::base()[MARK_ADDRESS] == MARK; }
+
+// The failures that may come after the reset: the state is another
+// cartridge's, or too short for the cartridge's RAM.
+bool failsAfterTheReset(const std::string& error) {
+  return error.rfind("Load state digest [", 0) == 0 ||
+         (Cartridge::info.type == CART_BANKED_RAM && error == "Save state file has an invalid size.");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::countReports();
+  const fuzz::Bytes image = fuzz::bankedRamCartridge();
+  fuzz::expect(Cartridge::loadData(image.data(), uint32_t(image.size())), "the cartridge loads");
+  fuzz::expect(Cartridge::info.type == CART_BANKED_RAM, "the cartridge has RAM");
+  Machine::reset();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = fuzz::writeInput("sav_game_0.sta", data, size);
+  for (uint8_t type : {CART_BANKED_RAM, CART_PLAIN}) {
+    Cartridge::info.type = type;
+    mark();
+    fuzz::clearReports();
+    if (SaveState::load(path)) {
+      // The restored registers and memory (Maria's and the TIA's registers
+      // among them) are the file's: the machine runs on from them.
+      Machine::runFrame(MachineInput{});
+      continue;
+    }
+    fuzz::expect(fuzz::errorReports() > 0, "a failed load files a report");
+    fuzz::expect(marked() || failsAfterTheReset(fuzz::lastError()),
+                 "a file that is no state of this size leaves the machine untouched");
+  }
+  Cartridge::info.type = CART_BANKED_RAM;
+  return 0;
+}
