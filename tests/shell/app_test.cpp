@@ -35,7 +35,14 @@ class AppTest : public ::testing::Test {
     test::FakeClock::install();
     test::drainEvents();
   }
-  void TearDown() override { ticks_set_source(nullptr); }
+  void TearDown() override {
+    ticks_set_source(nullptr);
+    // Start-up opened the screen and the sound device: close them, so later
+    // tests of this process start from nothing.
+    SDL_CloseAudio();
+    ui_set_screen(nullptr);
+    SDL_Quit();
+  }
   test::FrontEndHome home;
 };
 

@@ -12,6 +12,7 @@
 #include "Slots.h"
 #include "TestSupport.h"
 #include "Ticks.h"
+#include "Toolkit.h"
 #include "Video.h"
 
 namespace {
@@ -72,11 +73,15 @@ class VideoTest : public ::testing::Test {
     screen = SDL_SetVideoMode(320, 240, 16, 0);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
     ASSERT_EQ(screen->pitch, 640);
+    // The toolkit draws the frame-rate text: on this screen, not on one an
+    // earlier test of the process opened and SDL has since freed.
+    ui_set_screen(screen);
     distinct_palette();
     fill(screen, SENTINEL);
   }
   void TearDown() override {
     ticks_set_source(nullptr);
+    ui_set_screen(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
@@ -84,7 +89,8 @@ class VideoTest : public ::testing::Test {
   bool present(uint8_t value) {
     fill_picture(value);
     video_present_frame_on(screen);
-    return pixel(screen, 0, PICTURE_SCREEN_TOP) == host_palette[value];
+    // Below the frame-rate text, which covers the picture's first two rows.
+    return pixel(screen, 0, PICTURE_SCREEN_TOP + 10) == host_palette[value];
   }
 
   test::TempDir dir;
