@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed inputs with the project's own writers (the
-// zip writer, the save-state writer, the profile writers, the PNG writer), so
-// that every seed is a file the program itself makes or reads:
+// zip writer, the save-state writer, the profile writers, the PNG writer) and
+// the project's help text, so that every seed is a file the program itself
+// makes or reads:
 //   make_seeds FOLDER   writes FOLDER/<target>/<seed> for every target
 #include <SDL/SDL.h>
 #include <minizip/zip.h>
@@ -14,8 +15,10 @@
 
 #include "Archive.h"
 #include "Cartridge.h"
+#include "CheatMenu.h"
 #include "Cheats.h"
 #include "FuzzSupport.h"
+#include "HelpViewer.h"
 #include "Input.h"
 #include "Machine.h"
 #include "Memory.h"
@@ -244,6 +247,51 @@ void pictures() {
   libpngForm(dir + "/rgb16.png", 4, 3, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE);
 }
 
+// Line feeds as carriage return and line feed, as a text edited elsewhere has them.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// The project's help text, and the lengths and line ends around the viewer's bounds.
+void helpText(const std::string& help) {
+  const std::string dir = target("help_text");
+  writeText(dir + "/help.txt", help);
+  writeText(dir + "/crlf.txt", crlf(help));
+  writeText(dir + "/long-lines.txt", std::string(511, 'x') + "\n" + std::string(600, 'y') + "\n" +
+                                         std::string(1100, 'z') + "\rhidden\n\n" + std::string(1022, 'w'));
+  std::string pairs;  // two-byte characters across the page's width
+  for (int k = 0; k < 60; ++k) pairs += "\xC3\xA9";
+  writeText(dir + "/pairs.txt", pairs + "\n" + std::string(52, '-') + "\xC3\n\xC2");
+  writeText(dir + "/past-the-lines.txt", std::string(HELP_MAX_LINES, '\n') + "beyond\n");
+}
+
+// "address-value comment" lines with the forms a list edited by hand has.
+void cheatList() {
+  const std::string dir = target("cheat_list");
+  writeText(dir + "/cheat.txt",
+            "2D-9 Infinite lives\n0x1840-0x63 Lives, with a comma\r\n\n   \n\tFFFF-FF   spaced comment\n"
+            "-1-2 signs\n12-\nzz-9 no number\n1A2B-3C4D saturated value and a comment longer than its entry\n");
+  writeText(dir + "/long.txt", "1-2 " + std::string(300, 'c') + "\n" + std::string("3-4 a\0hidden\n", 13) +
+                                   "5-6 no final feed");
+  std::string many;
+  for (int k = 0; k < CHEAT_IMPORT_MAX_LINES; ++k) many += "1-2\n";
+  writeText(dir + "/past-the-lines.txt", many + "3-4 beyond\n");
+}
+
+// Tabs, Latin-1, every line end, long lines and words.
+void editorText(const std::string& help) {
+  const std::string dir = target("editor_text");
+  writeText(dir + "/help.txt", help);
+  writeText(dir + "/tabs-latin1.txt", "Name\tValue\r\nCaf\xE9 cr\xE8me\t\xA0\r\n\r\n");
+  writeText(dir + "/mixed-ends.txt", "lf\ncrlf\r\nlone\rcr\n\r\r\nlast");
+  std::string words;
+  for (int k = 0; k < 20; ++k) words += "word ";
+  writeText(dir + "/long-line.txt", words + "\r\n" + std::string(70, 'L') + "\t" + std::string(30, 'm') +
+                                        "\v" + std::string(60, 'n') + "\f" + std::string(3000, 'o') + "\r\n");
+}
+
 void palette() {
   write(target("palette_file") + "/default.pal",
         Bytes(Region::default_palette, Region::default_palette + Region::PALETTE_BYTES));
@@ -265,5 +313,9 @@ int main(int argc, char** argv) {
   profiles();
   pictures();
   palette();
+  const Bytes help = read(KORVAXEON_HELP_TEXT);
+  helpText(std::string(help.begin(), help.end()));
+  cheatList();
+  editorText(std::string(help.begin(), help.end()));
   return 0;
 }
