@@ -13,6 +13,7 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "FrontEndHome.h"
+#include "MenuClock.h"
 #include "ScreenCopy.h"
 #include "Input.h"
 #include "KeyboardMenu.h"
@@ -34,7 +35,7 @@ constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_START = SDLK_RETURN, K_LTRIGGER = SDL
 constexpr SDLKey K_NONE = SDLK_F1;  // a key the handheld lacks
 
 using test::Pixels;
-using Keys = std::vector<SDLKey>;
+using test::Keys;
 const auto copy_screen = test::copyScreen;
 const auto restore_screen = test::restoreScreen;
 
@@ -55,68 +56,16 @@ bool shows_text(const Pixels& picture, int x, int y, const std::string& text, Ui
   return true;
 }
 
-// Time moves only when the code sleeps. Every pause of a second (the
-// messages) keeps the screen as the player saw it, and so does every sleep
-// while every_sleep is set. A script that fails to leave the menu is ended by
-// SELECT taps after a minute of its time, and the test fails instead of hanging.
-struct MenuClock {
-  uint64_t now = 1000000;
-  uint64_t watchdog = 0;
-  bool watchdog_fired = false;
-  bool every_sleep = false;
-  std::vector<Pixels> pauses;
-};
-MenuClock clock_state;
-
-uint32_t clock_now_ms() { return uint32_t(clock_state.now / 1000); }
-uint64_t clock_now_us() { return clock_state.now; }
-void clock_sleep_ms(uint32_t ms) {
-  if ((ms >= 1000 || clock_state.every_sleep) && ui_screen()) clock_state.pauses.push_back(copy_screen());
-  clock_state.now += uint64_t(ms) * 1000;
-  if (clock_state.now > clock_state.watchdog) {
-    clock_state.watchdog_fired = true;
-    clock_state.watchdog = clock_state.now + 1000000;
-    test::tapKeys({K_SELECT, K_SELECT});
-  }
-}
-void install_clock() {
-  static const TickSource source = {clock_now_ms, clock_sleep_ms, clock_now_us};
-  clock_state.pauses.clear();
-  clock_state.every_sleep = false;
-  clock_state.watchdog = clock_state.now + 60000000;
-  clock_state.watchdog_fired = false;
-  ticks_set_source(&source);
-}
-
-// A key tapped n times; in the joystick menu, which waits for presses, a key
-// the handheld lacks between the taps lets enough time pass for the same
-// button to be taken again.
-Keys times(int n, SDLKey key) {
-  Keys keys;
-  for (int k = 0; k < n; ++k) {
-    if (k) keys.push_back(K_NONE);
-    keys.push_back(key);
-  }
-  return keys;
-}
-
-Keys operator+(Keys keys, const Keys& more) {
-  keys.insert(keys.end(), more.begin(), more.end());
-  return keys;
-}
+test::MenuClock& clock_state = test::menuClock();
+const auto install_clock = test::installMenuClock;
+using test::times;
+using test::operator+;
+const auto read_text = test::readText;
+const auto write_text = test::writeText;
 
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
-}
-
-std::string read_text(const std::string& path) {
-  const test::Bytes bytes = test::readFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  test::writeFile(path, test::Bytes(text.begin(), text.end()));
 }
 
 // Twelve one-colour images under the skin file names (the image loader goes
@@ -178,7 +127,7 @@ class KeyboardMenuTest : public ::testing::Test {
     clock_state.pauses.clear();  // opening the screen may have paused
   }
   void TearDown() override {
-    EXPECT_FALSE(clock_state.watchdog_fired) << "the script did not leave the menu";
+    EXPECT_FALSE(clock_state.watchdogFired) << "the script did not leave the menu";
     test::drainEvents();
     buttons_reset();  // no key left down for the tests that follow
     ticks_set_source(nullptr);
@@ -290,7 +239,7 @@ TEST_F(KeyboardMenuTest, YKeepsTheLiveTablesAndBackToMenuAppliesThem) {
 TEST_F(KeyboardMenuTest, AShiftEntryIsCarriedIntoTheOtherTablesWhenTheTableChanges) {
   keymap[KEYMAP_NORMAL][INPUT_X] = KEY_NONE;
   keyboard_menu_item = ROW_X;
-  clock_state.every_sleep = true;
+  clock_state.everySleep = true;
   // L MAPPING in the standard table, then RTRIGGER shows the left table; Y
   // then throws it all away.
   runKeyboardMenu({K_LEFT, K_RTRIGGER, K_NONE, K_Y});
@@ -380,7 +329,7 @@ TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow
   make_skin("./graphics/default", 0xFF0000);
   quillet_change_skin();
   keyboard_menu_item = LOAD_KEYBOARD;
-  clock_state.every_sleep = true;
+  clock_state.everySleep = true;
   test::tapKeys({K_NONE});
   test::tapKeys({K_START});     // opens it over "Up       :"
   test::tapKeys({K_NONE});      // an idle moment: the panel is on screen

@@ -12,6 +12,7 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "FrontEndHome.h"
+#include "MenuClock.h"
 #include "ScreenCopy.h"
 #include "Input.h"
 #include "Platform.h"
@@ -50,61 +51,12 @@ bool shows_text(const Pixels& picture, int x, int y, const std::string& text, Ui
   return true;
 }
 
-// Time moves only when the code sleeps. Every pause of a second (the
-// messages) keeps the screen as the player saw it. A script that fails to
-// leave the menu is ended by SELECT taps after a minute of its time, and the
-// test fails instead of hanging.
-struct MenuClock {
-  uint64_t now = 1000000;
-  uint64_t watchdog = 0;
-  bool watchdog_fired = false;
-  std::vector<Pixels> pauses;
-};
-MenuClock clock_state;
-
-uint32_t clock_now_ms() { return uint32_t(clock_state.now / 1000); }
-uint64_t clock_now_us() { return clock_state.now; }
-void clock_sleep_ms(uint32_t ms) {
-  if (ms >= 1000 && ui_screen()) clock_state.pauses.push_back(copy_screen());
-  clock_state.now += uint64_t(ms) * 1000;
-  if (clock_state.now > clock_state.watchdog) {
-    clock_state.watchdog_fired = true;
-    clock_state.watchdog = clock_state.now + 1000000;
-    test::tapKeys({K_SELECT, K_SELECT});
-  }
-}
-void install_clock() {
-  static const TickSource source = {clock_now_ms, clock_sleep_ms, clock_now_us};
-  clock_state.pauses.clear();
-  clock_state.watchdog = clock_state.now + 60000000;
-  clock_state.watchdog_fired = false;
-  ticks_set_source(&source);
-}
-
-// A key tapped n times; a key the handheld lacks between the taps lets enough
-// time pass for the menu to take the same button again.
-std::vector<SDLKey> times(int n, SDLKey key) {
-  std::vector<SDLKey> keys;
-  for (int k = 0; k < n; ++k) {
-    if (k) keys.push_back(K_NONE);
-    keys.push_back(key);
-  }
-  return keys;
-}
-
-std::vector<SDLKey> operator+(std::vector<SDLKey> keys, const std::vector<SDLKey>& more) {
-  keys.insert(keys.end(), more.begin(), more.end());
-  return keys;
-}
-
-std::string read_text(const std::string& path) {
-  const test::Bytes bytes = test::readFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  test::writeFile(path, test::Bytes(text.begin(), text.end()));
-}
+test::MenuClock& clock_state = test::menuClock();
+const auto install_clock = test::installMenuClock;
+using test::times;
+using test::operator+;
+const auto read_text = test::readText;
+const auto write_text = test::writeText;
 
 std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -145,7 +97,7 @@ class SettingsMenuTest : public ::testing::Test {
     clock_state.pauses.clear();  // opening the screen may have paused
   }
   void TearDown() override {
-    EXPECT_FALSE(clock_state.watchdog_fired) << "the script did not leave the menu";
+    EXPECT_FALSE(clock_state.watchdogFired) << "the script did not leave the menu";
     test::drainEvents();
     buttons_reset();  // no key left down for the tests that follow
     ticks_set_source(nullptr);
