@@ -13,6 +13,7 @@
 #include "Memory.h"
 #include "Profiles.h"
 #include "SafeFile.h"
+#include "RepeatMemory.h"
 #include "Settings.h"
 #include "Ticks.h"
 #include "Toolkit.h"
@@ -64,7 +65,6 @@ constexpr int LIST_WIDTH = 36;
 constexpr int MESSAGE_X = 150;
 constexpr int MESSAGE_Y = 180;
 constexpr uint32_t RESET_PAUSE_MS = 1000;
-constexpr uint32_t REPEAT_DELAY_US = 150000;
 constexpr uint32_t EXIT_COMBINATION = BUTTON_START | BUTTON_LTRIGGER | BUTTON_RTRIGGER;
 constexpr UiColour COLOUR_CURSOR = {255, 0, 128};
 
@@ -78,12 +78,6 @@ uint8_t* allocate_snapshot() { return new (std::nothrow) uint8_t[SNAPSHOT_SIZE];
 const CheatMenuHooks REAL_HOOKS = {file_requester, editor_run, keyboard_menu, allocate_snapshot};
 const CheatMenuHooks* hooks = &REAL_HOOKS;
 
-// The last accepted combination and when it was accepted; empty after a submenu.
-struct RepeatMemory {
-  bool valid = false;
-  uint32_t buttons = 0;
-  uint32_t time = 0;
-};
 RepeatMemory repeat;
 
 enum class Outcome { Stay, Leave };
@@ -101,9 +95,7 @@ bool poll_accepted(RepeatMemory& memory, uint32_t& buttons) {
   while (!buttons_read(state)) {
   }
   buttons = state.mask & 0xFFFF;
-  if (memory.valid && buttons == memory.buttons && state.time - memory.time <= REPEAT_DELAY_US) return false;
-  memory = RepeatMemory{true, buttons, state.time};
-  return true;
+  return memory.accept(buttons, state.time);
 }
 
 void clear_both_buffers() {

@@ -8,6 +8,7 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "Profiles.h"
+#include "RepeatMemory.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Ticks.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr int LABEL_X = 10;
 constexpr int MESSAGE_X = 180;
 constexpr int MESSAGE_Y = 80;
-constexpr uint32_t REPEAT_DELAY_US = 150000;
 constexpr uint32_t POLL_SLEEP_MS = 1;
 constexpr uint32_t PAUSE_MS = 1000;
 constexpr uint32_t PAD_BITS = 0xFFFF;
@@ -255,7 +255,7 @@ ButtonState poll_buttons() {
   ButtonState state;
   for (;;) {
     buttons_read(state);
-    if ((state.mask & PAD_BITS) != keyboard.previous || state.time - keyboard.accepted > REPEAT_DELAY_US)
+    if ((state.mask & PAD_BITS) != keyboard.previous || state.time - keyboard.accepted > RepeatMemory::DELAY_US)
       break;
     ticks_sleep_ms(POLL_SLEEP_MS);
   }
@@ -332,11 +332,6 @@ struct JoystickCopy {
   int32_t value[JOYSTICK_VALUES] = {};
 };
 
-struct RepeatMemory {
-  bool valid = false;
-  uint32_t buttons = 0;
-  uint32_t time = 0;
-};
 
 struct JoystickMenuState {
   bool open = false;
@@ -506,9 +501,7 @@ int joystick_menu() {
     ButtonState state;
     buttons_wait_press(state);
     const uint32_t buttons = state.mask & PAD_BITS;
-    const RepeatMemory& last = joystick.repeat;
-    if (last.valid && buttons == last.buttons && state.time - last.time <= REPEAT_DELAY_US) continue;
-    joystick.repeat = RepeatMemory{true, buttons, state.time};
+    if (!joystick.repeat.accept(buttons, state.time)) continue;
     outcome = joystick_act(buttons);
   }
   if (outcome == Outcome::Apply) apply_joystick();

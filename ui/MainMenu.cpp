@@ -11,6 +11,7 @@
 #include "KeyboardMenu.h"
 #include "Platform.h"
 #include "SafeFile.h"
+#include "RepeatMemory.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -48,16 +49,9 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
-constexpr uint32_t REPEAT_DELAY_US = 150000;
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 
-// The last accepted combination and when it was accepted; empty after a submenu.
-struct RepeatMemory {
-  bool valid = false;
-  uint32_t buttons = 0;
-  uint32_t time = 0;
-};
-RepeatMemory repeat;
+RepeatMemory repeat;  // cleared after a submenu
 
 enum class Outcome { Stay, Leave };
 
@@ -258,8 +252,7 @@ int main_menu() {
     ButtonState state;
     buttons_wait_press(state);
     uint32_t buttons = state.mask & 0xFFFF;
-    if (repeat.valid && buttons == repeat.buttons && state.time - repeat.time <= REPEAT_DELAY_US) continue;
-    repeat = RepeatMemory{true, buttons, state.time};
+    if (!repeat.accept(buttons, state.time)) continue;
     if (act_on(buttons) == Outcome::Leave) break;
   }
   buttons_wait_release();

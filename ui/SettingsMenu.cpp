@@ -8,6 +8,7 @@
 #include "Input.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "RepeatMemory.h"
 #include "Settings.h"
 #include "Ticks.h"
 #include "Toolkit.h"
@@ -66,7 +67,6 @@ const EntryRow ENTRIES[SETTINGS_MENU_ITEM_COUNT] = {
 constexpr int LABEL_X = 10;
 constexpr int MESSAGE_X = 170;
 constexpr int MESSAGE_Y = 110;
-constexpr uint32_t REPEAT_DELAY_US = 150000;
 constexpr uint32_t PAUSE_MS = 1000;
 constexpr uint32_t PAD_BITS = 0xFFFF;
 
@@ -75,18 +75,11 @@ struct WorkingCopy {
   int32_t value[VALUE_ENTRIES] = {};
 };
 
-// The last accepted combination and when it was accepted; empty after a file
-// operation, whose own screens took the buttons meanwhile.
-struct RepeatMemory {
-  bool valid = false;
-  uint32_t buttons = 0;
-  uint32_t time = 0;
-};
 
 struct SettingsMenuState {
   bool open = false;
   WorkingCopy working;
-  RepeatMemory repeat;
+  RepeatMemory repeat;  // cleared after a file operation, whose screens took the buttons
 };
 SettingsMenuState menu;
 
@@ -244,9 +237,7 @@ int settings_menu() {
     ButtonState state;
     buttons_wait_press(state);
     const uint32_t buttons = state.mask & PAD_BITS;
-    const RepeatMemory& last = menu.repeat;
-    if (last.valid && buttons == last.buttons && state.time - last.time <= REPEAT_DELAY_US) continue;
-    menu.repeat = RepeatMemory{true, buttons, state.time};
+    if (!menu.repeat.accept(buttons, state.time)) continue;
     outcome = act_on(buttons);
   }
   if (outcome == Outcome::Apply) apply_working_copy();
