@@ -338,18 +338,8 @@ bool write_png(SDL_Surface* image, const char* fileName) {
   return written && file.commit();
 }
 
-int save_state(const char* fileName) {
-  std::string target = fileName ? fileName : "";
-  if (target.empty()) return SaveState::save(target) ? 0 : 1;  // reports the invalid name
-  // The archive is written beside the old state and renamed over it only once
-  // complete, so a failed save never destroys the previous one.
-  std::string temporary = target + ".tmp";
-  if (!SaveState::save(temporary) || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());  // a partial archive; never a folder of that name
-    return 1;
-  }
-  return 0;
-}
+// The archive replaces the old state only once the new one is complete.
+int save_state(const char* fileName) { return SaveState::save(fileName ? fileName : "") ? 0 : 1; }
 
 int load_state(const char* fileName) { return SaveState::load(fileName ? fileName : "") ? 0 : 1; }
 

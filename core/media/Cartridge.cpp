@@ -164,40 +164,9 @@ std::string md5Hex(const uint8_t* bytes, uint32_t length) {
 
 void refuseImage() { Log::error("Cartridge data is invalid.", SOURCE); }
 
-// Reads a plain file whole into buffer; false after filing the report.
-bool readPlainFile(const std::string& fileName, std::vector<uint8_t>& buffer) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    Log::error("Failed to open the cartridge file " + fileName + " for reading.", SOURCE);
-    return false;
-  }
-  long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-  if (end < 0) {
-    std::fclose(file);
-    Log::error("Failed to find the end of the cartridge file.", SOURCE);
-    return false;
-  }
-  if (uint64_t(end) > MAX_FILE_SIZE) {
-    std::fclose(file);
-    refuseImage();
-    return false;
-  }
-  if (std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the size of the cartridge file.", SOURCE);
-    return false;
-  }
-  buffer.assign(size_t(end), 0);
-  size_t count = buffer.empty() ? 0 : std::fread(buffer.data(), 1, buffer.size(), file);
-  // A short read without a stream error (a file that shrank) keeps its zero tail.
-  if (count < buffer.size() && std::ferror(file)) {
-    std::fclose(file);
-    Log::error("Failed to read the cartridge data.", SOURCE);
-    return false;
-  }
-  std::fclose(file);
-  return true;
-}
+// A file, or a zip archive's entry, is read whole before any of it is parsed.
+const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the cartridge file ",
+                                              "Cartridge data is invalid.", "Failed to read the cartridge data."};
 
 }  // namespace
 
@@ -267,22 +236,7 @@ bool loadFile(const std::string& fileName) {
   Log::info("Opening cartridge file " + fileName + ".");
 
   std::vector<uint8_t> buffer;
-  uint32_t zipped = Archive::uncompressedSize(fileName);
-  if (zipped != 0) {
-    if (zipped > MAX_FILE_SIZE) {
-      refuseImage();
-      return false;
-    }
-    // A damaged entry would otherwise load as a partly zero-filled image and
-    // run as garbage; the archive has filed its reports.
-    buffer.assign(zipped, 0);
-    if (!Archive::decompress(fileName, buffer.data(), zipped)) {
-      Log::error("Failed to read the cartridge data.", SOURCE);
-      return false;
-    }
-  } else if (!readPlainFile(fileName, buffer)) {
-    return false;
-  }
+  if (!Archive::loadFileOrEntry(fileName, MAX_FILE_SIZE, buffer, READ_REPORTS)) return false;
 
   if (!parseImage(buffer.data(), uint32_t(buffer.size()))) {
     Log::error("Failed to load the cartridge data into memory.", SOURCE);

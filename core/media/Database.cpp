@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Cartridge.h"
+#include "FileIo.h"
 
 namespace Database {
 namespace {
@@ -59,7 +60,7 @@ bool isDigestLine(const char* line, const std::string& digest) {
 }  // namespace
 
 bool load(const std::string& digest) {
-  FILE* file = std::fopen(state.path.c_str(), "r");
+  FILE* file = FileIo::openForReading(state.path, true);
   if (!file) return false;
 
   char line[LINE_BUFFER_SIZE];

@@ -384,14 +384,14 @@ TEST_F(CartridgeTest, ZippedImageLoadsFromTheFirstEntryWhateverItsName) {
   EXPECT_EQ(Cartridge::size(), 16384u);
 }
 
-TEST_F(CartridgeTest, ZipWithAnEmptyFirstEntryIsReadAsAPlainFile) {
+TEST_F(CartridgeTest, ZipWithoutAFileEntryIsRefusedNotLoadedAsItsOwnBytes) {
+  Bytes running = test::makeA78(Bytes(16384, 0));
+  ASSERT_TRUE(Cartridge::loadData(running.data(), uint32_t(running.size())));
   // A long folder name makes the archive itself longer than a header.
   test::writeZip(dir.file("folder.zip"), "a-folder-with-a-rather-long-name-for-this/", {});
-  Bytes archive = test::readFile(dir.file("folder.zip"));
-  ASSERT_GT(archive.size(), 128u);
-  ASSERT_TRUE(Cartridge::loadFile(dir.file("folder.zip")));
-  ASSERT_EQ(Cartridge::size(), archive.size());
-  EXPECT_EQ(std::memcmp(Cartridge::image(), archive.data(), archive.size()), 0);
+  ASSERT_GT(test::readFile(dir.file("folder.zip")).size(), 128u);
+  EXPECT_FALSE(Cartridge::loadFile(dir.file("folder.zip")));
+  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
 }
 
 TEST_F(CartridgeTest, ReleaseDropsTheImageAndKeepsTheProperties) {
