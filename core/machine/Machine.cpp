@@ -3,6 +3,7 @@
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "HighScore.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
@@ -57,6 +58,7 @@ void runLine(uint8_t* memory) {
 
 void reset() {
   if (!Cartridge::isLoaded()) return;
+  HighScore::flush();  // the battery RAM outlives the reset that clears memory
   state.paused = false;
   state.frame_counter = 0;
   Region::reset();
@@ -84,6 +86,7 @@ void runFrame(const MachineInput& input) {
     runLine(memory);
   }
   if (++state.frame_counter >= Region::frames_per_second) state.frame_counter = 0;
+  HighScore::frame();
 }
 
 void pause(uint8_t flag) {
@@ -93,6 +96,7 @@ void pause(uint8_t flag) {
 void close() {
   state.active = false;
   state.paused = false;
+  HighScore::flush();
   Cartridge::release();
   Maria::reset();
   Maria::clearFrame();
