@@ -8,6 +8,7 @@
 #include "Pokey.h"
 #include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "Tia.h"
 
 namespace Machine {
@@ -67,6 +68,7 @@ void reset() {
   Memory::reset();
   Maria::clearFrame();
   Maria::reset();
+  Riot::resetPorts();
   // The RIOT timer has no reset step: it survives.
   if (Bios::enabled)
     Bios::store();
@@ -93,6 +95,7 @@ void pause(uint8_t flag) {
 void close() {
   state.active = false;
   state.paused = false;
+  SaveKey::flush();
   Cartridge::release();
   Maria::reset();
   Maria::clearFrame();
