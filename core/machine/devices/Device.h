@@ -82,6 +82,7 @@ struct StickInput {
 struct MotionState {
   int32_t x = 0, y = 0;              // position at the start of the frame
   int32_t step_x = 0, step_y = 0;    // steps to cover during this frame
+  bool x_forward = true, y_forward = true;  // the way each axis last moved
 };
 
 // Clocked pads: the adapter's shift register or step count.

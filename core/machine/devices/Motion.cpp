@@ -46,8 +46,8 @@ uint8_t amigaMousePins(const PortState& port, const PortBus& bus) {
 // step; pin 3 the Y direction (high = down), pin 4 toggles.
 uint8_t trakBallPins(const PortState& port, const PortBus& bus) {
   const Position p = positionNow(port, bus);
-  return uint8_t((port.motion.step_x >= 0 ? PIN1 : 0) | ((p.x & 1) ? PIN2 : 0) |
-                 (port.motion.step_y >= 0 ? PIN3 : 0) | ((p.y & 1) ? PIN4 : 0));
+  return uint8_t((port.motion.x_forward ? PIN1 : 0) | ((p.x & 1) ? PIN2 : 0) |
+                 (port.motion.y_forward ? PIN3 : 0) | ((p.y & 1) ? PIN4 : 0));
 }
 
 // Mice: the left button pulls pin 6 low, the right button pin 9; both idle high.

@@ -42,6 +42,8 @@ void startMotion(PortState& port) {
   port.motion.y += port.motion.step_y;
   port.motion.step_x = port.input.motion_x + drivingTurn(port);
   port.motion.step_y = port.input.motion_y;
+  if (port.motion.step_x) port.motion.x_forward = port.motion.step_x > 0;
+  if (port.motion.step_y) port.motion.y_forward = port.motion.step_y > 0;
   // Motion is relative: each amount moves the device during one frame only.
   port.input.motion_x = 0;
   port.input.motion_y = 0;
