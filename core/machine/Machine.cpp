@@ -9,6 +9,7 @@
 #include "Pokey.h"
 #include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "Tia.h"
 
 namespace Machine {
@@ -69,6 +70,7 @@ void reset() {
   Memory::reset();
   Maria::clearFrame();
   Maria::reset();
+  Riot::resetPorts();
   // The RIOT timer has no reset step: it survives.
   if (Bios::enabled)
     Bios::store();
@@ -97,6 +99,7 @@ void close() {
   state.active = false;
   state.paused = false;
   HighScore::flush();
+  SaveKey::flush();
   Cartridge::release();
   Maria::reset();
   Maria::clearFrame();

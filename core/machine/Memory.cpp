@@ -71,6 +71,8 @@ int pokeyAt(uint16_t address) {
 uint32_t pokeyClocksAhead() { return Machine::state.cycle_counter / Machine::CLOCKS_PER_CYCLE; }
 
 uint8_t hookedRead(uint16_t address) {
+  // The input registers ask the ports' devices.
+  if ((address & 0xFFFC) == SWCHA) return Riot::readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
   if ((address & 0xFFFC) == 0x0284) {
     uint8_t result = (address & 1) ? memory[TIMER_FLAG] : memory[INTIM];
@@ -119,6 +121,8 @@ void reset() {
 }
 
 uint8_t read(uint16_t address) {
+  // INPT0-INPT5 sit among the zero page's RAM, which stays unhooked for speed.
+  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return Tia::readInput(address);
   if (read_hooked[address >> 8]) return hookedRead(address);
   return memory[address];
 }
@@ -130,17 +134,21 @@ void write(uint16_t address, uint8_t value) {
   }
   if (address < 0x0300) {
     switch (address) {
-      case INPTCTRL: writeInputControl(value); return;
+      case INPTCTRL:
+        Tia::writeVblank(value);  // the TIA sees every write to 0x01, locked or not
+        writeInputControl(value);
+        return;
       case 0x0008: case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-        return;  // input ports: only the RIOT input step writes them
+        return;  // input ports: read-only
       case 0x0015: case 0x0016: case 0x0017: case 0x0018: case 0x0019: case 0x001A:
         Tia::writeRegister(address, value);
         return;
       case WSYNC:
         if (!(Cartridge::info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
         return;
-      case SWCHB: case 0x0283:
-        return;  // console switches: only the RIOT input step writes them
+      case SWCHA: case 0x0281: case SWCHB: case 0x0283:
+        Riot::writePort(address, value);
+        return;
       case 0x0294: case 0x0295: case 0x0296: case 0x0297:
         Riot::writeTimer(address, value);
         return;
