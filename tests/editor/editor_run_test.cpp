@@ -92,7 +92,7 @@ class EditorRun : public ::testing::Test {
     test::FakeClock::install();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // the help image of this test's home, or none
     test::drainEvents();
@@ -256,9 +256,11 @@ TEST_F(EditorRun, ASlowPassSwitchesToFastRepeat) {
   EXPECT_EQ(document().cursor, (TextPosition{0, 11}));
 }
 
-TEST_F(EditorRun, StartWithBothTriggersEndsTheProgram) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(run(COMMENT, {{LTRIGGER, RTRIGGER, START}}), testing::ExitedWithCode(0), "");
+TEST_F(EditorRun, StartWithBothTriggersAsksTheProgramToEnd) {
+  run(COMMENT, {{LTRIGGER, RTRIGGER, START}});
+  EXPECT_TRUE(quit_requested());
+  quit_forget();
+  buttons_reset();
 }
 
 // A mid-gray help image, so that black cells and see-through pixels show.

@@ -14,6 +14,7 @@
 #include "Machine.h"
 #include "Memory.h"
 #include "Platform.h"
+#include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
@@ -39,9 +40,8 @@ class AppTest : public ::testing::Test {
     ticks_set_source(nullptr);
     // Start-up opened the screen and the sound device: close them, so later
     // tests of this process start from nothing.
-    SDL_CloseAudio();
+    screen_close();
     ui_set_screen(nullptr);
-    SDL_Quit();
   }
   test::FrontEndHome home;
 };
@@ -147,6 +147,11 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
   EXPECT_EQ(app_main(2, bogusArgs), 2);
   EXPECT_EQ(app_main(3, twoArgs), 2);
   testing::internal::GetCapturedStdout();
+}
+
+TEST_F(AppTest, QuitEndsTheProcessWithItsCode) {
+  EXPECT_EXIT(app_quit(3), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(app_quit(0), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AppTest, MissingDefaultCartridgeEndsWithCodeOne) {

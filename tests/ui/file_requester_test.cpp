@@ -2,6 +2,7 @@
 // the screen driven by real key events (walking the tree, moving, letter
 // search on the virtual keyboard, deleting, the preview) and the loads of the
 // picked file.
+#include "App.h"
 #include "FileRequester.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ class RequesterTest : public ::testing::Test {
     install_script_clock();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // no help.png here: the screen shows only what is drawn
     quillet_reset();
@@ -168,10 +169,14 @@ class RequesterTest : public ::testing::Test {
     if (folderOut) *folderOut = directory;
     return result;
   }
-  // The whole requester; it starts by waiting for a release, which reads one event.
+  // The whole requester; it starts by waiting for a release, which reads one
+  // event. A cartridge picked is loaded as the application loads it.
   static int request(FileKind kind, const Script& steps) {
     push(taps({K_NONE}) + steps);
-    return file_requester(kind);
+    if (kind != FILE_KIND_CARTRIDGE) return file_requester(kind);
+    std::string picked;
+    if (!file_requester_pick(kind, picked)) return 0;
+    return load_game_file(picked.c_str());
   }
 
   static bool area_has(int x, int y, int w, int h, UiColour colour) {
