@@ -119,6 +119,7 @@ void app_init() {
     SDL_Quit();
     std::exit(1);
   }
+  clock_guard_crashes();
   ui_start();
   slots_make_surfaces();
   audio_open();

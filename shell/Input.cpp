@@ -219,7 +219,7 @@ void key_apply(int code, bool pressed) {
     machine_input[code] = pressed ? 1 : 0;
     return;
   }
-  if (code < C_FPS || code > C_SCREEN || !pressed) return;
+  if (code < C_FPS || code > C_AUTOFIREB || !pressed) return;
   // Throttled so that a held hotkey cannot save or reset on every frame.
   uint32_t now = now_us();
   if (now - state.hotkey_time > HOTKEY_REPEAT_US) {
@@ -263,6 +263,9 @@ uint32_t hotkey_run(int code) {
       break;
     case C_SCREEN:
       screenshot_countdown = 10;  // taken ten drawn frames later, without the menu in it
+      break;
+    case C_AUTOFIREB:
+      autofire_set_button(settings.atari_auto_fire_button ? 0 : 1);
       break;
     default:
       break;
@@ -317,7 +320,7 @@ void keymap_set_hotkeys() {
   for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
     for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input) {
       int32_t code = keymap_default[layer][input];
-      if (code >= C_FPS && code <= C_SCREEN) keymap[layer][input] = code;
+      if (code >= C_FPS && code <= C_AUTOFIREB) keymap[layer][input] = code;
     }
 }
 

@@ -164,7 +164,6 @@ MenuStep run_entry(int step) {
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();
-      menu_forget_repeat();
       return MenuStep::Stay;
     case ENTRY_LOAD_SLOT:
     case ENTRY_SAVE_SLOT:

@@ -35,7 +35,10 @@ void remember(Reader& reader, const ButtonState& state) {
 bool read_press(Reader& reader, ButtonState& state) {
   buttons_wait_press(state);
   if (quit_requested()) return false;
-  if (reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) return false;
+  if (reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) {
+    ticks_sleep_ms(POLL_SLEEP_MS);  // a held button is not read in a busy loop
+    return false;
+  }
   remember(reader, state);
   return true;
 }

@@ -179,7 +179,7 @@ TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
   EXPECT_EQ(keymap[KEYMAP_R][INPUT_RIGHT], C_INCFIRE);
   EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], C_AUTOFIRE);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], KEY_NONE) << "a console input is not a hotkey";
-  EXPECT_EQ(keymap[KEYMAP_R][INPUT_A], KEY_NONE) << "C_AUTOFIREB does nothing, so it is not one either";
+  EXPECT_EQ(keymap[KEYMAP_R][INPUT_A], C_AUTOFIREB);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_LTRIGGER], KEY_NONE);
   keymap_reset_defaults();
 }
@@ -291,7 +291,7 @@ TEST_F(InputTest, PlayerTwoTakesTheJoystickCodesOnly) {
 }
 
 TEST_F(InputTest, OutOfRangeCodesDoNothing) {
-  for (int code : {-1, -2, -3, -100, int(C_AUTOFIREB), 28, 1000}) {
+  for (int code : {-1, -2, -3, -100, 28, 1000}) {
     key_apply(code, true);
     EXPECT_EQ(machine_input, MachineInput{}) << code;
   }
@@ -412,6 +412,10 @@ const HotkeyCase HOTKEY_CASES[] = {
     {C_DECFIRE, [] { settings.atari_auto_fire_period = 4; }, [] { return settings.atari_auto_fire_period == 3; },
      "period down"},
     {C_SCREEN, [] {}, [] { return screenshot_countdown == 10; }, "screenshot in ten frames"},
+    {C_AUTOFIREB, [] { settings.atari_auto_fire_button = 0; }, [] { return settings.atari_auto_fire_button == 1; },
+     "auto-fire on button 2"},
+    {C_AUTOFIREB, [] { settings.atari_auto_fire_button = 1; }, [] { return settings.atari_auto_fire_button == 0; },
+     "and back to button 1"},
 };
 
 TEST_F(InputTest, HotkeyCommands) {

@@ -127,7 +127,20 @@ TEST_F(MainMenuTest, ScreenshotEntryLeavesAndArmsTheCountdown) {
 TEST_F(MainMenuTest, VolumeStepsByTwo) {
   main_menu_item = 1;
   int32_t before = volume_get();
-  runMenu({SDLK_RIGHT, SDLK_RIGHT, SDLK_LEFT, SDLK_LSHIFT});
+  runMenu({SDLK_RIGHT, SDLK_F1, SDLK_RIGHT, SDLK_LEFT, SDLK_LSHIFT});
+  EXPECT_EQ(volume_get(), before + 2);
+}
+
+TEST_F(MainMenuTest, OneTapOnVolumeIsOneStep) {
+  main_menu_item = 1;
+  int32_t before = volume_get();
+  test::tapKeys({SDLK_F1});
+  // RIGHT held while eight readings go by, each too soon to repeat.
+  test::pushKey(SDLK_RIGHT, true);
+  test::tapKeys({SDLK_F1, SDLK_F1, SDLK_F1, SDLK_F1});
+  test::pushKey(SDLK_RIGHT, false);
+  test::tapKeys({SDLK_LSHIFT});
+  runMainMenu();
   EXPECT_EQ(volume_get(), before + 2);
 }
 
