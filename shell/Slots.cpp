@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "Machine.h"
 #include "SafeFile.h"
@@ -281,6 +282,7 @@ void take_screenshot() { take_screenshot_of(screen_surface()); }
 
 void build_thumbnail_list() {
   thumbnail_list.clear();
+  std::unordered_set<std::string> games;  // keys of the games listed: a folder of thousands stays quick
   std::string folder;
   if (!format_path(folder, "%s/save", home())) return;
   DIR* directory = opendir(folder.c_str());
@@ -289,11 +291,12 @@ void build_thumbnail_list() {
     const char* name = entry->d_name;
     if (name[0] == '.') continue;
     std::string game = thumbnail_game(name);
-    if (game.empty() || find_thumbnail(game)) continue;  // the first picture met stands for its game
+    if (game.empty() || games.count(game_key(game))) continue;  // the first picture met stands for its game
     std::string path;
     struct stat info;
     if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
       continue;
+    games.insert(game_key(game));
     thumbnail_list.push_back({game, name});
   }
   closedir(directory);
@@ -355,6 +358,13 @@ int save_state(const char* fileName) {
 int load_state(const char* fileName) { return SaveState::load(fileName ? fileName : "") ? 0 : 1; }
 
 void reset_machine() { Machine::reset(); }
+
+std::string game_key(const std::string& game) {
+  std::string key = game;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
 
 void slots_make_surfaces() {
   // Made once per run, in the screen's format.

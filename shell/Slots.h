@@ -49,6 +49,8 @@ int save_state(const char* fileName);
 int load_state(const char* fileName);
 void reset_machine();
 
+// A game's name as games are matched: letters A to Z taken as small ones.
+std::string game_key(const std::string& game);
 // The game name a cartridge file name (without its extension) stands for.
 std::string game_name_for(const char* fileName);
 // The five slot thumbnails and the requester's preview, made in the screen's

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "Buttons.h"
 #include "Menu.h"
@@ -122,6 +123,7 @@ void build_comment_index() {
   if (!format_path(folder, "%s/txt", settings.home_folder.c_str())) return;
   DIR* directory = opendir(folder.c_str());
   if (!directory) return;
+  std::unordered_set<std::string> games;  // keys of the games indexed
   while (const dirent* entry = readdir(directory)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !has_txt_extension(name)) continue;
@@ -130,9 +132,8 @@ void build_comment_index() {
     if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
       continue;
     const std::string game = without_extension(name);
-    const bool known = std::any_of(requester.comments.begin(), requester.comments.end(),
-                                   [&](const CommentNode& node) { return strcasecmp(node.game.c_str(), game.c_str()) == 0; });
-    if (!known) requester.comments.push_back({game, name});  // the first file met stands for its game
+    // The first file met stands for its game.
+    if (games.insert(game_key(game)).second) requester.comments.push_back({game, name});
   }
   closedir(directory);
 }
@@ -257,7 +258,10 @@ Outcome choose() {
     return Outcome::Stay;
   }
   std::string path;
-  if (!join(path, requester.directory, entry->name)) return Outcome::Stay;  // too long to enter or pick
+  if (!join(path, requester.directory, entry->name)) {
+    menu_show_message(file_requester_draw, PROMPT_X, PROMPT_Y, "Name too long !", COLOUR_RED);
+    return Outcome::Stay;
+  }
   if (entry->directory) {
     show(path);
     requester_cursor = 0;

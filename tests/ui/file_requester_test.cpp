@@ -2,6 +2,8 @@
 // the screen driven by real key events (walking the tree, moving, letter
 // search on the virtual keyboard, deleting, the preview) and the loads of the
 // picked file.
+#include <sys/stat.h>
+
 #include "App.h"
 #include "FileRequester.h"
 
@@ -279,6 +281,14 @@ TEST_F(RequesterTest, ArchivesAreListedExceptForMappingsAndJoystickProfiles) {
   }
 }
 
+TEST_F(RequesterTest, OnlyRegularFilesAndFoldersAreListed) {
+  touch("roms/plain.a78");
+  ASSERT_EQ(mkfifo("roms/pipe.a78", 0600), 0);
+  Listing listing;
+  list_directory(listing, "./roms/", FILE_KIND_CARTRIDGE);
+  EXPECT_EQ(names(listing), (std::vector<std::string>{"..", "plain.a78"}));
+}
+
 TEST_F(RequesterTest, OnlyTheTopFolderHasNoParentEntry) {
   Listing listing;
   list_directory(listing, "./", FILE_KIND_CARTRIDGE);
@@ -290,12 +300,12 @@ TEST_F(RequesterTest, OnlyTheTopFolderHasNoParentEntry) {
   EXPECT_EQ(names(listing), std::vector<std::string>{".."});
 }
 
-TEST_F(RequesterTest, ListingStopsAtItsLimit) {
+TEST_F(RequesterTest, ListingHoldsEveryEntrySorted) {
   fs::create_directories("roms/big");
   for (int i = 0; i < 2100; ++i) touch("roms/big/g" + std::to_string(i) + ".a78");
   Listing listing;
   list_directory(listing, "./roms/big/", FILE_KIND_CARTRIDGE);
-  ASSERT_EQ(listing.size(), LISTING_MAX_ENTRIES);  // the ".." counts
+  ASSERT_EQ(listing.size(), 2101u);  // and the ".."
   EXPECT_EQ(listing[0].name, "..");
   for (size_t i = 2; i < listing.size(); ++i) EXPECT_LT(compare_entries(listing[i - 1], listing[i]), 0) << i;
 }
