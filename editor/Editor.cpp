@@ -49,6 +49,8 @@ constexpr int CURSOR_HEIGHT = 10;  // the toolkit's rectangles include their far
 constexpr uint8_t GLYPH_TAB = 1;   // the diamond
 
 constexpr uint32_t BLINK_MS = 500;
+constexpr int MESSAGE_X = 110;
+constexpr int MESSAGE_Y = 110;
 
 // The virtual keyboard's editing codes.
 constexpr int KEY_BACKSPACE = 9;
@@ -236,10 +238,14 @@ MenuStep step(const ButtonState& state) {
 }
 
 // Saving the current game's comment file, or removing it, tells the main menu
-// whether the game has a comment now.
+// whether the game has a comment now. A failed save (a full disk) says so and
+// leaves the document modified, so the next leave tries again.
 void save(TextDocument& doc) {
   const TextSaveResult result = text_save(doc);
-  if (result == TextSaveResult::Failed) return;
+  if (result == TextSaveResult::Failed) {
+    menu_show_message(draw, MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED);
+    return;
+  }
   std::string comment;
   if (format_path(comment, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str()) &&
       comment == doc.name)

@@ -39,15 +39,21 @@ std::string sort_key(const char* name) {
   return key;
 }
 
-// d_type says it on most file systems; the others (and links) are asked with stat.
-bool is_directory(const std::string& folder, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return true;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+// What stat says of the entry; false when it cannot be followed.
+bool stat_entry(const std::string& folder, const dirent* entry, struct stat& info) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path.push_back('/');
   path += entry->d_name;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// d_type says it on most file systems; the others (and links) are asked with stat.
+bool needs_stat(const dirent* entry) { return entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK; }
+
+bool is_directory(const std::string& folder, const dirent* entry) {
+  if (entry->d_type == DT_DIR) return true;
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return needs_stat(entry) && stat_entry(folder, entry, info) && S_ISDIR(info.st_mode);
 }
 
 // Only plain files can be picked: a FIFO, a device or a socket in the folder
@@ -55,12 +61,8 @@ bool is_directory(const std::string& folder, const dirent* entry) {
 // nowhere stays, and fails to load with the requester's message.
 bool is_offered_file(const std::string& folder, const dirent* entry) {
   if (entry->d_type == DT_REG) return true;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path.push_back('/');
-  path += entry->d_name;
   struct stat info;
-  return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+  return needs_stat(entry) && (!stat_entry(folder, entry, info) || S_ISREG(info.st_mode));
 }
 
 // Archives may hold a cartridge, a cheat list or a settings file, never a

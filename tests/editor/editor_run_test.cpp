@@ -13,6 +13,7 @@
 #include "Editor.h"
 #include "Font.h"
 #include "FrontEndHome.h"
+#include "ScreenCopy.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TextDocument.h"
@@ -225,6 +226,25 @@ TEST_F(EditorRun, AnUnmodifiedDocumentIsNotWrittenAndADifferentFileReplacesIt) {
   const std::string tooLong = "./txt/" + std::string(260, 'n') + ".txt";
   run(tooLong.c_str(), {});
   EXPECT_EQ(document().name, COMMENT);
+}
+
+// A save that cannot be written (here the comment folder is a plain file, as
+// good as a full disk to the writer) is reported, and the edits stay.
+TEST_F(EditorRun, AFailedSaveSaysSoAndKeepsTheDocumentModified) {
+  std::filesystem::remove_all("./txt");
+  test::writeFile("./txt", {'x'});
+  run(COMMENT, {{A}, {SELECT}});
+  EXPECT_TRUE(document().modified);
+  EXPECT_FALSE(comment_present);
+  EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 110, 110, "Can't save file !", COLOUR_RED));
+  EXPECT_EQ(test::readFile("./txt"), test::Bytes{'x'});
+
+  // With room again the next leave writes the kept edit.
+  std::filesystem::remove("./txt");
+  std::filesystem::create_directories("./txt");
+  run(COMMENT, {{SELECT}});
+  EXPECT_FALSE(document().modified);
+  EXPECT_EQ(fileText(COMMENT), " \r\n");
 }
 
 TEST_F(EditorRun, HoldingAButtonRepeatsEvery150Milliseconds) {
