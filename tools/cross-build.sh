@@ -56,7 +56,10 @@ prepare_sysroot() {
   fi
   rm -rf "$sysroot"
   mkdir -p "$sysroot"
-  for deb in "$apt_dir"/debs/*_mipsel.deb; do dpkg -x "$deb" "$sysroot"; done
+  local deb
+  for p in "${TARGET_PACKAGES[@]}"; do
+    for deb in "$apt_dir/debs/${p}"_*_mipsel.deb; do dpkg -x "$deb" "$sysroot"; done
+  done
   fix_absolute_links
   echo "$wanted" >"$stamp"
 }
