@@ -11,6 +11,8 @@ PACKAGES=(
   cc65
   clang libclang-rt-14-dev
 )
+# Other scripts name what they need on top (tools/cross-build.sh: the cross compilers).
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
