@@ -3,6 +3,7 @@
 #include <speex/speex_resampler.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 
 #include "SampleBuffer.h"
@@ -129,9 +130,11 @@ bool resampler_init(int32_t inputRate, int32_t outputRate, int32_t quality) {
 
 void resampler_set_ratio_nudge(int32_t ppm) {
   ensure_set_up();
-  resampler.nudge_ppm = clamp(ppm, int32_t(-PPM / 2), int32_t(PPM / 2));
-  const uint32_t numerator = nudged_numerator(resampler.nudge_ppm);
-  if (numerator == resampler.numerator) return;  // each change rebuilds the library's filter table
+  ppm = clamp(ppm, int32_t(-PPM / 2), int32_t(PPM / 2));
+  if (std::abs(ppm - resampler.nudge_ppm) < RESAMPLER_NUDGE_DEADBAND_PPM) return;
+  resampler.nudge_ppm = ppm;
+  const uint32_t numerator = nudged_numerator(ppm);
+  if (numerator == resampler.numerator) return;
   resampler.numerator = numerator;
   apply_ratio();
 }

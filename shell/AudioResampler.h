@@ -33,10 +33,15 @@ bool resampler_init(int32_t inputRate, int32_t outputRate, int32_t quality = RES
 
 // Takes input faster (ppm > 0) or slower (ppm < 0) than the nominal ratio by
 // ppm parts per million, from the next input on: with ppm > 0 the same input
-// gives fewer output samples. The ratio moves in steps of about 21 ppm at the
-// usual rates (finer than any clock drift matters), so small changes of ppm
-// may leave it where it is. Kept across a reset; init clears it.
+// gives fewer output samples. A request less than RESAMPLER_NUDGE_DEADBAND_PPM
+// from the nudge in force leaves the ratio alone: each move rebuilds the
+// filter's table, in floating point even in the library's fixed-point build,
+// and a rate control asks for a slightly different nudge nearly every frame.
+// The ratio then moves in steps of about 21 ppm at the usual rates. Kept
+// across a reset; init clears it.
+constexpr int32_t RESAMPLER_NUDGE_DEADBAND_PPM = 50;  // 0.09 cents: no one hears a move this small
 void resampler_set_ratio_nudge(int32_t ppm);
+// The nudge in force, in ppm.
 int32_t resampler_ratio_nudge();
 
 // Resamples count levels, each becoming level x scale (limited to the 16-bit

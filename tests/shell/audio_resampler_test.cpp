@@ -263,8 +263,9 @@ TEST(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
   }
 }
 
-// The rate control moves the ratio between frames, a few ppm at a time, for
-// as long as the program runs: every move counts and none upsets the stream.
+// The rate control asks for a new nudge between frames, a few ppm at a time,
+// for as long as the program runs: the ratio follows it to within the
+// deadband, and no move upsets the stream.
 TEST(AudioResamplerTest, NudgeMovingEveryFrameIsFollowed) {
   ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
   const std::vector<uint8_t> frame = tia_levels({4, 12, 15}, 1);
@@ -273,14 +274,26 @@ TEST(AudioResamplerTest, NudgeMovingEveryFrameIsFollowed) {
   int64_t produced = 0;
   for (int32_t ppm = -5000; ppm <= 5000; ppm += 7) {  // 24 s of frames across the control's whole range
     resampler_set_ratio_nudge(ppm);
+    ASSERT_LT(std::abs(resampler_ratio_nudge() - ppm), RESAMPLER_NUDGE_DEADBAND_PPM);
     const int32_t count = resampler_process(frame.data(), SAMPLES_PER_FRAME, SCALE, out, FRAME_CAPACITY);
     produced += count;
-    expected += SAMPLES_PER_FRAME * double(DEVICE_RATE) / NTSC_RATE / (1 + ppm / 1e6);
+    expected += SAMPLES_PER_FRAME * double(DEVICE_RATE) / NTSC_RATE / (1 + resampler_ratio_nudge() / 1e6);
     // A band-limited edge overshoots by about 9 %; a stream upset by a move
     // would jump far beyond that.
     for (int32_t i = 0; i < count; ++i) ASSERT_LE(std::abs(out[i]), 60 * SCALE * 1.15) << ppm << " ppm";
   }
-  EXPECT_NEAR(double(produced), expected, 3);
+  EXPECT_NEAR(double(produced), expected, 2 + expected * NUDGE_STEP_PPM / 2e6);
+}
+
+TEST(AudioResamplerTest, SmallNudgeRequestsLeaveTheRatioAlone) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  struct Step {
+    int32_t requested, in_force;
+  } steps[] = {{30, 0}, {-49, 0}, {50, 50}, {99, 50}, {-10, -10}, {5000, 5000}, {4951, 5000}, {4950, 4950}};
+  for (const Step& step : steps) {
+    resampler_set_ratio_nudge(step.requested);
+    EXPECT_EQ(resampler_ratio_nudge(), step.in_force) << step.requested;
+  }
 }
 
 // A frame whose output does not fit still uses up its input: what follows
