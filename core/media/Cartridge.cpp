@@ -640,6 +640,8 @@ void storeRamBank(uint8_t bank) {
   state.ram_bank = bank;
 }
 
+void restoreRamBank(uint8_t bank) { state.ram_bank = bank & 1; }
+
 void write(uint16_t address, uint8_t value) {
   const Mapper* rule = mapper();
   if (rule && rule->bank_for) {
