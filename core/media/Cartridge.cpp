@@ -524,6 +524,10 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     graphics = paddedCopy(rom + romSize / 2, romSize / 2);
   }
 
+  // The High Score Cartridge's RAM of the game leaving is kept before the new
+  // game reads the file afresh.
+  HighScore::flush();
+  HighScore::release();
   state.image.swap(image);
   state.cpu.swap(cpu);
   state.graphics.swap(graphics);
