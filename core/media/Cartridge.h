@@ -130,8 +130,10 @@ uint8_t currentBank();
 // The RAM bank shown at 0x4000 (0 or 1) and the bank not shown, for banked RAM.
 uint8_t currentRamBank();
 uint8_t* hiddenRamBank();
-// Switches the RAM bank seen at 0x4000 (banked RAM only).
+// Switches the RAM bank seen at 0x4000 (banked RAM only), moving the bytes.
 void storeRamBank(uint8_t bank);
+// Records which RAM bank the bytes at 0x4000 are, as a restored state says.
+void restoreRamBank(uint8_t bank);
 // True when the type puts RAM at 0x4000-0x7FFF.
 bool hasRamAt4000();
 

@@ -72,7 +72,7 @@ class RunnerTest : public ::testing::Test {
 TEST_F(RunnerTest, PrintsTheResultLine) {
   RunResult run = runRunner({"--frames", "5", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest + " type=0 pokey=0 fps=", 0),
+  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest + " type=0 pokey=0 mapper=linear pokeyat=none save=none fps=", 0),
             0u)
       << run.out;
   EXPECT_EQ(Memory::base()[0x80], 5);  // one count a frame

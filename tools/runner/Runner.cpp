@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "HighScore.h"
 #include "Korvaxeon.h"
 #include "PictureFiles.h"
 
@@ -107,12 +108,14 @@ int run(const Options& options, FILE* out, FILE* err) {
     if (!options.wav.empty()) appendFrameSound(sound);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  HighScore::flush();  // as the program does when it ends
   double fps = seconds > 0 ? options.frames / seconds : 0;
 
   if (!writeOutputs(options, sound, err)) return EXIT_LOAD_FAILED;
-  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d fps=%.0f\n", options.frames,
-               Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(), unsigned(Cartridge::info.type),
-               Cartridge::info.pokey ? 1 : 0, fps);
+  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s fps=%.0f\n",
+               options.frames, Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(),
+               unsigned(Cartridge::info.type), Cartridge::info.pokey ? 1 : 0, Cartridge::mapperName().c_str(),
+               Cartridge::pokeyName().c_str(), Cartridge::saveDeviceName().c_str(), fps);
   if (options.bench)
     std::fprintf(err, "bench: %u frames in %.3f s, %.1f us a frame, %.0f frames/s\n", options.frames, seconds,
                  options.frames ? seconds * 1e6 / options.frames : 0.0, fps);
