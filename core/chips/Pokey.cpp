@@ -73,6 +73,7 @@ void channelEvent(PokeyState& s, int k) {
 
 void reset() {
   state = PokeyState{};
+  state.sample_period = Region::state.pokey_sample_period;  // the chip clock of the console's system
   // Never seeded, so the noise differs from one reset to the next.
   for (uint8_t& bit : noise_table) bit = uint8_t(std::rand() & 1);
 }
@@ -127,7 +128,7 @@ void writeRegister(uint16_t address, uint8_t value) {
 void process(uint32_t count) {
   PokeyState s = state;
   int32_t position = sample_position;
-  const int32_t wrap = Region::pokey_sample_count;
+  const int32_t wrap = Region::state.pokey_sample_count;
   uint32_t remaining = count;
   while (remaining > 0) {
     // The nearest event: channels win ties, a later channel over an earlier

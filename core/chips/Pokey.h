@@ -41,7 +41,7 @@ constexpr uint16_t AUDCTL = 0x4008;
 extern PokeyState state;
 extern uint8_t noise_table[POKEY_NOISE_TABLE_SIZE];  // each 0 or 1
 extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::pokey_sample_count; reset leaves it
+extern int32_t sample_position;  // wraps at Region::state.pokey_sample_count; reset leaves it
 
 // Restores the power-on state and refills the noise table from rand().
 void reset();

@@ -35,7 +35,7 @@ constexpr uint16_t AUDV1 = 0x1A;
 
 extern TiaState state;
 extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::tia_sample_count
+extern int32_t sample_position;  // wraps at Region::state.tia_sample_count
 
 // Zeroes both channels, the sample position and the samples.
 void reset();

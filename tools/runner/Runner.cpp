@@ -74,7 +74,7 @@ bool writeOutputs(const Options& options, const std::vector<uint8_t>& sound, FIL
   const Output outputs[] = {
       {options.png,
        [](const std::string& p, const std::vector<uint8_t>&) {
-         return writeRgbPng(p, PICTURE_WIDTH, PICTURE_HEIGHT, pictureRgb());
+         return writeRgbPng(p, PICTURE_WIDTH, pictureHeight(), pictureRgb());
        }},
       {options.frameDump, [](const std::string& p, const std::vector<uint8_t>&) { return writeFrameDump(p); }},
       {options.wav, [](const std::string& p, const std::vector<uint8_t>& s) { return writeWav(p, SAMPLE_RATE, s); }},

@@ -31,8 +31,8 @@ const char* usage() {
          "                      for J2, RESET SELECT PAUSE LDIFF RDIFF; repeatable\n"
          "  --load-state FILE   load a save state before the first frame\n"
          "  --save-state FILE   save a state after the last frame\n"
-         "  --png FILE          the last frame's picture as a 320x223 RGB PNG\n"
-         "  --frame-dump FILE   the last frame's whole FrameBuffer, 242x320 raw bytes\n"
+         "  --png FILE          the last frame's picture as RGB PNG, 320x224 (PAL 320x274)\n"
+         "  --frame-dump FILE   the last frame's whole FrameBuffer, 294x320 raw bytes\n"
          "  --wav FILE          the sound as mono 8-bit PCM at 31440 Hz\n"
          "  --bench             run as fast as possible and report emulated frames per second\n"
          "  --log               route the core's reports to standard error\n";
