@@ -160,6 +160,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();

@@ -81,7 +81,7 @@ void count_frame_rate(uint64_t now) {
 
 void video_build_palette() {
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* rgb = Region::active_palette + 3 * i;
+    const uint8_t* rgb = Region::state.active_palette + 3 * i;
     host_palette[i] = uint16_t(ui_map_rgb(rgb[0], rgb[1], rgb[2]));
   }
 }
