@@ -216,6 +216,7 @@ bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<
   switch (readFileOrEntry(fileName, maxSize, out)) {
     case ReadResult::Ok: return true;
     case ReadResult::Missing:
+    case ReadResult::CannotOpen:
     case ReadResult::NotRegular:
       Log::error(reports.openFailed + fileName + " for reading.", reports.source);
       return false;
