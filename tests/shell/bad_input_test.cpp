@@ -393,6 +393,20 @@ TEST_F(BadInputTest, GameFiles) {
   });
 }
 
+// Every cartridge is first asked whether it is a zip archive: a plain one
+// answers quietly, so that --log reports only a real archive's damage.
+TEST_F(BadInputTest, OnlyARealZipsDamageIsReported) {
+  test::writeFile("./roms/plain.a78", cartridge(0x22));
+  Bytes cut = zipOf({{"game.a78", cartridge(0x22)}});
+  cut.resize(cut.size() / 2);
+  test::writeFile("./roms/cut.a78", cut);
+  test::LogCapture log;
+  EXPECT_EQ(load_game_file("./roms/plain.a78"), 1);
+  EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+  EXPECT_EQ(load_game_file("./roms/cut.a78"), -1);
+  EXPECT_TRUE(log.hasError("Filename ./roms/cut.a78 is not a valid zip file.", "Archive"));
+}
+
 // A FIFO would block the open until a writer came: picking one fails at once.
 TEST_F(BadInputTest, GameFilesThatAreNoRegularFilesFailAtOnce) {
   for (const char* name : {"./roms/fifo.a78", "./roms/fifo.zip"}) {
