@@ -227,7 +227,7 @@ void draw() {
   draw_background();
   draw_text(doc);
   draw_cursor(doc);
-  if (editor.keyboardOpen) quillet_draw(settings.quillet_trans);
+  if (editor.keyboardOpen) quillet_draw(settings.keyboard_see_through);
 }
 
 MenuStep step(const ButtonState& state) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "FileIo.h"
 #include "SafeFile.h"
 
 namespace {
@@ -403,7 +404,7 @@ void text_clear(TextDocument& doc) {
 bool text_load(TextDocument& doc, const std::string& path) {
   text_clear(doc);
   doc.name = path;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = FileIo::openForReading(path);
   if (!file) return false;
   Loader loader(doc);
   std::vector<char> buffer(READ_CHUNK);

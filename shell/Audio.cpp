@@ -191,7 +191,7 @@ int audio_push_frame() {
 void audio_callback(void*, uint8_t* stream, int length) {
   if (!stream || length <= 0) return;
   std::memset(stream, 0, size_t(length));
-  const bool enabled = settings.atari_snd_enable != 0;
+  const bool enabled = settings.sound_on != 0;
   const int volume = int(volume_get() * SDL_MIX_MAXVOLUME / 100);
   // With sound off the ring is still drained, so sound comes back in step.
   for (int32_t wanted = length / 2; wanted > 0;) {
@@ -206,7 +206,7 @@ void audio_callback(void*, uint8_t* stream, int length) {
 void audio_pause() { SDL_PauseAudio(1); }
 
 void audio_resume() {
-  if (!settings.atari_snd_enable) return;
+  if (!settings.sound_on) return;
   // Frames pushed while the device stood still (sound was off at the last
   // menu close) would only add delay: keep the newest, up to the target.
   SDL_LockAudio();

@@ -80,7 +80,7 @@ uint32_t now_us() {
 }
 
 int autofire_target() {
-  int target = settings.atari_auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
+  int target = settings.auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
   return settings.active_joystick != 0 ? target + PLAYER_TWO_OFFSET : target;
 }
 
@@ -92,7 +92,7 @@ void release_autofire() {
 
 void autofire_step(uint32_t now) {
   int32_t elapsed = int32_t(now - state.autofire_time);
-  int32_t interval = int32_t(autofire_interval_us(settings.atari_auto_fire_period));
+  int32_t interval = int32_t(autofire_interval_us(settings.auto_fire_period));
   if (elapsed >= 0 && elapsed <= interval) return;
   state.autofire_time = now;
   settings.auto_fire_holding = !settings.auto_fire_holding;
@@ -172,7 +172,7 @@ void buttons_scan() {
 void key_event(int input, bool pressed) {
   if (input < 0 || input >= HANDHELD_INPUT_COUNT) return;
   const int reported = input;
-  if (settings.psp_reverse_analog) input = reversed_input(input);
+  if (settings.swap_analog) input = reversed_input(input);
   // SELECT and START are caught before the tables, whatever their entries say.
   if (input == INPUT_START) {
     if (pressed) state.events |= vkbd_step();
@@ -232,15 +232,15 @@ uint32_t hotkey_run(int code) {
   uint32_t events = 0;
   switch (code) {
     case C_FPS:
-      settings.atari_view_fps = !settings.atari_view_fps;
+      settings.show_fps = !settings.show_fps;
       break;
     case C_JOY:
-      settings.psp_reverse_analog = !settings.psp_reverse_analog;
+      settings.swap_analog = !settings.swap_analog;
       break;
     case C_RENDER:
       events |= INPUT_EVENT_CLEAR_DISPLAY;
       // There is one render mode, so the step always wraps back to it.
-      settings.atari_render_mode = settings.atari_render_mode + 1 > 0 ? 0 : settings.atari_render_mode + 1;
+      settings.render_mode = settings.render_mode + 1 > 0 ? 0 : settings.render_mode + 1;
       break;
     case C_LOAD:
       if (selected_slot >= 0 && selected_slot < SLOT_COUNT && save_slots[selected_slot].used)
@@ -256,16 +256,16 @@ uint32_t hotkey_run(int code) {
       autofire_set_mode(!settings.auto_fire_on);
       break;
     case C_INCFIRE:
-      if (settings.atari_auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++settings.atari_auto_fire_period;
+      if (settings.auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++settings.auto_fire_period;
       break;
     case C_DECFIRE:
-      if (settings.atari_auto_fire_period > 0) --settings.atari_auto_fire_period;
+      if (settings.auto_fire_period > 0) --settings.auto_fire_period;
       break;
     case C_SCREEN:
       screenshot_countdown = 10;  // taken ten drawn frames later, without the menu in it
       break;
     case C_AUTOFIREB:
-      autofire_set_button(settings.atari_auto_fire_button ? 0 : 1);
+      autofire_set_button(settings.auto_fire_button ? 0 : 1);
       break;
     default:
       break;
@@ -337,17 +337,10 @@ void autofire_set_mode(bool on) {
 
 void autofire_set_button(int button) {
   release_autofire();
-  settings.atari_auto_fire_button = button;
+  settings.auto_fire_button = button;
 }
 
-void joystick_reset() {
-  settings.atari_auto_fire_period = 10;
-  settings.active_joystick = 0;
-  settings.auto_fire_on = 0;
-  settings.auto_fire_holding = 0;
-  settings.atari_auto_fire_button = 0;
-  settings.psp_reverse_analog = 0;
-}
+void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
 
 void input_release_all() {
   machine_input.fill(0);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "FileIo.h"
 #include "Machine.h"
 #include "SafeFile.h"
 #include "SaveState.h"
@@ -317,7 +318,7 @@ bool load_preview_thumbnail(const char* fileName) {
 
 bool read_png(SDL_Surface* image, const char* fileName) {
   if (!is_16_bit(image) || !fileName) return false;
-  FILE* file = std::fopen(fileName, "rb");
+  FILE* file = FileIo::openForReading(fileName);
   if (!file) return false;
   png_byte signature[PNG_SIGNATURE_SIZE];
   bool read = std::fread(signature, 1, sizeof signature, file) == sizeof signature &&

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "FileIo.h"
 #include "Buttons.h"
 #include "Cheats.h"
 #include "Editor.h"
@@ -340,7 +341,7 @@ void load_list() {
   list.cursor = list.top = 0;
   std::string path;
   FILE* file = format_path(path, "%s/cheat.txt", settings.home_folder.c_str())
-                   ? std::fopen(path.c_str(), "rb")
+                   ? FileIo::openForReading(path)
                    : nullptr;
   if (!file) {
     list.lines.push_back(NO_LIST_LINE);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "FileIo.h"
 #include "Buttons.h"
 #include "Menu.h"
 #include "Profiles.h"
@@ -171,7 +172,7 @@ void refresh_preview() {
     if (strcasecmp(node.game.c_str(), game.c_str()) != 0) continue;
     std::string path;
     if (!format_path(path, "%s/txt/%s", settings.home_folder.c_str(), node.file.c_str())) continue;
-    FILE* file = std::fopen(path.c_str(), "r");
+    FILE* file = FileIo::openForReading(path, true);
     if (!file) continue;
     preview.comment = read_comment_line(file);
     std::fclose(file);
@@ -226,7 +227,7 @@ void draw_requester() {
   }
   if (requester.keyboard) {
     quillet_move(0, KEYBOARD_DY);
-    quillet_draw(settings.quillet_trans);
+    quillet_draw(settings.keyboard_see_through);
   }
 }
 
@@ -372,7 +373,7 @@ int load_picked(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return -1;
   auto readable = [&]() {
-    FILE* file = std::fopen(path.c_str(), "r");
+    FILE* file = FileIo::openForReading(path, true);
     if (file) std::fclose(file);
     return file != nullptr;
   };

@@ -43,10 +43,10 @@ struct JoystickRow {
 
 const JoystickRow JOYSTICK_ROWS[JOYSTICK_MENU_ITEM_COUNT] = {
     {"Active Joystick    :", 5, &Settings::active_joystick, Shown::Player, 10},
-    {"Swap Analog/Cursor :", 15, &Settings::psp_reverse_analog, Shown::YesNo, 4},
-    {"Auto fire period   :", 25, &Settings::atari_auto_fire_period, Shown::PlusOne, 7},
+    {"Swap Analog/Cursor :", 15, &Settings::swap_analog, Shown::YesNo, 4},
+    {"Auto fire period   :", 25, &Settings::auto_fire_period, Shown::PlusOne, 7},
     {"Auto fire mode     :", 35, &Settings::auto_fire_on, Shown::YesNo, 4},
-    {"Auto fire button   :", 45, &Settings::atari_auto_fire_button, Shown::Button, 4},
+    {"Auto fire button   :", 45, &Settings::auto_fire_button, Shown::Button, 4},
     {"Load joystick", 65},
     {"Save joystick", 75},
     {"Reset joystick", 85},
@@ -80,10 +80,10 @@ JoystickCopy joystick_copy_of_record() {
 void apply_joystick() {
   const int32_t* value = joystick.working.value;
   settings.active_joystick = value[JOYSTICK_PLAYER];
-  settings.psp_reverse_analog = value[JOYSTICK_SWAP];
-  settings.atari_auto_fire_period = value[JOYSTICK_PERIOD];
+  settings.swap_analog = value[JOYSTICK_SWAP];
+  settings.auto_fire_period = value[JOYSTICK_PERIOD];
   if (value[JOYSTICK_AUTO_FIRE] != settings.auto_fire_on) autofire_set_mode(value[JOYSTICK_AUTO_FIRE] != 0);
-  if (value[JOYSTICK_BUTTON] != settings.atari_auto_fire_button) autofire_set_button(value[JOYSTICK_BUTTON]);
+  if (value[JOYSTICK_BUTTON] != settings.auto_fire_button) autofire_set_button(value[JOYSTICK_BUTTON]);
 }
 
 void joystick_value_text(const JoystickRow& row, int32_t value, char* text, size_t size) {

@@ -267,7 +267,7 @@ void keyboard_menu_draw() {
   draw_keyboard(keyboard.open ? keyboard.working : keymap);
   if (!keyboard.vkbd_open) return;
   quillet_move(VKBD_DX, VKBD_DY);
-  quillet_draw(settings.quillet_trans);
+  quillet_draw(settings.keyboard_see_through);
 }
 
 void keyboard_menu_reset_state() {
