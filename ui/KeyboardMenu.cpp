@@ -85,8 +85,8 @@ KeyboardMenuState keyboard;
 bool is_key_row(int entry) { return entry >= KEYBOARD_FIRST_KEY && entry <= KEYBOARD_LAST_KEY; }
 
 void key_text(int32_t code, char* text, size_t size) {
-  if (code >= 0 && code < CONSOLE_KEY_COUNT)
-    std::snprintf(text, size, "%s", CONSOLE_KEY_NAMES[code]);
+  if (const char* name = console_key_name(code))
+    std::snprintf(text, size, "%s", name);
   else if (code == KEY_NONE)
     std::snprintf(text, size, "UNASSIGNED");
   else if (code == KEY_SHIFT_L)

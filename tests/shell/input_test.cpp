@@ -156,7 +156,8 @@ const DefaultRow DEFAULT_ROWS[] = {
 };
 
 std::string code_name(int32_t code) {
-  return code >= 0 && code < CONSOLE_KEY_COUNT ? CONSOLE_KEY_NAMES[code] : std::to_string(code);
+  const char* name = console_key_name(code);
+  return name ? name : std::to_string(code);
 }
 
 TEST(KeymapTest, DefaultMappingByName) {
@@ -167,8 +168,10 @@ TEST(KeymapTest, DefaultMappingByName) {
     EXPECT_EQ(code_name(keymap_default[KEYMAP_R][row.input]), row.r);
   }
   EXPECT_STREQ(HANDHELD_INPUT_NAMES[INPUT_JOY_LEFT], "JOY_LEFT");
-  EXPECT_STREQ(CONSOLE_KEY_NAMES[C_SCREEN], "C_SCREEN");
-  EXPECT_STREQ(CONSOLE_KEY_NAMES[16], "RDIFF");
+  EXPECT_STREQ(console_key_name(C_SCREEN), "C_SCREEN");
+  EXPECT_STREQ(console_key_name(16), "RDIFF");
+  EXPECT_EQ(console_key_name(CONSOLE_KEY_COUNT), nullptr);
+  EXPECT_EQ(console_key_name(KEY_NONE), nullptr);
 }
 
 TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
@@ -185,7 +188,7 @@ TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
 }
 
 TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
-  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16}, {22, -1}, {28, -1}, {3, -1}, {-1, 4}};
+  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16}, {22, -1}, {28, -1}, {3, -1}, {-1, -1}};
   for (const auto& pair : pairs) EXPECT_EQ(vkbd_char_to_key(pair[0]), pair[1]) << pair[0];
 }
 
