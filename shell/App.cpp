@@ -20,7 +20,7 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 #include "ZipEntry.h"
 
 namespace {
@@ -76,7 +76,7 @@ void run_main_menu() {
 uint32_t read_play_keyboard() {
   ButtonState reading;
   buttons_read(reading);
-  return vkbd_take(quillet_input(reading));
+  return vkbd_take(vkbd_input(reading));
 }
 
 // What the input step left for the application, in the order it needs.

@@ -6,7 +6,7 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Video.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {
     "UP",     "RIGHT",    "DOWN",     "LEFT",     "X",      "A",         "B",       "Y",       "SELECT",
@@ -320,16 +320,16 @@ uint32_t vkbd_step() {
 
 uint32_t vkbd_take(int typed) {
   state.events = 0;
-  if (typed > QUILLET_START) {
+  if (typed > VKBD_START) {
     int code = vkbd_char_to_key(typed);
     if (code < 0) return 0;
     state.vkbd_key_held = true;
     state.vkbd_held_code = code;
     key_apply(code, true);
-  } else if (typed == QUILLET_START) {
+  } else if (typed == VKBD_START) {
     vkbd_close();
     buttons_wait_release();
-  } else if (typed == QUILLET_SELECT) {
+  } else if (typed == VKBD_SELECT) {
     vkbd_close();
     state.events |= INPUT_EVENT_MENU;
   }

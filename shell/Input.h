@@ -71,8 +71,8 @@ enum InputEvent : uint32_t {
 void input_start();
 // One step of play: the events (InputEvent bits) it leaves for the application.
 uint32_t input_frame();
-// The virtual keyboard's reading: a typed code, QUILLET_START (closes it) or
-// QUILLET_SELECT (closes it and asks for the menu); the events it leaves.
+// The virtual keyboard's reading: a typed code, VKBD_START (closes it) or
+// VKBD_SELECT (closes it and asks for the menu); the events it leaves.
 uint32_t vkbd_take(int typed);
 bool vkbd_is_open();
 

@@ -11,7 +11,7 @@
 #include "Ticks.h"
 #include "Screen.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 uint16_t host_palette[256];
 int32_t screenshot_countdown = 0;
@@ -124,8 +124,8 @@ void video_present_frame_on(SDL_Surface* screen) {
   // The overlays and the flip go through the toolkit, onto its screen.
   if (ui_screen()) {
     if (vkbd_is_open()) {
-      quillet_move(-10, -65);
-      quillet_draw(settings.keyboard_see_through);
+      vkbd_move(-10, -65);
+      vkbd_draw(settings.keyboard_see_through);
     }
     if (settings.show_fps) ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
     ui_flip();

@@ -497,7 +497,7 @@ int cheat_import(int entry) {
   return import_run.imported ? 1 : 0;
 }
 
-void cheat_menu_set_hooks(const CheatMenuHooks* newHooks) { hooks = newHooks ? newHooks : &REAL_HOOKS; }
+void cheat_menu_set_hooks(const CheatMenuHooks* new_hooks) { hooks = new_hooks ? new_hooks : &REAL_HOOKS; }
 
 void cheat_menu_reset_state() {
   delete[] cheat_menu_state.ram_snapshot;

@@ -18,7 +18,7 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 int requester_cursor = 0;
 
@@ -226,8 +226,8 @@ void draw_requester() {
     ui_draw_text(LIST_X, LIST_Y + ROW_HEIGHT * row, text, ui_map_rgb(colour));
   }
   if (requester.keyboard) {
-    quillet_move(0, KEYBOARD_DY);
-    quillet_draw(settings.keyboard_see_through);
+    vkbd_move(0, KEYBOARD_DY);
+    vkbd_draw(settings.keyboard_see_through);
   }
 }
 
@@ -357,8 +357,8 @@ void letter_search(int typed) {
 }
 
 Outcome keyboard_input(const ButtonState& state) {
-  const int code = quillet_input(state);
-  if (code == QUILLET_SELECT || code == QUILLET_START) {
+  const int code = vkbd_input(state);
+  if (code == VKBD_SELECT || code == VKBD_START) {
     buttons_wait_release();
     requester.keyboard = false;
   } else if (code > ' ') {

@@ -13,7 +13,6 @@
 #include "Toolkit.h"
 #include "Video.h"
 
-int settings_menu_item = 12;
 
 namespace {
 
@@ -21,6 +20,12 @@ namespace {
 // the four actions follow.
 enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 12, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
 constexpr int VALUE_ENTRIES = ENTRY_LOAD;
+
+}  // namespace
+
+int settings_menu_item = ENTRY_LOAD;
+
+namespace {
 
 struct ActionRow {
   const char* label;

@@ -17,7 +17,7 @@
 #include "Slots.h"
 #include "Ticks.h"
 #include "Video.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -579,13 +579,13 @@ TEST_F(InputTest, VirtualKeyboardIsReadAtMost150MsApartAcrossTheWrap) {
 
 TEST_F(InputTest, VirtualKeyboardStartClosesAndSelectOpensTheMenu) {
   start_play();
-  calls.typed = {QUILLET_START};
+  calls.typed = {VKBD_START};
   keyboard_step();
   EXPECT_FALSE(vkbd_is_open());
   EXPECT_EQ(calls.menus, 1);
 
   calls = Calls{};
-  calls.typed = {QUILLET_NOTHING, QUILLET_SELECT};
+  calls.typed = {VKBD_NOTHING, VKBD_SELECT};
   fake_ms += 1000;
   keyboard_step();
   EXPECT_TRUE(vkbd_is_open());

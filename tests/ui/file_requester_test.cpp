@@ -25,7 +25,7 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -144,9 +144,9 @@ class RequesterTest : public ::testing::Test {
       ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // no help.png here: the screen shows only what is drawn
-    quillet_reset();
-    quillet_load();
-    quillet_set_target(ui_screen());
+    vkbd_reset();
+    vkbd_load();
+    vkbd_set_target(ui_screen());
     keymap_reset_defaults();
     buttons_reset();
     test::drainEvents();

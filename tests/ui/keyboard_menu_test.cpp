@@ -24,7 +24,7 @@
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -112,9 +112,9 @@ class KeyboardMenuTest : public ::testing::Test {
     }
     ui_forget_images();
     // The skins of this home only, on the screen.
-    quillet_reset();
-    quillet_set_target(ui_screen());
-    quillet_load();
+    vkbd_reset();
+    vkbd_set_target(ui_screen());
+    vkbd_load();
     test::drainEvents();
     buttons_reset();
     keymap_reset_defaults();
@@ -329,7 +329,7 @@ TEST_F(KeyboardMenuTest, HotkeysAndResetChangeTheLiveTablesAndTheWorkingCopyFoll
 
 TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow) {
   make_skin("./graphics/default", 0xFF0000);
-  quillet_change_skin();
+  vkbd_change_skin();
   keyboard_menu_item = LOAD_KEYBOARD;
   clock_state.everySleep = true;
   test::tapKeys({K_NONE});
@@ -364,27 +364,27 @@ TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow
 TEST_F(KeyboardMenuTest, SkinEntryWrapsThroughTheSkinsAndLoadsTheChoice) {
   make_skin("./graphics/alpha", 0x00FF00);
   make_skin("./graphics/default", 0xFF0000);
-  quillet_reset();
-  quillet_set_target(ui_screen());
-  quillet_load();
-  ASSERT_EQ(quillet_skins.size(), 2u);
-  ASSERT_EQ(skin_index, 1);  // "default/"
+  vkbd_reset();
+  vkbd_set_target(ui_screen());
+  vkbd_load();
+  ASSERT_EQ(vkbd_skins.size(), 2u);
+  ASSERT_EQ(vkbd_skin_index, 1);  // "default/"
   auto panelColour = [] {
     ui_fill_screen(ui_map_rgb(COLOUR_BLACK));
-    quillet_move(0, 0);
-    quillet_draw(1);
+    vkbd_move(0, 0);
+    vkbd_draw(1);
     return pixel(copy_screen(), 170, 90);
   };
 
   keyboard_menu_item = SKIN;
   runKeyboardMenu({K_RIGHT, K_Y});  // from the last to the first; Y does not undo it
-  EXPECT_EQ(skin_index, 0);
+  EXPECT_EQ(vkbd_skin_index, 0);
   EXPECT_EQ(panelColour(), uint16_t(ui_map_rgb(COLOUR_GREEN)));
   keyboard_menu_draw();
   EXPECT_TRUE(shows_text(copy_screen(), 80, 5, "alpha", COLOUR_SELECTED));
 
   runKeyboardMenu({K_LEFT, K_A, K_B, K_SELECT});  // back from the first to the last, and on
-  EXPECT_EQ(skin_index, 1);
+  EXPECT_EQ(vkbd_skin_index, 1);
   EXPECT_EQ(panelColour(), uint16_t(ui_map_rgb(COLOUR_RED)));
   EXPECT_TRUE(liveTablesAreDefault());
 }
