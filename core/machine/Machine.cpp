@@ -116,9 +116,9 @@ void pause(uint8_t flag) {
   if (state.active) state.paused = flag != 0;
 }
 
-void flushSaveDevices() {
-  HighScore::flush();
-  SaveKey::flush();
+bool flushSaveDevices() {
+  const bool highScores = HighScore::flush();
+  return SaveKey::flush() && highScores;
 }
 
 void setRegion(RegionChoice choice) { state.region_choice = choice; }

@@ -34,8 +34,8 @@ void runFrame(const MachineInput& input);
 void pause(uint8_t flag);
 
 // Writes the SaveKey's and the High Score Cartridge's memories to their files
-// now; the program calls it when it ends.
-void flushSaveDevices();
+// now; the program calls it when it ends. False when one could not be written.
+bool flushSaveDevices();
 
 // The television system the next reset installs: the cartridge's own (Auto)
 // or one forced by the game's settings.

@@ -19,7 +19,7 @@
 #include "Slots.h"
 #include "TextDocument.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -322,13 +322,13 @@ TEST_F(EditorRun, TextTabsAndTheSelectionOnTheScreen) {
 
 TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {
   writeHelpImage();
-  quillet_move(0, -90);  // where the file requester leaves it
+  vkbd_move(0, -90);  // where the file requester leaves it
   Timeline::install();
   uint16_t atCorner = 0, besideCorner = 0;
   test::tapKeys({SDLK_F1, START});
   Timeline::after(300, [&] {
-    atCorner = pixel(SCREEN_WIDTH - QUILLET_SIZE, SCREEN_HEIGHT - QUILLET_SIZE);
-    besideCorner = pixel(SCREEN_WIDTH - QUILLET_SIZE - 1, SCREEN_HEIGHT - QUILLET_SIZE);
+    atCorner = pixel(SCREEN_WIDTH - VKBD_SIZE, SCREEN_HEIGHT - VKBD_SIZE);
+    besideCorner = pixel(SCREEN_WIDTH - VKBD_SIZE - 1, SCREEN_HEIGHT - VKBD_SIZE);
     test::tapKeys({START, SELECT});
   });
   editor_run(COMMENT);
