@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libmd-dev libpng-dev
   libsdl1.2-dev libsdl-image1.2-dev
+  libspeexdsp-dev
   cc65
   clang libclang-rt-14-dev
 )

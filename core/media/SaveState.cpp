@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Archive.h"
 #include "Bios.h"
@@ -59,37 +60,22 @@ uint32_t fillBuffer(uint8_t* buffer) {
   return STATE_SIZE_WITH_RAM;
 }
 
-// Reads a plain (unzipped) state file into buffer; 0 on failure, reported.
-uint32_t readPlainFile(const std::string& fileName, uint8_t* buffer) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    Log::error("Failed to open the file " + fileName + " for reading.", SOURCE);
-    return 0;
-  }
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the end of the file.", SOURCE);
-    return 0;
-  }
-  long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the size of the file.", SOURCE);
-    return 0;
-  }
-  if (!validSize(uint32_t(size)) || size > long(BUFFER_SIZE)) {
-    std::fclose(file);
+const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the file ",
+                                              "Save state file has an invalid size.", "Failed to read the file data."};
+
+// Reads a state file, plain or zipped, into buffer; 0 on failure, reported.
+// A damaged entry would leave the buffer holding part of an older state,
+// which could pass the checks that follow: it is refused before the machine
+// is touched.
+uint32_t readStateFile(const std::string& fileName, uint8_t* buffer) {
+  std::vector<uint8_t> bytes;
+  if (!Archive::loadFileOrEntry(fileName, STATE_SIZE_WITH_RAM, bytes, READ_REPORTS)) return 0;
+  if (!validSize(uint32_t(bytes.size()))) {
     Log::error("Save state file has an invalid size.", SOURCE);
     return 0;
   }
-  size_t count = std::fread(buffer, 1, size_t(size), file);
-  if (count < size_t(size) && std::ferror(file)) {
-    std::fclose(file);
-    Log::error("Failed to read the file data.", SOURCE);
-    return 0;
-  }
-  std::fclose(file);
-  return uint32_t(size);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return uint32_t(bytes.size());
 }
 
 // The state's digest: the characters up to the first zero byte, at most 32.
@@ -133,19 +119,8 @@ bool load(const std::string& fileName) {
   uint8_t* buffer = workingBuffer();
   Log::info("Loading game state from file " + fileName + ".");
 
-  uint32_t size = Archive::uncompressedSize(fileName);
-  if (size != 0) {
-    if (!validSize(size)) {
-      Log::error("Save state file has an invalid size.", SOURCE);
-      return false;
-    }
-    // A damaged entry would leave the buffer holding part of an older state,
-    // which could pass the checks below: refuse it before the machine is touched.
-    if (!Archive::decompress(fileName, buffer, size)) return false;
-  } else {
-    size = readPlainFile(fileName, buffer);
-    if (size == 0) return false;
-  }
+  uint32_t size = readStateFile(fileName, buffer);
+  if (size == 0) return false;
 
   if (std::memcmp(buffer, MAGIC, MAGIC_SIZE) != 0) {
     Log::error("File is not a valid Korvaxeon save state.", SOURCE);

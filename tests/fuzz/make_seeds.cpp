@@ -66,14 +66,15 @@ void zipped(const std::string& path, const std::string& entry, const Bytes& byte
 }
 
 // An archive of several entries, in order, as other zip tools make them.
-void zippedMany(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries) {
+void zippedMany(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries,
+                int method = Z_DEFLATED) {
   zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   fuzz::expect(zip != nullptr, "the archive opens");
   for (const auto& [name, bytes] : entries) {
     zip_fileinfo info{};
     fuzz::expect(
         zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                            bytes.empty() ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+                            bytes.empty() ? 0 : method, Z_DEFAULT_COMPRESSION) == ZIP_OK &&
             (bytes.empty() || zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) == ZIP_OK) &&
             zipCloseFileInZip(zip) == ZIP_OK,
         "an entry is written");
@@ -111,6 +112,8 @@ void cartridges() {
              {{"readme.txt", Bytes(40, 'r')}, {"Game.A78", fuzz::a78(rom(4096, 0xEA), 0, 0)}});
   zippedMany(entry + "/folder-then-bin.zip", {{"roms/", {}}, {"roms/game.bin", rom(8192, 0xEA)}});
   zipped(entry + "/one.zip", "game.a78", fuzz::a78(rom(16384, 0x00), 0, 2));
+  zippedMany(entry + "/stored.zip", {{"empty.bin", {}}, {"game.bin", rom(4096, 0x5A)}}, 0);
+  write(entry + "/plain.a78", fuzz::a78(rom(4096, 0xEA), 0, 0));
 }
 
 void bios() {

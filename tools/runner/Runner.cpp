@@ -1,11 +1,10 @@
 #include "Runner.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "FileIo.h"
 #include "Korvaxeon.h"
 #include "PictureFiles.h"
 
@@ -13,11 +12,6 @@ namespace runner {
 namespace {
 
 constexpr uint32_t SAMPLE_RATE = 31440;  // two samples a line, 262 lines, 60 frames
-
-bool fileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 bool loadBios(const std::string& path, FILE* err) {
   if (path.empty()) return true;
@@ -31,7 +25,8 @@ bool loadBios(const std::string& path, FILE* err) {
 
 bool chooseDatabase(const std::string& path, FILE* err) {
   if (path.empty()) return true;  // the default file, when it exists
-  if (!fileExists(path)) {
+  // Only a regular file: the database reader takes nothing else.
+  if (!FileIo::isRegularFile(path)) {
     std::fprintf(err, "korvaxeon-run: can't open database %s\n", path.c_str());
     return false;
   }
