@@ -3,7 +3,11 @@
 # the mipsel build, counted under qemu-mipsel by the insn_count.c plugin, for
 # the busy frame of 86 sprites, the default cartridge and a POKEY cartridge.
 #
-#   bench/handheld/budget.sh [FRAMES]     (default 400)
+#   bench/handheld/budget.sh [--build DIR] [FRAMES]
+#
+# FRAMES (default 400) is the length of the measured runs. Without --build
+# it (re)builds and measures build-mipsel/; --build measures another mipsel
+# tree configured from the same toolchain file (other flags, for comparing).
 #
 # Each figure is the difference of two runs, so start-up, loading and the
 # reset drop out:
@@ -17,21 +21,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+build=
+if [ "${1:-}" = "--build" ]; then
+  [ $# -ge 2 ] || { echo "budget: --build needs a folder" >&2; exit 2; }
+  build=$(cd "$2" && pwd)
+  shift 2
+fi
 frames=${1:-400}
 warmup=100
-case $frames in '' | *[!0-9]*) echo "budget: FRAMES must be a number above $warmup" >&2; exit 2 ;; esac
+case $frames in '' | *[!0-9]*) frames=0 ;; esac
 if [ "$frames" -le "$warmup" ]; then echo "budget: FRAMES must be a number above $warmup" >&2; exit 2; fi
 
-tools/cross-build.sh --no-handheld >/dev/null
-build=$root/build-mipsel
+if [ -z "$build" ]; then
+  tools/cross-build.sh --no-handheld >/dev/null
+  build=$root/build-mipsel
+fi
 work=$build/budget
 mkdir -p "$work"
 plugin=$work/insn_count.so
 if [ ! -f "$plugin" ] || [ bench/handheld/insn_count.c -nt "$plugin" ] || [ bench/handheld/qemu_plugin_api.h -nt "$plugin" ]; then
-  cc -std=c11 -O2 -Wall -Wextra -shared -fPIC -o "$plugin" bench/handheld/insn_count.c
+  "${CC:-cc}" -std=c11 -O2 -Wall -Wextra -shared -fPIC -o "$plugin" bench/handheld/insn_count.c
 fi
 
-sysroot=$build/sysroot
+sysroot=$root/build-mipsel/sysroot
 library_path=$sysroot/usr/lib/mipsel-linux-gnu:$sysroot/lib/mipsel-linux-gnu:$sysroot/usr/lib/mipsel-linux-gnu/pulseaudio
 # count NAME PROGRAM ARGS...: the guest instructions of one run into $work/NAME.
 count() {
@@ -72,4 +84,9 @@ for entry in "${carts[@]}"; do
       printf "%-9s %12.0f %12.0f %12.0f %12.0f %7.1f%% %12.0f\n", name, core, picture, sound, total,
              100 * total / 5600000, first
     }'
-done
+done | tee "$work/figures.txt"
+# The goal: the busy frame's whole work in a quarter of the frame.
+awk -v goal=1400000 '$1 == "busy" {
+  verdict = $5 <= goal ? "meets" : sprintf("is %.0f%% over", 100 * ($5 - goal) / goal)
+  printf "busy frame: %.2f M %s the goal of %.2f M (a quarter of the frame)\n", $5 / 1e6, verdict, goal / 1e6
+}' "$work/figures.txt"
