@@ -17,7 +17,8 @@
 #   first frame korvaxeon-run for one frame: the process's start, loading,
 #               the reset and that frame (a reset alone is most of it)
 # The share is of a 60 Hz frame on the handheld's 336 MHz core at one
-# instruction a cycle (5.6 M instructions).
+# instruction a cycle (5.6 M instructions). On an x86-64 machine with a
+# desktop build in build/, the busy core frame's instructions there follow.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -45,12 +46,16 @@ fi
 
 sysroot=$root/build-mipsel/sysroot
 library_path=$sysroot/usr/lib/mipsel-linux-gnu:$sysroot/lib/mipsel-linux-gnu:$sysroot/usr/lib/mipsel-linux-gnu/pulseaudio
-# count NAME PROGRAM ARGS...: the guest instructions of one run into $work/NAME.
+mipsel=(qemu-mipsel -L /usr/mipsel-linux-gnu -E LD_LIBRARY_PATH="$library_path")
+host=(qemu-x86_64)
+# count NAME EMULATOR PROGRAM ARGS...: the guest instructions of one run of
+# PROGRAM under the emulator whose command is the array EMULATOR into $work/NAME.
 count() {
-  local name=$1; shift
+  local name=$1
+  local -n emulator=$2
+  shift 2
   rm -f "$work/$name"
-  qemu-mipsel -L /usr/mipsel-linux-gnu -E LD_LIBRARY_PATH="$library_path" \
-    -plugin "$plugin,out=$work/$name" "$@" >/dev/null 2>"$work/$name.err" ||
+  "${emulator[@]}" -plugin "$plugin,out=$work/$name" "$@" >/dev/null 2>"$work/$name.err" ||
     { echo "budget: $name failed:" >&2; cat "$work/$name.err" >&2; return 1; }
 }
 insns() { awk '$1 == "insns" { print $2 }' "$work/$1"; }
@@ -61,13 +66,22 @@ stages=$build/bench/handheld/korvaxeon-frame-stages
 pids=()
 for entry in "${carts[@]}"; do
   name=${entry%%:*} cart=${entry#*:}
-  count "$name.warmup" "$runner" --bench --frames "$warmup" "$cart" & pids+=($!)
-  count "$name.run" "$runner" --bench --frames "$frames" "$cart" & pids+=($!)
-  count "$name.plain" "$stages" "$cart" "$frames" & pids+=($!)
-  count "$name.picture" "$stages" "$cart" "$frames" picture & pids+=($!)
-  count "$name.sound" "$stages" "$cart" "$frames" sound & pids+=($!)
-  count "$name.first" "$runner" --frames 1 "$cart" & pids+=($!)
+  count "$name.warmup" mipsel "$runner" --bench --frames "$warmup" "$cart" & pids+=($!)
+  count "$name.run" mipsel "$runner" --bench --frames "$frames" "$cart" & pids+=($!)
+  count "$name.plain" mipsel "$stages" "$cart" "$frames" & pids+=($!)
+  count "$name.picture" mipsel "$stages" "$cart" "$frames" picture & pids+=($!)
+  count "$name.sound" mipsel "$stages" "$cart" "$frames" sound & pids+=($!)
+  count "$name.first" mipsel "$runner" --frames 1 "$cart" & pids+=($!)
 done
+# The desktop build's busy frame as well, when there is one: its instruction
+# count, unlike its time, does not depend on what else the machine is running.
+desktop=$root/build/tools/korvaxeon-run
+if [ "$(uname -m)" = x86_64 ] && [ -x "$desktop" ]; then
+  count desktop.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/busy.a78" & pids+=($!)
+  count desktop.run host "$desktop" --bench --frames "$frames" "$build/carts/busy.a78" & pids+=($!)
+else
+  desktop=
+fi
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 [ $failed -eq 0 ] || exit 1
@@ -90,3 +104,8 @@ awk -v goal=1400000 '$1 == "busy" {
   verdict = $5 <= goal ? "meets" : sprintf("is %.0f%% over", 100 * ($5 - goal) / goal)
   printf "busy frame: %.2f M %s the goal of %.2f M (a quarter of the frame)\n", $5 / 1e6, verdict, goal / 1e6
 }' "$work/figures.txt"
+if [ -n "$desktop" ]; then
+  awk -v n="$frames" -v w="$warmup" -v run="$(insns desktop.run)" -v warm="$(insns desktop.warmup)" 'BEGIN {
+    printf "desktop build (build/, x86-64): busy core frame %.0f instructions\n", (run - warm) / (n - w)
+  }'
+fi
