@@ -99,6 +99,10 @@ reset:
         sta DPPL
         lda #>font
         sta CHARBASE
+        lda #$14            ; two-button mode on both ports: SWCHB bits 2 and 4 out at 0
+        sta CTLSWB
+        lda #0
+        sta SWCHB
 
 main:
         WAIT_VBLANK
@@ -125,10 +129,10 @@ read_inputs:
         lda SWCHB
         sta switches
         lda #0
-        bit INPT0           ; two-button mode: bit 7 set while pressed
+        bit INPT1           ; two-button mode: bit 7 set while pressed (left button)
         bpl :+
         ora #1
-:       bit INPT1
+:       bit INPT0           ; the right button
         bpl :+
         ora #2
 :       bit INPT4           ; one-button mode: bit 7 clear while pressed

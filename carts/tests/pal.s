@@ -7,7 +7,7 @@
 .include "a7800.inc"
 .include "testcard.inc"
 
-A78_HEADER "KORVAXEON PAL FRAME", 32768, 0, 0, 1
+A78_HEADER "KORVAXEON PAL FRAME", 32768, 0, 0, , , 1
 
 dma_lines   = $50       ; 2 bytes
 blank_lines = $52

@@ -3,11 +3,13 @@
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "HighScore.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
 #include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "Tia.h"
 
 namespace Machine {
@@ -80,6 +82,7 @@ void reset() { resetAs(Region::systemFor(state.region_choice, Cartridge::info.re
 
 void resetAs(TvSystem system) {
   if (!Cartridge::isLoaded()) return;
+  HighScore::flush();  // the battery RAM outlives the reset that clears memory
   state.paused = false;
   state.frame_counter = 0;
   Region::reset(system);
@@ -90,6 +93,7 @@ void resetAs(TvSystem system) {
   Memory::reset();
   Maria::clearFrame();
   Maria::reset();
+  Riot::resetPorts();
   // The RIOT timer has no reset step: it survives.
   if (Bios::enabled)
     Bios::store();
@@ -107,10 +111,16 @@ void runFrame(const MachineInput& input) {
     runLine(memory);
   }
   if (++state.frame_counter >= Region::state.frames_per_second) state.frame_counter = 0;
+  HighScore::frame();
 }
 
 void pause(uint8_t flag) {
   if (state.active) state.paused = flag != 0;
+}
+
+void flushSaveDevices() {
+  HighScore::flush();
+  SaveKey::flush();
 }
 
 void setRegion(RegionChoice choice) { state.region_choice = choice; }

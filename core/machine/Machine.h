@@ -36,6 +36,10 @@ void resetAs(TvSystem system);
 void runFrame(const MachineInput& input);
 void pause(uint8_t flag);
 
+// Writes the SaveKey's and the High Score Cartridge's memories to their files
+// now; the program calls it when it ends.
+void flushSaveDevices();
+
 // The television system the next reset installs: the cartridge's own (Auto)
 // or one forced by the game's settings.
 void setRegion(RegionChoice choice);

@@ -1,12 +1,11 @@
 #include "Runner.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "FileIo.h"
+#include "HighScore.h"
 #include "InputRecording.h"
 #include "Korvaxeon.h"
 #include "PictureFiles.h"
@@ -14,10 +13,6 @@
 namespace runner {
 namespace {
 
-bool fileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 bool loadBios(const std::string& path, FILE* err) {
   if (path.empty()) return true;
@@ -31,7 +26,8 @@ bool loadBios(const std::string& path, FILE* err) {
 
 bool chooseDatabase(const std::string& path, FILE* err) {
   if (path.empty()) return true;  // the default file, when it exists
-  if (!fileExists(path)) {
+  // Only a regular file: the database reader takes nothing else.
+  if (!FileIo::isRegularFile(path)) {
     std::fprintf(err, "korvaxeon-run: can't open database %s\n", path.c_str());
     return false;
   }
@@ -176,6 +172,7 @@ int run(Options options, FILE* out, FILE* err) {
       frameHashes += std::to_string(frame) + " " + hashText(Maria::pictureHash()) + "\n";
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Machine::flushSaveDevices();  // as the program does when it ends
   double fps = seconds > 0 ? options.frames / seconds : 0;
 
   if (!finishTrace(options, trace, err) || !writeOutputs(options, sound, err)) return EXIT_LOAD_FAILED;
@@ -184,9 +181,10 @@ int run(Options options, FILE* out, FILE* err) {
     std::fprintf(err, "korvaxeon-run: can't write %s\n", options.frameHashes.c_str());
     return EXIT_LOAD_FAILED;
   }
-  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d fps=%.0f\n", options.frames,
-               Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(), unsigned(Cartridge::info.type),
-               Cartridge::info.pokey ? 1 : 0, fps);
+  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s fps=%.0f\n",
+               options.frames, Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(),
+               unsigned(Cartridge::info.type), Cartridge::info.pokey ? 1 : 0, Cartridge::mapperName().c_str(),
+               Cartridge::pokeyName().c_str(), Cartridge::saveDeviceName().c_str(), fps);
   if (options.frameHash) std::fprintf(out, "frame-hash=%s\n", hashText(Maria::pictureHash()).c_str());
   if (options.bench)
     std::fprintf(err, "bench: %u frames in %.3f s, %.1f us a frame, %.0f frames/s\n", options.frames, seconds,
