@@ -23,15 +23,9 @@ dll:
 .segment "CODE"
 reset:
         KX_INIT
-        lda #>dll
-        sta DPPH
-        lda #<dll
-        sta DPPL
         lda #$1A
         sta BACKGRND
-        WAIT_VBLANK
-        lda #CTRL_160
-        sta CTRL
+        KX_SHOW dll, CTRL_160
 frame:  lda #0
         sta dma_lines
         sta dma_lines+1

@@ -78,12 +78,14 @@ void runLine(uint8_t* memory) {
 
 }  // namespace
 
-void reset() {
+void reset() { resetAs(Region::systemFor(state.region_choice, Cartridge::info.region)); }
+
+void resetAs(TvSystem system) {
   if (!Cartridge::isLoaded()) return;
   HighScore::flush();  // the battery RAM outlives the reset that clears memory
   state.paused = false;
   state.frame_counter = 0;
-  Region::reset(Region::systemFor(state.region_choice, Cartridge::info.region));
+  Region::reset(system);
   Tia::clearSamples();
   Tia::reset();
   Pokey::clearSamples();

@@ -30,6 +30,9 @@ struct State {
 extern State state;
 
 void reset();
+// A reset to a given system whatever the cartridge and the setting say: what a
+// save state that recorded its system loads with.
+void resetAs(TvSystem system);
 void runFrame(const MachineInput& input);
 void pause(uint8_t flag);
 

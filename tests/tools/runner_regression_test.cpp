@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +55,35 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+// "N HASH": the frame number and 16 lowercase hex digits.
+bool isHashLine(const std::string& line, unsigned frame) {
+  unsigned number = 0;
+  char hash[17] = {};
+  int end = 0;
+  return std::sscanf(line.c_str(), "%u %16[0-9a-f]%n", &number, hash, &end) == 2 && number == frame &&
+         std::string(hash).size() == 16 && size_t(end) == line.size();
+}
+
+// frame, line, clock, then address, bytes and disassembly, then the registers.
+struct TraceLine {
+  unsigned frame = 0, line = 0, clock = 0;
+  std::string address;
+};
+bool parseTraceLine(const std::string& text, TraceLine& traced) {
+  char address[5] = {};
+  int end = 0;
+  if (std::sscanf(text.c_str(), "%u %u %u %4[0-9A-F]%n", &traced.frame, &traced.line, &traced.clock, address, &end) != 4 ||
+      text.compare(size_t(end), 2, "  ") != 0)
+    return false;
+  traced.address = address;
+  const size_t registers = text.rfind("  A=");
+  unsigned a, x, y, p, s;
+  int last = 0;
+  return registers != std::string::npos && registers > size_t(end) + 2 &&
+         std::sscanf(text.c_str() + registers, "  A=%2X X=%2X Y=%2X P=%2X S=%2X%n", &a, &x, &y, &p, &s, &last) == 5 &&
+         registers + size_t(last) == text.size();
+}
+
 std::string printedHash(const Outcome& run) {
   const size_t at = run.out.find("frame-hash=");
   return at == std::string::npos ? "" : run.out.substr(at + 11, 16);
@@ -69,8 +97,7 @@ TEST(RunnerRegression, FrameHashesFollowThePicture) {
   const test::Bytes written = test::readFile(hashes);
   const std::vector<std::string> perFrame = lines(std::string(written.begin(), written.end()));
   ASSERT_EQ(perFrame.size(), 40u);
-  for (size_t i = 0; i < perFrame.size(); ++i)
-    EXPECT_TRUE(std::regex_match(perFrame[i], std::regex(std::to_string(i + 1) + " [0-9a-f]{16}"))) << perFrame[i];
+  for (size_t i = 0; i < perFrame.size(); ++i) EXPECT_TRUE(isHashLine(perFrame[i], unsigned(i + 1))) << perFrame[i];
   EXPECT_EQ(perFrame.back().substr(3), printedHash(still)) << still.out;
 
   EXPECT_EQ(printedHash(runRunner({"--frames", "40", "--frame-hash"})), printedHash(still)) << "the same run, the same picture";
@@ -120,16 +147,16 @@ TEST(RunnerRegression, TraceWritesOneLinePerInstruction) {
   const test::Bytes bytes = test::readFile(trace);
   const std::vector<std::string> traced = lines(std::string(bytes.begin(), bytes.end()));
   ASSERT_GT(traced.size(), 2000u);
-  // frame, line, clock in the line, address and bytes and disassembly, registers
-  const std::regex form("([12]) ([0-9]+) ([0-9]+) ([0-9A-F]{4})  .+  A=[0-9A-F]{2} X=[0-9A-F]{2} Y=[0-9A-F]{2} P=[0-9A-F]{2} S=[0-9A-F]{2}");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(traced.front(), match, form)) << traced.front();
-  EXPECT_EQ(match[1], "1");
-  EXPECT_EQ(match[4], "8000") << "the first instruction is the reset vector's";
+  TraceLine first;
+  ASSERT_TRUE(parseTraceLine(traced.front(), first)) << traced.front();
+  EXPECT_EQ(first.frame, 1u);
+  EXPECT_EQ(first.address, "8000") << "the first instruction is the reset vector's";
   for (const std::string& line : traced) {
-    ASSERT_TRUE(std::regex_match(line, match, form)) << line;
-    ASSERT_LE(std::stoi(match[2]), 262) << line;
-    ASSERT_LT(std::stoi(match[3]), 456) << line;
+    TraceLine parsed;
+    ASSERT_TRUE(parseTraceLine(line, parsed)) << line;
+    ASSERT_TRUE(parsed.frame == 1 || parsed.frame == 2) << line;
+    ASSERT_LE(parsed.line, 262u) << line;
+    ASSERT_LT(parsed.clock, 456u) << line;
   }
   EXPECT_EQ(traced.back().substr(0, 2), "2 ");
 }

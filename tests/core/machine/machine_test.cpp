@@ -251,6 +251,12 @@ TEST_F(TimedMachineTest, RegionComesFromTheCartridgeOrTheSetting) {
     runFrames(c.frames - 2);
     EXPECT_EQ(Machine::state.frame_counter, 0) << "the frame counter wraps at the frame rate";
   }
+  // A save state's system holds over the cartridge's for that one reset.
+  startImage(test::makeRom(0xC000, START, COUNT_ONLY), 0, 0);
+  Machine::resetAs(TvSystem::Pal);
+  EXPECT_EQ(Region::state.lines_per_frame, 313);
+  Machine::reset();
+  EXPECT_EQ(Region::state.lines_per_frame, 262);
 }
 
 TEST_F(MachineTest, MstatShowsVerticalBlankAfterTheLastDmaLine) {
