@@ -57,10 +57,11 @@ struct Instruction {
 // Every cycle of the chip reads or writes. Some reads only fill a cycle: the
 // byte after a one-byte opcode, the stack before a pull, a zero-page base
 // before its index is added, the next opcode while a branch is taken. They
-// land on program bytes, the stack and page zero, where no read has a side
-// effect, so the console's bus skips them (idle). The dummy read at the
-// not-yet-carried address of an indexed operand can fall anywhere, so it
-// goes to the bus (dummyRead) like the double write of read-modify-write.
+// land on program bytes, the stack and page zero, whose chips take no notice
+// of a read, so the console's bus skips them (idle). The dummy read at the
+// not-yet-carried address of an indexed operand can fall on any register or
+// hot spot, so it goes to the bus (dummyRead) like the double write of
+// read-modify-write.
 
 struct ConsoleBus {
   static uint8_t read(uint16_t address) { return Memory::read(address); }
