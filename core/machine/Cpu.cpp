@@ -14,8 +14,8 @@ namespace {
 
 // What the processor holds besides its registers.
 struct State {
-  bool halted = false;         // a halting opcode ran; only a reset releases the chip
-  BusTrace* trace = nullptr;   // where the tracing bus records, during executeInstructionTraced
+  bool halted = false;        // a halting opcode ran; only a reset releases the chip
+  BusTrace* trace = nullptr;  // where the tracing bus records, during executeInstructionTraced
 };
 State state;
 
@@ -39,10 +39,12 @@ constexpr uint8_t OPERAND_BYTES[] = {0, 0, 1, 1, 1, 1, 2, 2, 2, 1, 1, 1, 2};
 //   PUSH, PULL  the step gives the byte pushed, or takes the byte pulled;
 //   the rest    the whole instruction is the handler's own: JMP, JSR, RTS,
 //               RTI, BRK and the halt.
+// clang-format off
 enum Access : uint8_t {
   READ, WRITE, MODIFY, IGNORE, STORE_HIGH, BRANCH, IMPLIED, PUSH, PULL,
   JUMP, CALL, RETURN, RETURN_FROM_INTERRUPT, BREAK, HALT
 };
+// clang-format on
 
 using Step = void (*)(uint8_t& v);
 
@@ -57,10 +59,11 @@ struct Instruction {
 // Every cycle of the chip reads or writes. Some reads only fill a cycle: the
 // byte after a one-byte opcode, the stack before a pull, a zero-page base
 // before its index is added, the next opcode while a branch is taken. They
-// land on program bytes, the stack and page zero, where no read has a side
-// effect, so the console's bus skips them (idle). The dummy read at the
-// not-yet-carried address of an indexed operand can fall anywhere, so it
-// goes to the bus (dummyRead) like the double write of read-modify-write.
+// land on program bytes, the stack and page zero, whose chips take no notice
+// of a read, so the console's bus skips them (idle). The dummy read at the
+// not-yet-carried address of an indexed operand can fall on any register or
+// hot spot, so it goes to the bus (dummyRead) like the double write of
+// read-modify-write.
 
 struct ConsoleBus {
   static uint8_t read(uint16_t address) { return Memory::read(address); }
@@ -621,7 +624,8 @@ constexpr std::array<Handler, 256> makeHandlers(std::index_sequence<OPCODE...>) 
 }
 
 constexpr std::array<Handler, 256> HANDLERS = makeHandlers<ConsoleBus>(std::make_index_sequence<256>());
-constexpr std::array<Handler, 256> TRACED_HANDLERS = makeHandlers<TracingBus>(std::make_index_sequence<256>());
+constexpr std::array<Handler, 256> TRACED_HANDLERS =
+    makeHandlers<TracingBus>(std::make_index_sequence<256>());
 
 // A halted processor runs nothing: whatever it fetched, it stays where it is.
 uint32_t stayHalted() {

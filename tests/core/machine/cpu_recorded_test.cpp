@@ -118,7 +118,8 @@ bool isRedirectedStore(const RecordedCase& c) {
 
 std::string describe(const CpuRegisters& r) {
   char text[64];
-  std::snprintf(text, sizeof text, "pc %04x s %02x a %02x x %02x y %02x p %02x", r.pc, r.s, r.a, r.x, r.y, r.p);
+  std::snprintf(text, sizeof text, "pc %04x s %02x a %02x x %02x y %02x p %02x", r.pc, r.s, r.a, r.x, r.y,
+                r.p);
   return text;
 }
 
@@ -126,7 +127,8 @@ std::string describe(const Cpu::BusCycle* cycles, size_t count) {
   std::string text;
   for (size_t i = 0; i < count; ++i) {
     char cycle[16];
-    std::snprintf(cycle, sizeof cycle, " %04x:%02x:%c", cycles[i].address, cycles[i].value, cycles[i].write ? 'w' : 'r');
+    std::snprintf(cycle, sizeof cycle, " %04x:%02x:%c", cycles[i].address, cycles[i].value,
+                  cycles[i].write ? 'w' : 'r');
     text += cycle;
   }
   return text;
@@ -139,7 +141,8 @@ bool sameRegisters(const CpuRegisters& a, const CpuRegisters& b) {
 bool sameCycles(const Cpu::BusCycle* got, size_t count, const std::vector<Cpu::BusCycle>& want) {
   if (count != want.size()) return false;
   for (size_t i = 0; i < count; ++i)
-    if (got[i].address != want[i].address || got[i].value != want[i].value || got[i].write != want[i].write) return false;
+    if (got[i].address != want[i].address || got[i].value != want[i].value || got[i].write != want[i].write)
+      return false;
   return true;
 }
 
@@ -164,7 +167,8 @@ std::string runCase(const RecordedCase& c, bool traced) {
   for (const Byte& b : c.memory_after) {
     if (memory[b.address] == b.value) continue;
     char text[64];
-    std::snprintf(text, sizeof text, "\n  memory %04x = %02x, recorded %02x", b.address, memory[b.address], b.value);
+    std::snprintf(text, sizeof text, "\n  memory %04x = %02x, recorded %02x", b.address, memory[b.address],
+                  b.value);
     problems += text;
   }
   // A halt's recording is only the start of an endless stop: the processor
@@ -177,13 +181,15 @@ std::string runCase(const RecordedCase& c, bool traced) {
     problems += "\n  " + std::to_string(cycles) + " cycles, recorded " + std::to_string(c.cycles.size());
   }
   if (traced && !isHalt(c.opcode) && !sameCycles(trace.cycles, trace.count, c.cycles))
-    problems += "\n  bus" + describe(trace.cycles, trace.count) + "\n  recorded" + describe(c.cycles.data(), c.cycles.size());
+    problems += "\n  bus" + describe(trace.cycles, trace.count) + "\n  recorded" +
+                describe(c.cycles.data(), c.cycles.size());
   return problems;
 }
 
 TEST(CpuRecorded, EveryOpcodeMatchesTheChip) {
   std::ifstream probe(KORVAXEON_CPU_CASES);
-  if (!probe) GTEST_SKIP() << "no recorded cases at " << KORVAXEON_CPU_CASES << " (shared/ is not beside the project)";
+  if (!probe)
+    GTEST_SKIP() << "no recorded cases at " << KORVAXEON_CPU_CASES << " (shared/ is not beside the project)";
   const std::vector<RecordedCase> cases = readCases(KORVAXEON_CPU_CASES);
   ASSERT_FALSE(cases.empty());
 
@@ -200,7 +206,8 @@ TEST(CpuRecorded, EveryOpcodeMatchesTheChip) {
     if (problems.empty()) continue;
     if (failures[c.opcode]++ < 2) ADD_FAILURE() << c.line << problems;
   }
-  for (const auto& [opcode, count] : failures) ADD_FAILURE() << "opcode " << std::hex << opcode << std::dec << ": " << count << " cases differ";
+  for (const auto& [opcode, count] : failures)
+    ADD_FAILURE() << "opcode " << std::hex << opcode << std::dec << ": " << count << " cases differ";
   Cpu::setHalted(false);
   std::printf("%d recorded cases of redirected stores left out\n", excluded);
 }

@@ -125,7 +125,8 @@ constexpr uint8_t NMOS_LENGTHS[256] = {
 };
 // clang-format on
 
-constexpr uint8_t HALTING_OPCODES[] = {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2};
+constexpr uint8_t HALTING_OPCODES[] = {0x02, 0x12, 0x22, 0x32, 0x42, 0x52,
+                                       0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2};
 
 bool isBranch(uint8_t opcode) { return (opcode & 0x1F) == 0x10; }
 
@@ -592,7 +593,8 @@ TEST_F(CpuTest, UndocumentedInstructionsDoWhatTheChipDoes) {
     EXPECT_EQ(r.p, c.out.p) << c.what;
     EXPECT_EQ(r.s, c.out.s) << c.what;
     EXPECT_EQ(r.pc, ORIGIN + c.program.size()) << c.what;
-    for (const Poke& p : c.expected) EXPECT_EQ(at(p.address), p.value) << c.what << " at " << std::hex << p.address;
+    for (const Poke& p : c.expected)
+      EXPECT_EQ(at(p.address), p.value) << c.what << " at " << std::hex << p.address;
   }
 }
 
@@ -622,8 +624,8 @@ TEST_F(CpuTest, HaltingOpcodesStopTheProcessorUntilReset) {
     SetUp();
     setVector(Cpu::NMI_VECTOR, 0x3000);
     setVector(Cpu::RESET_VECTOR, 0x2000);
-    load(0x2000, {0xE8});                   // INX
-    load(ORIGIN, {opcode, 0xE8, 0xE8});     // what would run if the processor went on
+    load(0x2000, {0xE8});                // INX
+    load(ORIGIN, {opcode, 0xE8, 0xE8});  // what would run if the processor went on
     r = CpuRegisters{0x11, 0x22, 0x33, 0xE1, 0xF0, ORIGIN};
     EXPECT_GT(Cpu::executeInstruction(), 0u);
     EXPECT_TRUE(Cpu::halted()) << std::hex << int(opcode);
