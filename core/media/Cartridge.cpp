@@ -378,6 +378,15 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   return layoutProblem(type, imageBytes);
 }
 
+// A headerless image: 8 to 52 KB linear, 64 KB to 512 KB SuperGame, and
+// 144, 272 and 528 KB SuperGame with its first 16 KB fixed at 0x4000. RAM,
+// POKEYs and the other boards cannot be told from a size.
+uint8_t typeFromSize(uint32_t imageBytes) {
+  Request request;
+  uint8_t type = CART_PLAIN;
+  return settleLayout(request, imageBytes, type) ? uint8_t(CART_PLAIN) : type;
+}
+
 std::string md5Hex(const uint8_t* bytes, uint32_t length) {
   MD5_CTX context;
   MD5Init(&context);
@@ -472,11 +481,12 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     }
     rom = data + HEADER_SIZE;
   } else {
-    // A headerless image owes nothing to the cartridge before it; only the
-    // database may give it properties.
+    // A headerless image owes nothing to the cartridge before it; its size
+    // tells its bank switching as far as a size can, the database the rest.
     std::string fileName = parsed.fileName;
     parsed = CartridgeInfo{};
     parsed.fileName = fileName;
+    parsed.type = typeFromSize(length);
   }
   if (romSize > MAX_IMAGE_SIZE) {
     refuseImage("is larger than any cartridge");
