@@ -137,6 +137,20 @@ void loadRiot(BlockReader& in) {
   t.expired = in.u8() != 0;
 }
 
+// The I/O side's latches and direction registers, given back through the
+// port writes so that the devices on the ports see them as the program set them.
+uint32_t portsSize() { return 4; }
+void savePorts(BlockWriter& out) {
+  const RiotPorts& p = Riot::ports;
+  out.u8(p.a_latch);
+  out.u8(p.a_direction);
+  out.u8(p.b_latch);
+  out.u8(p.b_direction);
+}
+void loadPorts(BlockReader& in) {
+  for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB}) Riot::writePort(address, in.u8());
+}
+
 uint32_t mariaSize() { return 18 + LINE_BUFFER_SIZE; }
 void saveMaria(BlockWriter& out) {
   const MariaState& m = Maria::state;
@@ -270,6 +284,7 @@ const Block BLOCKS[] = {
     {"MEM ", true, memorySize, saveMemory, loadMemory},
     {"CART", true, cartridgeSize, saveCartridge, loadCartridge},
     {"RIOT", false, riotSize, saveRiot, loadRiot},
+    {"PORT", false, portsSize, savePorts, loadPorts},
     {"MARI", false, mariaSize, saveMaria, loadMaria},
     {"TIA ", false, tiaSize, saveTia, loadTia},
     {"POKY", false, pokeySize, savePokey, loadPokey},

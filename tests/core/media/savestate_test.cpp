@@ -16,6 +16,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Riot.h"
 #include "TestSupport.h"
 
 namespace {
@@ -205,6 +206,26 @@ TEST_F(SaveStateTest, ARestoredMachineRunsOnExactlyAsTheSavedOne) {
   EXPECT_EQ(first.pokey, second.pokey);
   EXPECT_EQ(first.cpu.pc, second.cpu.pc);
   EXPECT_EQ(first.cpu.a, second.cpu.a);
+}
+
+TEST_F(SaveStateTest, RiotLatchesDirectionsAndTimerComeBack) {
+  Memory::write(0x0281, 0x0C);  // CTLSWA: two lines driven
+  Memory::write(0x0280, 0x08);
+  Memory::write(0x0283, 0x14);  // CTLSWB: two-button mode on both ports
+  Memory::write(0x0296, 0x40);  // TIM64T
+  const RiotPorts ports = Riot::ports;
+  const RiotTimer timer = Riot::timer;
+  std::string path = dir.file("riot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  Memory::write(0x0281, 0x00);
+  Memory::write(0x0283, 0x00);
+  Memory::write(0x0294, 0x01);
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(Riot::ports.a_latch, ports.a_latch);
+  EXPECT_EQ(Riot::ports.a_direction, ports.a_direction);
+  EXPECT_EQ(Riot::ports.b_direction, ports.b_direction);
+  EXPECT_EQ(Riot::timer.clocks, timer.clocks);
+  EXPECT_EQ(Riot::timer.interval, timer.interval);
 }
 
 TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
