@@ -411,14 +411,17 @@ void refuseImage(const std::string& why = "") {
 // Reads the header into parsed; false, with the reason, when it cannot be built.
 bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed, std::string& why) {
   const uint8_t version = header[VERSION_OFFSET];
-  Request request;
-  const bool banksetBit = usesMapperBytes(header) ? header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_BANKSETS
-                                                  : (header[TYPE_HIGH_OFFSET] & 0x20) != 0;
+  const bool mapperBytes = usesMapperBytes(header);
+  const bool banksetBit = mapperBytes ? header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_BANKSETS
+                                      : (header[TYPE_HIGH_OFFSET] & 0x20) != 0;
   // Bank sets hold two images of the one layout; the layout is judged by one.
   const uint32_t imageBytes = banksetBit ? romSize / 2 : romSize;
-  request = usesMapperBytes(header) ? fromMapperBytes(header) : fromTypeWord(header, imageBytes);
+  Request request = mapperBytes ? fromMapperBytes(header) : fromTypeWord(header, imageBytes);
   uint8_t type = CART_PLAIN;
   const char* problem = settleLayout(request, imageBytes, type);
+  // The Absolute board's fixed 32 KB comes from the image's second half.
+  if (!problem && request.mapper == CART_MAPPER_ABSOLUTE && imageBytes < 0x10000)
+    problem = "is too small for its bank switching";
   const bool banked = request.mapper != CART_MAPPER_LINEAR;
   if (!problem && banked && romSize % 4096 != 0) problem = "is not a whole number of 4 KB units";
   if (!problem && request.banksets && (romSize % 2 != 0 || request.mapper > CART_MAPPER_SUPERGAME))

@@ -197,6 +197,7 @@ TEST_F(CartridgeTest, HeadersThatCannotBeBuiltAreRefusedAndTheRunningCartridgeSt
       {"RAM and ROM at 0x4000", 3, {{LOW, 0x0E}}, 0x24000, "two things"},
       {"SuperGame of one bank", 3, {{LOW, 0x02}}, 0x4000, "too small"},
       {"Activision in 64 KB (v4)", 4, {{MAPPER, 2}}, 0x10000, "too small"},
+      {"Absolute in 32 KB", 3, {{HIGH, 0x02}}, 0x8000, "too small"},
       {"banked, not whole 4 KB units", 3, {{LOW, 0x02}}, 0x20000 - 100, "4 KB"},
       {"POKEY at 0x4000 over RAM", 3, {{LOW, 0x07}}, 0x20000, "0x4000"},
       {"POKEY at 0x4000 over Absolute's bank", 3, {{LOW, 0x01}, {HIGH, 0x02}}, 0x10000, "0x4000"},
