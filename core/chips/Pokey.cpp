@@ -188,7 +188,10 @@ const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE] = noiseTables().poly17;
 const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE] = noiseTables().poly9;
 
 void reset() {
-  for (PokeyState& chip : chips) chip = PokeyState{};
+  for (PokeyState& chip : chips) {
+    chip = PokeyState{};
+    chip.sample_period = Region::state.pokey_sample_period;  // the chip clock of the console's system
+  }
   chip_count = 1;
 }
 
@@ -264,7 +267,7 @@ bool irqPending() {
 
 void process(uint32_t count) {
   int32_t position = sample_position;
-  const int32_t wrap = Region::pokey_sample_count;
+  const int32_t wrap = Region::state.pokey_sample_count;
   if (chip_count == 1) {
     PokeyState s = state;
     while (count > 0) {

@@ -413,6 +413,19 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
   EXPECT_TRUE(SaveState::load(file));
   EXPECT_EQ(Cpu::registers.a, 0x11);
 
+  // An optional block of another length, as an older program wrote it, is
+  // left out; the required ones still come back.
+  Bytes olderRiot = image;
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (std::string(olderRiot.begin() + long(at), olderRiot.begin() + long(at) + 4) != "RIOT")
+    at += 8 + (olderRiot[at + 4] | olderRiot[at + 5] << 8);
+  olderRiot[at + 4] = 7;  // one byte shorter
+  olderRiot.erase(olderRiot.begin() + long(at) + 8);
+  test::writeFile(file, olderRiot);
+  Cpu::registers.a = 0;
+  EXPECT_TRUE(SaveState::load(file));
+  EXPECT_EQ(Cpu::registers.a, 0x11);
+
   for (const Bytes* bad : {&withoutMemory, &cut, &lying}) {
     test::writeFile(file, *bad);
     makeDistinctState();
