@@ -99,7 +99,7 @@ void channelEvent(PokeyState& s, int k) {
   s.poly4_index = int32_t((uint32_t(s.poly4_index) + s.elapsed_clocks) % POLY4_LENGTH);
   s.elapsed_clocks = 0;
   // A timer underflow raises its interrupt when enabled.
-  s.irqst &= uint8_t(~(TIMER_IRQ[k] & s.irqen));
+  if (s.irqen) s.irqst &= uint8_t(~(TIMER_IRQ[k] & s.irqen));
 
   const uint8_t control = s.audc[k];
   if ((control & NO_POLY5_GATE) || POKEY_POLY5[s.poly5_index]) {
@@ -216,6 +216,12 @@ void write(int chip, uint8_t offset, uint8_t value) {
     s.irqen = value;
     // Clearing an enable bit clears its request.
     s.irqst |= uint8_t(~value);
+    // A held (silent) channel whose timer becomes wanted counts a whole
+    // period from here: its phase was not kept while it was held.
+    for (int k = 0; k < POKEY_CHANNELS; ++k) {
+      if (!(TIMER_IRQ[k] & value) || s.channel_period[k] != POKEY_FROZEN_PERIOD) continue;
+      s.channel_period[k] = s.channel_count[k] = channelPeriod(s, k);
+    }
     updated = 0x0F;
   } else if (offset == SKCTL_OFFSET) {
     s.skctl = value;

@@ -677,6 +677,12 @@ uint32_t nmi() {
   return 7;
 }
 
+uint32_t irq() {
+  if (state.halted || (registers.p & FLAG_I)) return 0;
+  interrupt<ConsoleBus>(BREAK_VECTOR, 0);
+  return 7;
+}
+
 std::string disassemble(uint16_t address) {
   const uint8_t* memory = Memory::base();
   const Opcode& opcode = OPCODES[memory[address]];

@@ -77,6 +77,10 @@ uint32_t resetSequence();
 // processor ignores it and returns 0.
 uint32_t nmi();
 
+// The IRQ line, held low by a cartridge chip: taken unless I is set or the
+// processor is halted; returns 7, or 0 when not taken.
+uint32_t irq();
+
 // One line of disassembly of the instruction at address, for traces, such as
 // "C000  A9 10     LDA #$10". Reads the memory array without bus side effects.
 std::string disassemble(uint16_t address);

@@ -73,7 +73,11 @@ void runLine(uint8_t* memory) {
   runProcessorUntil(CLOCKS_PER_LINE, memory);
 
   Tia::process(2);
-  if (Cartridge::info.pokey) Pokey::process(2);
+  if (Cartridge::info.pokey) {
+    Pokey::process(2);
+    // A pending timer interrupt holds the IRQ line low until the program clears it.
+    if (Pokey::irqPending()) state.cycle_counter += CLOCKS_PER_CYCLE * Cpu::irq();
+  }
 }
 
 }  // namespace

@@ -378,6 +378,15 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   return layoutProblem(type, imageBytes);
 }
 
+// A headerless image: 8 to 52 KB linear, 64 KB to 512 KB SuperGame, and
+// 144, 272 and 528 KB SuperGame with its first 16 KB fixed at 0x4000. RAM,
+// POKEYs and the other boards cannot be told from a size.
+uint8_t typeFromSize(uint32_t imageBytes) {
+  Request request;
+  uint8_t type = CART_PLAIN;
+  return settleLayout(request, imageBytes, type) ? uint8_t(CART_PLAIN) : type;
+}
+
 std::string md5Hex(const uint8_t* bytes, uint32_t length) {
   MD5_CTX context;
   MD5Init(&context);
@@ -402,14 +411,17 @@ void refuseImage(const std::string& why = "") {
 // Reads the header into parsed; false, with the reason, when it cannot be built.
 bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed, std::string& why) {
   const uint8_t version = header[VERSION_OFFSET];
-  Request request;
-  const bool banksetBit = usesMapperBytes(header) ? header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_BANKSETS
-                                                  : (header[TYPE_HIGH_OFFSET] & 0x20) != 0;
+  const bool mapperBytes = usesMapperBytes(header);
+  const bool banksetBit = mapperBytes ? header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_BANKSETS
+                                      : (header[TYPE_HIGH_OFFSET] & 0x20) != 0;
   // Bank sets hold two images of the one layout; the layout is judged by one.
   const uint32_t imageBytes = banksetBit ? romSize / 2 : romSize;
-  request = usesMapperBytes(header) ? fromMapperBytes(header) : fromTypeWord(header, imageBytes);
+  Request request = mapperBytes ? fromMapperBytes(header) : fromTypeWord(header, imageBytes);
   uint8_t type = CART_PLAIN;
   const char* problem = settleLayout(request, imageBytes, type);
+  // The Absolute board's fixed 32 KB comes from the image's second half.
+  if (!problem && request.mapper == CART_MAPPER_ABSOLUTE && imageBytes < 0x10000)
+    problem = "is too small for its bank switching";
   const bool banked = request.mapper != CART_MAPPER_LINEAR;
   if (!problem && banked && romSize % 4096 != 0) problem = "is not a whole number of 4 KB units";
   if (!problem && request.banksets && (romSize % 2 != 0 || request.mapper > CART_MAPPER_SUPERGAME))
@@ -472,11 +484,12 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     }
     rom = data + HEADER_SIZE;
   } else {
-    // A headerless image owes nothing to the cartridge before it; only the
-    // database may give it properties.
+    // A headerless image owes nothing to the cartridge before it; its size
+    // tells its bank switching as far as a size can, the database the rest.
     std::string fileName = parsed.fileName;
     parsed = CartridgeInfo{};
     parsed.fileName = fileName;
+    parsed.type = typeFromSize(length);
   }
   if (romSize > MAX_IMAGE_SIZE) {
     refuseImage("is larger than any cartridge");

@@ -137,6 +137,20 @@ void loadRiot(BlockReader& in) {
   t.expired = in.u8() != 0;
 }
 
+// The I/O side's latches and direction registers, given back through the
+// port writes so that the devices on the ports see them as the program set them.
+uint32_t portsSize() { return 4; }
+void savePorts(BlockWriter& out) {
+  const RiotPorts& p = Riot::ports;
+  out.u8(p.a_latch);
+  out.u8(p.a_direction);
+  out.u8(p.b_latch);
+  out.u8(p.b_direction);
+}
+void loadPorts(BlockReader& in) {
+  for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB}) Riot::writePort(address, in.u8());
+}
+
 uint32_t mariaSize() { return 24 + 2 * LINE_BUFFER_SIZE; }
 void saveMaria(BlockWriter& out) {
   const MariaState& m = Maria::state;
@@ -276,6 +290,7 @@ const Block BLOCKS[] = {
     {"MEM ", true, memorySize, saveMemory, loadMemory},
     {"CART", true, cartridgeSize, saveCartridge, loadCartridge},
     {"RIOT", false, riotSize, saveRiot, loadRiot},
+    {"PORT", false, portsSize, savePorts, loadPorts},
     {"MARI", false, mariaSize, saveMaria, loadMaria},
     {"TIA ", false, tiaSize, saveTia, loadTia},
     {"POKY", false, pokeySize, savePokey, loadPokey},
@@ -350,12 +365,15 @@ bool findBlocks(const uint8_t* buffer, uint32_t size, const uint8_t* (&found)[BL
     }
     for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
       if (std::memcmp(buffer + position, BLOCKS[i].tag, TAG_SIZE) != 0) continue;
-      // A block of another length was saved for another layout of the cartridge.
-      if (length != BLOCKS[i].size()) {
+      if (length == BLOCKS[i].size()) {
+        found[i] = buffer + position + BLOCK_HEAD_SIZE;
+      } else if (BLOCKS[i].required) {
+        // Saved for another layout of the cartridge (its RAM, say).
         Log::error("Save state file does not fit the loaded cartridge.", SOURCE);
         return false;
       }
-      found[i] = buffer + position + BLOCK_HEAD_SIZE;
+      // An optional block of an older form is left out: that part of the
+      // machine starts from its reset.
     }
     position += BLOCK_HEAD_SIZE + length;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -122,6 +123,53 @@ TEST(CartridgeFormats, BankSetsShowMariasImageWhileTheProcessorRunsItsOwn) {
   for (int row = 17; row < 24; ++row)
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) lit += Maria::frameBuffer[row][x] == 0x0F;
   EXPECT_GT(lit, 100);
+}
+
+// A 32 KB cartridge with a POKEY at 0x0450 whose timer 1 interrupts every
+// 256 x 28 chip clocks; the interrupt routine counts into RESULT and re-arms
+// the timer. `interrupts` is what the program does with I first: CLI or SEI.
+test::Bytes timerInterruptCartridge(uint8_t setOrClearI) {
+  test::Bytes rom(0x8000, 0xEA);
+  const test::Bytes program = {
+      0xA9, 0x00, 0x8D, 0x00, 0x22,  // LDA #0, STA RESULT
+      0x8D, 0x58, 0x04,              // STA AUDCTL: 64 kHz base
+      0xA9, 0x03, 0x8D, 0x5F, 0x04,  // LDA #3, STA SKCTL
+      0xA9, 0xFF, 0x8D, 0x50, 0x04,  // LDA #255, STA AUDF1
+      0xA9, 0x01, 0x8D, 0x5E, 0x04,  // LDA #1, STA IRQEN: timer 1
+      setOrClearI,                   // CLI or SEI
+      0x4C, 0x18, 0xC0,              // JMP to itself
+  };
+  const test::Bytes handler = {
+      0xEE, 0x00, 0x22,              // INC RESULT
+      0xA9, 0x00, 0x8D, 0x5E, 0x04,  // LDA #0, STA IRQEN: the request is cleared
+      0xA9, 0x01, 0x8D, 0x5E, 0x04,  // LDA #1, STA IRQEN
+      0x40,                          // RTI
+  };
+  std::copy(program.begin(), program.end(), rom.begin() + 0x4000);  // at 0xC000
+  std::copy(handler.begin(), handler.end(), rom.begin() + 0x4040);  // at 0xC040
+  const uint8_t vectors[] = {0x4D, 0xC0, 0x00, 0xC0, 0x40, 0xC0};  // NMI at the RTI, reset, IRQ
+  std::copy(vectors, vectors + 6, rom.end() - 6);
+  test::Bytes image = test::makeA78(rom);
+  image[0] = 4;
+  image[64] = 0;  // linear
+  image[67] = 2;  // POKEY at 0x0450
+  image[69] = 1;  // it drives the IRQ line
+  return image;
+}
+
+TEST(CartridgeFormats, PokeyTimerInterruptsReachTheProcessor) {
+  test::TempDir dir;
+  const std::string file = dir.file("irq.a78");
+  test::writeFile(file, timerInterruptCartridge(0x58));  // CLI
+  play(file, 30);
+  // 30 frames of 263 lines of 113.7 chip clocks, one interrupt every 7168.
+  const int expected = 30 * 263 * 1137 / 71680;
+  EXPECT_NEAR(Memory::base()[0x2200], expected, 3);
+  EXPECT_EQ(Cartridge::info.interrupts, CART_IRQ_POKEY1);
+
+  test::writeFile(file, timerInterruptCartridge(0x78));  // SEI: the line is ignored
+  play(file, 30);
+  EXPECT_EQ(Memory::base()[0x2200], 0);
 }
 
 // Runs in a working folder of its own, where the High Score Cartridge's files live.

@@ -197,6 +197,7 @@ TEST_F(CartridgeTest, HeadersThatCannotBeBuiltAreRefusedAndTheRunningCartridgeSt
       {"RAM and ROM at 0x4000", 3, {{LOW, 0x0E}}, 0x24000, "two things"},
       {"SuperGame of one bank", 3, {{LOW, 0x02}}, 0x4000, "too small"},
       {"Activision in 64 KB (v4)", 4, {{MAPPER, 2}}, 0x10000, "too small"},
+      {"Absolute in 32 KB", 3, {{HIGH, 0x02}}, 0x8000, "too small"},
       {"banked, not whole 4 KB units", 3, {{LOW, 0x02}}, 0x20000 - 100, "4 KB"},
       {"POKEY at 0x4000 over RAM", 3, {{LOW, 0x07}}, 0x20000, "0x4000"},
       {"POKEY at 0x4000 over Absolute's bank", 3, {{LOW, 0x01}, {HIGH, 0x02}}, 0x10000, "0x4000"},
@@ -341,6 +342,19 @@ TEST_F(CartridgeTest, HeaderlessImageStartsFromCleanProperties) {
   CartridgeInfo expected;
   expected.digest = ZEROS_16K_DIGEST;
   expectSameInfo(Cartridge::info, expected);
+}
+
+TEST_F(CartridgeTest, HeaderlessImagesAreGuessedFromTheirSize) {
+  const std::pair<uint32_t, uint8_t> cases[] = {
+      {0x2000, CART_PLAIN},          {0xD000, CART_PLAIN},        {0x10000, CART_BANKED},
+      {0x20000, CART_BANKED},        {0x24000, CART_BANKED_LARGE}, {0x80000, CART_BANKED},
+      {0x84000, CART_BANKED_LARGE},  {0x11000, CART_BANKED},
+  };
+  for (const auto& [size, type] : cases) {
+    Bytes rom(size, 0);
+    ASSERT_TRUE(Cartridge::loadData(rom.data(), size));
+    EXPECT_EQ(Cartridge::info.type, type) << size;
+  }
 }
 
 // ---- Failed loads
@@ -647,6 +661,62 @@ TEST_F(CartridgeTest, PokeyRegistersReachThePokeyOnlyWhenFitted) {
   EXPECT_EQ(Pokey::state.audf[2], 0x37);
   EXPECT_EQ(Memory::base()[0x4004], 1);
   Pokey::reset();
+}
+
+TEST_F(CartridgeTest, WiredRamAt4000BehavesAsItsBoard) {
+  // Mirror RAM: address line 8 is not wired, so 0x4023 and 0x4123 are one cell.
+  storeTyped(CART_PLAIN_MIRROR_RAM, 0x8000);
+  Memory::write(0x4123, 0x5A);
+  EXPECT_EQ(Memory::read(0x4023), 0x5A);
+  EXPECT_EQ(Memory::read(0x4223), 0);
+
+  // Halt-banked RAM is also written through the addresses 0x8000 above it;
+  // the ROM there stays.
+  storeTyped(CART_BANKED_HALT_RAM, 0x20000);
+  Memory::write(0xC123, 0x77);
+  EXPECT_EQ(Memory::read(0x4123), 0x77);
+  EXPECT_EQ(Memory::read(0xC123), 15);
+  Memory::write(0x4124, 0x78);
+  EXPECT_EQ(Memory::read(0x4124), 0x78);
+
+  // RAM banks: bit 5 of a bank write; each bank keeps its bytes.
+  storeTyped(CART_BANKED_RAM_BANKS, 0x20000);
+  Memory::write(0x4000, 1);
+  Memory::write(0x8000, 0x22);  // RAM bank 1, ROM bank 2
+  EXPECT_EQ(Memory::read(0x4000), 0);
+  EXPECT_EQ(Memory::read(0x8000), 5);
+  Memory::write(0x7FFF, 2);
+  Memory::write(0x8000, 0x03);  // RAM bank 0, ROM bank 3
+  EXPECT_EQ(Memory::read(0x4000), 1);
+  EXPECT_EQ(Memory::read(0x7FFF), 0);
+  EXPECT_EQ(Cartridge::currentRamBank(), 0);
+  ASSERT_NE(Cartridge::hiddenRamBank(), nullptr);
+  EXPECT_EQ(Cartridge::hiddenRamBank()[0x3FFF], 2);
+}
+
+TEST_F(CartridgeTest, BankSetsGiveMariaTheSecondImage) {
+  // Two SuperGame images of eight banks, the processor's marked 1-16, Maria's 101-116.
+  Bytes rom = markedRom(0x20000);
+  for (uint32_t i = 0; i < 0x20000; ++i) rom.push_back(uint8_t(101 + i / 0x2000));
+  Bytes image = test::makeA78(rom);
+  image[0] = 3;
+  image[53] = 0x20;  // bank sets
+  image[54] = 0x02;  // SuperGame
+  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size()))) << Cartridge::refusal();
+  Memory::reset();
+  Cartridge::store();
+  Memory::base()[0x1800] = 0x42;
+  const Memory::GraphicsBus bus = Memory::graphicsBus();
+  EXPECT_EQ(Memory::read(0xC000), 15);
+  EXPECT_EQ(bus[0xC000], 115);
+  EXPECT_EQ(bus[0x1800], 0x42) << "console RAM is the same for both";
+  // One bank register switches both images.
+  Memory::write(0x8000, 2);
+  EXPECT_EQ(Memory::read(0x8000), 5);
+  EXPECT_EQ(Memory::graphicsBus()[0xA000], 106);
+  // Without bank sets Maria reads what the processor reads.
+  storeTyped(CART_BANKED, 0x20000);
+  EXPECT_EQ(Memory::graphicsBus()[0xC000], 15);
 }
 
 struct PokeyLocationCase {

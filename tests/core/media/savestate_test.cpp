@@ -16,6 +16,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Riot.h"
 #include "TestSupport.h"
 
 namespace {
@@ -207,6 +208,26 @@ TEST_F(SaveStateTest, ARestoredMachineRunsOnExactlyAsTheSavedOne) {
   EXPECT_EQ(first.cpu.a, second.cpu.a);
 }
 
+TEST_F(SaveStateTest, RiotLatchesDirectionsAndTimerComeBack) {
+  Memory::write(0x0281, 0x0C);  // CTLSWA: two lines driven
+  Memory::write(0x0280, 0x08);
+  Memory::write(0x0283, 0x14);  // CTLSWB: two-button mode on both ports
+  Memory::write(0x0296, 0x40);  // TIM64T
+  const RiotPorts ports = Riot::ports;
+  const RiotTimer timer = Riot::timer;
+  std::string path = dir.file("riot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  Memory::write(0x0281, 0x00);
+  Memory::write(0x0283, 0x00);
+  Memory::write(0x0294, 0x01);
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(Riot::ports.a_latch, ports.a_latch);
+  EXPECT_EQ(Riot::ports.a_direction, ports.a_direction);
+  EXPECT_EQ(Riot::ports.b_direction, ports.b_direction);
+  EXPECT_EQ(Riot::timer.clocks, timer.clocks);
+  EXPECT_EQ(Riot::timer.interval, timer.interval);
+}
+
 TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
   // Bit 5 always reads 1 and bit 4 is no flag, in either layout.
   Cpu::registers.p = 0x10;
@@ -388,6 +409,19 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
 
   std::string file = dir.file("edited.sta");
   test::writeFile(file, extra);
+  Cpu::registers.a = 0;
+  EXPECT_TRUE(SaveState::load(file));
+  EXPECT_EQ(Cpu::registers.a, 0x11);
+
+  // An optional block of another length, as an older program wrote it, is
+  // left out; the required ones still come back.
+  Bytes olderRiot = image;
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (std::string(olderRiot.begin() + long(at), olderRiot.begin() + long(at) + 4) != "RIOT")
+    at += 8 + (olderRiot[at + 4] | olderRiot[at + 5] << 8);
+  olderRiot[at + 4] = 7;  // one byte shorter
+  olderRiot.erase(olderRiot.begin() + long(at) + 8);
+  test::writeFile(file, olderRiot);
   Cpu::registers.a = 0;
   EXPECT_TRUE(SaveState::load(file));
   EXPECT_EQ(Cpu::registers.a, 0x11);
