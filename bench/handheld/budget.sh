@@ -66,35 +66,46 @@ count() {
     { echo "budget: $name failed:" >&2; cat "$work/$name.err" >&2; return 1; }
 }
 insns() { awk '$1 == "insns" { print $2 }' "$work/$1"; }
+# start NAME EMULATOR PROGRAM ARGS...: count in the background.
+runs=()
+pids=()
+start() {
+  runs+=("$1")
+  count "$@" &
+  pids+=($!)
+}
 
 carts=(busy:"$build/carts/busy.a78" default:"$build/home/default.a78" pokey:"$build/carts/pokey.a78")
 runner=$build/tools/korvaxeon-run
 stages=$build/bench/handheld/korvaxeon-frame-stages
-pids=()
 for entry in "${carts[@]}"; do
   name=${entry%%:*} cart=${entry#*:}
-  count "$name.warmup" mipsel "$runner" --bench --frames "$warmup" "$cart" & pids+=($!)
-  count "$name.run" mipsel "$runner" --bench --frames "$frames" "$cart" & pids+=($!)
-  count "$name.plain" mipsel "$stages" "$cart" "$frames" & pids+=($!)
-  count "$name.picture" mipsel "$stages" "$cart" "$frames" picture & pids+=($!)
-  count "$name.sound" mipsel "$stages" "$cart" "$frames" sound & pids+=($!)
-  count "$name.first" mipsel "$runner" --frames 1 "$cart" & pids+=($!)
+  start "$name.warmup" mipsel "$runner" --bench --frames "$warmup" "$cart"
+  start "$name.run" mipsel "$runner" --bench --frames "$frames" "$cart"
+  start "$name.plain" mipsel "$stages" "$cart" "$frames"
+  start "$name.picture" mipsel "$stages" "$cart" "$frames" picture
+  start "$name.sound" mipsel "$stages" "$cart" "$frames" sound
+  start "$name.first" mipsel "$runner" --frames 1 "$cart"
 done
 # The desktop build's busy frame as well, when there is one: its instruction
 # count, unlike its time, does not depend on what else the machine is running.
 desktop=$root/build/tools/korvaxeon-run
 if [ "$(uname -m)" = x86_64 ] && [ -x "$desktop" ]; then
-  count desktop.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/busy.a78" & pids+=($!)
-  count desktop.run host "$desktop" --bench --frames "$frames" "$build/carts/busy.a78" & pids+=($!)
+  start desktop.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/busy.a78"
+  start desktop.run host "$desktop" --bench --frames "$frames" "$build/carts/busy.a78"
 else
   desktop=
 fi
 if [ $profile -eq 1 ]; then
-  blocks=busy.blocks count busy.profile mipsel "$runner" --bench --frames "$frames" "$build/carts/busy.a78" & pids+=($!)
+  blocks=busy.blocks start busy.profile mipsel "$runner" --bench --frames "$frames" "$build/carts/busy.a78"
 fi
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 [ $failed -eq 0 ] || exit 1
+# A plugin that counted nothing stops the script rather than giving figures made of nothing.
+for run in "${runs[@]}"; do
+  case $(insns "$run") in '' | 0 | *[!0-9]*) echo "budget: no instruction count for $run" >&2; exit 1 ;; esac
+done
 
 echo "guest instructions per frame, mipsel build (MIPS32), frames $((warmup + 1))-$frames"
 printf '%-9s %12s %12s %12s %12s %8s %12s\n' cartridge "core frame" picture sound total "of 5.6M" "first frame"
