@@ -493,6 +493,10 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     graphics = paddedCopy(rom + romSize / 2, romSize / 2);
   }
 
+  // The High Score Cartridge's RAM of the game leaving is kept before the new
+  // game reads the file afresh.
+  HighScore::flush();
+  HighScore::release();
   state.image.swap(image);
   state.cpu.swap(cpu);
   state.graphics.swap(graphics);
@@ -593,6 +597,8 @@ void storeRamBank(uint8_t bank) {
   std::swap_ranges(state.hidden_ram.begin(), state.hidden_ram.end(), Memory::base() + 0x4000);
   state.ram_bank = bank;
 }
+
+void restoreRamBank(uint8_t bank) { state.ram_bank = bank & 1; }
 
 void write(uint16_t address, uint8_t value) {
   const Mapper* rule = mapper();

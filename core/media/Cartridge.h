@@ -62,8 +62,9 @@ constexpr uint8_t CART_IRQ_POKEY2 = 0x02;  // the POKEY at 0x0440
 constexpr uint8_t CART_IRQ_YM2151 = 0x04;
 
 // Timing flags of CartridgeInfo.flags.
-constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // charge Maria's DMA to the processor
+constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // accepted; Maria's DMA is always charged
 constexpr uint32_t CART_FLAG_IGNORE_WSYNC = 0x02;    // the frame loop ignores WSYNC
+constexpr uint32_t CART_FLAG_NO_DMA_CHARGE = 0x04;    // the processor keeps the time of Maria's DMA
 constexpr uint32_t CART_FLAG_NO_WSYNC_WRITE = 0x80;  // writes to WSYNC do nothing
 
 struct CartridgeInfo {
@@ -130,8 +131,10 @@ uint8_t currentBank();
 // The RAM bank shown at 0x4000 (0 or 1) and the bank not shown, for banked RAM.
 uint8_t currentRamBank();
 uint8_t* hiddenRamBank();
-// Switches the RAM bank seen at 0x4000 (banked RAM only).
+// Switches the RAM bank seen at 0x4000 (banked RAM only), moving the bytes.
 void storeRamBank(uint8_t bank);
+// Records which RAM bank the bytes at 0x4000 are, as a restored state says.
+void restoreRamBank(uint8_t bank);
 // True when the type puts RAM at 0x4000-0x7FFF.
 bool hasRamAt4000();
 
