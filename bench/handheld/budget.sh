@@ -3,11 +3,13 @@
 # the mipsel build, counted under qemu-mipsel by the insn_count.c plugin, for
 # the busy frame of 86 sprites, the default cartridge and a POKEY cartridge.
 #
-#   bench/handheld/budget.sh [--build DIR] [FRAMES]
+#   bench/handheld/budget.sh [--build DIR] [--profile] [FRAMES]
 #
 # FRAMES (default 400) is the length of the measured runs. Without --build
 # it (re)builds and measures build-mipsel/; --build measures another mipsel
 # tree configured from the same toolchain file (other flags, for comparing).
+# --profile adds where the busy frame's instructions go: the functions of
+# korvaxeon-run that execute the most over a run of FRAMES frames.
 #
 # Each figure is the difference of two runs, so start-up, loading and the
 # reset drop out:
@@ -28,6 +30,8 @@ if [ "${1:-}" = "--build" ]; then
   build=$(cd "$2" && pwd)
   shift 2
 fi
+profile=0
+if [ "${1:-}" = "--profile" ]; then profile=1; shift; fi
 frames=${1:-400}
 warmup=100
 case $frames in '' | *[!0-9]*) frames=0 ;; esac
@@ -49,42 +53,59 @@ library_path=$sysroot/usr/lib/mipsel-linux-gnu:$sysroot/lib/mipsel-linux-gnu:$sy
 mipsel=(qemu-mipsel -L /usr/mipsel-linux-gnu -E LD_LIBRARY_PATH="$library_path")
 host=(qemu-x86_64)
 # count NAME EMULATOR PROGRAM ARGS...: the guest instructions of one run of
-# PROGRAM under the emulator whose command is the array EMULATOR into $work/NAME.
+# PROGRAM under the emulator whose command is the array EMULATOR into
+# $work/NAME; with $blocks set, every block's runs into $work/$blocks as well.
 count() {
   local name=$1
   local -n emulator=$2
   shift 2
   rm -f "$work/$name"
-  "${emulator[@]}" -plugin "$plugin,out=$work/$name" "$@" >/dev/null 2>"$work/$name.err" ||
+  local options=out=$work/$name
+  [ -z "${blocks:-}" ] || options+=,blocks=$work/$blocks
+  "${emulator[@]}" -plugin "$plugin,$options" "$@" >/dev/null 2>"$work/$name.err" ||
     { echo "budget: $name failed:" >&2; cat "$work/$name.err" >&2; return 1; }
 }
 insns() { awk '$1 == "insns" { print $2 }' "$work/$1"; }
+# start NAME EMULATOR PROGRAM ARGS...: count in the background.
+runs=()
+pids=()
+start() {
+  runs+=("$1")
+  count "$@" &
+  pids+=($!)
+}
 
 carts=(busy:"$build/carts/busy.a78" default:"$build/home/default.a78" pokey:"$build/carts/pokey.a78")
 runner=$build/tools/korvaxeon-run
 stages=$build/bench/handheld/korvaxeon-frame-stages
-pids=()
 for entry in "${carts[@]}"; do
   name=${entry%%:*} cart=${entry#*:}
-  count "$name.warmup" mipsel "$runner" --bench --frames "$warmup" "$cart" & pids+=($!)
-  count "$name.run" mipsel "$runner" --bench --frames "$frames" "$cart" & pids+=($!)
-  count "$name.plain" mipsel "$stages" "$cart" "$frames" & pids+=($!)
-  count "$name.picture" mipsel "$stages" "$cart" "$frames" picture & pids+=($!)
-  count "$name.sound" mipsel "$stages" "$cart" "$frames" sound & pids+=($!)
-  count "$name.first" mipsel "$runner" --frames 1 "$cart" & pids+=($!)
+  start "$name.warmup" mipsel "$runner" --bench --frames "$warmup" "$cart"
+  start "$name.run" mipsel "$runner" --bench --frames "$frames" "$cart"
+  start "$name.plain" mipsel "$stages" "$cart" "$frames"
+  start "$name.picture" mipsel "$stages" "$cart" "$frames" picture
+  start "$name.sound" mipsel "$stages" "$cart" "$frames" sound
+  start "$name.first" mipsel "$runner" --frames 1 "$cart"
 done
 # The desktop build's busy frame as well, when there is one: its instruction
 # count, unlike its time, does not depend on what else the machine is running.
 desktop=$root/build/tools/korvaxeon-run
 if [ "$(uname -m)" = x86_64 ] && [ -x "$desktop" ]; then
-  count desktop.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/busy.a78" & pids+=($!)
-  count desktop.run host "$desktop" --bench --frames "$frames" "$build/carts/busy.a78" & pids+=($!)
+  start desktop.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/busy.a78"
+  start desktop.run host "$desktop" --bench --frames "$frames" "$build/carts/busy.a78"
 else
   desktop=
+fi
+if [ $profile -eq 1 ]; then
+  blocks=busy.blocks start busy.profile mipsel "$runner" --bench --frames "$frames" "$build/carts/busy.a78"
 fi
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 [ $failed -eq 0 ] || exit 1
+# A plugin that counted nothing stops the script rather than giving figures made of nothing.
+for run in "${runs[@]}"; do
+  case $(insns "$run") in '' | 0 | *[!0-9]*) echo "budget: no instruction count for $run" >&2; exit 1 ;; esac
+done
 
 echo "guest instructions per frame, mipsel build (MIPS32), frames $((warmup + 1))-$frames"
 printf '%-9s %12s %12s %12s %12s %8s %12s\n' cartridge "core frame" picture sound total "of 5.6M" "first frame"
@@ -109,3 +130,25 @@ if [ -n "$desktop" ]; then
     printf "desktop build (build/, x86-64): busy core frame %.0f instructions\n", (run - warm) / (n - w)
   }'
 fi
+
+# The profile: each block's instructions go to the function of the program
+# whose symbol covers the block's address, the rest to the libraries.
+print_profile() {
+  local elf=$1 blocks=$2
+  local first_code
+  first_code=$(mipsel-linux-gnu-readelf -lW "$elf" | awk '$1 == "LOAD" && $NF ~ /0x/ && $(NF - 1) ~ /E/ { print $3; exit }')
+  {
+    mipsel-linux-gnu-nm -C -S -t d --defined-only "$elf" | awk '$3 ~ /^[tTwW]$/ && NF >= 4 {
+      name = $4; for (i = 5; i <= NF; ++i) name = name " " $i
+      printf "%d S %d %s\n", $1, $2, name
+    }'
+    awk -v low="$((first_code))" '$1 == "start" { base = $2 - low } $1 == "block" { printf "%.0f B %.0f\n", $2 - base, $3 * $4 }' "$blocks"
+  } | sort -k1,1n -k2,2r | awk -v frames="$frames" '
+    $2 == "S" { name = $4; for (i = 5; i <= NF; ++i) name = name " " $i; end = $1 + $3; next }
+    { total += $3; if (name != "" && $1 < end) spent[name] += $3; else spent["(libraries, loader)"] += $3 }
+    END {
+      printf "where the busy frame goes: %d frames, %.0f instructions a frame\n", frames, total / frames
+      for (f in spent) printf "%6.2f%% %10.0f  %s\n", 100 * spent[f] / total, spent[f] / frames, f
+    }' | { read -r title; echo "$title"; sort -rn | head -30; }
+}
+if [ $profile -eq 1 ]; then print_profile "$runner" "$work/busy.blocks"; fi
