@@ -75,7 +75,8 @@ void runBusyLine(benchmark::State& run, uint8_t ctrl, uint16_t list) {
   Maria::state.line_number = 100;
   int32_t cost = 0;
   for (auto _ : run) {
-    Maria::state.zone_offset = 8;  // stay inside the first zone
+    Maria::state.zone_offset = 8;       // stay inside the first zone
+    Maria::state.buffer_line[0] = 100;  // as if line 99 had fetched: the row is stored
     cost = Maria::renderLine();
     benchmark::DoNotOptimize(cost);
     benchmark::ClobberMemory();

@@ -164,8 +164,8 @@ bool encode_png(FILE* file, SDL_Surface* image) {
   return true;
 }
 
-// Picks the thumbnail's pixels out of the 320x223 picture: (x, y) takes
-// (x * 320 / width, y * 223 / height), that is (5x/2, 223y/89) for 128x89.
+// Picks the thumbnail's pixels out of the 320x224 picture: (x, y) takes
+// (x * 320 / width, y * 224 / height), that is (5x/2, 224y/89) for 128x89.
 void scale_picture(SDL_Surface* capture, SDL_Surface* image) {
   for (int y = 0; y < image->h; ++y) {
     const uint16_t* source = pixel_row(capture, y * PICTURE_ROWS / image->h);

@@ -142,8 +142,10 @@ inline void loadZoneEntry(Memory::GraphicsBus memory) {
 
 // An object none of whose entries lands on positions 0-159 costs Maria only
 // its header: nothing of it is fetched. Positions wrap at 256.
-inline bool offScreen(uint8_t position, unsigned entries) {
-  return position >= LINE_BUFFER_SIZE && position + entries <= 256;
+inline bool offScreen(uint8_t position, unsigned bytes) {
+  if (position < LINE_BUFFER_SIZE) return false;
+  const unsigned entriesPerByte = state.write_mode ? 2 : 4;
+  return position + bytes * entriesPerByte <= 256;
 }
 
 // Walks one display list into the buffer being built until the end marker
@@ -180,8 +182,7 @@ int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl, int32_
     }
     const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
     const unsigned bytesPerItem = indirect && wideCharacters ? 2 : 1;
-    const unsigned entriesPerByte = state.write_mode ? 2 : 4;
-    if (offScreen(state.line_position, width * bytesPerItem * entriesPerByte)) continue;
+    if (offScreen(state.line_position, width * bytesPerItem)) continue;
     if (!indirect) {
       // Each line of a zone reads zone_offset pages above the header's
       // address, so the zone's last line reads the address itself.

@@ -21,9 +21,11 @@ namespace {
 enum class Step { Continue, EndPhase };
 
 // One instruction, its cycles charged to the line and the timer; a pending
-// WSYNC ends the line unless the cartridge asks for it to be ignored.
+// WSYNC ends the line unless the cartridge asks for it to be ignored. The
+// trace hook is a template choice so that untraced frames never test for it.
+template <bool TRACED>
 inline Step processorStep(uint8_t* memory) {
-  if (state.trace) state.trace(state.trace_context);
+  if constexpr (TRACED) state.trace(state.trace_context);
   uint32_t cycles = Cpu::executeInstruction();
   state.cycle_counter += CLOCKS_PER_CYCLE * cycles;
   if (Riot::timer.running) Riot::updateTimer(uint8_t(cycles));
@@ -37,9 +39,10 @@ inline Step processorStep(uint8_t* memory) {
 
 // Runs the processor up to clock `clocks` of the line; EndPhase when a WSYNC
 // made it wait for the line's end.
+template <bool TRACED>
 Step runProcessorUntil(uint32_t clocks, uint8_t* memory) {
   while (state.cycle_counter < clocks) {
-    if (processorStep(memory) == Step::EndPhase) return Step::EndPhase;
+    if (processorStep<TRACED>(memory) == Step::EndPhase) return Step::EndPhase;
   }
   return Step::Continue;
 }
@@ -53,6 +56,7 @@ void enterDisplayListInterrupt() {
   if (Riot::timer.running) Riot::updateTimer(uint8_t(cycles));
 }
 
+template <bool TRACED>
 void runLine(uint8_t* memory) {
   const uint16_t line = Maria::state.line_number;
   const ScreenWindow& dma = Region::state.dma_window;
@@ -60,7 +64,7 @@ void runLine(uint8_t* memory) {
   if (line == dma.bottom + 1) memory[Memory::MSTAT] = 0x80;
 
   state.cycle_counter %= CLOCKS_PER_LINE;
-  const Step first = runProcessorUntil(uint32_t(Maria::DMA_START_CLOCK), memory);
+  const Step first = runProcessorUntil<TRACED>(uint32_t(Maria::DMA_START_CLOCK), memory);
   // Maria halts the processor for its DMA. A processor already waiting for
   // the line's end (WSYNC) loses nothing more: the DMA falls in its wait.
   const int32_t dma_cost = Maria::fetchLine();
@@ -68,9 +72,9 @@ void runLine(uint8_t* memory) {
     state.cycle_counter += uint32_t(dma_cost);
   if (Maria::state.dli_pending) enterDisplayListInterrupt();
   // Register writes made before the visible part of the line starts show on it.
-  runProcessorUntil(uint32_t(Maria::VISIBLE_START_CLOCK), memory);
+  runProcessorUntil<TRACED>(uint32_t(Maria::VISIBLE_START_CLOCK), memory);
   Maria::outputLine();
-  runProcessorUntil(CLOCKS_PER_LINE, memory);
+  runProcessorUntil<TRACED>(CLOCKS_PER_LINE, memory);
 
   Tia::process(2);
   if (Cartridge::info.pokey) {
@@ -110,9 +114,14 @@ void resetAs(TvSystem system) {
 void runFrame(const MachineInput& input) {
   uint8_t* memory = Memory::base();
   Riot::setInput(input);
+  // A hook set or cleared inside the frame takes effect at the next one.
+  const bool traced = state.trace != nullptr;
   for (Maria::state.line_number = 1; Maria::state.line_number <= Region::state.lines_per_frame;
        ++Maria::state.line_number) {
-    runLine(memory);
+    if (traced)
+      runLine<true>(memory);
+    else
+      runLine<false>(memory);
   }
   if (++state.frame_counter >= Region::state.frames_per_second) state.frame_counter = 0;
   HighScore::frame();

@@ -14,7 +14,8 @@ namespace Machine {
 constexpr uint32_t CLOCKS_PER_LINE = 456;  // Maria clocks in one scanline
 constexpr uint32_t CLOCKS_PER_CYCLE = 4;   // Maria clocks per processor cycle
 
-// Called before each instruction while set, with the context it was set with.
+// Called before each instruction of the frames that start while it is set,
+// with the context it was set with.
 using TraceHook = void (*)(void* context);
 
 struct State {

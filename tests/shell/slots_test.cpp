@@ -143,7 +143,7 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   for (int i = 0; i < 0x800; ++i) ASSERT_EQ(ram[0x2000 + i], uint8_t(i * 13)) << i;
 
   // A fresh scan of the game finds slot 2 alone, with the picture of the
-  // frame: pixel (x, y) of the thumbnail is picture pixel (5x/2, 223y/89).
+  // frame: pixel (x, y) of the thumbnail is picture pixel (5x/2, 224y/89).
   for (SDL_Surface* image : images) fill(image, SENTINEL);
   scan_slots("Other");
   EXPECT_FALSE(save_slots[2].used);
@@ -154,7 +154,7 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   }
   EXPECT_EQ(mismatches(images[2], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
                        [](int x, int y) {
-                         return host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + 223 * y / 89][5 * x / 2]];
+                         return host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89][5 * x / 2]];
                        }),
             0);
 
