@@ -96,6 +96,7 @@ bool writeOutputs(const Options& options, const std::vector<uint8_t>& sound, FIL
 
 int run(const Options& options, FILE* out, FILE* err) {
   Log::setSink(options.log ? Log::standardErrorSink : nullptr);
+  prepareDevices(options.devices);
   if (!loadBios(options.bios, err) || !chooseDatabase(options.database, err) ||
       !loadCartridge(options.cartridge, err))
     return EXIT_LOAD_FAILED;
@@ -108,6 +109,7 @@ int run(const Options& options, FILE* out, FILE* err) {
   if (!options.wav.empty()) sound.reserve(size_t(options.frames) * SAMPLES_PER_FRAME);
   auto start = std::chrono::steady_clock::now();
   for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+    feedDevices(options.devices, frame);
     Machine::runFrame(inputForFrame(options.presses, frame));
     if (!options.wav.empty()) appendFrameSound(sound);
   }
@@ -115,6 +117,7 @@ int run(const Options& options, FILE* out, FILE* err) {
   double fps = seconds > 0 ? options.frames / seconds : 0;
 
   if (!writeOutputs(options, sound, err)) return EXIT_LOAD_FAILED;
+  if (!SaveKey::flush()) std::fprintf(err, "korvaxeon-run: can't write %s\n", SaveKey::file().c_str());
   std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d fps=%.0f\n", options.frames,
                Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(), unsigned(Cartridge::info.type),
                Cartridge::info.pokey ? 1 : 0, fps);
@@ -128,7 +131,7 @@ int runCommandLine(int argc, const char* const* argv, FILE* out, FILE* err) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {
-    std::fprintf(err, "korvaxeon-run: %s\n%s", error.c_str(), usage());
+    std::fprintf(err, "korvaxeon-run: %s\n%s", error.c_str(), fullUsage().c_str());
     return EXIT_USAGE;
   }
   return run(options, out, err);

@@ -38,6 +38,8 @@ const char* usage() {
          "  --log               route the core's reports to standard error\n";
 }
 
+std::string fullUsage() { return std::string(usage()) + deviceUsage(); }
+
 bool parseKeyName(const std::string& name, uint8_t& key) {
   std::string spaced = name;
   for (char& c : spaced)
@@ -76,6 +78,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     std::string arg = argv[i];
     if (arg == "--bench") { options.bench = true; continue; }
     if (arg == "--log") { options.log = true; continue; }
+    // The ports' devices.
+    Parsed device = parseDeviceOption(argc, argv, i, options.devices, error);
+    if (device == Parsed::Bad) return false;
+    if (device == Parsed::Ok) continue;
 
     bool needsValue = arg == "--frames" || arg == "--press";
     for (const Valued& v : VALUED) needsValue = needsValue || arg == v.flag;

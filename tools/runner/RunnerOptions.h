@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "DeviceOptions.h"
+
 namespace runner {
 
 // A console input held during frames first to last (counted from 1, inclusive).
@@ -26,6 +28,8 @@ struct Options {
   std::string wav;
   bool bench = false;
   bool log = false;
+  // The ports' devices.
+  DeviceOptions devices;
 };
 
 // Fills options from argv; on bad usage returns false with a one-line reason.
@@ -38,5 +42,7 @@ bool parseKeyName(const std::string& name, uint8_t& key);
 bool parsePress(const std::string& text, Press& press);
 
 const char* usage();
+// usage() and the device options' lines.
+std::string fullUsage();
 
 }  // namespace runner

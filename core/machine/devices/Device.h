@@ -9,6 +9,7 @@
 // high while the port is in two-button mode.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The numbers are those of the cartridge header's controller bytes.
 enum class Controller : uint8_t {
@@ -27,6 +28,11 @@ enum class Controller : uint8_t {
   Mega7800 = 12, // Mega Drive pad through the Mega7800 adapter
 };
 constexpr int CONTROLLER_COUNT = 13;
+
+// The devices' names for menus, settings files and the runner: "None",
+// "Joystick", "Light gun", ... in Controller order.
+extern const char* const CONTROLLER_NAMES[CONTROLLER_COUNT];
+constexpr const char* AUTO_NAME = "Auto";
 
 // Pins 1-4 as a nibble: bit 0 = pin 1 (up), bit 1 = pin 2 (down), bit 2 =
 // pin 3 (left), bit 3 = pin 4 (right), in SWCHA's order.
@@ -142,6 +148,12 @@ extern const DeviceOps MEGA7800;
 
 // The ops of a kind; NONE for a number past the table.
 const DeviceOps& of(Controller device);
+
+// A name as CONTROLLER_NAMES or AUTO_NAME give it, or its number, read
+// without regard to case, spaces or dashes ("lightgun", "Trak-ball", "3");
+// choice gets the Controller number or autoChoice for "Auto". False for
+// anything else.
+bool parseChoice(const std::string& text, uint8_t autoChoice, uint8_t& choice);
 
 // Helpers the devices share.
 inline bool anyFire(const PortState& port) { return port.stick.fire[0] || port.stick.fire[1]; }

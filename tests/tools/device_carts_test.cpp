@@ -1,0 +1,148 @@
+// The device test cartridges (carts/tests/buttons.s, paddles.s, keypad.s,
+// mouse.s, pads.s, savekey.s) played through the runner with its device
+// options: each reads its device the way games do and leaves the reading in
+// RAM (VALUES) and on screen (RESULT).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FileIo.h"
+#include "Korvaxeon.h"
+#include "Runner.h"
+#include "TestSupport.h"
+
+#ifndef KORVAXEON_CARTS_DIR
+#error "carts/CMakeLists.txt defines where the cartridges are built"
+#endif
+
+namespace {
+
+const std::string CARTS = KORVAXEON_CARTS_DIR;
+constexpr uint16_t RESULT = 0x2200;
+constexpr uint16_t VALUES = 0x2240;
+
+// Runs a cartridge for some frames with extra runner options.
+void play(const std::string& cartridge, uint32_t frames, std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {"korvaxeon-run", "--frames", std::to_string(frames)};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(CARTS + "/" + cartridge);
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  FILE* sink = std::tmpfile();
+  const int code = runner::runCommandLine(int(argv.size()), argv.data(), sink, sink);
+  std::fclose(sink);
+  ASSERT_EQ(code, runner::EXIT_OK) << cartridge;
+}
+
+std::string result() { return reinterpret_cast<const char*>(Memory::base() + RESULT); }
+std::vector<uint8_t> values(size_t count) {
+  return std::vector<uint8_t>(Memory::base() + VALUES, Memory::base() + VALUES + count);
+}
+
+TEST(DeviceCarts, JoysticksReadAsWiredInBothButtonModes) {
+  // INPT0 INPT1 INPT4 (left port, two-button) INPT2 INPT3 INPT5 (right, one-button) SWCHA
+  struct Case {
+    std::vector<std::string> presses;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {{}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0xFF}},
+      {{"J1_FIRE1"}, {0x00, 0x80, 0x80, 0x00, 0x00, 0x80, 0xFF}},  // the main fire key: the left button
+      {{"J1_FIRE2"}, {0x80, 0x00, 0x80, 0x00, 0x00, 0x80, 0xFF}},
+      {{"J2_FIRE1"}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFF}},  // one-button: the shared trigger
+      {{"J2_FIRE2"}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFF}},
+      {{"J1_UP", "J2_LEFT"}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0xEB}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options;
+    for (const std::string& key : c.presses) options.insert(options.end(), {"--press", key + "@1-30"});
+    SCOPED_TRACE(c.presses.empty() ? "nothing held" : c.presses[0]);
+    play("buttons.a78", 30, options);
+    EXPECT_EQ(values(7), c.want);
+  }
+  EXPECT_EQ(result(), "00 00 80 00 00 80 EB FB") << "SWCHB: bit 2 out at 0, bit 4 out at 1";
+}
+
+TEST(DeviceCarts, PaddlesReadTheirPositionsAndButtons) {
+  play("paddles.a78", 30,
+       {"--paddle", "0=0@1-30", "--paddle", "1=64@1-30", "--paddle", "2=128@1-30", "--paddle", "3=255@1-30",
+        "--press", "J1_FIRE2@1-30"});
+  const std::vector<uint8_t> read = values(5);
+  const int want[4] = {0, 40, 80, 160};  // counts of the 64-cycle timer: 160 across the range
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(read[size_t(i)], want[i], 2) << "paddle " << i;
+  EXPECT_EQ(read[4], 0xBF) << "paddle 1's button on SWCHA bit 6";
+  EXPECT_EQ(result().substr(0, 2), "00");
+}
+
+TEST(DeviceCarts, KeypadScanFindsTheKeyHeld) {
+  for (char key : std::string("159*0#")) {
+    SCOPED_TRACE(key);
+    play("keypad.a78", 20, {"--keypad", std::string("1=") + key + "@1-20"});
+    EXPECT_EQ(result(), std::string("KEY ") + key);
+  }
+  play("keypad.a78", 20, {"--keypad", "2=5@1-20"});
+  EXPECT_EQ(result(), "KEY -") << "the other port's keypad";
+}
+
+TEST(DeviceCarts, MouseMotionAddsUpInTheProgramsCounters) {
+  play("mouse.a78", 40, {"--mouse", "1=3,-2@5-24", "--press", "J1_FIRE2@1-40"});
+  EXPECT_EQ(values(3), (std::vector<uint8_t>{60, uint8_t(-40), 0x02}));
+  EXPECT_EQ(result(), "X=3C Y=D8 B=02");
+  play("mouse.a78", 40, {"--port1", "joystick", "--mouse", "1=3,-2@5-24"});
+  EXPECT_EQ(values(2), (std::vector<uint8_t>{0, 0})) << "a joystick sends no motion";
+}
+
+TEST(DeviceCarts, ClockedPadsAnswerTheirProtocols) {
+  play("pads.a78", 20, {"--press", "J1_FIRE1@1-20", "--press", "J1_RIGHT@1-20", "--press", "J2_FIRE2@1-20"});
+  // SNES: B and Right low, the ID bits high, then a low 17th bit. Mega7800:
+  // six-button type, connected, C, then nothing.
+  EXPECT_EQ(result(), "S=7EFF 0 M=001333");
+  play("pads.a78", 20, {"--port1", "joystick", "--port2", "joystick"});
+  EXPECT_EQ(result(), "S=FFFF 1 M=333333") << "joysticks: no adapter found on either port";
+}
+
+// --- The SaveKey, across runs --------------------------------------------------
+
+std::vector<std::string> folderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+TEST(DeviceCarts, SaveKeyRecordSurvivesRunsAndAnUnfinishedWrite) {
+  test::TempDir dir;
+  const std::string file = dir.file("savekey.eep");
+  auto record = [&] {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(FileIo::readWholeFile(file, 1 << 20, bytes), FileIo::ReadResult::Ok);
+    EXPECT_EQ(bytes.size(), SaveKey::SIZE);
+    return bytes.size() > 0x3003 ? std::vector<uint8_t>(bytes.begin() + 0x3000, bytes.begin() + 0x3004)
+                                 : std::vector<uint8_t>{};
+  };
+
+  play("savekey.a78", 20, {"--savekey", file});
+  EXPECT_EQ(result(), "SAVEKEY OK 00") << "an erased record counts up to 0";
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x00, 'K', 'X', 0xFF}));
+
+  play("savekey.a78", 20, {"--savekey", file});
+  EXPECT_EQ(result(), "SAVEKEY OK 01");
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE}));
+
+  play("savekey.a78", 3, {"--savekey", file});  // stopped while the record is being sent
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE})) << "the unfinished write changed nothing";
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"savekey.eep"}) << "no temporary left";
+
+  play("savekey.a78", 20, {"--savekey", file, "--port2", "joystick"});
+  EXPECT_EQ(result(), "NO SAVEKEY");
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE}));
+}
+
+}  // namespace
