@@ -1,5 +1,5 @@
 // The device test cartridges (carts/tests/buttons.s, paddles.s, keypad.s,
-// mouse.s, pads.s, savekey.s) played through the runner with its device
+// mouse.s, pads.s, lightgun.s, savekey.s) played through the runner with its device
 // options: each reads its device the way games do and leaves the reading in
 // RAM (VALUES) and on screen (RESULT).
 #include <gtest/gtest.h>
@@ -94,6 +94,9 @@ TEST(DeviceCarts, MouseMotionAddsUpInTheProgramsCounters) {
   EXPECT_EQ(result(), "X=3C Y=D8 B=02");
   play("mouse.a78", 40, {"--port1", "joystick", "--mouse", "1=3,-2@5-24"});
   EXPECT_EQ(values(2), (std::vector<uint8_t>{0, 0})) << "a joystick sends no motion";
+  // The driving controller's Gray code is on the mouse's X lines: right turns it a step a frame.
+  play("mouse.a78", 40, {"--port1", "driving", "--press", "J1_RIGHT@5-14", "--mouse", "1=-2,0@20-21"});
+  EXPECT_EQ(values(1), (std::vector<uint8_t>{10 - 4}));
 }
 
 TEST(DeviceCarts, ClockedPadsAnswerTheirProtocols) {
@@ -103,6 +106,21 @@ TEST(DeviceCarts, ClockedPadsAnswerTheirProtocols) {
   EXPECT_EQ(result(), "S=7EFF 0 M=001333");
   play("pads.a78", 20, {"--port1", "joystick", "--port2", "joystick"});
   EXPECT_EQ(result(), "S=FFFF 1 M=333333") << "joysticks: no adapter found on either port";
+}
+
+TEST(DeviceCarts, LightGunHitsFollowTheAim) {
+  play("lightgun.a78", 10);
+  EXPECT_EQ(values(3), (std::vector<uint8_t>{0xFF, 0xFF, 0})) << "aimed off the screen: no hit";
+  play("lightgun.a78", 10, {"--gun", "20,60@1-10"});
+  const std::vector<uint8_t> left = values(3);
+  ASSERT_NE(left[1], 0xFF) << result();
+  play("lightgun.a78", 10, {"--gun", "160,80@1-10", "--press", "J1_FIRE1@1-10"});
+  const std::vector<uint8_t> right = values(3);
+  // Further right is later in the line (by how many polls depends on their
+  // cycles); 20 rows further down are 20 lines later.
+  EXPECT_GT(right[0], left[0]);
+  EXPECT_EQ(right[1] - left[1], 20);
+  EXPECT_EQ(right[2], 1) << "the trigger";
 }
 
 // --- The SaveKey, across runs --------------------------------------------------

@@ -12,8 +12,9 @@ namespace {
 // The 320 picture pixels take one Maria clock each after the line's horizontal blank.
 constexpr int32_t HORIZONTAL_BLANK_CLOCKS = Machine::CLOCKS_PER_LINE - FRAME_BUFFER_COLUMNS;
 constexpr int32_t FIRST_LINE_OF_BUFFER = 16;  // FrameBuffer row 0 is scanline 16
-// How far behind the beam the sensor still sees the spot: pixels, lines.
-constexpr int32_t SENSOR_PIXELS = 12;
+// How far behind the beam the sensor still sees the spot: pixels, lines. The
+// width lets a poll loop of 12 cycles (48 Maria clocks) catch it on every line.
+constexpr int32_t SENSOR_PIXELS = 48;
 constexpr int32_t SENSOR_LINES = 2;
 // Colour values whose luminance (low nibble) reaches this light the sensor.
 constexpr uint8_t BRIGHT_LUMINANCE = 0x08;

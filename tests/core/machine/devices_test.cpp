@@ -285,7 +285,7 @@ TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
   };
   const Case cases[] = {
       {line, pixel_clock + 2, true}, {uint16_t(line + 1), pixel_clock + 4, true},
-      {line, pixel_clock - 10, false}, {line, pixel_clock + 40, false},
+      {line, pixel_clock - 10, false}, {line, pixel_clock + 47, true}, {line, pixel_clock + 48, false},
       {uint16_t(line - 1), pixel_clock + 2, false}, {uint16_t(line + 5), pixel_clock + 2, false},
   };
   for (const Case& c : cases) {
