@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Buttons.h"
+#include "Menu.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -48,11 +49,8 @@ constexpr int CURSOR_HEIGHT = 10;  // the toolkit's rectangles include their far
 constexpr uint8_t GLYPH_TAB = 1;   // the diamond
 
 constexpr uint32_t BLINK_MS = 500;
-constexpr uint32_t IDLE_WAIT_US = 150000;  // redraw (and blink) at least this often
-constexpr uint32_t REPEAT_US = 150000;
-constexpr uint32_t SLOW_PASS_US = 300000;   // a command and its redraw that took this long...
-constexpr uint32_t FAST_REPEAT_US = 10000;  // ...switch a held combination to fast repeat
-constexpr uint32_t POLL_SLEEP_MS = 10;
+constexpr int MESSAGE_X = 110;
+constexpr int MESSAGE_Y = 110;
 
 // The virtual keyboard's editing codes.
 constexpr int KEY_BACKSPACE = 9;
@@ -66,13 +64,8 @@ struct EditorState {
   TextClipboard clipboard;
   uint32_t palette[PALETTE_SIZE] = {};
   bool keyboardOpen = false;
-  uint32_t held = 0;        // the buttons of the last input acted on; 0 after a release
-  uint32_t acceptedAt = 0;  // its time stamp, in microseconds
-  bool fastRepeat = false;
 };
 EditorState editor;
-
-enum class Outcome { Stay, Leave };
 
 // One command of a button layer: the first entry whose buttons are held runs.
 struct Command {
@@ -110,8 +103,7 @@ const Command RTRIGGER_COMMANDS[] = {
     {BUTTON_SELECT,
      [](TextDocument& doc) {
        text_toggle_selection(doc);
-       buttons_wait_release();
-       editor.held = 0;
+       menu_wait_release();
      }},
     {BUTTON_X, [](TextDocument& doc) { text_copy(doc, editor.clipboard); }},
     {BUTTON_B, [](TextDocument& doc) { text_cut(doc, editor.clipboard); }},
@@ -147,13 +139,16 @@ void open_keyboard(const ButtonState& state) {
   quillet_input(state);  // the keyboard takes the opening press as held, not as a key of its own
 }
 
-Outcome act_on(TextDocument& doc, const ButtonState& state) {
+MenuStep act_on(TextDocument& doc, const ButtonState& state) {
   constexpr uint32_t EXIT_BUTTONS = BUTTON_START | BUTTON_LTRIGGER | BUTTON_RTRIGGER;
   const uint32_t buttons = state.mask;
-  if ((buttons & EXIT_BUTTONS) == EXIT_BUTTONS) app_exit(0);
+  if ((buttons & EXIT_BUTTONS) == EXIT_BUTTONS) {
+    quit_request();  // the document is saved on the way out
+    return MenuStep::Leave;
+  }
   if (buttons & BUTTON_START) {
     open_keyboard(state);
-    return Outcome::Stay;
+    return MenuStep::Stay;
   }
   const bool left = buttons & BUTTON_LTRIGGER;
   const bool right = buttons & BUTTON_RTRIGGER;
@@ -162,16 +157,15 @@ Outcome act_on(TextDocument& doc, const ButtonState& state) {
   } else if (right) {
     run_first(RTRIGGER_COMMANDS, buttons, doc);
   } else if (!run_first(PLAIN_COMMANDS, buttons, doc) && (buttons & BUTTON_SELECT)) {
-    return Outcome::Leave;
+    return MenuStep::Leave;
   }
-  return Outcome::Stay;
+  return MenuStep::Stay;
 }
 
 void keyboard_input(TextDocument& doc, const ButtonState& state) {
   const int result = quillet_input(state);
   if (result == QUILLET_SELECT || result == QUILLET_START) {
-    buttons_wait_release();
-    editor.held = 0;
+    menu_wait_release();
     editor.keyboardOpen = false;
     return;
   }
@@ -181,41 +175,6 @@ void keyboard_input(TextDocument& doc, const ButtonState& state) {
   }
   for (const KeyCommand& command : KEYBOARD_COMMANDS)
     if (command.code == result) command.run(doc);
-}
-
-// The next input to act on, or false when it is time to redraw. A new
-// combination counts at once, a held one again after the repeat delay, and a
-// release (mask 0) is passed on for the keyboard's sake.
-bool next_input(ButtonState& state) {
-  if (editor.held == 0) {
-    buttons_read(state);
-    const uint32_t since = state.time;
-    while (state.mask == 0) {
-      if (state.time - since >= IDLE_WAIT_US) return false;
-      ticks_sleep_ms(POLL_SLEEP_MS);
-      buttons_read(state);
-    }
-    editor.held = state.mask;
-    editor.acceptedAt = state.time;
-    editor.fastRepeat = false;
-    return true;
-  }
-  for (;;) {
-    buttons_read(state);
-    if (state.mask != editor.held) {
-      editor.held = state.mask;
-      editor.acceptedAt = state.time;
-      editor.fastRepeat = false;
-      return true;
-    }
-    const uint32_t elapsed = state.time - editor.acceptedAt;
-    if (elapsed > SLOW_PASS_US) editor.fastRepeat = true;
-    if (elapsed >= (editor.fastRepeat ? FAST_REPEAT_US : REPEAT_US)) {
-      editor.acceptedAt = state.time;
-      return true;
-    }
-    ticks_sleep_ms(POLL_SLEEP_MS);
-  }
 }
 
 void draw_background() {
@@ -262,19 +221,31 @@ void draw_cursor(TextDocument& doc) {
                  editor.palette[TEXT_COLOUR], 0);
 }
 
-void draw(TextDocument& doc) {
+void draw() {
+  TextDocument& doc = *editor.document;
+  text_keep_in_view(doc);
   draw_background();
   draw_text(doc);
   draw_cursor(doc);
   if (editor.keyboardOpen) quillet_draw(settings.quillet_trans);
-  ui_flip();
+}
+
+MenuStep step(const ButtonState& state) {
+  TextDocument& doc = *editor.document;
+  if (!editor.keyboardOpen) return act_on(doc, state);
+  keyboard_input(doc, state);
+  return MenuStep::Stay;
 }
 
 // Saving the current game's comment file, or removing it, tells the main menu
-// whether the game has a comment now.
+// whether the game has a comment now. A failed save (a full disk) says so and
+// leaves the document modified, so the next leave tries again.
 void save(TextDocument& doc) {
   const TextSaveResult result = text_save(doc);
-  if (result == TextSaveResult::Failed) return;
+  if (result == TextSaveResult::Failed) {
+    menu_show_message(draw, MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED);
+    return;
+  }
   std::string comment;
   if (format_path(comment, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str()) &&
       comment == doc.name)
@@ -294,22 +265,12 @@ void editor_run(const char* path) {
   } else if (editor.document->name != path) {
     text_load(*editor.document, path);
   }
+  static const MenuScreen screen = {MenuReading::Typing, draw, step};
   TextDocument& doc = *editor.document;
   editor.keyboardOpen = false;
-  editor.held = 0;
-  editor.fastRepeat = false;
   doc.cursor_shown = true;
   doc.blink_ms = ticks_now_ms();
-  for (;;) {
-    text_keep_in_view(doc);
-    draw(doc);
-    ButtonState state;
-    if (!next_input(state)) continue;
-    if (editor.keyboardOpen)
-      keyboard_input(doc, state);
-    else if (act_on(doc, state) == Outcome::Leave)
-      break;
-  }
+  menu_run(screen);
   if (doc.modified) save(doc);
   buttons_wait_release();
 }

@@ -6,17 +6,22 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Archive.h"
 #include "Audio.h"
+#include "Buttons.h"
 #include "Input.h"
 #include "Korvaxeon.h"
+#include "MainMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
 #include "SafeFile.h"
+#include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
-#include "ZipEntry.h"
+#include "VirtualKeyboard.h"
 
 namespace {
 
@@ -24,6 +29,7 @@ const char BIOS_FILE[] = "./7800.rom";
 const char DEFAULT_CARTRIDGE[] = "./default.a78";
 const char CARTRIDGE_EXTENSIONS[] = "a78.bin";
 constexpr int32_t START_CLOCK_MHZ = 200;
+constexpr uint32_t EXIT_PAUSE_MS = 1000;
 
 std::string startup_game;
 
@@ -46,10 +52,44 @@ std::string without_extension(const std::string& path) {
 }
 
 int load_zipped_cartridge(const std::string& path) {
-  std::string entry = find_zip_entry(path, CARTRIDGE_EXTENSIONS);
   std::vector<uint8_t> bytes;
-  if (entry.empty() || !read_zip_entry(path, entry, bytes)) return 1;
+  const uint64_t maxSize = Cartridge::MAX_IMAGE_SIZE + Cartridge::HEADER_SIZE;
+  if (Archive::readEntry(path, maxSize, bytes, CARTRIDGE_EXTENSIONS) != FileIo::ReadResult::Ok) return 1;
   return load_cartridge_data(bytes.data(), uint32_t(bytes.size()));
+}
+
+// The main menu over a paused sound device; a cartridge picked in it is
+// loaded here, and the menu stays open when it fails to load.
+void run_main_menu() {
+  audio_pause();
+  main_menu_open();
+  for (;;) {
+    const std::string game = main_menu_run();
+    if (game.empty() || main_menu_report_load(load_game_file(game.c_str()) == 1)) break;
+  }
+  main_menu_close();
+  audio_resume();
+  input_release_all();
+}
+
+// The virtual keyboard open during play takes one reading of the buttons.
+uint32_t read_play_keyboard() {
+  ButtonState reading;
+  buttons_read(reading);
+  return vkbd_take(quillet_input(reading));
+}
+
+// What the input step left for the application, in the order it needs.
+void carry_out(uint32_t events) {
+  if (events & INPUT_EVENT_READ_KEYBOARD) events |= read_play_keyboard();
+  if (events & INPUT_EVENT_CLEAR_DISPLAY) ui_clear_display();
+  if (events & INPUT_EVENT_LOAD_SLOT) load_slot(selected_slot);
+  if (events & INPUT_EVENT_SAVE_SLOT) save_slot(selected_slot);
+  if (events & INPUT_EVENT_RESET) reset_machine();
+  if (events & INPUT_EVENT_MENU) {
+    run_main_menu();
+    buttons_wait_release();
+  }
 }
 
 void print_usage() {
@@ -74,11 +114,16 @@ void app_init() {
   }
   joystick_reset();
   keymap_reset_defaults();
-  if (!ui_init_video()) {
+  if (!screen_open()) {
     std::fprintf(stderr, "korvaxeon: can't open the screen: %s\n", SDL_GetError());
     SDL_Quit();
     std::exit(1);
   }
+  remove_stale_temporaries(settings.home_folder);
+  clock_guard_crashes();
+  ui_start();
+  slots_make_surfaces();
+  audio_open();
   scan_slots("");
   load_startup_profiles();
   apply_clock_if_changed();
@@ -91,18 +136,27 @@ void app_run() {
 
 void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
-  if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_exit(1);
+  if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
   video_build_palette();
   ui_clear_display();
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
+  input_start();
+  run_main_menu();
   for (;;) {
-    input_frame();
+    if (quit_requested()) app_quit(0);
+    carry_out(input_frame());
     if (!Machine::active() || Machine::paused()) continue;
     Machine::runFrame(machine_input);
     audio_push_frame();
     video_present_frame();
   }
+}
+
+void app_quit(int code) {
+  screen_close();
+  ticks_sleep_ms(EXIT_PAUSE_MS);
+  std::exit(code);
 }
 
 void exit_handler() {

@@ -7,6 +7,9 @@
 void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
+// The one way the program ends once the screen is open: the devices are
+// closed, and the exit handler restores the clock and syncs the files.
+[[noreturn]] void app_quit(int code);
 void exit_handler();
 
 // 0 when the cartridge loaded and the machine was reset on it, 1 otherwise.

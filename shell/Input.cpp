@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "Cheats.h"
-#include "MainMenu.h"
 #include "Settings.h"
 #include "Slots.h"
-#include "Toolkit.h"
 #include "Video.h"
 #include "VirtualKeyboard.h"
 
@@ -62,7 +60,7 @@ struct InputState {
   uint8_t press[SCANNED_INPUT_COUNT] = {};
   uint8_t release[SCANNED_INPUT_COUNT] = {};
   bool release_pending = false;
-  bool menu_at_start = true;
+  uint32_t events = 0;  // what this step leaves for the application
   uint32_t hotkey_time = 0;
   uint32_t autofire_time = 0;
   bool vkbd_open = false;
@@ -74,9 +72,6 @@ struct InputState {
   int32_t held_code[HANDHELD_INPUT_COUNT] = {};
 };
 InputState state;
-
-const InputHooks REAL_HOOKS = {main_menu, quillet_input, load_slot, save_slot, reset_machine, ui_clear_display};
-const InputHooks* hooks = &REAL_HOOKS;
 
 uint32_t now_us() {
   ButtonState reading;
@@ -110,11 +105,6 @@ void vkbd_close() {
   state.vkbd_held_code = 0;
 }
 
-void run_main_menu() {
-  hooks->main_menu();
-  input_release_all();
-}
-
 int reversed_input(int input) {
   if (input >= INPUT_UP && input <= INPUT_LEFT) return input + INPUT_JOY_UP;
   if (input >= INPUT_JOY_UP && input <= INPUT_JOY_LEFT) return input - INPUT_JOY_UP;
@@ -129,28 +119,19 @@ uint32_t autofire_interval_us(int32_t period) {
   return 1000000u / uint32_t(period + 1);
 }
 
-void input_set_hooks(const InputHooks* replacement) { hooks = replacement ? replacement : &REAL_HOOKS; }
+void input_start() {
+  ButtonState reading;
+  buttons_read(reading);
+  std::memset(state.press, 0, sizeof state.press);
+  std::memset(state.release, 0, sizeof state.release);
+  state.release_pending = false;
+  buttons_read(state.previous_buttons);
+}
 
-void input_frame() {
-  if (state.menu_at_start) {
-    ButtonState reading;
-    buttons_read(reading);
-    state.menu_at_start = false;
-    std::memset(state.press, 0, sizeof state.press);
-    std::memset(state.release, 0, sizeof state.release);
-    state.release_pending = false;
-    buttons_read(state.previous_buttons);
-    hooks->main_menu();
-    machine_input.fill(0);
-    shift_l = shift_r = false;
-    return;
-  }
-
+uint32_t input_frame() {
+  state.events = 0;
   cheats_apply();
-  if (state.vkbd_open) {
-    vkbd_step();
-    return;
-  }
+  if (state.vkbd_open) return state.events | vkbd_step();
   // A release is reported one frame after it was first seen, so a press and
   // release inside one frame still reach the machine for a frame.
   if (state.release_pending) {
@@ -171,6 +152,7 @@ void input_frame() {
   }
   for (int input = 0; input < SCANNED_INPUT_COUNT; ++input)
     if (state.release[input]) state.release_pending = true;
+  return state.events;
 }
 
 void buttons_scan() {
@@ -193,11 +175,11 @@ void key_event(int input, bool pressed) {
   if (settings.psp_reverse_analog) input = reversed_input(input);
   // SELECT and START are caught before the tables, whatever their entries say.
   if (input == INPUT_START) {
-    if (pressed) vkbd_step();
+    if (pressed) state.events |= vkbd_step();
     return;
   }
   if (input == INPUT_SELECT) {
-    if (pressed) run_main_menu();
+    if (pressed) state.events |= INPUT_EVENT_MENU;
     return;
   }
   int32_t entry = keymap[KEYMAP_NORMAL][input];
@@ -237,16 +219,17 @@ void key_apply(int code, bool pressed) {
     machine_input[code] = pressed ? 1 : 0;
     return;
   }
-  if (code < C_FPS || code > C_SCREEN || !pressed) return;
+  if (code < C_FPS || code > C_AUTOFIREB || !pressed) return;
   // Throttled so that a held hotkey cannot save or reset on every frame.
   uint32_t now = now_us();
   if (now - state.hotkey_time > HOTKEY_REPEAT_US) {
     state.hotkey_time = now;
-    hotkey_run(code);
+    state.events |= hotkey_run(code);
   }
 }
 
-void hotkey_run(int code) {
+uint32_t hotkey_run(int code) {
+  uint32_t events = 0;
   switch (code) {
     case C_FPS:
       settings.atari_view_fps = !settings.atari_view_fps;
@@ -255,20 +238,19 @@ void hotkey_run(int code) {
       settings.psp_reverse_analog = !settings.psp_reverse_analog;
       break;
     case C_RENDER:
-      hooks->clear_display();
+      events |= INPUT_EVENT_CLEAR_DISPLAY;
       // There is one render mode, so the step always wraps back to it.
       settings.atari_render_mode = settings.atari_render_mode + 1 > 0 ? 0 : settings.atari_render_mode + 1;
       break;
     case C_LOAD:
       if (selected_slot >= 0 && selected_slot < SLOT_COUNT && save_slots[selected_slot].used)
-        hooks->load_slot(selected_slot);
+        events |= INPUT_EVENT_LOAD_SLOT;
       break;
     case C_SAVE:
-      if (selected_slot >= 0 && selected_slot < SLOT_COUNT) hooks->save_slot(selected_slot);
+      if (selected_slot >= 0 && selected_slot < SLOT_COUNT) events |= INPUT_EVENT_SAVE_SLOT;
       break;
     case C_RESET:
-      hooks->clear_display();
-      hooks->reset_machine();
+      events |= INPUT_EVENT_CLEAR_DISPLAY | INPUT_EVENT_RESET;
       break;
     case C_AUTOFIRE:
       autofire_set_mode(!settings.auto_fire_on);
@@ -282,12 +264,16 @@ void hotkey_run(int code) {
     case C_SCREEN:
       screenshot_countdown = 10;  // taken ten drawn frames later, without the menu in it
       break;
+    case C_AUTOFIREB:
+      autofire_set_button(settings.atari_auto_fire_button ? 0 : 1);
+      break;
     default:
       break;
   }
+  return events;
 }
 
-void vkbd_step() {
+uint32_t vkbd_step() {
   if (!state.vkbd_open) {
     machine_input.fill(0);
     shift_l = shift_r = false;
@@ -301,16 +287,18 @@ void vkbd_step() {
       state.vkbd_key_held = false;
       key_apply(state.vkbd_held_code, false);
     }
-    return;
+    return 0;
   }
-  if (now - state.vkbd_time <= VKBD_REPEAT_US) return;
+  if (now - state.vkbd_time <= VKBD_REPEAT_US) return 0;
   state.vkbd_time = now;
-  ButtonState reading;
-  buttons_read(reading);
-  int typed = hooks->quillet_input(reading);
+  return INPUT_EVENT_READ_KEYBOARD;
+}
+
+uint32_t vkbd_take(int typed) {
+  state.events = 0;
   if (typed > QUILLET_START) {
     int code = vkbd_char_to_key(typed);
-    if (code < 0) return;
+    if (code < 0) return 0;
     state.vkbd_key_held = true;
     state.vkbd_held_code = code;
     key_apply(code, true);
@@ -319,9 +307,9 @@ void vkbd_step() {
     buttons_wait_release();
   } else if (typed == QUILLET_SELECT) {
     vkbd_close();
-    run_main_menu();
-    buttons_wait_release();
+    state.events |= INPUT_EVENT_MENU;
   }
+  return state.events;
 }
 
 bool vkbd_is_open() { return state.vkbd_open; }
@@ -332,7 +320,7 @@ void keymap_set_hotkeys() {
   for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
     for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input) {
       int32_t code = keymap_default[layer][input];
-      if (code >= C_FPS && code <= C_SCREEN) keymap[layer][input] = code;
+      if (code >= C_FPS && code <= C_AUTOFIREB) keymap[layer][input] = code;
     }
 }
 

@@ -1,7 +1,9 @@
 // Input: the play-time input step. Button presses and releases go through the
 // three mapping tables to the console's inputs, hotkey commands or the shift
-// layers; SELECT opens the main menu, START the virtual keyboard; auto-fire
-// presses and releases one fire button at its period.
+// layers; auto-fire presses and releases one fire button at its period. What
+// only the application can do (open the main menu, load or save a slot, reset,
+// clear the screen, read the virtual keyboard) comes back from the step as
+// events for it to carry out.
 #pragma once
 #include <cstdint>
 
@@ -41,7 +43,23 @@ extern bool shift_r;
 // The console inputs handed to every emulated frame.
 extern MachineInput machine_input;
 
-void input_frame();
+enum InputEvent : uint32_t {
+  INPUT_EVENT_MENU = 1u << 0,           // SELECT: open the main menu
+  INPUT_EVENT_LOAD_SLOT = 1u << 1,      // the selected slot, which is in use
+  INPUT_EVENT_SAVE_SLOT = 1u << 2,      // the selected slot
+  INPUT_EVENT_RESET = 1u << 3,          // the machine
+  INPUT_EVENT_CLEAR_DISPLAY = 1u << 4,  // both display buffers, before the above
+  INPUT_EVENT_READ_KEYBOARD = 1u << 5,  // the open virtual keyboard is due a reading: hand it to vkbd_take
+};
+
+// Forgets what the buttons did before play (re)starts: the step after this
+// sees only what changes from the buttons held now.
+void input_start();
+// One step of play: the events (InputEvent bits) it leaves for the application.
+uint32_t input_frame();
+// The virtual keyboard's reading: a typed code, QUILLET_START (closes it) or
+// QUILLET_SELECT (closes it and asks for the menu); the events it leaves.
+uint32_t vkbd_take(int typed);
 bool vkbd_is_open();
 
 void keymap_reset_defaults();
@@ -56,24 +74,11 @@ void input_release_all();
 void buttons_scan();
 void key_event(int input, bool pressed);
 void key_apply(int code, bool pressed);
-void hotkey_run(int code);
-void vkbd_step();
+uint32_t hotkey_run(int code);  // the events the command leaves
+uint32_t vkbd_step();           // opens the keyboard; INPUT_EVENT_READ_KEYBOARD when a reading is due
 
-// Back to the state at program start: the menu opens on the first input step.
+// Back to the state at program start (tests).
 void input_reset_state();
-
-// The screens and machine operations the input step hands over to. The real
-// ones are installed at start; tests put counting stand-ins in their place so
-// that the input step can be driven without a menu waiting for buttons.
-struct InputHooks {
-  int (*main_menu)();
-  int (*quillet_input)(const ButtonState& buttons);
-  int (*load_slot)(int slot);
-  int (*save_slot)(int slot);
-  void (*reset_machine)();
-  void (*clear_display)();
-};
-void input_set_hooks(const InputHooks* hooks);  // nullptr restores the real ones
 
 // The half-cycle of auto-fire in microseconds for a period: the period is held
 // to 0..19 first, so no stored value can divide by zero.

@@ -9,18 +9,20 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "Machine.h"
 #include "SafeFile.h"
 #include "SaveState.h"
+#include "Screen.h"
 #include "Settings.h"
-#include "Toolkit.h"
 #include "Video.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
 bool comment_present = false;
 std::vector<ThumbnailEntry> thumbnail_list;
+int selected_slot = 0;
 
 namespace {
 
@@ -30,8 +32,9 @@ constexpr size_t SAVE_PREFIX_LENGTH = 4;
 constexpr size_t PNG_SIGNATURE_SIZE = 8;
 
 struct SlotsState {
-  SDL_Surface* capture = nullptr;  // null: the toolkit's
-  SDL_Surface* preview = nullptr;
+  SDL_Surface* capture = nullptr;  // null: the screen's
+  SDL_Surface* preview = nullptr;  // null: own_preview
+  SDL_Surface* own_preview = nullptr;
   // libpng's working rows, grown on first use and kept. They live outside the
   // coders because libpng leaves through longjmp, which skips destructors.
   std::vector<uint8_t> png_pixels;
@@ -45,9 +48,8 @@ const char* home() { return settings.home_folder.empty() ? "." : settings.home_f
 
 bool valid_slot(int n) { return n >= 0 && n < SLOT_COUNT; }
 
-SDL_Surface* slot_image(int n) { return save_slots[n].thumbnail ? save_slots[n].thumbnail : ui_slot_image(n); }
-SDL_Surface* capture_surface() { return slots.capture ? slots.capture : ui_capture(); }
-SDL_Surface* preview_surface() { return slots.preview ? slots.preview : ui_preview_image(); }
+SDL_Surface* slot_image(int n) { return save_slots[n].thumbnail; }
+SDL_Surface* capture_surface() { return slots.capture ? slots.capture : screen_capture(); }
 
 bool slot_path(std::string& out, int n, const char* extension) {
   return format_path(out, "%s/save/sav_%s_%d.%s", home(), game_name.c_str(), n, extension);
@@ -276,10 +278,11 @@ void take_screenshot_of(SDL_Surface* screen) {
   if (format_path(path, "%s/scr/screenshot_%d.png", home(), int(k))) write_png(screen, path.c_str());
 }
 
-void take_screenshot() { take_screenshot_of(ui_screen()); }
+void take_screenshot() { take_screenshot_of(screen_surface()); }
 
 void build_thumbnail_list() {
   thumbnail_list.clear();
+  std::unordered_set<std::string> games;  // keys of the games listed: a folder of thousands stays quick
   std::string folder;
   if (!format_path(folder, "%s/save", home())) return;
   DIR* directory = opendir(folder.c_str());
@@ -288,11 +291,12 @@ void build_thumbnail_list() {
     const char* name = entry->d_name;
     if (name[0] == '.') continue;
     std::string game = thumbnail_game(name);
-    if (game.empty() || find_thumbnail(game)) continue;  // the first picture met stands for its game
+    if (game.empty() || games.count(game_key(game))) continue;  // the first picture met stands for its game
     std::string path;
     struct stat info;
     if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
       continue;
+    games.insert(game_key(game));
     thumbnail_list.push_back({game, name});
   }
   closedir(directory);
@@ -308,7 +312,7 @@ bool load_preview_thumbnail(const char* fileName) {
   const ThumbnailEntry* entry = find_thumbnail(part);
   std::string path;
   if (!entry || !format_path(path, "%s/save/%s", home(), entry->file.c_str())) return false;
-  return read_png(preview_surface(), path.c_str());
+  return read_png(slots_preview_image(), path.c_str());
 }
 
 bool read_png(SDL_Surface* image, const char* fileName) {
@@ -338,22 +342,28 @@ bool write_png(SDL_Surface* image, const char* fileName) {
   return written && file.commit();
 }
 
-int save_state(const char* fileName) {
-  std::string target = fileName ? fileName : "";
-  if (target.empty()) return SaveState::save(target) ? 0 : 1;  // reports the invalid name
-  // The archive is written beside the old state and renamed over it only once
-  // complete, so a failed save never destroys the previous one.
-  std::string temporary = target + ".tmp";
-  if (!SaveState::save(temporary) || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());  // a partial archive; never a folder of that name
-    return 1;
-  }
-  return 0;
-}
+// The archive replaces the old state only once the new one is complete.
+int save_state(const char* fileName) { return SaveState::save(fileName ? fileName : "") ? 0 : 1; }
 
 int load_state(const char* fileName) { return SaveState::load(fileName ? fileName : "") ? 0 : 1; }
 
 void reset_machine() { Machine::reset(); }
+
+std::string game_key(const std::string& game) {
+  std::string key = game;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
+void slots_make_surfaces() {
+  // Made once per run, in the screen's format.
+  for (SaveSlot& slot : save_slots)
+    if (!slot.thumbnail) slot.thumbnail = screen_create_surface(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
+  if (!slots.own_preview) slots.own_preview = screen_create_surface(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
+}
+
+SDL_Surface* slots_preview_image() { return slots.preview ? slots.preview : slots.own_preview; }
 
 void slots_use_surfaces(SDL_Surface* capture, SDL_Surface* preview) {
   slots.capture = capture;

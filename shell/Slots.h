@@ -13,7 +13,7 @@ constexpr size_t GAME_NAME_MAX = 255;
 constexpr int SCREENSHOT_COUNT = 10;  // numbers 0 to 9, then 0 again
 
 struct SaveSlot {
-  SDL_Surface* thumbnail = nullptr;  // 128x89 in the screen's format; null: the toolkit's
+  SDL_Surface* thumbnail = nullptr;  // 128x89 in the screen's format; null before slots_make_surfaces
   bool used = false;                 // the state file exists
   bool thumbnail_present = false;    // the thumbnail holds the slot's picture
 };
@@ -28,6 +28,7 @@ extern SaveSlot save_slots[SLOT_COUNT];
 extern std::string game_name;
 extern bool comment_present;
 extern std::vector<ThumbnailEntry> thumbnail_list;
+extern int selected_slot;  // the slot the main menu and the hotkeys use
 
 void scan_slots(const char* fileName);
 int save_slot(int n);
@@ -48,10 +49,17 @@ int save_state(const char* fileName);
 int load_state(const char* fileName);
 void reset_machine();
 
+// A game's name as games are matched: letters A to Z taken as small ones.
+std::string game_key(const std::string& game);
 // The game name a cartridge file name (without its extension) stands for.
 std::string game_name_for(const char* fileName);
-// take_screenshot of a given screen surface (the toolkit's in the program).
+// The five slot thumbnails and the requester's preview, made in the screen's
+// format once the screen is open.
+void slots_make_surfaces();
+// The picture load_preview_thumbnail fills.
+SDL_Surface* slots_preview_image();
+// take_screenshot of a given screen surface (the screen in the program).
 void take_screenshot_of(SDL_Surface* screen);
-// The capture and preview surfaces used instead of the toolkit's; null puts
-// the toolkit's back.
+// The capture and preview surfaces used instead of the screen's capture and
+// the slots' own preview (tests); null puts those back.
 void slots_use_surfaces(SDL_Surface* capture, SDL_Surface* preview);

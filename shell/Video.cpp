@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
+#include "Screen.h"
 #include "Toolkit.h"
 #include "VirtualKeyboard.h"
 
@@ -141,7 +142,7 @@ void video_present_frame_on(SDL_Surface* screen) {
 
 void video_present_frame() { video_present_frame_on(ui_screen()); }
 
-void video_render_capture() { video_copy_picture(ui_capture(), 0); }
+void video_render_capture() { video_copy_picture(screen_capture(), 0); }
 
 const char* video_fps_text() { return video.fps_text; }
 

@@ -13,9 +13,8 @@
 #include "Memory.h"
 #include "Profiles.h"
 #include "SafeFile.h"
-#include "RepeatMemory.h"
+#include "Menu.h"
 #include "Settings.h"
-#include "Ticks.h"
 #include "Toolkit.h"
 
 CheatMenuState cheat_menu_state;
@@ -64,7 +63,6 @@ constexpr int LIST_Y = 65;
 constexpr int LIST_WIDTH = 36;
 constexpr int MESSAGE_X = 150;
 constexpr int MESSAGE_Y = 180;
-constexpr uint32_t RESET_PAUSE_MS = 1000;
 constexpr uint32_t EXIT_COMBINATION = BUTTON_START | BUTTON_LTRIGGER | BUTTON_RTRIGGER;
 constexpr UiColour COLOUR_CURSOR = {255, 0, 128};
 
@@ -78,36 +76,24 @@ uint8_t* allocate_snapshot() { return new (std::nothrow) uint8_t[SNAPSHOT_SIZE];
 const CheatMenuHooks REAL_HOOKS = {file_requester, editor_run, keyboard_menu, allocate_snapshot};
 const CheatMenuHooks* hooks = &REAL_HOOKS;
 
-RepeatMemory repeat;
-
-enum class Outcome { Stay, Leave };
-
 CheatMenuState& search = cheat_menu_state;
 CheatImportList& list = cheat_import_list;
 
-int wrap(int value, int count) { return (value % count + count) % count; }
+struct ImportRun {
+  int entry = 0;          // the cheat a picked line goes into
+  bool imported = false;
+};
+ImportRun import_run;
 
-// Reads without pausing between readings until a button is down, and tells
-// whether the press counts: the combination accepted last is taken again only
-// once 150 ms have passed, so a held button repeats at that pace.
-bool poll_accepted(RepeatMemory& memory, uint32_t& buttons) {
-  ButtonState state;
-  while (!buttons_read(state)) {
-  }
-  buttons = state.mask & 0xFFFF;
-  return memory.accept(buttons, state.time);
-}
-
-void clear_both_buffers() {
-  for (int i = 0; i < 2; ++i) {
-    ui_fill_screen(ui_map_rgb(COLOUR_BLACK));
-    ui_flip();
-  }
+// Start, both triggers: the program ends from any of the cheat screens.
+bool asks_to_quit(uint32_t buttons) {
+  if ((buttons & EXIT_COMBINATION) != EXIT_COMBINATION) return false;
+  quit_request();
+  return true;
 }
 
 void show_message(const char* text, UiColour colour) {
-  cheat_menu_draw();
-  ui_show_message(MESSAGE_X, MESSAGE_Y, text, ui_map_rgb(colour));
+  menu_show_message(cheat_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
 }
 
 // The snapshot is taken from a single allocation that lives for the run; a
@@ -276,10 +262,7 @@ void save_table() {
 }
 
 void reset_cheats() {
-  cheat_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "Reset cheat !", ui_map_rgb(COLOUR_YELLOW));
-  ui_flip();
-  ticks_sleep_ms(RESET_PAUSE_MS);
+  show_message("Reset cheat !", COLOUR_YELLOW);
   cheats_clear();
 }
 
@@ -290,7 +273,7 @@ void step_value(uint8_t& value, int step) {
 
 // step is -1 or +1 for LEFT and RIGHT and 0 for A and B; direction is +1 for A
 // and -1 for B.
-Outcome run_entry(int step, int direction) {
+MenuStep run_entry(int step, int direction) {
   int& cursor = search.cheat_cursor;
   switch (search.cheat_menu_item) {
     case ENTRY_SCAN_OLD: step_value(search.scan_old, step); break;
@@ -303,59 +286,43 @@ Outcome run_entry(int step, int direction) {
     case ENTRY_IMPORT:
     case ENTRY_DELETE:
       if (step != 0) {
-        cursor = wrap(cursor + step, CHEAT_COUNT);
+        cursor = menu_wrap(cursor + step, CHEAT_COUNT);
         break;
       }
       if (search.cheat_menu_item == ENTRY_ENABLE) toggle_highlighted();
       if (search.cheat_menu_item == ENTRY_VALUE) change_value(direction);
       if (search.cheat_menu_item == ENTRY_DELETE) delete_highlighted();
-      if (search.cheat_menu_item == ENTRY_IMPORT) {
-        import_into_table();
-        repeat.valid = false;
-      }
+      if (search.cheat_menu_item == ENTRY_IMPORT) import_into_table();
       break;
     case ENTRY_ALL: toggle_all(); break;
-    case ENTRY_EDIT:
-      edit_list_file();
-      repeat.valid = false;
-      break;
-    case ENTRY_LOAD:
-      load_cheats();
-      repeat.valid = false;
-      break;
+    case ENTRY_EDIT: edit_list_file(); break;
+    case ENTRY_LOAD: load_cheats(); break;
     case ENTRY_SAVE: save_table(); break;
     case ENTRY_RESET: reset_cheats(); break;
-    case ENTRY_BACK: return Outcome::Leave;
+    case ENTRY_BACK: return MenuStep::Leave;
     default: break;
   }
-  return Outcome::Stay;
+  return MenuStep::Stay;
 }
 
 // First matching rule of the menu's buttons.
-Outcome act_on(uint32_t buttons) {
-  if ((buttons & EXIT_COMBINATION) == EXIT_COMBINATION) app_exit(0);
+MenuStep act_on(uint32_t buttons) {
+  if (asks_to_quit(buttons)) return MenuStep::Leave;
   if (buttons & BUTTON_LTRIGGER) {
     hooks->keyboard_menu();
-    return Outcome::Leave;
+    return MenuStep::Leave;
   }
   if (buttons & BUTTON_RTRIGGER) {
     reset_cheats();
-    return Outcome::Stay;
+    return MenuStep::Stay;
   }
   if (buttons == BUTTON_LEFT) return run_entry(-1, 0);
   if (buttons == BUTTON_RIGHT) return run_entry(+1, 0);
   if (buttons == BUTTON_B) return run_entry(0, -1);
   if (buttons == BUTTON_A) return run_entry(0, +1);
-  if (buttons & BUTTON_UP) {
-    search.cheat_menu_item = wrap(search.cheat_menu_item - 1, CHEAT_MENU_ITEM_COUNT);
-    return Outcome::Stay;
-  }
-  if (buttons & BUTTON_DOWN) {
-    search.cheat_menu_item = wrap(search.cheat_menu_item + 1, CHEAT_MENU_ITEM_COUNT);
-    return Outcome::Stay;
-  }
-  if (buttons & (BUTTON_Y | BUTTON_SELECT)) return Outcome::Leave;
-  return Outcome::Stay;
+  if (menu_move_highlight(buttons, search.cheat_menu_item, CHEAT_MENU_ITEM_COUNT)) return MenuStep::Stay;
+  if (buttons & (BUTTON_Y | BUTTON_SELECT)) return MenuStep::Leave;
+  return MenuStep::Stay;
 }
 
 // ---- The import list
@@ -425,7 +392,14 @@ bool import_line(int entry, const std::string& line) {
   return true;
 }
 
+void keep_import_cursor_in_list() {
+  const int count = int(list.lines.size());
+  const int last = count > 0 ? count - 1 : 0;
+  if (list.cursor > last) list.cursor = last;
+}
+
 void draw_import() {
+  keep_import_cursor_in_list();
   ui_draw_help_background();
   const int count = int(list.lines.size());
   for (int k = 0; k < IMPORT_ROWS; ++k) {
@@ -469,59 +443,57 @@ void cheat_menu_draw() {
   ui_draw_game_title();
 }
 
+MenuStep cheat_menu_step(const ButtonState& state) { return act_on(state.mask); }
+
 int cheat_menu() {
+  static const MenuScreen screen = {MenuReading::Presses, cheat_menu_draw, cheat_menu_step};
   buttons_wait_release();
   if (!search.ram_snapshot && have_snapshot()) take_snapshot();
   cheat_scan();
-  repeat = RepeatMemory{};
-  for (;;) {
-    cheat_menu_draw();
-    ui_flip();
-    uint32_t buttons;
-    if (!poll_accepted(repeat, buttons)) continue;
-    if (act_on(buttons) == Outcome::Leave) break;
-  }
+  menu_run(screen);
   buttons_wait_release();
-  clear_both_buffers();
+  ui_clear_display();
   return 1;
 }
 
+MenuStep cheat_import_step(const ButtonState& state) {
+  const uint32_t buttons = state.mask;
+  if (asks_to_quit(buttons)) return MenuStep::Leave;
+  if (buttons & BUTTON_SELECT) {
+    // Released first, so the cheat menu does not take the same press for its own leave.
+    buttons_wait_release();
+    return MenuStep::Leave;
+  }
+  const int count = int(list.lines.size());
+  const int last = count > 0 ? count - 1 : 0;
+  int& cursor = list.cursor;
+  if (buttons & BUTTON_UP) {
+    if (cursor > 0) --cursor;
+  } else if (buttons & BUTTON_DOWN) {
+    if (cursor < last) ++cursor;
+  } else if (buttons == BUTTON_LEFT) {
+    cursor = cursor < IMPORT_ROWS + 1 ? 0 : cursor - IMPORT_ROWS;
+  } else if (buttons == BUTTON_RIGHT) {
+    cursor = cursor + IMPORT_ROWS + 1 < count ? cursor + IMPORT_ROWS : last;
+  } else if (buttons & (BUTTON_A | BUTTON_B)) {
+    if (count > 0 && import_line(import_run.entry, list.lines[size_t(cursor)])) {
+      buttons_wait_release();
+      import_run.imported = true;
+      return MenuStep::Leave;
+    }
+  }
+  if (cursor < list.top) list.top = cursor;
+  if (cursor > list.top + IMPORT_ROWS - 1) list.top = cursor - (IMPORT_ROWS - 1);
+  return MenuStep::Stay;
+}
+
 int cheat_import(int entry) {
+  static const MenuScreen screen = {MenuReading::Presses, draw_import, cheat_import_step};
   buttons_wait_release();
   if (!list.loaded) load_list();
-  RepeatMemory importRepeat;
-  for (;;) {
-    const int count = int(list.lines.size());
-    const int last = count > 0 ? count - 1 : 0;
-    if (list.cursor > last) list.cursor = last;
-    draw_import();
-    ui_flip();
-    uint32_t buttons;
-    if (!poll_accepted(importRepeat, buttons)) continue;
-    if ((buttons & EXIT_COMBINATION) == EXIT_COMBINATION) app_exit(0);
-    if (buttons & BUTTON_SELECT) {
-      // Released first, so the cheat menu does not take the same press for its own leave.
-      buttons_wait_release();
-      return 0;
-    }
-    int& cursor = list.cursor;
-    if (buttons & BUTTON_UP) {
-      if (cursor > 0) --cursor;
-    } else if (buttons & BUTTON_DOWN) {
-      if (cursor < last) ++cursor;
-    } else if (buttons == BUTTON_LEFT) {
-      cursor = cursor < IMPORT_ROWS + 1 ? 0 : cursor - IMPORT_ROWS;
-    } else if (buttons == BUTTON_RIGHT) {
-      cursor = cursor + IMPORT_ROWS + 1 < count ? cursor + IMPORT_ROWS : last;
-    } else if (buttons & (BUTTON_A | BUTTON_B)) {
-      if (count > 0 && import_line(entry, list.lines[size_t(cursor)])) {
-        buttons_wait_release();
-        return 1;
-      }
-    }
-    if (cursor < list.top) list.top = cursor;
-    if (cursor > list.top + IMPORT_ROWS - 1) list.top = cursor - (IMPORT_ROWS - 1);
-  }
+  import_run = ImportRun{entry, false};
+  menu_run(screen);
+  return import_run.imported ? 1 : 0;
 }
 
 void cheat_menu_set_hooks(const CheatMenuHooks* newHooks) { hooks = newHooks ? newHooks : &REAL_HOOKS; }
@@ -530,5 +502,4 @@ void cheat_menu_reset_state() {
   delete[] cheat_menu_state.ram_snapshot;
   cheat_menu_state = CheatMenuState{};
   cheat_import_list = CheatImportList{};
-  repeat = RepeatMemory{};
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileRequester.h"
+#include "Menu.h"
 
 constexpr int CHEAT_MENU_ITEM_COUNT = 15;
 constexpr int CHEAT_MATCH_STORED = 10;  // addresses kept of a search
@@ -37,6 +38,8 @@ extern CheatImportList cheat_import_list;
 
 // Runs the menu until the player goes back; 1.
 int cheat_menu();
+// One accepted reading of the menu's buttons.
+MenuStep cheat_menu_step(const ButtonState& state);
 // Draws the whole menu, without presenting it.
 void cheat_menu_draw();
 // Recomputes the matches; none while there is no snapshot.
@@ -44,6 +47,8 @@ void cheat_scan();
 // Lets the player pick a line of the cheat list into entry; 1 when a line was
 // imported, 0 when the player left.
 int cheat_import(int entry);
+// One accepted reading of the import list's buttons.
+MenuStep cheat_import_step(const ButtonState& state);
 
 // Test hooks: the screens the menu opens and the snapshot's allocation.
 struct CheatMenuHooks {

@@ -39,15 +39,30 @@ std::string sort_key(const char* name) {
   return key;
 }
 
-// d_type says it on most file systems; the others (and links) are asked with stat.
-bool is_directory(const std::string& folder, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return true;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+// What stat says of the entry; false when it cannot be followed.
+bool stat_entry(const std::string& folder, const dirent* entry, struct stat& info) {
   std::string path = folder;
   if (!path.empty() && path.back() != '/') path.push_back('/');
   path += entry->d_name;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// d_type says it on most file systems; the others (and links) are asked with stat.
+bool needs_stat(const dirent* entry) { return entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK; }
+
+bool is_directory(const std::string& folder, const dirent* entry) {
+  if (entry->d_type == DT_DIR) return true;
   struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return needs_stat(entry) && stat_entry(folder, entry, info) && S_ISDIR(info.st_mode);
+}
+
+// Only plain files can be picked: a FIFO, a device or a socket in the folder
+// is not shown, so nothing can block on opening one. A link that leads
+// nowhere stays, and fails to load with the requester's message.
+bool is_offered_file(const std::string& folder, const dirent* entry) {
+  if (entry->d_type == DT_REG) return true;
+  struct stat info;
+  return needs_stat(entry) && (!stat_entry(folder, entry, info) || S_ISREG(info.st_mode));
 }
 
 // Archives may hold a cartridge, a cheat list or a settings file, never a
@@ -98,16 +113,17 @@ void list_directory(Listing& listing, const std::string& path, FileKind kind) {
   const size_t sorted_from = listing.size();
   DIR* folder = opendir(path.c_str());
   if (!folder) return;
-  while (listing.size() < LISTING_MAX_ENTRIES) {
-    const dirent* entry = readdir(folder);
-    if (!entry) break;
+  // Every entry: a listing cut at a count would leave out whatever readdir
+  // happened to return last, and the sort would never see it.
+  while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden names
     if (is_directory(path, entry)) {
       listing.push_back({FILE_KIND_NONE, true, std::string(entry->d_name) + "/"});
       continue;
     }
     const FileKind entryKind = file_kind_of(entry->d_name);
-    if (is_offered(entryKind, kind)) listing.push_back({entryKind, false, entry->d_name});
+    if (is_offered(entryKind, kind) && is_offered_file(path, entry))
+      listing.push_back({entryKind, false, entry->d_name});
   }
   closedir(folder);
   // Introsort keeps an already ordered folder from the quadratic worst case.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The most entries any listing holds.
+// The most subfolders a subfolder listing holds.
 constexpr size_t LISTING_MAX_ENTRIES = 2048;
 
 // What a file is, from the text after the last "." of its name, ignoring case.
@@ -34,9 +34,9 @@ using Listing = std::vector<ListingEntry>;
 // The listing order, as strcmp: folders before files, then compare_entry_names.
 int compare_entries(const ListingEntry& a, const ListingEntry& b);
 
-// Replaces listing with path's subfolders and its files of kind (archives
-// too, unless kind is a keyboard mapping or a joystick profile), skipping
-// names that start with ".", at most LISTING_MAX_ENTRIES with the "..".
+// Replaces listing with path's subfolders and its regular files of kind
+// (archives too, unless kind is a keyboard mapping or a joystick profile),
+// all of them, skipping names that start with ".".
 // A folder that cannot be read leaves just the ".." (nothing at "./").
 void list_directory(Listing& listing, const std::string& path, FileKind kind);
 

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
-#include "App.h"
 #include "Buttons.h"
+#include "Menu.h"
 #include "Profiles.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
-#include "Ticks.h"
 #include "Toolkit.h"
 #include "VirtualKeyboard.h"
 
@@ -29,9 +29,6 @@ const char* const START_FOLDERS[ASKED_KINDS] = {"/roms/", "/kbd/", "/joy/", "/ch
 const char ROOT_FOLDER[] = "./";
 const char PARENT_ENTRY[] = "..";
 
-constexpr uint32_t PAD_BITS = 0xFFFF;
-constexpr uint32_t REPEAT_US = 150000;  // a held or idle state is handled again this often
-constexpr uint32_t POLL_SLEEP_MS = 1;
 constexpr int PAGE_STEP = 10;
 constexpr int RETURN_ROW = 3;  // the folder just left shows on the fourth row
 
@@ -83,6 +80,9 @@ struct RequesterState {
   bool keyboard = false;
   Preview preview;
   std::vector<CommentNode> comments;
+  std::string* start_folder = nullptr;  // the caller's, set to the folder a file was picked or deleted in
+  std::string picked;                   // the path of the file picked
+  bool was_picked = false;
 };
 RequesterState requester;
 
@@ -123,6 +123,7 @@ void build_comment_index() {
   if (!format_path(folder, "%s/txt", settings.home_folder.c_str())) return;
   DIR* directory = opendir(folder.c_str());
   if (!directory) return;
+  std::unordered_set<std::string> games;  // keys of the games indexed
   while (const dirent* entry = readdir(directory)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !has_txt_extension(name)) continue;
@@ -131,9 +132,8 @@ void build_comment_index() {
     if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
       continue;
     const std::string game = without_extension(name);
-    const bool known = std::any_of(requester.comments.begin(), requester.comments.end(),
-                                   [&](const CommentNode& node) { return strcasecmp(node.game.c_str(), game.c_str()) == 0; });
-    if (!known) requester.comments.push_back({game, name});  // the first file met stands for its game
+    // The first file met stands for its game.
+    if (games.insert(game_key(game)).second) requester.comments.push_back({game, name});
   }
   closedir(directory);
 }
@@ -211,7 +211,7 @@ void draw_requester() {
   ui_draw_help_background();
   draw_comment();
   ui_restore_rect(0, LIST_Y, LIST_AREA_WIDTH, LIST_AREA_HEIGHT);
-  if (requester.preview.thumbnail) ui_blit_image(THUMBNAIL_X, THUMBNAIL_Y, ui_preview_image());
+  if (requester.preview.thumbnail) ui_blit_image(THUMBNAIL_X, THUMBNAIL_Y, slots_preview_image());
   for (int row = 0; row < REQUESTER_ROWS; ++row) {
     const int index = requester.first_row + row;
     if (index >= listing_size()) break;
@@ -228,21 +228,6 @@ void draw_requester() {
     quillet_move(0, KEYBOARD_DY);
     quillet_draw(settings.quillet_trans);
   }
-  ui_flip();
-}
-
-// Polls without waiting for a press: a change of the buttons is handled at
-// once, an unchanged state (held or idle) again after 150 ms.
-ButtonState read_buttons(uint32_t& previous, uint32_t& accepted) {
-  ButtonState state;
-  for (;;) {
-    buttons_read(state);
-    if ((state.mask & PAD_BITS) != previous || state.time - accepted > REPEAT_US) break;
-    ticks_sleep_ms(POLL_SLEEP_MS);
-  }
-  previous = state.mask & PAD_BITS;
-  accepted = state.time;
-  return state;
 }
 
 void go_up() {
@@ -265,7 +250,7 @@ void go_up() {
   }
 }
 
-Outcome choose(std::string& picked, std::string& start) {
+Outcome choose() {
   const ListingEntry* entry = highlighted();
   if (!entry) return Outcome::Stay;
   if (entry->directory && entry->name == PARENT_ENTRY) {
@@ -273,19 +258,22 @@ Outcome choose(std::string& picked, std::string& start) {
     return Outcome::Stay;
   }
   std::string path;
-  if (!join(path, requester.directory, entry->name)) return Outcome::Stay;  // too long to enter or pick
+  if (!join(path, requester.directory, entry->name)) {
+    menu_show_message(file_requester_draw, PROMPT_X, PROMPT_Y, "Name too long !", COLOUR_RED);
+    return Outcome::Stay;
+  }
   if (entry->directory) {
     show(path);
     requester_cursor = 0;
     requester.first_row = 0;
     return Outcome::Stay;
   }
-  picked = path;
-  start = requester.directory;
+  requester.picked = path;
+  *requester.start_folder = requester.directory;
   return Outcome::Picked;
 }
 
-void delete_highlighted(std::string& start) {
+void delete_highlighted() {
   const ListingEntry* entry = highlighted();
   if (!entry || entry->directory) return;
   std::string path;
@@ -303,7 +291,7 @@ void delete_highlighted(std::string& start) {
   // unlink rather than remove: remove would also take an empty folder that
   // took the file's name since the listing was read.
   unlink(path.c_str());
-  start = requester.directory;
+  *requester.start_folder = requester.directory;
 }
 
 void move_highlight(int step) {
@@ -312,14 +300,14 @@ void move_highlight(int step) {
 }
 
 // The first matching rule of the buttons.
-Outcome act(uint32_t buttons, std::string& picked, std::string& start) {
+Outcome act(uint32_t buttons) {
   if (buttons & BUTTON_START) {
     requester.keyboard = true;
     return Outcome::Stay;
   }
   if (buttons & (BUTTON_A | BUTTON_B)) {
     requester.search.active = false;
-    return choose(picked, start);
+    return choose();
   }
   if (buttons & BUTTON_X) {
     requester.search.active = false;
@@ -337,7 +325,7 @@ Outcome act(uint32_t buttons, std::string& picked, std::string& start) {
     move_highlight(+PAGE_STEP);
   else if (buttons & BUTTON_RTRIGGER) {
     requester.search.active = false;
-    delete_highlighted(start);
+    delete_highlighted();
   }
   return Outcome::Stay;
 }
@@ -367,7 +355,7 @@ void letter_search(int typed) {
   if (found >= 0) requester_cursor = found;
 }
 
-Outcome keyboard_input(const ButtonState& state, std::string& picked, std::string& start) {
+Outcome keyboard_input(const ButtonState& state) {
   const int code = quillet_input(state);
   if (code == QUILLET_SELECT || code == QUILLET_START) {
     buttons_wait_release();
@@ -375,12 +363,12 @@ Outcome keyboard_input(const ButtonState& state, std::string& picked, std::strin
   } else if (code > ' ') {
     letter_search(code);
   } else if (code == ' ') {
-    return act(BUTTON_B, picked, start);
+    return act(BUTTON_B);
   }
   return Outcome::Stay;
 }
 
-int load_picked(FileKind asked, const std::string& path) {
+int load_picked(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return -1;
   auto readable = [&]() {
@@ -389,9 +377,8 @@ int load_picked(FileKind asked, const std::string& path) {
     return file != nullptr;
   };
   switch (file_kind_of(path)) {
-    case FILE_KIND_CARTRIDGE: return load_game_file(path.c_str());
     // An archive picked for a profile holds nothing that kind can load.
-    case FILE_KIND_ARCHIVE: return asked == FILE_KIND_CARTRIDGE ? load_game_file(path.c_str()) : 1;
+    case FILE_KIND_ARCHIVE: return 1;
     case FILE_KIND_KEYBOARD: return load_keyboard_file(path.c_str()) == 0 ? 1 : -1;
     case FILE_KIND_JOYSTICK: return load_joystick_file(path.c_str()) == 0 ? 1 : -1;
     // These two readers report nothing; an unreadable file must not empty
@@ -410,6 +397,23 @@ int load_picked(FileKind asked, const std::string& path) {
 
 }  // namespace
 
+void file_requester_draw() {
+  refresh_preview();
+  draw_requester();
+}
+
+MenuStep file_requester_step(const ButtonState& state) {
+  const Outcome outcome = requester.keyboard ? keyboard_input(state) : act(state.mask);
+  if (outcome == Outcome::Picked) requester.was_picked = true;
+  if (outcome != Outcome::Stay) return MenuStep::Leave;
+  follow_highlight();
+  return MenuStep::Stay;
+}
+
+namespace {
+const MenuScreen REQUESTER_SCREEN = {MenuReading::Changes, file_requester_draw, file_requester_step};
+}  // namespace
+
 int file_browser(FileKind kind, std::string& picked, std::string& directory) {
   build_thumbnail_list();
   build_comment_index();
@@ -422,32 +426,31 @@ int file_browser(FileKind kind, std::string& picked, std::string& directory) {
   requester.search = LetterSearch{};
   requester.keyboard = false;
   requester.preview = Preview{};
+  requester.start_folder = &directory;
+  requester.picked.clear();
+  requester.was_picked = false;
   if (requester_cursor < 0 || requester_cursor >= listing_size()) requester_cursor = 0;
   follow_highlight();
+  menu_run(REQUESTER_SCREEN);
+  requester.start_folder = nullptr;
+  if (!requester.was_picked) return 0;
+  picked = requester.picked;
+  return 1;
+}
 
-  uint32_t previous = 0;
-  uint32_t accepted = ticks_now_ms() * 1000u;  // the buttons' time stamps count the same way
-  for (;;) {
-    refresh_preview();
-    draw_requester();
-    const ButtonState state = read_buttons(previous, accepted);
-    const Outcome outcome = requester.keyboard ? keyboard_input(state, picked, directory)
-                                               : act(state.mask & PAD_BITS, picked, directory);
-    if (outcome == Outcome::Picked) return 1;
-    if (outcome == Outcome::Left) return 0;
-    follow_highlight();
-  }
+bool file_requester_pick(FileKind kind, std::string& picked) {
+  if (!is_asked_kind(kind)) return false;
+  start_folders_once();
+  buttons_wait_release();
+  const bool chosen = file_browser(kind, picked, requester.start[kind]) == 1;
+  buttons_wait_release();
+  return chosen;
 }
 
 int file_requester(FileKind kind) {
-  if (!is_asked_kind(kind)) return 0;
-  start_folders_once();
-  buttons_wait_release();
+  if (kind == FILE_KIND_CARTRIDGE) return 0;  // a cartridge is the application's to load
   std::string picked;
-  int result = 0;
-  if (file_browser(kind, picked, requester.start[kind]) == 1) result = load_picked(kind, picked);
-  buttons_wait_release();
-  return result;
+  return file_requester_pick(kind, picked) ? load_picked(picked) : 0;
 }
 
 std::string file_requester_start_directory(FileKind kind) {

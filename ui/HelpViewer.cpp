@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Buttons.h"
+#include "Menu.h"
 #include "Toolkit.h"
 
 int help_top = 0;
@@ -12,7 +13,6 @@ namespace {
 const char HELP_FILE[] = "./help.txt";
 const char MISSING_TEXT[] = "no help file found !";
 constexpr int ROW_HEIGHT = 10;
-constexpr uint32_t REPEAT_US = 150000;
 
 struct HelpState {
   bool loaded = false;  // read once per run: a changed file shows after a restart
@@ -96,35 +96,28 @@ void help_draw() {
   }
 }
 
+MenuStep help_step(const ButtonState& state) {
+  const uint32_t buttons = state.mask;
+  if (buttons & BUTTON_SELECT) return MenuStep::Leave;
+  if (buttons & BUTTON_UP) {
+    if (help_top > 0) --help_top;
+  } else if (buttons & BUTTON_DOWN) {
+    if (help_top + 1 < line_count()) ++help_top;
+  } else if (buttons == BUTTON_LEFT) {
+    help_top = help_top < HELP_PAGE_LINES + 1 ? 0 : help_top - HELP_PAGE_LINES;
+  } else if (buttons == BUTTON_RIGHT) {
+    if (help_top + HELP_PAGE_LINES + 1 < line_count()) help_top += HELP_PAGE_LINES;
+  }
+  return MenuStep::Stay;
+}
+
 int help_viewer() {
+  static const MenuScreen screen = {MenuReading::Presses, help_draw, help_step};
   buttons_wait_release();
   help_load();
   // A top left from a longer text cannot point past this one.
   if (help_top >= line_count()) help_top = 0;
-  bool repeat_valid = false;
-  uint32_t repeat_buttons = 0;
-  uint32_t repeat_time = 0;
-  for (;;) {
-    help_draw();
-    ui_flip();
-    ButtonState state;
-    buttons_wait_press(state);
-    const uint32_t buttons = state.mask & 0xFFFF;
-    if (repeat_valid && buttons == repeat_buttons && state.time - repeat_time <= REPEAT_US) continue;
-    repeat_valid = true;
-    repeat_buttons = buttons;
-    repeat_time = state.time;
-    if (buttons & BUTTON_SELECT) break;
-    if (buttons & BUTTON_UP) {
-      if (help_top > 0) --help_top;
-    } else if (buttons & BUTTON_DOWN) {
-      if (help_top + 1 < line_count()) ++help_top;
-    } else if (buttons == BUTTON_LEFT) {
-      help_top = help_top < HELP_PAGE_LINES + 1 ? 0 : help_top - HELP_PAGE_LINES;
-    } else if (buttons == BUTTON_RIGHT) {
-      if (help_top + HELP_PAGE_LINES + 1 < line_count()) help_top += HELP_PAGE_LINES;
-    }
-  }
+  menu_run(screen);
   buttons_wait_release();
   return 1;
 }

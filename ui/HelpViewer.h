@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Menu.h"
+
 constexpr int HELP_PAGE_LINES = 24;
 constexpr int HELP_COLUMNS = 53;
 constexpr size_t HELP_MAX_LINES = 4096;
@@ -10,6 +12,8 @@ constexpr size_t HELP_LINE_MAX = 511;  // longer lines are read as several
 
 // The viewer's loop, left with SELECT; always 1.
 int help_viewer();
+// One accepted reading of the viewer's buttons.
+MenuStep help_step(const ButtonState& state);
 // Reads "./help.txt" on the first call of the run; later calls do nothing.
 void help_load();
 // Draws the page from help_top over the help background, without presenting it.

@@ -2,25 +2,23 @@
 
 #include <cstdio>
 
-#include "Audio.h"
 #include "Buttons.h"
 #include "CheatMenu.h"
 #include "Editor.h"
 #include "FileRequester.h"
 #include "HelpViewer.h"
+#include "JoystickMenu.h"
 #include "KeyboardMenu.h"
 #include "Platform.h"
 #include "SafeFile.h"
-#include "RepeatMemory.h"
+#include "Menu.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
-#include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
 
 int main_menu_item = 6;
-int selected_slot = 0;
 
 namespace {
 
@@ -51,9 +49,10 @@ constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 
-RepeatMemory repeat;  // cleared after a submenu
-
-enum class Outcome { Stay, Leave };
+struct MainMenuState {
+  std::string picked_game;  // the cartridge the player picked, for the application to load
+};
+MainMenuState menu;
 
 const char* entry_label(int entry) {
   if (entry == ENTRY_COMMENT) return comment_present ? "View comment" : "New comment";
@@ -88,31 +87,24 @@ void draw_slot_list() {
 }
 
 void show_message(const char* text, UiColour colour) {
-  main_menu_draw();
-  ui_show_message(MESSAGE_X, MESSAGE_Y, text, ui_map_rgb(colour));
+  menu_show_message(main_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
 }
-
-int wrap(int value, int count) { return (value % count + count) % count; }
 
 void reset_from_menu() {
-  main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "Reset Atari !", ui_map_rgb(COLOUR_RED));
-  ui_flip();
-  reset_machine();
-  ticks_sleep_ms(1000);
+  menu_show_while(main_menu_draw, MESSAGE_X, MESSAGE_Y, "Reset Atari !", COLOUR_RED, reset_machine);
 }
 
-Outcome load_selected_slot() {
+MenuStep load_selected_slot() {
   if (!save_slots[selected_slot].used) {
     show_message("Slot is empty !", COLOUR_YELLOW);
-    return Outcome::Stay;
+    return MenuStep::Stay;
   }
   if (load_slot(selected_slot) == 0) {
     show_message("File loaded !", COLOUR_YELLOW);
-    return Outcome::Leave;
+    return MenuStep::Leave;
   }
   show_message("Can't load file !", COLOUR_RED);
-  return Outcome::Stay;
+  return MenuStep::Stay;
 }
 
 void save_selected_slot() {
@@ -131,7 +123,7 @@ void delete_selected_slot() {
     show_message("Can't delete file !", COLOUR_RED);
 }
 
-// Each submenu runs its own loop; the next press here is accepted at once.
+// Each submenu runs on its own; the next press here is accepted at once.
 void open_submenu(int entry) {
   switch (entry) {
     case ENTRY_HELP: help_viewer(); break;
@@ -141,95 +133,93 @@ void open_submenu(int entry) {
     case ENTRY_SETTINGS: settings_menu(); break;
     default: break;
   }
-  repeat.valid = false;
 }
 
-Outcome load_rom() {
-  int result = file_requester(FILE_KIND_CARTRIDGE);
-  repeat.valid = false;
-  if (result == 1) {
-    show_message("File loaded !", COLOUR_YELLOW);
-    return Outcome::Leave;
+// A picked cartridge is loaded by the application, which then reports back.
+MenuStep load_rom() {
+  if (!file_requester_pick(FILE_KIND_CARTRIDGE, menu.picked_game)) return MenuStep::Stay;
+  return MenuStep::Leave;
+}
+
+// The prompt takes the next press on its own: B asks the program to end.
+void confirm_exit() {
+  main_menu_draw();
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_flip();
+  buttons_wait_release();
+  ButtonState state;
+  buttons_wait_press(state);
+  if (state.mask & BUTTON_B) {
+    quit_request();
+    return;
   }
-  if (result == -1) show_message("Can't load file !", COLOUR_RED);
-  return Outcome::Stay;
+  buttons_wait_release();
 }
 
-Outcome run_entry(int step) {
+MenuStep run_entry(int step) {
   switch (main_menu_item) {
     case ENTRY_SCREENSHOT:
-      screenshot_countdown = 10;
-      return Outcome::Leave;
+      screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
+      return MenuStep::Leave;
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();
-      repeat.valid = false;
-      return Outcome::Stay;
+      return MenuStep::Stay;
     case ENTRY_LOAD_SLOT:
     case ENTRY_SAVE_SLOT:
     case ENTRY_DELETE_SLOT:
       if (step != 0) {
-        selected_slot = wrap(selected_slot + step, SLOT_COUNT);
-        return Outcome::Stay;
+        selected_slot = menu_wrap(selected_slot + step, SLOT_COUNT);
+        return MenuStep::Stay;
       }
       if (main_menu_item == ENTRY_LOAD_SLOT) return load_selected_slot();
       if (main_menu_item == ENTRY_SAVE_SLOT)
         save_selected_slot();
       else
         delete_selected_slot();
-      return Outcome::Stay;
+      return MenuStep::Stay;
     case ENTRY_LOAD_ROM:
       return load_rom();
     case ENTRY_COMMENT:
       edit_comment();
-      repeat.valid = false;
-      return Outcome::Stay;
+      return MenuStep::Stay;
     case ENTRY_RESET:
       reset_from_menu();
-      return Outcome::Leave;
+      return MenuStep::Leave;
     case ENTRY_BACK:
-      return Outcome::Leave;
+      return MenuStep::Leave;
     case ENTRY_EXIT:
-      main_menu_confirm_exit();
-      return Outcome::Stay;
+      confirm_exit();
+      return MenuStep::Stay;
     default:
       open_submenu(main_menu_item);
-      return Outcome::Stay;
+      return MenuStep::Stay;
   }
 }
 
+}  // namespace
+
 // First matching rule of the menu's buttons.
-Outcome act_on(uint32_t buttons) {
+MenuStep main_menu_step(const ButtonState& state) {
+  const uint32_t buttons = state.mask;
   if (buttons & BUTTON_LTRIGGER) {
     open_submenu(ENTRY_SETTINGS);
-    return Outcome::Stay;
+    return MenuStep::Stay;
   }
   if (buttons & BUTTON_RTRIGGER) {
     reset_from_menu();
-    return Outcome::Leave;
+    return MenuStep::Leave;
   }
   if (buttons == BUTTON_LEFT) return run_entry(-1);
   if (buttons == BUTTON_RIGHT) return run_entry(+1);
   if (buttons == BUTTON_B || buttons == BUTTON_A) return run_entry(0);
-  if (buttons & BUTTON_UP) {
-    main_menu_item = wrap(main_menu_item - 1, MAIN_MENU_ITEM_COUNT);
-    return Outcome::Stay;
-  }
-  if (buttons & BUTTON_DOWN) {
-    main_menu_item = wrap(main_menu_item + 1, MAIN_MENU_ITEM_COUNT);
-    return Outcome::Stay;
-  }
-  if (buttons & (BUTTON_Y | BUTTON_SELECT)) return Outcome::Leave;
-  return Outcome::Stay;
+  if (menu_move_highlight(buttons, main_menu_item, MAIN_MENU_ITEM_COUNT)) return MenuStep::Stay;
+  if (buttons & (BUTTON_Y | BUTTON_SELECT)) return MenuStep::Leave;
+  return MenuStep::Stay;
 }
 
-void clear_both_buffers() {
-  for (int i = 0; i < 2; ++i) {
-    ui_fill_screen(ui_map_rgb(COLOUR_BLACK));
-    ui_flip();
-  }
-}
-
+namespace {
+const MenuScreen MAIN_MENU_SCREEN = {MenuReading::Presses, main_menu_draw, main_menu_step};
 }  // namespace
 
 void main_menu_draw() {
@@ -242,39 +232,27 @@ void main_menu_draw() {
   ui_draw_game_title();
 }
 
-int main_menu() {
-  audio_pause();
-  buttons_wait_release();
-  repeat = RepeatMemory{};
-  for (;;) {
-    main_menu_draw();
-    ui_flip();
-    ButtonState state;
-    buttons_wait_press(state);
-    uint32_t buttons = state.mask & 0xFFFF;
-    if (!repeat.accept(buttons, state.time)) continue;
-    if (act_on(buttons) == Outcome::Leave) break;
-  }
-  buttons_wait_release();
-  clear_both_buffers();
-  ui_fill_capture(ui_map_rgb(COLOUR_BLACK));
-  audio_resume();
-  return 1;
+void main_menu_open() { buttons_wait_release(); }
+
+std::string main_menu_run() {
+  menu.picked_game.clear();
+  menu_run(MAIN_MENU_SCREEN);
+  return menu.picked_game;
 }
 
-int main_menu_confirm_exit() {
-  main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
-  ui_flip();
+bool main_menu_report_load(bool loaded) {
+  if (loaded)
+    show_message("File loaded !", COLOUR_YELLOW);
+  else
+    show_message("Can't load file !", COLOUR_RED);
+  return loaded;
+}
+
+void main_menu_close() {
   buttons_wait_release();
-  ButtonState state;
-  buttons_wait_press(state);
-  if (state.mask & BUTTON_B) {
-    clear_both_buffers();
-    app_exit(0);
-  }
-  buttons_wait_release();
-  return 0;
+  ui_clear_display();
+  // No old picture under the next thumbnails.
+  if (SDL_Surface* capture = screen_capture()) SDL_FillRect(capture, nullptr, 0);
 }
 
 void edit_comment() {
@@ -286,5 +264,5 @@ void edit_comment() {
 void main_menu_reset_state() {
   main_menu_item = ENTRY_LOAD_ROM;
   selected_slot = 0;
-  repeat = RepeatMemory{};
+  menu = MainMenuState{};
 }

@@ -1,14 +1,27 @@
 // MainMenu: the front end's hub, opened at start and with SELECT during play.
+// The application opens it, runs it and closes it; a cartridge picked with
+// "Load Rom" comes back from the run for the application to load.
 #pragma once
+#include <string>
+
+#include "Menu.h"
 
 constexpr int MAIN_MENU_ITEM_COUNT = 15;
 
 extern int main_menu_item;  // the highlighted entry, kept for the run
-extern int selected_slot;   // the slot the menu and the hotkeys use
 
-int main_menu();
+void main_menu_open();
+// Runs the menu until the player leaves; the path of a cartridge picked to
+// play, or empty.
+std::string main_menu_run();
+// "File loaded !" or "Can't load file !" over the menu for the picked
+// cartridge; true (the menu is to close) when it loaded.
+bool main_menu_report_load(bool loaded);
+void main_menu_close();
+
 void main_menu_draw();
-int main_menu_confirm_exit();
+// One accepted reading of the menu's buttons.
+MenuStep main_menu_step(const ButtonState& state);
 void edit_comment();
 
 // Back to the state at program start (tests).

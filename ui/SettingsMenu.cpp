@@ -8,9 +8,8 @@
 #include "Input.h"
 #include "Platform.h"
 #include "Profiles.h"
-#include "RepeatMemory.h"
+#include "Menu.h"
 #include "Settings.h"
-#include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
 
@@ -67,8 +66,6 @@ const EntryRow ENTRIES[SETTINGS_MENU_ITEM_COUNT] = {
 constexpr int LABEL_X = 10;
 constexpr int MESSAGE_X = 170;
 constexpr int MESSAGE_Y = 110;
-constexpr uint32_t PAUSE_MS = 1000;
-constexpr uint32_t PAD_BITS = 0xFFFF;
 
 // One value per entry that has one, in entry order.
 struct WorkingCopy {
@@ -79,11 +76,9 @@ struct WorkingCopy {
 struct SettingsMenuState {
   bool open = false;
   WorkingCopy working;
-  RepeatMemory repeat;  // cleared after a file operation, whose screens took the buttons
+  bool discard = false;  // left with Y: the working copy is thrown away
 };
 SettingsMenuState menu;
-
-enum class Outcome { Stay, Apply, Discard };
 
 WorkingCopy copy_of_record() {
   WorkingCopy copy;
@@ -145,8 +140,7 @@ void draw(const WorkingCopy& shown) {
 }
 
 void show_message(const char* text, UiColour colour) {
-  settings_menu_draw();
-  ui_show_message(MESSAGE_X, MESSAGE_Y, text, ui_map_rgb(colour));
+  menu_show_message(settings_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
 }
 
 int32_t clamp(int32_t value, int32_t min, int32_t max) {
@@ -178,7 +172,6 @@ void load_settings() {
   } else if (result == -1) {
     show_message("Can't load file !", COLOUR_RED);
   }
-  menu.repeat = RepeatMemory{};
 }
 
 void save_settings_file() {
@@ -187,60 +180,43 @@ void save_settings_file() {
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);
-  menu.repeat = RepeatMemory{};
+  menu_forget_repeat();
 }
 
-Outcome run_entry(int direction) {
+MenuStep run_entry(int direction) {
   switch (settings_menu_item) {
-    case ENTRY_LOAD: load_settings(); return Outcome::Stay;
-    case ENTRY_SAVE: save_settings_file(); return Outcome::Stay;
-    case ENTRY_RESET: settings_reset_with_message(); return Outcome::Stay;
-    case ENTRY_BACK: return Outcome::Apply;
-    default: step_value(settings_menu_item, direction); return Outcome::Stay;
+    case ENTRY_LOAD: load_settings(); return MenuStep::Stay;
+    case ENTRY_SAVE: save_settings_file(); return MenuStep::Stay;
+    case ENTRY_RESET: settings_reset_with_message(); return MenuStep::Stay;
+    case ENTRY_BACK: return MenuStep::Leave;
+    default: step_value(settings_menu_item, direction); return MenuStep::Stay;
   }
-}
-
-int wrap(int value, int count) { return (value % count + count) % count; }
-
-// The first matching rule of the menu's buttons.
-Outcome act_on(uint32_t buttons) {
-  if (buttons & BUTTON_RTRIGGER) {
-    settings_reset_with_message();
-    return Outcome::Apply;
-  }
-  if (buttons == BUTTON_RIGHT) return run_entry(+1);
-  if (buttons == BUTTON_LEFT || buttons == BUTTON_A || buttons == BUTTON_B) return run_entry(-1);
-  if (buttons & BUTTON_UP) {
-    settings_menu_item = wrap(settings_menu_item - 1, SETTINGS_MENU_ITEM_COUNT);
-    return Outcome::Stay;
-  }
-  if (buttons & BUTTON_DOWN) {
-    settings_menu_item = wrap(settings_menu_item + 1, SETTINGS_MENU_ITEM_COUNT);
-    return Outcome::Stay;
-  }
-  if (buttons & BUTTON_Y) return Outcome::Discard;
-  if (buttons & BUTTON_SELECT) return Outcome::Apply;
-  return Outcome::Stay;
 }
 
 }  // namespace
 
+// The first matching rule of the menu's buttons.
+MenuStep settings_menu_step(const ButtonState& state) {
+  const uint32_t buttons = state.mask;
+  if (buttons & BUTTON_RTRIGGER) {
+    settings_reset_with_message();
+    return MenuStep::Leave;
+  }
+  if (buttons == BUTTON_RIGHT) return run_entry(+1);
+  if (buttons == BUTTON_LEFT || buttons == BUTTON_A || buttons == BUTTON_B) return run_entry(-1);
+  if (menu_move_highlight(buttons, settings_menu_item, SETTINGS_MENU_ITEM_COUNT)) return MenuStep::Stay;
+  if (buttons & (BUTTON_Y | BUTTON_SELECT)) return menu_leave_applying(buttons, menu.discard);
+  return MenuStep::Stay;
+}
+
 int settings_menu() {
+  static const MenuScreen screen = {MenuReading::Presses, settings_menu_draw, settings_menu_step};
   buttons_wait_release();
   menu.working = copy_of_record();
-  menu.repeat = RepeatMemory{};
   menu.open = true;
-  Outcome outcome = Outcome::Stay;
-  while (outcome == Outcome::Stay) {
-    settings_menu_draw();
-    ui_flip();
-    ButtonState state;
-    buttons_wait_press(state);
-    const uint32_t buttons = state.mask & PAD_BITS;
-    if (!menu.repeat.accept(buttons, state.time)) continue;
-    outcome = act_on(buttons);
-  }
-  if (outcome == Outcome::Apply) apply_working_copy();
+  menu.discard = false;
+  menu_run(screen);
+  if (!menu.discard) apply_working_copy();
   menu.open = false;
   buttons_wait_release();
   ui_clear_display();
@@ -250,12 +226,10 @@ int settings_menu() {
 void settings_menu_draw() { draw(menu.open ? menu.working : copy_of_record()); }
 
 void settings_reset_with_message() {
-  settings_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "Reset Settings !", ui_map_rgb(COLOUR_RED));
-  ui_flip();
-  reset_settings();
-  menu.working = copy_of_record();
-  ticks_sleep_ms(PAUSE_MS);
+  menu_show_while(settings_menu_draw, MESSAGE_X, MESSAGE_Y, "Reset Settings !", COLOUR_RED, [] {
+    reset_settings();
+    menu.working = copy_of_record();
+  });
 }
 
 void settings_menu_reset_state() {

@@ -1,6 +1,7 @@
 // SettingsMenu: every setting on a working copy, applied with SELECT and
 // thrown away with Y.
 #pragma once
+#include "Menu.h"
 
 constexpr int SETTINGS_MENU_ITEM_COUNT = 16;
 
@@ -9,6 +10,8 @@ extern int settings_menu_item;
 
 // Runs the menu until the player leaves; 1.
 int settings_menu();
+// One accepted reading of the menu's buttons.
+MenuStep settings_menu_step(const ButtonState& state);
 // Draws the whole menu without presenting it: the working copy while the menu
 // is open, the settings in force otherwise.
 void settings_menu_draw();

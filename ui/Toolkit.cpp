@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Audio.h"
 #include "Buttons.h"
 #include "Font.h"
 #include "Slots.h"
-#include "Ticks.h"
 #include "VirtualKeyboard.h"
 
 namespace {
@@ -26,15 +24,10 @@ constexpr int SPLASH_BUTTON_READS = 50;
 constexpr int TITLE_BUFFER = 30;  // "Game: " and at most 23 characters of the name
 constexpr int TITLE_RIGHT = 300;  // the title ends at column 299
 constexpr int TITLE_Y = 5;
-constexpr uint32_t MESSAGE_MS = 1000;
-constexpr uint32_t EXIT_PAUSE_MS = 1000;
 
 struct ToolkitState {
   const UiFont* font = &FONT_6X10_INFO;
   SDL_Surface* screen = nullptr;
-  SDL_Surface* capture = nullptr;
-  SDL_Surface* slots[SLOT_COUNT] = {};
-  SDL_Surface* preview = nullptr;
   SDL_Surface* menu = nullptr;
   SDL_Surface* thumb = nullptr;
   SDL_Surface* help = nullptr;
@@ -158,12 +151,6 @@ bool clip_rect(int x, int y, int w, int h, int& x0, int& y0, int& x1, int& y1) {
   return x0 <= x1 && y0 <= y1;
 }
 
-SDL_Surface* create_in_screen_format(int w, int h) {
-  const SDL_PixelFormat* format = toolkit.screen->format;
-  return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, format->BitsPerPixel, format->Rmask, format->Gmask,
-                              format->Bmask, 0);
-}
-
 void free_image(SDL_Surface*& image) {
   if (image) SDL_FreeSurface(image);
   image = nullptr;
@@ -171,27 +158,14 @@ void free_image(SDL_Surface*& image) {
 
 }  // namespace
 
-int ui_init_video() {
-  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return 0;
-  SDL_JoystickEventState(SDL_ENABLE);
-  SDL_JoystickOpen(0);  // the handheld may have none
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return 0;
+bool ui_start() {
   toolkit.font = &FONT_6X10_INFO;
-  toolkit.screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0);
-  if (!toolkit.screen) return 0;
-  if (!toolkit.capture) toolkit.capture = create_in_screen_format(SCREEN_WIDTH, SCREEN_HEIGHT);
-  SDL_ShowCursor(SDL_DISABLE);
+  toolkit.screen = screen_surface();
+  if (!toolkit.screen) return false;
   ui_show_splash();
   quillet_load();
   quillet_set_target(toolkit.screen);
-  for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-    if (!toolkit.slots[slot])
-      toolkit.slots[slot] = create_in_screen_format(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
-    save_slots[slot].thumbnail = toolkit.slots[slot];
-  }
-  if (!toolkit.preview) toolkit.preview = create_in_screen_format(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
-  audio_open();
-  return 1;
+  return true;
 }
 
 void ui_show_splash() {
@@ -228,8 +202,6 @@ void ui_clear_display() {
 }
 
 void ui_fill_screen(uint32_t colour) { fill_surface16(toolkit.screen, colour); }
-
-void ui_fill_capture(uint32_t colour) { fill_surface16(toolkit.capture, colour); }
 
 void ui_fill_rect(int x, int y, int w, int h, uint32_t colour, int mode) {
   int x0, y0, x1, y1;
@@ -316,25 +288,7 @@ void ui_draw_game_title() {
   ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title, ui_map_rgb(COLOUR_WHITE));
 }
 
-void ui_show_message(int x, int y, const char* text, uint32_t colour) {
-  ui_draw_text(x, y, text, colour);
-  ui_flip();
-  ticks_sleep_ms(MESSAGE_MS);  // a plain pause: presses made meanwhile wait for the next poll
-}
-
-void app_exit(int code) {
-  SDL_CloseAudio();
-  SDL_Quit();
-  ticks_sleep_ms(EXIT_PAUSE_MS);
-  std::exit(code);
-}
-
 SDL_Surface* ui_screen() { return toolkit.screen; }
-SDL_Surface* ui_capture() { return toolkit.capture; }
-SDL_Surface* ui_slot_image(int slot) {
-  return slot >= 0 && slot < SLOT_COUNT ? toolkit.slots[slot] : nullptr;
-}
-SDL_Surface* ui_preview_image() { return toolkit.preview; }
 SDL_Surface* ui_default_thumbnail() { return toolkit.thumb; }
 
 SDL_Surface* ui_set_screen(SDL_Surface* screen) {

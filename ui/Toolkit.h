@@ -1,12 +1,12 @@
-// Toolkit: the screen, the bitmap font, text and rectangles, background images,
-// the one-line message and the orderly program exit, shared by every screen.
+// Toolkit: drawing on the screen the platform opened: the bitmap font, text
+// and rectangles, background images and the one-line message, shared by every
+// screen. It opens no device.
 #pragma once
 #include <SDL/SDL.h>
 
 #include <cstdint>
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 240;
+#include "Screen.h"
 
 // The menus' colours, as red, green, blue.
 struct UiColour {
@@ -20,14 +20,15 @@ constexpr UiColour COLOUR_YELLOW = {255, 255, 0};
 constexpr UiColour COLOUR_WHITE = {255, 255, 255};
 constexpr UiColour COLOUR_BLACK = {0, 0, 0};
 
-int ui_init_video();
+// Draws on the open screen from now on: the splash, then the virtual
+// keyboard's skin loaded onto it. False without an open screen.
+bool ui_start();
 void ui_show_splash();
 uint32_t ui_map_rgb(uint8_t r, uint8_t g, uint8_t b);
 inline uint32_t ui_map_rgb(UiColour c) { return ui_map_rgb(c.r, c.g, c.b); }
 void ui_flip();
 void ui_clear_display();
 void ui_fill_screen(uint32_t colour);
-void ui_fill_capture(uint32_t colour);
 void ui_fill_rect(int x, int y, int w, int h, uint32_t colour, int mode);
 void ui_restore_rect(int x, int y, int w, int h);
 void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8_t code, bool drawForeground,
@@ -39,16 +40,9 @@ void ui_draw_menu_background();
 void ui_draw_help_background();
 void ui_pad_text(char* buffer, int width);
 void ui_draw_game_title();
-// Draws the text at (x, y) over the screen the caller has just redrawn,
-// presents it and blocks for one second.
-void ui_show_message(int x, int y, const char* text, uint32_t colour);
-[[noreturn]] void app_exit(int code);
 
-// The toolkit's surfaces.
+// The surface drawn on, and the picture shown for a slot without one.
 SDL_Surface* ui_screen();
-SDL_Surface* ui_capture();
-SDL_Surface* ui_slot_image(int slot);
-SDL_Surface* ui_preview_image();
 SDL_Surface* ui_default_thumbnail();  // "./thumb.png", loaded with "./menu.png"
 
 // Test hooks. ui_set_screen points the drawing at another 16-bit surface of

@@ -97,7 +97,7 @@ inline void paint(uint8_t* buffer, uint8_t position, const uint8_t* entries, con
 
 // count graphics bytes from pointer; returns the line position after them.
 template <unsigned N>
-inline uint8_t paintBytes(const uint8_t* memory, uint16_t pointer, uint8_t position, unsigned count,
+inline uint8_t paintBytes(Memory::GraphicsBus memory, uint16_t pointer, uint8_t position, unsigned count,
                           uint8_t palette, uint16_t holes, bool kangaroo) {
   uint8_t* buffer = state.line_buffer;
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
@@ -114,7 +114,7 @@ inline uint8_t paintBytes(const uint8_t* memory, uint16_t pointer, uint8_t posit
 }
 
 // The graphics-byte step count times from graphics_pointer and line_position.
-inline void storeBytes(const uint8_t* memory, unsigned count, bool kangaroo) {
+inline void storeBytes(Memory::GraphicsBus memory, unsigned count, bool kangaroo) {
   const uint16_t holes = uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
   if (state.write_mode) {
     // Write mode 1 takes only the header's top palette bit; the data gives the rest.
@@ -127,13 +127,13 @@ inline void storeBytes(const uint8_t* memory, unsigned count, bool kangaroo) {
   state.graphics_pointer = uint16_t(state.graphics_pointer + count);
 }
 
-inline uint16_t readAddress(const uint8_t* memory, uint16_t high, uint16_t low) {
+inline uint16_t readAddress(Memory::GraphicsBus memory, uint16_t high, uint16_t low) {
   return uint16_t(memory[high] << 8 | memory[low]);
 }
 
 // Byte 0 of the zone entry at zone_entry. The display-list interrupt fires as
 // the entry is loaded; its processor cycles are not Maria's to charge.
-inline void loadZoneEntry(const uint8_t* memory) {
+inline void loadZoneEntry(Memory::GraphicsBus memory) {
   const uint8_t flags = memory[state.zone_entry];
   state.holey16 = flags & 0x40;
   state.holey8 = flags & 0x20;
@@ -142,7 +142,7 @@ inline void loadZoneEntry(const uint8_t* memory) {
 }
 
 // Walks one display list into the line buffer; returns the clocks it took.
-int32_t walkList(const uint8_t* memory, uint16_t list, uint8_t ctrl) {
+int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl) {
   const bool kangaroo = ctrl & CTRL_KANGAROO;
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
   int32_t cost = 0;
@@ -203,7 +203,7 @@ void reset() {
 void clearFrame() { std::memset(frameBuffer, 0, sizeof frameBuffer); }
 
 int32_t renderLine() {
-  const uint8_t* memory = Memory::base();
+  const Memory::GraphicsBus memory = Memory::graphicsBus();
   state.dma_cost = 0;
   const uint8_t ctrl = memory[CTRL];
   // With DMA off nothing is fetched or stored: the FrameBuffer keeps the last
@@ -239,7 +239,7 @@ int32_t renderLine() {
   return cost;
 }
 
-void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::base(), 1, ctrl & CTRL_KANGAROO); }
+void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::graphicsBus(), 1, ctrl & CTRL_KANGAROO); }
 
 void storeLine(int row, uint8_t readMode) {
   readMode &= CTRL_READ_MODE;

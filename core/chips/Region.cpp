@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileIo.h"
 #include "Log.h"
 
 namespace Region {
@@ -131,7 +132,7 @@ bool loadPaletteFile(const std::string& fileName) {
     return false;
   }
   Log::info("Opening palette file " + fileName + ".");
-  FILE* file = std::fopen(fileName.c_str(), "rb");
+  FILE* file = FileIo::openForReading(fileName);
   if (!file) {
     Log::error("Failed to open the palette file " + fileName + " for reading.", "Palette");
     return false;

@@ -3,6 +3,7 @@
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "HighScore.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
@@ -58,6 +59,7 @@ void runLine(uint8_t* memory) {
 
 void reset() {
   if (!Cartridge::isLoaded()) return;
+  HighScore::flush();  // the battery RAM outlives the reset that clears memory
   state.paused = false;
   state.frame_counter = 0;
   Region::reset();
@@ -86,6 +88,7 @@ void runFrame(const MachineInput& input) {
     runLine(memory);
   }
   if (++state.frame_counter >= Region::frames_per_second) state.frame_counter = 0;
+  HighScore::frame();
 }
 
 void pause(uint8_t flag) {
@@ -95,6 +98,7 @@ void pause(uint8_t flag) {
 void close() {
   state.active = false;
   state.paused = false;
+  HighScore::flush();
   SaveKey::flush();
   Cartridge::release();
   Maria::reset();

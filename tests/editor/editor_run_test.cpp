@@ -13,6 +13,7 @@
 #include "Editor.h"
 #include "Font.h"
 #include "FrontEndHome.h"
+#include "ScreenCopy.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TextDocument.h"
@@ -92,7 +93,7 @@ class EditorRun : public ::testing::Test {
     test::FakeClock::install();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // the help image of this test's home, or none
     test::drainEvents();
@@ -227,6 +228,25 @@ TEST_F(EditorRun, AnUnmodifiedDocumentIsNotWrittenAndADifferentFileReplacesIt) {
   EXPECT_EQ(document().name, COMMENT);
 }
 
+// A save that cannot be written (here the comment folder is a plain file, as
+// good as a full disk to the writer) is reported, and the edits stay.
+TEST_F(EditorRun, AFailedSaveSaysSoAndKeepsTheDocumentModified) {
+  std::filesystem::remove_all("./txt");
+  test::writeFile("./txt", {'x'});
+  run(COMMENT, {{A}, {SELECT}});
+  EXPECT_TRUE(document().modified);
+  EXPECT_FALSE(comment_present);
+  EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 110, 110, "Can't save file !", COLOUR_RED));
+  EXPECT_EQ(test::readFile("./txt"), test::Bytes{'x'});
+
+  // With room again the next leave writes the kept edit.
+  std::filesystem::remove("./txt");
+  std::filesystem::create_directories("./txt");
+  run(COMMENT, {{SELECT}});
+  EXPECT_FALSE(document().modified);
+  EXPECT_EQ(fileText(COMMENT), " \r\n");
+}
+
 TEST_F(EditorRun, HoldingAButtonRepeatsEvery150Milliseconds) {
   Timeline::install();
   test::tapKeys({SDLK_F1});
@@ -256,9 +276,11 @@ TEST_F(EditorRun, ASlowPassSwitchesToFastRepeat) {
   EXPECT_EQ(document().cursor, (TextPosition{0, 11}));
 }
 
-TEST_F(EditorRun, StartWithBothTriggersEndsTheProgram) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(run(COMMENT, {{LTRIGGER, RTRIGGER, START}}), testing::ExitedWithCode(0), "");
+TEST_F(EditorRun, StartWithBothTriggersAsksTheProgramToEnd) {
+  run(COMMENT, {{LTRIGGER, RTRIGGER, START}});
+  EXPECT_TRUE(quit_requested());
+  quit_forget();
+  buttons_reset();
 }
 
 // A mid-gray help image, so that black cells and see-through pixels show.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FileIo.h"
 #include "TestSupport.h"
 #include "TextDocument.h"
 
@@ -608,8 +609,9 @@ TEST_F(TextFile, AFailedSaveKeepsTheOldFileAndTheEdits) {
   ASSERT_TRUE(text_load(doc, path("keep.txt")));
   text_insert(doc, "new ");
   // The copy cannot be written beside the file.
-  std::filesystem::create_directory(path("keep.txt.tmp"));
+  FileIo::injectWriteFailure("/keep.txt", FileIo::FailureStage::Create);
   EXPECT_EQ(text_save(doc), TextSaveResult::Failed);
+  FileIo::injectWriteFailure("", FileIo::FailureStage::None);
   EXPECT_EQ(bytes(test::readFile(path("keep.txt"))), "old\n");
   EXPECT_TRUE(doc.modified);
   EXPECT_EQ(rows(doc), (std::vector<std::string>{"new old"}));

@@ -5,6 +5,7 @@
 
 #include <minizip/zip.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "Cartridge.h"
@@ -14,8 +15,10 @@
 #include "Machine.h"
 #include "Memory.h"
 #include "Platform.h"
+#include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Ticks.h"
 #include "Toolkit.h"
 
 namespace {
@@ -39,9 +42,8 @@ class AppTest : public ::testing::Test {
     ticks_set_source(nullptr);
     // Start-up opened the screen and the sound device: close them, so later
     // tests of this process start from nothing.
-    SDL_CloseAudio();
+    screen_close();
     ui_set_screen(nullptr);
-    SDL_Quit();
   }
   test::FrontEndHome home;
 };
@@ -147,6 +149,51 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
   EXPECT_EQ(app_main(2, bogusArgs), 2);
   EXPECT_EQ(app_main(3, twoArgs), 2);
   testing::internal::GetCapturedStdout();
+}
+
+TEST_F(AppTest, QuitEndsTheProcessWithItsCode) {
+  EXPECT_EXIT(app_quit(3), ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(app_quit(0), ::testing::ExitedWithCode(0), "");
+}
+
+// A clock that runs on every look and raises SIGTERM at the 200th sleep.
+struct SignalAfterAWhile {
+  static inline uint64_t now = 0;
+  static inline int sleeps = 0;
+  static uint32_t nowMs() { return uint32_t((now += 1000) / 1000); }
+  static void sleepMs(uint32_t ms) {
+    now += uint64_t(ms) * 1000;
+    if (++sleeps == 200) raise(SIGTERM);
+  }
+  static uint64_t nowUs() { return now += 1000; }
+  static constexpr TickSource SOURCE = {nowMs, sleepMs, nowUs};
+};
+
+// The window's close button and these signals reach the program as the
+// library's quit event: from the start-up menu and from play alike, the
+// program ends through its exit path (the clock is put back by the exit
+// handler).
+TEST_F(AppTest, TermAndInterruptSignalsEndTheProgramCleanly) {
+  test::writeFile("./default.a78", cartridge(1));
+  for (int signal : {SIGTERM, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          app_init();
+          raise(signal);
+          main_loop();
+        },
+        ::testing::ExitedWithCode(0), "")
+        << signal;
+  }
+  // During play: the menu is left with Y, then the signal comes.
+  EXPECT_EXIT(
+      {
+        app_init();
+        test::tapKeys({SDLK_F1, SDLK_LSHIFT});
+        ticks_set_source(&SignalAfterAWhile::SOURCE);
+        main_loop();
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AppTest, MissingDefaultCartridgeEndsWithCodeOne) {

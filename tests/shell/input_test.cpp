@@ -48,7 +48,7 @@ void fake_sleep_ms(uint32_t ms) { fake_ms += ms; }
 uint64_t fake_now_us() { return uint64_t(fake_ms) * 1000; }
 const TickSource FAKE_TICKS = {fake_now_ms, fake_sleep_ms, fake_now_us};
 
-// What the stand-ins were asked to do.
+// What the application was asked to do, carried out here as it would be.
 struct Calls {
   int menus = 0;
   int keyboard_reads = 0;
@@ -60,27 +60,23 @@ struct Calls {
 };
 Calls calls;
 
-int fake_menu() {
-  ++calls.menus;
-  calls.input_seen_by_menu = machine_input;
-  return 1;
+// The application's part of a step: the events in the order it takes them.
+void carry_out(uint32_t events) {
+  if (events & INPUT_EVENT_READ_KEYBOARD) {
+    int typed = calls.keyboard_reads < int(calls.typed.size()) ? calls.typed[calls.keyboard_reads] : 0;
+    ++calls.keyboard_reads;
+    events |= vkbd_take(typed);
+  }
+  if (events & INPUT_EVENT_CLEAR_DISPLAY) ++calls.clears;
+  if (events & INPUT_EVENT_LOAD_SLOT) calls.loads.push_back(selected_slot);
+  if (events & INPUT_EVENT_SAVE_SLOT) calls.saves.push_back(selected_slot);
+  if (events & INPUT_EVENT_RESET) ++calls.resets;
+  if (events & INPUT_EVENT_MENU) {
+    ++calls.menus;
+    calls.input_seen_by_menu = machine_input;
+    input_release_all();
+  }
 }
-int fake_quillet(const ButtonState&) {
-  int k = calls.keyboard_reads < int(calls.typed.size()) ? calls.typed[calls.keyboard_reads] : 0;
-  ++calls.keyboard_reads;
-  return k;
-}
-int fake_load(int slot) {
-  calls.loads.push_back(slot);
-  return 0;
-}
-int fake_save(int slot) {
-  calls.saves.push_back(slot);
-  return 0;
-}
-void fake_reset() { ++calls.resets; }
-void fake_clear() { ++calls.clears; }
-const InputHooks FAKE_HOOKS = {fake_menu, fake_quillet, fake_load, fake_save, fake_reset, fake_clear};
 
 class InputTest : public ::testing::Test {
  protected:
@@ -97,7 +93,6 @@ class InputTest : public ::testing::Test {
     fake_ms = 10000;
     ticks_set_source(&FAKE_TICKS);
     calls = Calls{};
-    input_set_hooks(&FAKE_HOOKS);
     settings_set_startup_values();
     joystick_reset();
     keymap_reset_defaults();
@@ -107,21 +102,21 @@ class InputTest : public ::testing::Test {
     for (SaveSlot& slot : save_slots) slot.used = false;
     screenshot_countdown = 0;
   }
-  void TearDown() override {
-    input_set_hooks(nullptr);
-    ticks_set_source(nullptr);
-  }
+  void TearDown() override { ticks_set_source(nullptr); }
 
-  // The run's first input step, which only opens the menu.
+  // The start of play: the application forgets the buttons and opens the menu.
   void start_play() {
-    input_frame();
+    input_start();
+    carry_out(INPUT_EVENT_MENU);
     ASSERT_EQ(calls.menus, 1);
   }
   // One main-loop input step, 16 ms after the previous one.
   void frame() {
     fake_ms += 16;
-    input_frame();
+    carry_out(input_frame());
   }
+  static void hotkey(int code) { carry_out(hotkey_run(code)); }
+  static void keyboard_step() { carry_out(vkbd_step()); }
   // A key event and the frames needed to read it.
   void press(int input) {
     push_input(input, true);
@@ -184,7 +179,7 @@ TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
   EXPECT_EQ(keymap[KEYMAP_R][INPUT_RIGHT], C_INCFIRE);
   EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], C_AUTOFIRE);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], KEY_NONE) << "a console input is not a hotkey";
-  EXPECT_EQ(keymap[KEYMAP_R][INPUT_A], KEY_NONE) << "C_AUTOFIREB does nothing, so it is not one either";
+  EXPECT_EQ(keymap[KEYMAP_R][INPUT_A], C_AUTOFIREB);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_LTRIGGER], KEY_NONE);
   keymap_reset_defaults();
 }
@@ -194,15 +189,15 @@ TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
   for (const auto& pair : pairs) EXPECT_EQ(vkbd_char_to_key(pair[0]), pair[1]) << pair[0];
 }
 
-TEST_F(InputTest, FirstStepOpensTheMenuAndClearsTheInput) {
+TEST_F(InputTest, StartOfPlayForgetsHeldButtonsAndStepsOpenNoMenu) {
   machine_input[3] = 1;
   shift_l = true;
-  input_frame();
-  EXPECT_EQ(calls.menus, 1);
+  start_play();
   EXPECT_EQ(machine_input, MachineInput{});
   EXPECT_FALSE(shift_l);
   frame();
-  EXPECT_EQ(calls.menus, 1) << "only the first step opens it by itself";
+  frame();
+  EXPECT_EQ(calls.menus, 1) << "a step opens the menu only for SELECT";
 }
 
 TEST_F(InputTest, HeldBKeepsFire1AndItsReleaseLandsOneFrameLater) {
@@ -296,7 +291,7 @@ TEST_F(InputTest, PlayerTwoTakesTheJoystickCodesOnly) {
 }
 
 TEST_F(InputTest, OutOfRangeCodesDoNothing) {
-  for (int code : {-1, -2, -3, -100, int(C_AUTOFIREB), 28, 1000}) {
+  for (int code : {-1, -2, -3, -100, 28, 1000}) {
     key_apply(code, true);
     EXPECT_EQ(machine_input, MachineInput{}) << code;
   }
@@ -417,6 +412,10 @@ const HotkeyCase HOTKEY_CASES[] = {
     {C_DECFIRE, [] { settings.atari_auto_fire_period = 4; }, [] { return settings.atari_auto_fire_period == 3; },
      "period down"},
     {C_SCREEN, [] {}, [] { return screenshot_countdown == 10; }, "screenshot in ten frames"},
+    {C_AUTOFIREB, [] { settings.atari_auto_fire_button = 0; }, [] { return settings.atari_auto_fire_button == 1; },
+     "auto-fire on button 2"},
+    {C_AUTOFIREB, [] { settings.atari_auto_fire_button = 1; }, [] { return settings.atari_auto_fire_button == 0; },
+     "and back to button 1"},
 };
 
 TEST_F(InputTest, HotkeyCommands) {
@@ -425,7 +424,7 @@ TEST_F(InputTest, HotkeyCommands) {
     calls = Calls{};
     for (SaveSlot& slot : save_slots) slot.used = false;
     c.prepare();
-    hotkey_run(c.code);
+    hotkey(c.code);
     EXPECT_TRUE(c.check());
     EXPECT_EQ(machine_input, MachineInput{});
   }
@@ -563,33 +562,33 @@ TEST_F(InputTest, VirtualKeyboardResetSwitchLasts300Ms) {
 TEST_F(InputTest, VirtualKeyboardIsReadAtMost150MsApartAcrossTheWrap) {
   start_play();
   fake_ms = 4294967 - 100;  // microsecond stamps wrap 100 ms from here
-  vkbd_step();
+  keyboard_step();
   ASSERT_TRUE(vkbd_is_open());
   int reads = calls.keyboard_reads;
   ASSERT_EQ(reads, 1);
   fake_ms += 140;
-  vkbd_step();
+  keyboard_step();
   EXPECT_EQ(calls.keyboard_reads, 1) << "140 ms: too soon, even though the stamp wrapped";
   fake_ms += 20;
-  vkbd_step();
+  keyboard_step();
   EXPECT_EQ(calls.keyboard_reads, 2) << "160 ms after the last reading";
 }
 
 TEST_F(InputTest, VirtualKeyboardStartClosesAndSelectOpensTheMenu) {
   start_play();
   calls.typed = {QUILLET_START};
-  vkbd_step();
+  keyboard_step();
   EXPECT_FALSE(vkbd_is_open());
   EXPECT_EQ(calls.menus, 1);
 
   calls = Calls{};
   calls.typed = {QUILLET_NOTHING, QUILLET_SELECT};
   fake_ms += 1000;
-  vkbd_step();
+  keyboard_step();
   EXPECT_TRUE(vkbd_is_open());
   fake_ms += 200;
   machine_input[J1_LEFT] = 1;
-  vkbd_step();
+  keyboard_step();
   EXPECT_FALSE(vkbd_is_open());
   EXPECT_EQ(calls.menus, 1);
   EXPECT_EQ(machine_input, MachineInput{});
@@ -600,7 +599,7 @@ TEST_F(InputTest, VirtualKeyboardIgnoresUnknownCodes) {
   calls.typed = {22, 3, 99};
   for (int k = 0; k < 3; ++k) {
     fake_ms += 200;
-    vkbd_step();
+    keyboard_step();
   }
   EXPECT_EQ(calls.keyboard_reads, 3);
   EXPECT_EQ(machine_input, MachineInput{});

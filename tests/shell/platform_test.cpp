@@ -182,6 +182,14 @@ TEST_F(VolumeTest, StepsOfTwoWithinZeroAndHundred) {
   }
 }
 
+TEST_F(VolumeTest, OnlyTheHandheldAsksTheMixer) {
+  const uint32_t before = volume_mixer_requests();
+  volume_up();
+  volume_down();
+  volume_up();
+  EXPECT_EQ(volume_mixer_requests() - before, platform_drives_hardware() ? 3u : 0u);
+}
+
 TEST_F(VolumeTest, AMissingOrRefusingMixerKeepsTheLevel) {
   volume_set_level(40);
   volume_up();

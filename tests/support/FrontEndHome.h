@@ -9,8 +9,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "Screen.h"
+#include "Slots.h"
 #include "TestSupport.h"
 #include "Ticks.h"
+#include "Toolkit.h"
 
 namespace test {
 
@@ -29,6 +32,15 @@ struct FakeClock {
     ticks_set_source(&source);
   }
 };
+
+// The screen as the program opens it, with the toolkit drawing on it and the
+// slots' pictures made: 1 when it opened (the device layer's start-up, without
+// the sound device).
+inline int openScreen() {
+  if (!screen_open() || !ui_start()) return 0;
+  slots_make_surfaces();
+  return 1;
+}
 
 inline void pushKey(SDLKey symbol, bool down) {
   SDL_Event event;

@@ -29,4 +29,15 @@ inline void restoreScreen(const Pixels& pixels) {
                 SCREEN_WIDTH * 2);
 }
 
+// Whether the picture shows exactly this text at (x, y) in the colour: drawing
+// the same text again over it changes no pixel of its cells.
+inline bool showsTextOver(const Pixels& picture, int x, int y, const char* text, UiColour colour) {
+  const Pixels saved = copyScreen();
+  restoreScreen(picture);
+  ui_draw_text(x, y, text, ui_map_rgb(colour));
+  const Pixels redrawn = copyScreen();
+  restoreScreen(saved);
+  return picture == redrawn;
+}
+
 }  // namespace test

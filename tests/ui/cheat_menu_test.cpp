@@ -89,8 +89,9 @@ struct PollClock {
     microseconds() += 100000;
     return now;
   }
+  // A pause of a second is a message; shorter sleeps are the menu waiting for a press.
   static void sleepMs(uint32_t ms) {
-    if (ui_screen() && SDL_WasInit(SDL_INIT_VIDEO)) pauses().push_back(copy_screen());  // not after app_exit
+    if (ms >= 1000 && ui_screen()) pauses().push_back(copy_screen());
     microseconds() += uint64_t(ms) * 1000;
   }
   static uint64_t nowUs() { return microseconds(); }
@@ -130,7 +131,7 @@ class CheatMenuTest : public ::testing::Test {
     settings_set_startup_values();
     game_name = "default";
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     test::drainEvents();
     buttons_reset();
@@ -689,26 +690,27 @@ TEST_F(CheatMenuTest, WithoutASnapshotNothingIsScannedOrAdded) {
   EXPECT_TRUE(messageShown("Ram saved !", COLOUR_YELLOW));
 }
 
-TEST_F(CheatMenuTest, StartWithBothTriggersEndsTheProgram) {
+TEST_F(CheatMenuTest, StartWithBothTriggersAsksTheProgramToEnd) {
   // RTRIGGER first: alone it resets the cheats, and LTRIGGER alone would leave.
-  EXPECT_EXIT(
-      {
-        tap({KEY_NONE});
-        test::pushKey(KEY_RTRIGGER, true);
-        test::pushKey(KEY_START, true);
-        test::pushKey(KEY_LTRIGGER, true);
-        cheat_menu();
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        tap({KEY_NONE});
-        test::pushKey(KEY_START, true);
-        test::pushKey(KEY_LTRIGGER, true);
-        test::pushKey(KEY_RTRIGGER, true);
-        cheat_import(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  tap({KEY_NONE});
+  test::pushKey(KEY_RTRIGGER, true);
+  test::pushKey(KEY_START, true);
+  test::pushKey(KEY_LTRIGGER, true);
+  EXPECT_EQ(cheat_menu(), 1);
+  EXPECT_TRUE(quit_requested());
+  EXPECT_EQ(opened.keyboard_menus, 0);
+  quit_forget();
+  buttons_reset();
+  test::drainEvents();
+
+  tap({KEY_NONE});
+  test::pushKey(KEY_START, true);
+  test::pushKey(KEY_LTRIGGER, true);
+  test::pushKey(KEY_RTRIGGER, true);
+  EXPECT_EQ(cheat_import(0), 0);
+  EXPECT_TRUE(quit_requested());
+  quit_forget();
+  buttons_reset();
 }
 
 // ---- On a running machine

@@ -2,6 +2,9 @@
 // the screen driven by real key events (walking the tree, moving, letter
 // search on the virtual keyboard, deleting, the preview) and the loads of the
 // picked file.
+#include <sys/stat.h>
+
+#include "App.h"
 #include "FileRequester.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +141,7 @@ class RequesterTest : public ::testing::Test {
     install_script_clock();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // no help.png here: the screen shows only what is drawn
     quillet_reset();
@@ -168,10 +171,14 @@ class RequesterTest : public ::testing::Test {
     if (folderOut) *folderOut = directory;
     return result;
   }
-  // The whole requester; it starts by waiting for a release, which reads one event.
+  // The whole requester; it starts by waiting for a release, which reads one
+  // event. A cartridge picked is loaded as the application loads it.
   static int request(FileKind kind, const Script& steps) {
     push(taps({K_NONE}) + steps);
-    return file_requester(kind);
+    if (kind != FILE_KIND_CARTRIDGE) return file_requester(kind);
+    std::string picked;
+    if (!file_requester_pick(kind, picked)) return 0;
+    return load_game_file(picked.c_str());
   }
 
   static bool area_has(int x, int y, int w, int h, UiColour colour) {
@@ -274,6 +281,14 @@ TEST_F(RequesterTest, ArchivesAreListedExceptForMappingsAndJoystickProfiles) {
   }
 }
 
+TEST_F(RequesterTest, OnlyRegularFilesAndFoldersAreListed) {
+  touch("roms/plain.a78");
+  ASSERT_EQ(mkfifo("roms/pipe.a78", 0600), 0);
+  Listing listing;
+  list_directory(listing, "./roms/", FILE_KIND_CARTRIDGE);
+  EXPECT_EQ(names(listing), (std::vector<std::string>{"..", "plain.a78"}));
+}
+
 TEST_F(RequesterTest, OnlyTheTopFolderHasNoParentEntry) {
   Listing listing;
   list_directory(listing, "./", FILE_KIND_CARTRIDGE);
@@ -285,12 +300,12 @@ TEST_F(RequesterTest, OnlyTheTopFolderHasNoParentEntry) {
   EXPECT_EQ(names(listing), std::vector<std::string>{".."});
 }
 
-TEST_F(RequesterTest, ListingStopsAtItsLimit) {
+TEST_F(RequesterTest, ListingHoldsEveryEntrySorted) {
   fs::create_directories("roms/big");
   for (int i = 0; i < 2100; ++i) touch("roms/big/g" + std::to_string(i) + ".a78");
   Listing listing;
   list_directory(listing, "./roms/big/", FILE_KIND_CARTRIDGE);
-  ASSERT_EQ(listing.size(), LISTING_MAX_ENTRIES);  // the ".." counts
+  ASSERT_EQ(listing.size(), 2101u);  // and the ".."
   EXPECT_EQ(listing[0].name, "..");
   for (size_t i = 2; i < listing.size(); ++i) EXPECT_LT(compare_entries(listing[i - 1], listing[i]), 0) << i;
 }

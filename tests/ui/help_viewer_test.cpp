@@ -53,7 +53,7 @@ class HelpViewerTest : public ::testing::Test {
     ticks_set_source(&source);
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // no help.png: the screen shows only the text
     buttons_reset();

@@ -16,6 +16,7 @@
 #include "MenuClock.h"
 #include "ScreenCopy.h"
 #include "Input.h"
+#include "JoystickMenu.h"
 #include "KeyboardMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
@@ -107,7 +108,7 @@ class KeyboardMenuTest : public ::testing::Test {
     install_clock();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();
     // The skins of this home only, on the screen.
@@ -118,6 +119,7 @@ class KeyboardMenuTest : public ::testing::Test {
     buttons_reset();
     keymap_reset_defaults();
     keyboard_menu_reset_state();
+    joystick_menu_reset_state();
     settings_menu_reset_state();
     file_requester_reset();
     scan_slots("");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Buttons.h"
+#include "Screen.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "Machine.h"
@@ -16,13 +17,22 @@
 
 namespace {
 
+// The menu as the application runs it: opened, run until the player leaves
+// and closed; the cartridge picked in it, if any.
+std::string runMainMenu() {
+  main_menu_open();
+  std::string picked = main_menu_run();
+  main_menu_close();
+  return picked;
+}
+
 class MainMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::FakeClock::install();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     test::drainEvents();
     buttons_reset();  // no key left held by an earlier test of this process
@@ -44,10 +54,10 @@ class MainMenuTest : public ::testing::Test {
   // Runs the menu on the keys, each tapped in turn; the menu must have left by
   // the end. It starts by waiting for the buttons to be released, which reads
   // one event: a key the handheld lacks.
-  static void runMenu(std::initializer_list<SDLKey> keys) {
+  static std::string runMenu(std::initializer_list<SDLKey> keys) {
     test::tapKeys({SDLK_F1});
     test::tapKeys(keys);
-    EXPECT_EQ(main_menu(), 1);
+    return runMainMenu();
   }
 
   static uint16_t pixel(int x, int y) {
@@ -91,7 +101,7 @@ TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
     test::tapKeys({SDLK_F1});
     test::tapKeys(c.keys);
     test::tapKeys({SDLK_LSHIFT});  // Y leaves
-    EXPECT_EQ(main_menu(), 1);
+    EXPECT_EQ(runMainMenu(), "");
     EXPECT_EQ(main_menu_item, c.expectedItem) << "from item " << c.item;
     EXPECT_EQ(selected_slot, c.expectedSlot) << "from item " << c.item;
   }
@@ -117,7 +127,20 @@ TEST_F(MainMenuTest, ScreenshotEntryLeavesAndArmsTheCountdown) {
 TEST_F(MainMenuTest, VolumeStepsByTwo) {
   main_menu_item = 1;
   int32_t before = volume_get();
-  runMenu({SDLK_RIGHT, SDLK_RIGHT, SDLK_LEFT, SDLK_LSHIFT});
+  runMenu({SDLK_RIGHT, SDLK_F1, SDLK_RIGHT, SDLK_LEFT, SDLK_LSHIFT});
+  EXPECT_EQ(volume_get(), before + 2);
+}
+
+TEST_F(MainMenuTest, OneTapOnVolumeIsOneStep) {
+  main_menu_item = 1;
+  int32_t before = volume_get();
+  test::tapKeys({SDLK_F1});
+  // RIGHT held while eight readings go by, each too soon to repeat.
+  test::pushKey(SDLK_RIGHT, true);
+  test::tapKeys({SDLK_F1, SDLK_F1, SDLK_F1, SDLK_F1});
+  test::pushKey(SDLK_RIGHT, false);
+  test::tapKeys({SDLK_LSHIFT});
+  runMainMenu();
   EXPECT_EQ(volume_get(), before + 2);
 }
 
@@ -155,14 +178,29 @@ TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
   EXPECT_EQ(main_menu_item, 14);
 }
 
-TEST_F(MainMenuTest, ExitPromptConfirmedWithBEndsTheProgram) {
+TEST_F(MainMenuTest, ExitPromptConfirmedWithBAsksTheProgramToEnd) {
   main_menu_item = 14;
-  EXPECT_EXIT(
-      {
-        test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
-        main_menu();
-      },
-      ::testing::ExitedWithCode(0), "");
+  test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
+  EXPECT_EQ(runMainMenu(), "");
+  EXPECT_TRUE(quit_requested());
+  quit_forget();
+}
+
+TEST_F(MainMenuTest, LeavingBlanksTheCapture) {
+  SDL_FillRect(screen_capture(), nullptr, 0x1234);
+  runMenu({SDLK_LSHIFT});
+  SDL_Surface* capture = screen_capture();
+  for (int y = 0; y < capture->h; ++y)
+    for (int x = 0; x < capture->w; ++x)
+      ASSERT_EQ(reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(capture->pixels) + y * capture->pitch)[x], 0)
+          << x << ", " << y;
+}
+
+TEST_F(MainMenuTest, PickedCartridgeComesBackForTheApplication) {
+  test::writeFile("./roms/game.a78", {'x'});
+  main_menu_item = 6;  // Load Rom; the requester opens on "..", game.a78
+  EXPECT_EQ(runMenu({SDLK_LALT, SDLK_F1, SDLK_DOWN, SDLK_LALT}), "./roms/game.a78");
+  EXPECT_EQ(main_menu_item, 6);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class SettingsMenuTest : public ::testing::Test {
     install_clock();
     settings_set_startup_values();
     if (!ui_screen()) {
-      ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+      ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();
     test::drainEvents();

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "Font.h"
+#include "FrontEndHome.h"
+#include "Menu.h"
 #include "Slots.h"
 #include "PngFixture.h"
 #include "TestSupport.h"
@@ -51,7 +53,7 @@ void ensureScreen() {
                            "nums_s", "nums_c", "nums_c_t", "nums_s_c"})
     writePng(skin + "/" + name + ".png", 2, 2, [](int, int) { return Rgb{0, 0, 0}; });
   WorkingDirectory inHome(home.path());
-  ASSERT_EQ(ui_init_video(), 1) << SDL_GetError();
+  ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
 }
 
 uint16_t pixelOf(SDL_Surface* surface, int x, int y) {
@@ -142,7 +144,7 @@ TEST_F(Toolkit, ScreenAndItsSurfacesAreOpenedInOneFormat) {
   EXPECT_EQ(screen->w, 320);
   EXPECT_EQ(screen->h, 240);
   EXPECT_EQ(screen->format->BitsPerPixel, 16);
-  SDL_Surface* capture = ui_capture();
+  SDL_Surface* capture = screen_capture();
   ASSERT_NE(capture, nullptr);
   EXPECT_EQ(capture->w, 320);
   EXPECT_EQ(capture->h, 240);
@@ -150,26 +152,14 @@ TEST_F(Toolkit, ScreenAndItsSurfacesAreOpenedInOneFormat) {
   EXPECT_EQ(capture->format->Gmask, screen->format->Gmask);
   EXPECT_EQ(capture->format->Bmask, screen->format->Bmask);
   EXPECT_EQ(capture->format->Amask, 0u);
-  std::vector<SDL_Surface*> thumbnails = {ui_preview_image()};
-  for (int slot = 0; slot < SLOT_COUNT; ++slot) {
-    thumbnails.push_back(ui_slot_image(slot));
-    EXPECT_EQ(save_slots[slot].thumbnail, ui_slot_image(slot));
-  }
+  std::vector<SDL_Surface*> thumbnails = {slots_preview_image()};
+  for (int slot = 0; slot < SLOT_COUNT; ++slot) thumbnails.push_back(save_slots[slot].thumbnail);
   for (SDL_Surface* thumbnail : thumbnails) {
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->w, 128);
     EXPECT_EQ(thumbnail->h, 89);
     EXPECT_EQ(thumbnail->format->BitsPerPixel, 16);
   }
-  EXPECT_EQ(ui_slot_image(SLOT_COUNT), nullptr);
-}
-
-TEST_F(Toolkit, FillCaptureCoversEveryPixel) {
-  const uint16_t colour = mapped({8, 200, 96});
-  ui_fill_capture(colour);
-  SDL_Surface* capture = ui_capture();
-  for (int y = 0; y < capture->h; ++y)
-    for (int x = 0; x < capture->w; ++x) ASSERT_EQ(pixelOf(capture, x, y), colour) << x << ", " << y;
 }
 
 // Latin-1 from UTF-8: the pen advances once per decoded glyph and the string
@@ -495,7 +485,7 @@ TEST_F(Toolkit, MessageIsDrawnAndHeldForOneSecond) {
   ticks_set_source(&FakeTicks::SOURCE);
   FakeTicks::slept = 0;
   const uint16_t yellow = mapped({255, 255, 0});
-  ui_show_message(40, 200, "Saved", yellow);
+  menu_show_message([] {}, 40, 200, "Saved", COLOUR_YELLOW);
   ticks_set_source(nullptr);
   EXPECT_EQ(FakeTicks::slept, 1000u);
   EXPECT_TRUE(glyphAt(40, 200, 'S', yellow, flat(0)));
@@ -520,14 +510,6 @@ TEST_F(Toolkit, SplashWithoutImageDrawsOnlyTheVersion) {
   for (int i = 0; i < 5; ++i)
     EXPECT_TRUE(glyphAt(140 + 6 * i, 224, static_cast<uint8_t>("1.2.0"[i]), 0, flat(MARK)));
   EXPECT_TRUE(areaIs(170, 224, 6, 10, flat(MARK)));
-}
-
-TEST(ToolkitExit, EndsTheProcessWithItsCode) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  ticks_set_source(&FakeTicks::SOURCE);
-  EXPECT_EXIT(app_exit(3), testing::ExitedWithCode(3), "");
-  EXPECT_EXIT(app_exit(0), testing::ExitedWithCode(0), "");
-  ticks_set_source(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "FileIo.h"
 #include "Maria.h"
 #include "Region.h"
 
@@ -12,13 +13,6 @@ namespace {
 
 void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
-}
-
-bool writeWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace
@@ -37,14 +31,16 @@ std::vector<uint8_t> pictureRgb() {
 
 bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
   if (rgb.size() != size_t(width) * height * 3) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
+  // Written beside the target and renamed over it once whole; a FIFO or a
+  // device at the path is refused rather than waited on.
+  std::string temporary;
+  FILE* file = FileIo::createTemporaryBeside(path, temporary);
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(file);
-    std::remove(path.c_str());
+    FileIo::abandonTemporary(file, temporary);
     return false;
   }
   png_init_io(png, file);
@@ -54,11 +50,11 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
   for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return FileIo::commitTemporary(file, temporary, path);
 }
 
 bool writeFrameDump(const std::string& path) {
-  return writeWhole(path, &Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
+  return FileIo::replaceFile(path, &Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
 }
 
 bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<uint8_t>& samples) {
@@ -77,7 +73,7 @@ bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<ui
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   putLittleEndian(out, dataSize, 4);
   out.insert(out.end(), samples.begin(), samples.end());
-  return writeWhole(path, out.data(), out.size());
+  return FileIo::replaceFile(path, out.data(), out.size());
 }
 
 }  // namespace runner

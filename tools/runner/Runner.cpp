@@ -1,11 +1,11 @@
 #include "Runner.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "FileIo.h"
+#include "HighScore.h"
 #include "Korvaxeon.h"
 #include "PictureFiles.h"
 
@@ -13,11 +13,6 @@ namespace runner {
 namespace {
 
 constexpr uint32_t SAMPLE_RATE = 31440;  // two samples a line, 262 lines, 60 frames
-
-bool fileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
 
 bool loadBios(const std::string& path, FILE* err) {
   if (path.empty()) return true;
@@ -31,7 +26,8 @@ bool loadBios(const std::string& path, FILE* err) {
 
 bool chooseDatabase(const std::string& path, FILE* err) {
   if (path.empty()) return true;  // the default file, when it exists
-  if (!fileExists(path)) {
+  // Only a regular file: the database reader takes nothing else.
+  if (!FileIo::isRegularFile(path)) {
     std::fprintf(err, "korvaxeon-run: can't open database %s\n", path.c_str());
     return false;
   }
@@ -114,13 +110,15 @@ int run(const Options& options, FILE* out, FILE* err) {
     if (!options.wav.empty()) appendFrameSound(sound);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  HighScore::flush();  // as the program does when it ends
   double fps = seconds > 0 ? options.frames / seconds : 0;
 
   if (!writeOutputs(options, sound, err)) return EXIT_LOAD_FAILED;
   if (!SaveKey::flush()) std::fprintf(err, "korvaxeon-run: can't write %s\n", SaveKey::file().c_str());
-  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d fps=%.0f\n", options.frames,
-               Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(), unsigned(Cartridge::info.type),
-               Cartridge::info.pokey ? 1 : 0, fps);
+  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s fps=%.0f\n",
+               options.frames, Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(),
+               unsigned(Cartridge::info.type), Cartridge::info.pokey ? 1 : 0, Cartridge::mapperName().c_str(),
+               Cartridge::pokeyName().c_str(), Cartridge::saveDeviceName().c_str(), fps);
   if (options.bench)
     std::fprintf(err, "bench: %u frames in %.3f s, %.1f us a frame, %.0f frames/s\n", options.frames, seconds,
                  options.frames ? seconds * 1e6 / options.frames : 0.0, fps);

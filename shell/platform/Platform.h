@@ -9,6 +9,9 @@ constexpr int32_t CLOCK_MAX_MHZ = 430;
 constexpr int32_t CLOCK_DEFAULT_MHZ = 200;
 
 void clock_open();
+// On the handheld, SIGSEGV and SIGABRT put the default clock back before the
+// program dies (after the library's own handlers are in place).
+void clock_guard_crashes();
 void clock_set_mhz(int32_t mhz);
 void clock_close();
 int32_t clock_current_mhz();
@@ -43,3 +46,6 @@ int32_t volume_get();
 // requests at another device (nullptr restores "/dev/mixer").
 void volume_set_level(int32_t level);
 void platform_set_mixer_path(const char* path);
+// How many times the mixer device was asked to change the volume (only the
+// handheld build asks).
+uint32_t volume_mixer_requests();

@@ -30,6 +30,16 @@ bool buttons_read(ButtonState& state);
 void buttons_wait_press(ButtonState& state);
 // Reads until the low 16 bits of the mask are clear.
 void buttons_wait_release();
+// Both waits also end as soon as the program is asked to quit.
 
 // Forgets every held key (tests, and a fresh start).
 void buttons_reset();
+
+// The window's close button, SIGINT and SIGTERM reach the program as the
+// library's quit event, which the readings above take; a screen that ends the
+// program asks the same way. Once asked, every wait returns at once, every
+// screen leaves and the main loop ends the program.
+void quit_request();
+bool quit_requested();
+// Forgets the request (tests).
+void quit_forget();

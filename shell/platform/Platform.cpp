@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -37,6 +38,7 @@ struct PlatformState {
   volatile uint8_t* memory_window = nullptr;
   int32_t volume = VOLUME_START;  // read by the audio thread: one aligned word
   const char* mixer_path = MIXER_DEVICE;
+  uint32_t mixer_requests = 0;
 };
 PlatformState platform;
 
@@ -48,7 +50,11 @@ void clock_program_hz(uint32_t hz) {
   clock_write_registers(platform.clock_window, platform.memory_window, clock_registers_for(hz));
 }
 
+// Only the handheld's master volume is the program's to set: on a desktop the
+// sound callback scales the program's own samples and no device is touched.
 void volume_write() {
+  if (!platform_drives_hardware()) return;
+  ++platform.mixer_requests;
   int32_t level = platform.volume;
   if (level < 0) level = 0;
   if (level > 100) level = 100;
@@ -80,6 +86,26 @@ void clock_write_registers(volatile uint8_t* clockWindow, volatile uint8_t* memo
   *reinterpret_cast<volatile uint32_t*>(clockWindow + CLOCK_PLL) = values.pll;
   *reinterpret_cast<volatile uint16_t*>(memoryWindow + MEMORY_REFRESH_A) = values.refresh;
   *reinterpret_cast<volatile uint16_t*>(memoryWindow + MEMORY_REFRESH_B) = values.refresh;
+}
+
+#ifdef KORVAXEON_HANDHELD
+// A crash must not leave the processor at an overclock: the default clock's
+// registers are stored (plain stores, safe in a handler) before the signal
+// takes its default course.
+void restore_clock_and_die(int signal) {
+  if (platform.clock_window && platform.memory_window)
+    clock_write_registers(platform.clock_window, platform.memory_window,
+                          clock_registers_for(uint32_t(CLOCK_DEFAULT_MHZ) * 1000000u));
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+#endif
+
+void clock_guard_crashes() {
+#ifdef KORVAXEON_HANDHELD
+  std::signal(SIGSEGV, restore_clock_and_die);
+  std::signal(SIGABRT, restore_clock_and_die);
+#endif
 }
 
 void clock_open() {
@@ -149,4 +175,5 @@ void volume_down() {
 
 int32_t volume_get() { return platform.volume; }
 void volume_set_level(int32_t level) { platform.volume = level < 0 ? 0 : level > 100 ? 100 : level; }
+uint32_t volume_mixer_requests() { return platform.mixer_requests; }
 void platform_set_mixer_path(const char* path) { platform.mixer_path = path ? path : MIXER_DEVICE; }

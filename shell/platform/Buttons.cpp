@@ -17,6 +17,8 @@ struct ButtonReader {
   ButtonState last;    // the last computed reading
 };
 ButtonReader reader;
+// Written from the reading only; a plain flag is enough for one thread.
+bool quit_asked = false;
 
 }  // namespace
 
@@ -25,6 +27,7 @@ bool buttons_read(ButtonState& state) {
   SDL_Event event;
   // One event per reading: a burst of key events is absorbed over several readings.
   if (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) quit_asked = true;
     if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
       int input = handheld_input_of_key_code(platform_key_code(event.key.keysym));
       if (input >= 0) {
@@ -42,14 +45,18 @@ bool buttons_read(ButtonState& state) {
 }
 
 void buttons_wait_press(ButtonState& state) {
-  while (!buttons_read(state)) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
+  while (!buttons_read(state) && !quit_asked) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
 }
 
 void buttons_wait_release() {
   ButtonState state;
   do {
     buttons_read(state);
-  } while (state.mask & WAIT_RELEASE_BITS);
+  } while ((state.mask & WAIT_RELEASE_BITS) && !quit_asked);
 }
 
 void buttons_reset() { reader = ButtonReader{}; }
+
+void quit_request() { quit_asked = true; }
+bool quit_requested() { return quit_asked; }
+void quit_forget() { quit_asked = false; }

@@ -1,0 +1,139 @@
+#include "Menu.h"
+
+#include "Ticks.h"
+
+namespace {
+
+constexpr uint32_t REPEAT_US = 150000;
+constexpr uint32_t IDLE_REDRAW_US = 150000;
+constexpr uint32_t SLOW_PASS_US = 300000;   // a combination held this long without a repeat...
+constexpr uint32_t FAST_REPEAT_US = 10000;  // ...repeats this fast from then on
+constexpr uint32_t POLL_SLEEP_MS = 10;
+constexpr uint32_t MESSAGE_MS = 1000;
+
+// The repeat memory of one running screen.
+struct Reader {
+  bool valid = false;    // a combination was accepted and is remembered
+  uint32_t buttons = 0;  // the last accepted combination
+  uint32_t time = 0;     // when it was accepted, in microseconds
+  bool fast = false;
+};
+
+struct MenuState {
+  Reader* current = nullptr;  // the innermost running screen's
+  uint32_t runs = 0;          // screens started: a step that ran one forgets its repeat
+};
+MenuState menus;
+
+void remember(Reader& reader, const ButtonState& state) {
+  reader.valid = true;
+  reader.buttons = state.mask;
+  reader.time = state.time;
+  reader.fast = false;
+}
+
+bool read_press(Reader& reader, ButtonState& state) {
+  buttons_wait_press(state);
+  if (quit_requested()) return false;
+  if (reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) {
+    ticks_sleep_ms(POLL_SLEEP_MS);  // a held button is not read in a busy loop
+    return false;
+  }
+  remember(reader, state);
+  return true;
+}
+
+// False when it is time to redraw without a reading (Typing only) or to quit.
+bool read_change(Reader& reader, ButtonState& state, bool typing) {
+  buttons_read(state);
+  const uint32_t since = state.time;
+  for (;;) {
+    if (quit_requested()) return false;
+    const uint32_t previous = reader.valid ? reader.buttons : 0;
+    if (state.mask != previous) {
+      remember(reader, state);
+      return true;
+    }
+    const uint32_t elapsed = state.time - reader.time;
+    if (state.mask != 0) {
+      if (typing && elapsed > SLOW_PASS_US) reader.fast = true;
+      const uint32_t delay = reader.fast ? FAST_REPEAT_US : REPEAT_US;
+      if (typing ? elapsed >= delay : elapsed > delay) {
+        reader.time = state.time;
+        return true;
+      }
+    } else if (typing && state.time - since >= IDLE_REDRAW_US) {
+      return false;
+    }
+    ticks_sleep_ms(POLL_SLEEP_MS);
+    buttons_read(state);
+  }
+}
+
+bool next_reading(MenuReading reading, Reader& reader, ButtonState& state) {
+  if (reading == MenuReading::Presses) return read_press(reader, state);
+  return read_change(reader, state, reading == MenuReading::Typing);
+}
+
+}  // namespace
+
+void menu_run(const MenuScreen& screen) {
+  Reader reader;
+  Reader* outer = menus.current;
+  menus.current = &reader;
+  ++menus.runs;
+  while (!quit_requested()) {
+    screen.draw();
+    ui_flip();
+    ButtonState state;
+    if (!next_reading(screen.reading, reader, state)) continue;
+    const uint32_t runs = menus.runs;
+    const MenuStep step = screen.step(state);
+    if (menus.runs != runs) reader = Reader{};  // a screen run by the step took the buttons
+    if (step == MenuStep::Leave) break;
+  }
+  menus.current = outer;
+}
+
+void menu_forget_repeat() {
+  if (menus.current) *menus.current = Reader{};
+}
+
+void menu_wait_release() {
+  buttons_wait_release();
+  menu_forget_repeat();
+}
+
+int menu_wrap(int value, int count) { return (value % count + count) % count; }
+
+bool menu_move_highlight(uint32_t buttons, int& item, int count) {
+  if (buttons & BUTTON_UP) {
+    item = menu_wrap(item - 1, count);
+    return true;
+  }
+  if (buttons & BUTTON_DOWN) {
+    item = menu_wrap(item + 1, count);
+    return true;
+  }
+  return false;
+}
+
+MenuStep menu_leave_applying(uint32_t buttons, bool& discard) {
+  discard = (buttons & BUTTON_Y) != 0;
+  return MenuStep::Leave;
+}
+
+void menu_show_message(void (*draw)(), int x, int y, const char* text, UiColour colour) {
+  draw();
+  ui_draw_text(x, y, text, ui_map_rgb(colour));
+  ui_flip();
+  ticks_sleep_ms(MESSAGE_MS);
+}
+
+void menu_show_while(void (*draw)(), int x, int y, const char* text, UiColour colour, void (*change)()) {
+  draw();
+  ui_draw_text(x, y, text, ui_map_rgb(colour));
+  ui_flip();
+  change();
+  ticks_sleep_ms(MESSAGE_MS);
+}
