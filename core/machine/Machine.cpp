@@ -60,6 +60,7 @@ void runLine(uint8_t* memory) {
 void reset() {
   if (!Cartridge::isLoaded()) return;
   HighScore::flush();  // the battery RAM outlives the reset that clears memory
+  SaveKey::flush();
   state.paused = false;
   state.frame_counter = 0;
   Region::reset();

@@ -34,7 +34,9 @@ uint8_t override(int port);
 // headerless images and old headers leave) read as the two-button joystick.
 Controller fromHeaderByte(uint8_t value);
 
-// The device the cartridge asks for in a port (0 left, 1 right).
+// The device the cartridge asks for in a port (0 left, 1 right): its
+// controller byte, or the SaveKey on the right port when its save-device
+// byte names one.
 Controller cartridgeDevice(const CartridgeInfo& info, int port);
 
 // Picks both devices from the cartridge and the overrides; motion and

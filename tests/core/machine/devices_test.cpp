@@ -55,6 +55,7 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
     uint8_t byte1, byte2;
     uint8_t override1, override2;
     Controller left, right;
+    uint8_t save_device = 0;
   };
   const Case cases[] = {
       {1, 1, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::Joystick},
@@ -65,11 +66,15 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
       {1, 1, uint8_t(Controller::StMouse), Ports::AUTO, Controller::StMouse, Controller::Joystick},
       {3, 3, Ports::AUTO, uint8_t(Controller::None), Controller::Paddles, Controller::None},
       {3, 3, 99, Ports::AUTO, Controller::Paddles, Controller::Paddles},  // an unknown choice is Auto
+      {1, 1, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::SaveKey, CART_SAVE_SAVEKEY},
+      {1, 1, Ports::AUTO, uint8_t(Controller::Joystick), Controller::Joystick, Controller::Joystick,
+       CART_SAVE_SAVEKEY},
   };
   for (const Case& c : cases) {
     Cartridge::info = CartridgeInfo{};
     Cartridge::info.controller1 = c.byte1;
     Cartridge::info.controller2 = c.byte2;
+    Cartridge::info.saveDevice = c.save_device;
     Ports::setOverride(0, c.override1);
     Ports::setOverride(1, c.override2);
     Riot::resetPorts();
