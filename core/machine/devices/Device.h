@@ -5,8 +5,9 @@
 // the left port, 0-3 for the right), each an input or a console output as the
 // direction register says; pins 5 and 9 are the TIA's pot inputs (INPT0/INPT1
 // or INPT2/INPT3), charged through a resistance and read as high once charged;
-// pin 6 is the trigger input (INPT4 or INPT5), which the console itself drives
-// high while the port is in two-button mode.
+// pin 6 is the trigger input (INPT4 or INPT5). SWCHB's port bit as an output
+// at 0 puts the port in two-button mode, which changes how a two-button
+// joystick wires its buttons.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -112,7 +113,7 @@ struct PortBus {
   uint8_t driven = 0;        // pins 1-4 the console drives (direction register bits set)
   uint8_t level = ALL_PINS;  // the levels it drives them to
   uint8_t lines = ALL_PINS;  // pins 1-4 as they are: driven levels, else pulled high
-  bool two_button = false;   // the console drives pin 6 high (SWCHB's port bit an output at 0)
+  bool two_button = false;   // two-button mode: SWCHB's port bit an output at 0
   bool pots_dumped = false;  // the TIA grounds the pot inputs
   uint32_t since_release = 0;  // Maria clocks since the pot inputs were last released
   uint32_t frame_clock = 0;    // Maria clocks since this frame began
@@ -162,5 +163,7 @@ uint8_t noPots(const PortState&, const PortBus&);
 bool triggerHigh(const PortState&, const PortBus&);
 // A two-button joystick's buttons: the pot inputs in two-button mode, pin 6 otherwise.
 uint8_t proLineButtons(const PortState& port, const PortBus& bus);
+bool proLineTrigger(const PortState& port, const PortBus& bus);
+// One button on pin 6, whatever the mode.
 bool fireReleased(const PortState& port, const PortBus&);
 }  // namespace Devices

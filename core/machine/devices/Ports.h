@@ -56,7 +56,7 @@ uint64_t now();
 // The lines, as the port's device puts them now.
 uint8_t pins(int port);  // pins 1-4 left high
 uint8_t pots(int port);  // bit 0 pin 5, bit 1 pin 9 read high (before the TIA's dump)
-bool trigger(int port);  // pin 6 high (before two-button mode)
+bool trigger(int port);  // pin 6 high
 
 // The console changed what it drives on the ports (SWCHA, its direction register).
 void consoleChanged();

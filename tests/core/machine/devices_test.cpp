@@ -92,6 +92,22 @@ TEST_F(DevicesTest, EmptySocketReadsIdle) {
   EXPECT_TRUE(high(INPT5));
 }
 
+TEST_F(DevicesTest, JoystickOf2600PullsTheTriggerInEitherMode) {
+  for (bool two_button : {false, true}) {
+    SCOPED_TRACE(two_button ? "two-button mode" : "one-button mode");
+    plug(Controller::Joystick2600, Controller::Joystick2600);
+    write(Riot::CTLSWB, 0x14);
+    write(Riot::SWCHB, two_button ? 0x00 : 0x14);
+    MachineInput input{};
+    input[J1_FIRE1] = 1;
+    input[J2_FIRE2] = 1;
+    frame(input);
+    EXPECT_FALSE(high(INPT4));
+    EXPECT_FALSE(high(INPT5));
+    for (uint16_t address = INPT0; address <= INPT3; ++address) EXPECT_FALSE(high(address)) << "no pot line: " << address;
+  }
+}
+
 // --- Paddles --------------------------------------------------------------------
 
 // Lines from the dump's release until the pot input turns high; -1 if never in a frame.

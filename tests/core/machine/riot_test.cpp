@@ -69,7 +69,7 @@ TEST_F(RiotTest, EachInputDrivesItsLineInEitherButtonMode) {
       {false, J1_FIRE1, INPT5, 0x80}, {false, J2_FIRE1, INPT4, 0x80},
       // Two-button mode: the main fire key is the left button (INPT1/INPT3),
       // the second the right (INPT0/INPT2), both high while pressed; the
-      // console holds the trigger high.
+      // trigger stays high.
       {true, J1_FIRE1, INPT1, 0x80}, {true, J1_FIRE1, INPT0, 0x00}, {true, J1_FIRE1, INPT4, 0x80},
       {true, J1_FIRE2, INPT0, 0x80}, {true, J1_FIRE2, INPT1, 0x00}, {true, J1_FIRE2, INPT4, 0x80},
       {true, J2_FIRE1, INPT3, 0x80}, {true, J2_FIRE2, INPT2, 0x80}, {true, J2_FIRE1, INPT5, 0x80},
