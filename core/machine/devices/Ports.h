@@ -5,6 +5,20 @@
 // The device of a port is, in order: the player's choice for the game (when
 // not Auto), else the cartridge's controller byte (header, corrected by the
 // database), chosen again at every machine reset.
+//
+// A front end drives the ports like this:
+//   - before a game's reset, Ports::setOverride(port, choice) with the game's
+//     setting (AUTO, or a Controller number; Devices::parseChoice reads the
+//     names of CONTROLLER_NAMES and "Auto");
+//   - every frame, before Machine::runFrame, Ports::setInput(port, input)
+//     with that frame's PortInput: paddle positions, mouse, trak-ball and
+//     driving motion (relative, used up by the frame), keypad keys, the gun's
+//     aim and trigger, the pads' extra buttons. The joystick bytes of
+//     MachineInput also reach every device (its directions, and the main and
+//     second fire keys as its buttons);
+//   - Ports::device(port) names the device in use, for the menus;
+//   - at exit, Machine::close (or SaveKey::flush) writes a SaveKey write
+//     still waiting for its once-a-second flush.
 #pragma once
 #include <cstdint>
 
