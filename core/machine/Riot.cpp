@@ -40,13 +40,19 @@ uint8_t merge(uint8_t latch, uint8_t direction, uint8_t inputs) {
 }
 
 // The port bytes in the memory array follow the chip, for the readers that
-// look at memory directly (debug views, cheats, save states).
-void mirrorIntoMemory() {
+// look at memory directly (debug views, cheats) and for save states, which
+// carry them in the memory block.
+void mirrorPortsIntoMemory() {
   uint8_t* memory = Memory::base();
   memory[SWCHA] = readPort(SWCHA);
   memory[CTLSWA] = ports.a_direction;
   memory[SWCHB] = readPort(SWCHB);
   memory[CTLSWB] = ports.b_direction;
+}
+
+void mirrorIntoMemory() {
+  mirrorPortsIntoMemory();
+  uint8_t* memory = Memory::base();
   for (uint16_t address = 0x0008; address <= 0x000D; ++address) memory[address] = Tia::peekInput(address);
 }
 
@@ -79,10 +85,20 @@ void writePort(uint16_t address, uint8_t value) {
   switch (address & 3) {
     case 0: ports.a_latch = value; break;
     case 1: ports.a_direction = value; break;
-    case 2: ports.b_latch = value; return;
-    default: ports.b_direction = value; return;
+    case 2: ports.b_latch = value; break;
+    default: ports.b_direction = value; break;
   }
-  Ports::consoleChanged();
+  mirrorPortsIntoMemory();
+  if ((address & 3) < 2) Ports::consoleChanged();
+}
+
+void restorePorts() {
+  const uint8_t* memory = Memory::base();
+  // Only the output bits of a latch are ever read, and the mirror holds them as written.
+  ports.a_latch = memory[SWCHA];
+  ports.a_direction = memory[CTLSWA];
+  ports.b_latch = memory[SWCHB];
+  ports.b_direction = memory[CTLSWB];
 }
 
 bool twoButtonMode(int port) {

@@ -59,6 +59,10 @@ void setInput(const MachineInput& input);
 uint8_t readPort(uint16_t address);
 void writePort(uint16_t address, uint8_t value);
 
+// The latches and direction registers back from the memory array's copy of
+// them, once a save state's memory block is in place.
+void restorePorts();
+
 // Port 0 (left) or 1 (right) is in two-button mode: its SWCHB line (bit 2 or
 // bit 4) is an output driven to 0.
 bool twoButtonMode(int port);

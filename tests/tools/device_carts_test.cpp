@@ -4,8 +4,6 @@
 // RAM (VALUES) and on screen (RESULT).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,16 +123,6 @@ TEST(DeviceCarts, LightGunHitsFollowTheAim) {
 
 // --- The SaveKey, across runs --------------------------------------------------
 
-std::vector<std::string> folderEntries(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  return names;
-}
-
 TEST(DeviceCarts, SaveKeyRecordSurvivesRunsAndAnUnfinishedWrite) {
   test::TempDir dir;
   const std::string file = dir.file("savekey.eep");
@@ -156,7 +144,7 @@ TEST(DeviceCarts, SaveKeyRecordSurvivesRunsAndAnUnfinishedWrite) {
 
   play("savekey.a78", 3, {"--savekey", file});  // stopped while the record is being sent
   EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE})) << "the unfinished write changed nothing";
-  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"savekey.eep"}) << "no temporary left";
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"savekey.eep"}) << "no temporary left";
 
   play("savekey.a78", 20, {"--savekey", file, "--port2", "joystick"});
   EXPECT_EQ(result(), "NO SAVEKEY");

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Cartridge.h"
+#include "Machine.h"
 #include "Memory.h"
 #include "Ports.h"
 #include "Riot.h"
+#include "SaveState.h"
+#include "TestSupport.h"
 #include "Tia.h"
 
 namespace {
@@ -152,6 +155,30 @@ TEST_F(RiotTest, InputRegistersIgnoreWrites) {
   for (uint16_t address = INPT0; address <= INPT5; ++address) Memory::write(address, 0x55);
   EXPECT_EQ(read(INPT0), 0x80);
   EXPECT_EQ(read(INPT1), 0x00);
+}
+
+TEST_F(RiotTest, SaveStateKeepsTheButtonModeAndThePortOutputs) {
+  // A program that sets two-button mode and port A's outputs, then loops.
+  const test::Bytes program = {0xA9, 0x14, 0x8D, 0x83, 0x02,   // lda #$14, sta CTLSWB
+                               0xA9, 0x00, 0x8D, 0x82, 0x02,   // lda #0, sta SWCHB
+                               0xA9, 0xF0, 0x8D, 0x81, 0x02,   // lda #$F0, sta CTLSWA
+                               0xA9, 0x60, 0x8D, 0x80, 0x02,   // lda #$60, sta SWCHA
+                               0x4C, 0x14, 0xF0};              // jmp *
+  const test::Bytes image = test::makeA78(test::makeRom(0x8000, 0xF000, program));
+  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+  Machine::reset();
+  Machine::runFrame(MachineInput{});
+  test::TempDir dir;
+  ASSERT_TRUE(SaveState::save(dir.file("ports.sta")));
+
+  Machine::reset();  // every port bit an input again
+  ASSERT_FALSE(Riot::twoButtonMode(0));
+  ASSERT_TRUE(SaveState::load(dir.file("ports.sta")));
+  EXPECT_TRUE(Riot::twoButtonMode(0));
+  EXPECT_TRUE(Riot::twoButtonMode(1));
+  EXPECT_EQ(read(Riot::CTLSWA), 0xF0);
+  EXPECT_EQ(read(Riot::SWCHA), 0x6F);
+  Machine::close();
 }
 
 // Counts cycles through the timer as the frame loop does, one instruction at a time.
