@@ -12,7 +12,7 @@
 #include "TextDocument.h"
 #include "Ticks.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ struct EditorState {
   std::unique_ptr<TextDocument> document;  // created on the first run, kept for the run
   TextClipboard clipboard;
   uint32_t palette[PALETTE_SIZE] = {};
-  bool keyboardOpen = false;
+  bool keyboard_open = false;
 };
 EditorState editor;
 
@@ -134,9 +134,9 @@ bool run_first(const Command (&commands)[N], uint32_t buttons, TextDocument& doc
 }
 
 void open_keyboard(const ButtonState& state) {
-  editor.keyboardOpen = true;
-  quillet_move(0, 0);
-  quillet_input(state);  // the keyboard takes the opening press as held, not as a key of its own
+  editor.keyboard_open = true;
+  vkbd_move(0, 0);
+  vkbd_input(state);  // the keyboard takes the opening press as held, not as a key of its own
 }
 
 MenuStep act_on(TextDocument& doc, const ButtonState& state) {
@@ -163,10 +163,10 @@ MenuStep act_on(TextDocument& doc, const ButtonState& state) {
 }
 
 void keyboard_input(TextDocument& doc, const ButtonState& state) {
-  const int result = quillet_input(state);
-  if (result == QUILLET_SELECT || result == QUILLET_START) {
+  const int result = vkbd_input(state);
+  if (result == VKBD_SELECT || result == VKBD_START) {
     menu_wait_release();
-    editor.keyboardOpen = false;
+    editor.keyboard_open = false;
     return;
   }
   if (result >= 32 && result < 256) {
@@ -227,12 +227,12 @@ void draw() {
   draw_background();
   draw_text(doc);
   draw_cursor(doc);
-  if (editor.keyboardOpen) quillet_draw(settings.quillet_trans);
+  if (editor.keyboard_open) vkbd_draw(settings.keyboard_see_through);
 }
 
 MenuStep step(const ButtonState& state) {
   TextDocument& doc = *editor.document;
-  if (!editor.keyboardOpen) return act_on(doc, state);
+  if (!editor.keyboard_open) return act_on(doc, state);
   keyboard_input(doc, state);
   return MenuStep::Stay;
 }
@@ -267,7 +267,7 @@ void editor_run(const char* path) {
   }
   static const MenuScreen screen = {MenuReading::Typing, draw, step};
   TextDocument& doc = *editor.document;
-  editor.keyboardOpen = false;
+  editor.keyboard_open = false;
   doc.cursor_shown = true;
   doc.blink_ms = ticks_now_ms();
   menu_run(screen);

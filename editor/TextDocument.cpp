@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "FileIo.h"
 #include "SafeFile.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct Piece {
 // width remains, cut at the last whitespace from column 1 to column 53 and drop
 // it (the soft break remembers it); a word too long for a line is cut after
 // column 52. The final part ends as the paragraph did.
-void wrap_paragraph(const std::string& text, size_t begin, size_t end, LineEnd lineEnd,
+void wrap_paragraph(const std::string& text, size_t begin, size_t end, LineEnd line_end,
                     std::vector<Piece>& pieces) {
   size_t pos = begin;
   while (end - pos > size_t(TEXT_WRAP_WIDTH)) {
@@ -50,7 +51,7 @@ void wrap_paragraph(const std::string& text, size_t begin, size_t end, LineEnd l
       pos += TEXT_WRAP_WIDTH;
     }
   }
-  pieces.push_back({pos, int(end - pos), false, 0, lineEnd});
+  pieces.push_back({pos, int(end - pos), false, 0, line_end});
 }
 
 void set_piece(TextLine& line, const std::string& text, const Piece& piece) {
@@ -106,8 +107,8 @@ TextPosition locate(const std::vector<Piece>& pieces, int first, size_t offset) 
   for (size_t k = 0; k < pieces.size(); ++k) {
     const Piece& piece = pieces[k];
     const size_t end = piece.start + size_t(piece.length);
-    const bool lastPiece = k + 1 == pieces.size();
-    if (offset < end || lastPiece) return {first + int(k), int(std::min(offset, end) - piece.start)};
+    const bool last_piece = k + 1 == pieces.size();
+    if (offset < end || last_piece) return {first + int(k), int(std::min(offset, end) - piece.start)};
     if (offset == end && !(piece.soft && piece.joiner == 0)) return {first + int(k), piece.length};
   }
   return {first, 0};
@@ -120,19 +121,19 @@ TextPosition locate(const std::vector<Piece>& pieces, int first, size_t offset) 
 // change: the work starts there unless the whole paragraph is asked for.
 // False, with nothing changed, when the result would pass TEXT_MAX_LINES.
 bool replace(TextDocument& doc, TextPosition a, TextPosition b, const std::string& insert,
-             bool wholeParagraph) {
+             bool whole_paragraph) {
   int first = paragraph_start(doc, a.line);
-  if (!wholeParagraph && a.line > first) first = a.line - 1;
+  if (!whole_paragraph && a.line > first) first = a.line - 1;
   const int last = paragraph_end(doc, b.line);
 
   std::string& joined = doc.scratch;
   joined.clear();
   std::vector<LineEnd> ends;  // the end of every paragraph in [first, last]
-  size_t aOffset = 0, bOffset = 0;
+  size_t a_offset = 0, b_offset = 0;
   for (int i = first; i <= last; ++i) {
     const TextLine& line = doc.line(i);
-    if (i == a.line) aOffset = joined.size() + size_t(a.column);
-    if (i == b.line) bOffset = joined.size() + size_t(b.column);
+    if (i == a.line) a_offset = joined.size() + size_t(a.column);
+    if (i == b.line) b_offset = joined.size() + size_t(b.column);
     joined.append(line.bytes(), line.length);
     if (line.soft() && i < last) {
       if (line.joiner) joined += char(line.joiner);
@@ -142,31 +143,31 @@ bool replace(TextDocument& doc, TextPosition a, TextPosition b, const std::strin
     }
   }
 
-  const auto joinedBegin = joined.begin();
-  const size_t before = size_t(std::count(joinedBegin, joinedBegin + long(aOffset), '\n'));
-  const size_t removed = size_t(std::count(joinedBegin + long(aOffset), joinedBegin + long(bOffset), '\n'));
+  const auto joined_begin = joined.begin();
+  const size_t before = size_t(std::count(joined_begin, joined_begin + long(a_offset), '\n'));
+  const size_t removed = size_t(std::count(joined_begin + long(a_offset), joined_begin + long(b_offset), '\n'));
   const size_t added = size_t(std::count(insert.begin(), insert.end(), '\n'));
   // A removed line break takes the end of the line before it along, so a
   // joined line ends as its last part did; new breaks end the document's way.
-  std::vector<LineEnd> newEnds(ends.begin(), ends.begin() + long(before));
-  newEnds.insert(newEnds.end(), added, doc.line_end);
-  newEnds.insert(newEnds.end(), ends.begin() + long(before + removed), ends.end());
+  std::vector<LineEnd> new_ends(ends.begin(), ends.begin() + long(before));
+  new_ends.insert(new_ends.end(), added, doc.line_end);
+  new_ends.insert(new_ends.end(), ends.begin() + long(before + removed), ends.end());
 
   std::string text;
-  text.reserve(joined.size() - (bOffset - aOffset) + insert.size());
-  text.append(joined, 0, aOffset).append(insert).append(joined, bOffset, std::string::npos);
+  text.reserve(joined.size() - (b_offset - a_offset) + insert.size());
+  text.append(joined, 0, a_offset).append(insert).append(joined, b_offset, std::string::npos);
 
   std::vector<Piece> pieces;
   size_t begin = 0, paragraph = 0;
   for (size_t i = 0; i <= text.size(); ++i)
     if (i == text.size() || text[i] == '\n') {
-      wrap_paragraph(text, begin, i, newEnds[paragraph++], pieces);
+      wrap_paragraph(text, begin, i, new_ends[paragraph++], pieces);
       begin = i + 1;
     }
   if (doc.line_count() - (last - first + 1) + int(pieces.size()) > TEXT_MAX_LINES) return false;
 
   put_pieces(doc, first, last, text, pieces);
-  doc.cursor = locate(pieces, first, aOffset + insert.size());
+  doc.cursor = locate(pieces, first, a_offset + insert.size());
   return true;
 }
 
@@ -403,7 +404,7 @@ void text_clear(TextDocument& doc) {
 bool text_load(TextDocument& doc, const std::string& path) {
   text_clear(doc);
   doc.name = path;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = FileIo::openForReading(path);
   if (!file) return false;
   Loader loader(doc);
   std::vector<char> buffer(READ_CHUNK);

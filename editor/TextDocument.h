@@ -39,12 +39,12 @@ struct TextLine {
   bool assign(const char* bytes, int count);
   bool soft() const { return flags & LINE_SOFT_BREAK; }
   LineEnd end() const { return LineEnd((flags >> LINE_END_SHIFT) & 3); }
-  void set_soft(uint8_t joinerByte) {
+  void set_soft(uint8_t joiner_byte) {
     flags = LINE_SOFT_BREAK;
-    joiner = joinerByte;
+    joiner = joiner_byte;
   }
-  void set_hard(LineEnd lineEnd) {
-    flags = uint8_t(lineEnd << LINE_END_SHIFT);
+  void set_hard(LineEnd line_end) {
+    flags = uint8_t(line_end << LINE_END_SHIFT);
     joiner = 0;
   }
   const char* bytes() const { return text ? text.get() : ""; }

@@ -21,7 +21,7 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ constexpr uint32_t EXIT_PAUSE_MS = 1000;
 std::string startup_game;
 
 void apply_clock_if_changed() {
-  if (settings.psp_cpu_clock == settings.clock_applied) return;
-  clock_set_mhz(settings.psp_cpu_clock);
-  settings.clock_applied = settings.psp_cpu_clock;
+  if (settings.cpu_clock_mhz == settings.clock_applied) return;
+  clock_set_mhz(settings.cpu_clock_mhz);
+  settings.clock_applied = settings.cpu_clock_mhz;
 }
 
 bool has_zip_extension(const std::string& path) {
@@ -76,7 +76,7 @@ void run_main_menu() {
 uint32_t read_play_keyboard() {
   ButtonState reading;
   buttons_read(reading);
-  return vkbd_take(quillet_input(reading));
+  return vkbd_take(vkbd_input(reading));
 }
 
 // What the input step left for the application, in the order it needs.
@@ -160,6 +160,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();

@@ -91,21 +91,21 @@ void control_rate(int32_t fill) {
 
 }  // namespace
 
-void audio_init_ring(int32_t deviceRate, int32_t deviceSamples) {
-  if (deviceRate <= 0) deviceRate = AUDIO_DEVICE_RATE;
-  deviceSamples = clamp(deviceSamples, MIN_DEVICE_SAMPLES, MAX_DEVICE_SAMPLES);
-  int32_t inputRate = int32_t(Region::frames_per_second) * Region::tia_sample_count;
-  if (inputRate <= 0) inputRate = FALLBACK_INPUT_RATE;
+void audio_init_ring(int32_t device_rate, int32_t device_samples) {
+  if (device_rate <= 0) device_rate = AUDIO_DEVICE_RATE;
+  device_samples = clamp(device_samples, MIN_DEVICE_SAMPLES, MAX_DEVICE_SAMPLES);
+  int32_t input_rate = int32_t(Region::state.frames_per_second) * Region::state.tia_sample_count;
+  if (input_rate <= 0) input_rate = FALLBACK_INPUT_RATE;
 
   SDL_LockAudio();
   std::memset(audio.ring, 0, sizeof audio.ring);
-  audio.target_fill = 2 * deviceSamples;
-  audio.high_fill = 4 * deviceSamples;
+  audio.target_fill = 2 * device_samples;
+  audio.high_fill = 4 * device_samples;
   // Start at the target with silence, so the first callbacks find a full ring.
   audio.written = uint32_t(audio.target_fill);
   audio.played = 0;
   audio.last_sample = 0;
-  audio.base_step = uint32_t((uint64_t(inputRate) << 16) / uint64_t(deviceRate));
+  audio.base_step = uint32_t((uint64_t(input_rate) << 16) / uint64_t(device_rate));
   audio.step = audio.base_step;
   audio.phase = 0;
   audio.previous = 0;
@@ -177,9 +177,9 @@ void audio_store(const uint8_t* levels, int32_t count, int32_t scale) {
 void audio_store(const uint8_t* levels, int32_t count) { audio_store(levels, count, TIA_LEVEL_SCALE); }
 
 int audio_push_frame() {
-  int32_t count = clamp(Region::tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
+  int32_t count = clamp(Region::state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
   if (Cartridge::info.pokey) {
-    count = clamp(Region::pokey_sample_count, 0, count);
+    count = clamp(Region::state.pokey_sample_count, 0, count);
     for (int32_t i = 0; i < count; ++i) audio.levels[i] = audio_mix_levels(Tia::samples[i], Pokey::samples[i]);
     audio_store(audio.levels, count, MIXED_LEVEL_SCALE);
   } else {
@@ -191,7 +191,7 @@ int audio_push_frame() {
 void audio_callback(void*, uint8_t* stream, int length) {
   if (!stream || length <= 0) return;
   std::memset(stream, 0, size_t(length));
-  const bool enabled = settings.atari_snd_enable != 0;
+  const bool enabled = settings.sound_on != 0;
   const int volume = int(volume_get() * SDL_MIX_MAXVOLUME / 100);
   // With sound off the ring is still drained, so sound comes back in step.
   for (int32_t wanted = length / 2; wanted > 0;) {
@@ -206,7 +206,7 @@ void audio_callback(void*, uint8_t* stream, int length) {
 void audio_pause() { SDL_PauseAudio(1); }
 
 void audio_resume() {
-  if (!settings.atari_snd_enable) return;
+  if (!settings.sound_on) return;
   // Frames pushed while the device stood still (sound was off at the last
   // menu close) would only add delay: keep the newest, up to the target.
   SDL_LockAudio();

@@ -16,7 +16,7 @@ constexpr int32_t MIXED_LEVEL_SCALE = 178;
 int audio_open();
 int audio_push_frame();
 void audio_store(const uint8_t* levels, int32_t count);
-void audio_callback(void* userData, uint8_t* stream, int length);
+void audio_callback(void* user_data, uint8_t* stream, int length);
 void audio_pause();
 void audio_resume();
 
@@ -25,7 +25,7 @@ void audio_store(const uint8_t* levels, int32_t count, int32_t scale);
 
 // The ring set up for a device of this rate and buffer size, filled with
 // silence up to its target (audio_open does this; tests call it alone).
-void audio_init_ring(int32_t deviceRate, int32_t deviceSamples);
+void audio_init_ring(int32_t device_rate, int32_t device_samples);
 
 // The TIA and POKEY levels of one moment mixed: their plain average, no wrap.
 inline uint8_t audio_mix_levels(uint8_t tia, uint8_t pokey) { return uint8_t((tia + pokey) / 2); }

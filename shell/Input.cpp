@@ -6,19 +6,86 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Video.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {
     "UP",     "RIGHT",    "DOWN",     "LEFT",     "X",      "A",         "B",       "Y",       "SELECT",
     "START",  "LTRIGGER", "RTRIGGER", "JOY_FIRE", "JOY_UP", "JOY_RIGHT", "JOY_DOWN", "JOY_LEFT",
 };
 
-const char* const CONSOLE_KEY_NAMES[CONSOLE_KEY_COUNT] = {
-    "J1 RIGHT", "J1 LEFT",  "J1 DOWN", "J1 UP",      "J1 FIRE1",  "J1 FIRE2",  "J2 RIGHT",
-    "J2 LEFT",  "J2 DOWN",  "J2 UP",   "J2 FIRE1",   "J2 FIRE2",  "RESET",     "SELECT",
-    "PAUSE",    "LDIFF",    "RDIFF",   "C_FPS",      "C_JOY",     "C_RENDER",  "C_LOAD",
-    "C_SAVE",   "C_RESET",  "C_AUTOFIRE", "C_INCFIRE", "C_DECFIRE", "C_SCREEN", "C_AUTOFIREB",
+namespace {
+
+constexpr int32_t AUTO_FIRE_PERIOD_MAX = 19;
+
+uint32_t toggle_fps() {
+  settings.show_fps = !settings.show_fps;
+  return 0;
+}
+uint32_t toggle_swap() {
+  settings.swap_analog = !settings.swap_analog;
+  return 0;
+}
+// There is one render mode, so the step always wraps back to it.
+uint32_t next_render_mode() {
+  settings.render_mode = settings.render_mode + 1 > 0 ? 0 : settings.render_mode + 1;
+  return INPUT_EVENT_CLEAR_DISPLAY;
+}
+bool slot_selected() { return selected_slot >= 0 && selected_slot < SLOT_COUNT; }
+uint32_t load_selected_slot() {
+  return slot_selected() && save_slots[selected_slot].used ? uint32_t(INPUT_EVENT_LOAD_SLOT) : 0u;
+}
+uint32_t save_selected_slot() { return slot_selected() ? uint32_t(INPUT_EVENT_SAVE_SLOT) : 0u; }
+uint32_t reset_console() { return INPUT_EVENT_CLEAR_DISPLAY | INPUT_EVENT_RESET; }
+uint32_t toggle_autofire() {
+  autofire_set_mode(!settings.auto_fire_on);
+  return 0;
+}
+uint32_t raise_autofire_period() {
+  if (settings.auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++settings.auto_fire_period;
+  return 0;
+}
+uint32_t lower_autofire_period() {
+  if (settings.auto_fire_period > 0) --settings.auto_fire_period;
+  return 0;
+}
+uint32_t arm_screenshot() {
+  screenshot_countdown = SCREENSHOT_DELAY_FRAMES;  // taken later, without the menu in it
+  return 0;
+}
+uint32_t swap_autofire_button() {
+  autofire_set_button(settings.auto_fire_button ? 0 : 1);
+  return 0;
+}
+
+}  // namespace
+
+// clang-format off
+const Hotkey HOTKEYS[HOTKEY_COUNT] = {
+    {C_FPS,       "C_FPS",       toggle_fps},
+    {C_JOY,       "C_JOY",       toggle_swap},
+    {C_RENDER,    "C_RENDER",    next_render_mode},
+    {C_LOAD,      "C_LOAD",      load_selected_slot},
+    {C_SAVE,      "C_SAVE",      save_selected_slot},
+    {C_RESET,     "C_RESET",     reset_console},
+    {C_AUTOFIRE,  "C_AUTOFIRE",  toggle_autofire},
+    {C_INCFIRE,   "C_INCFIRE",   raise_autofire_period},
+    {C_DECFIRE,   "C_DECFIRE",   lower_autofire_period},
+    {C_SCREEN,    "C_SCREEN",    arm_screenshot},
+    {C_AUTOFIREB, "C_AUTOFIREB", swap_autofire_button},
 };
+// clang-format on
+
+const Hotkey* hotkey_of(int32_t code) {
+  for (const Hotkey& hotkey : HOTKEYS)
+    if (hotkey.code == code) return &hotkey;
+  return nullptr;
+}
+
+const char* console_key_name(int32_t code) {
+  if (code >= 0 && code < MACHINE_KEY_COUNT) return MACHINE_KEY_NAMES[code];
+  const Hotkey* hotkey = hotkey_of(code);
+  return hotkey ? hotkey->name : nullptr;
+}
 
 // Columns: UP RIGHT DOWN LEFT X A B Y SELECT START LTRIGGER RTRIGGER JOY_FIRE JOY_UP JOY_RIGHT JOY_DOWN JOY_LEFT
 const Keymap keymap_default = {
@@ -41,17 +108,14 @@ namespace {
 constexpr uint32_t HOTKEY_REPEAT_US = 1000000;  // a held command runs once a second
 constexpr uint32_t VKBD_PRESS_US = 300000;      // a typed console key stays down this long
 constexpr uint32_t VKBD_REPEAT_US = 150000;     // the keyboard is read at most this often
-constexpr int32_t AUTO_FIRE_PERIOD_MAX = 19;
 constexpr int PLAYER_TWO_OFFSET = J2_RIGHT - J1_RIGHT;
 
+// The codes the virtual keyboard types for the console's switches.
 struct VkbdPair {
   int vkbd_code;
   int console_code;
 };
-// The first six pairs never match a code the keyboard returns; the rest put the
-// console's switches on the keyboard.
 constexpr VkbdPair VKBD_KEY_TABLE[] = {
-    {-1, J1_FIRE1}, {-1, J1_FIRE2}, {-1, J1_UP}, {-1, J1_DOWN}, {-1, J1_LEFT}, {-1, J1_RIGHT},
     {27, CONSOLE_RESET}, {26, CONSOLE_SELECT}, {25, CONSOLE_PAUSE}, {23, LEFT_DIFFICULTY}, {24, RIGHT_DIFFICULTY},
 };
 
@@ -80,7 +144,7 @@ uint32_t now_us() {
 }
 
 int autofire_target() {
-  int target = settings.atari_auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
+  int target = settings.auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
   return settings.active_joystick != 0 ? target + PLAYER_TWO_OFFSET : target;
 }
 
@@ -92,7 +156,7 @@ void release_autofire() {
 
 void autofire_step(uint32_t now) {
   int32_t elapsed = int32_t(now - state.autofire_time);
-  int32_t interval = int32_t(autofire_interval_us(settings.atari_auto_fire_period));
+  int32_t interval = int32_t(autofire_interval_us(settings.auto_fire_period));
   if (elapsed >= 0 && elapsed <= interval) return;
   state.autofire_time = now;
   settings.auto_fire_holding = !settings.auto_fire_holding;
@@ -172,7 +236,7 @@ void buttons_scan() {
 void key_event(int input, bool pressed) {
   if (input < 0 || input >= HANDHELD_INPUT_COUNT) return;
   const int reported = input;
-  if (settings.psp_reverse_analog) input = reversed_input(input);
+  if (settings.swap_analog) input = reversed_input(input);
   // SELECT and START are caught before the tables, whatever their entries say.
   if (input == INPUT_START) {
     if (pressed) state.events |= vkbd_step();
@@ -219,7 +283,7 @@ void key_apply(int code, bool pressed) {
     machine_input[code] = pressed ? 1 : 0;
     return;
   }
-  if (code < C_FPS || code > C_AUTOFIREB || !pressed) return;
+  if (!pressed || !hotkey_of(code)) return;
   // Throttled so that a held hotkey cannot save or reset on every frame.
   uint32_t now = now_us();
   if (now - state.hotkey_time > HOTKEY_REPEAT_US) {
@@ -229,48 +293,8 @@ void key_apply(int code, bool pressed) {
 }
 
 uint32_t hotkey_run(int code) {
-  uint32_t events = 0;
-  switch (code) {
-    case C_FPS:
-      settings.atari_view_fps = !settings.atari_view_fps;
-      break;
-    case C_JOY:
-      settings.psp_reverse_analog = !settings.psp_reverse_analog;
-      break;
-    case C_RENDER:
-      events |= INPUT_EVENT_CLEAR_DISPLAY;
-      // There is one render mode, so the step always wraps back to it.
-      settings.atari_render_mode = settings.atari_render_mode + 1 > 0 ? 0 : settings.atari_render_mode + 1;
-      break;
-    case C_LOAD:
-      if (selected_slot >= 0 && selected_slot < SLOT_COUNT && save_slots[selected_slot].used)
-        events |= INPUT_EVENT_LOAD_SLOT;
-      break;
-    case C_SAVE:
-      if (selected_slot >= 0 && selected_slot < SLOT_COUNT) events |= INPUT_EVENT_SAVE_SLOT;
-      break;
-    case C_RESET:
-      events |= INPUT_EVENT_CLEAR_DISPLAY | INPUT_EVENT_RESET;
-      break;
-    case C_AUTOFIRE:
-      autofire_set_mode(!settings.auto_fire_on);
-      break;
-    case C_INCFIRE:
-      if (settings.atari_auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++settings.atari_auto_fire_period;
-      break;
-    case C_DECFIRE:
-      if (settings.atari_auto_fire_period > 0) --settings.atari_auto_fire_period;
-      break;
-    case C_SCREEN:
-      screenshot_countdown = 10;  // taken ten drawn frames later, without the menu in it
-      break;
-    case C_AUTOFIREB:
-      autofire_set_button(settings.atari_auto_fire_button ? 0 : 1);
-      break;
-    default:
-      break;
-  }
-  return events;
+  const Hotkey* hotkey = hotkey_of(code);
+  return hotkey ? hotkey->run() : 0;
 }
 
 uint32_t vkbd_step() {
@@ -296,16 +320,16 @@ uint32_t vkbd_step() {
 
 uint32_t vkbd_take(int typed) {
   state.events = 0;
-  if (typed > QUILLET_START) {
+  if (typed > VKBD_START) {
     int code = vkbd_char_to_key(typed);
     if (code < 0) return 0;
     state.vkbd_key_held = true;
     state.vkbd_held_code = code;
     key_apply(code, true);
-  } else if (typed == QUILLET_START) {
+  } else if (typed == VKBD_START) {
     vkbd_close();
     buttons_wait_release();
-  } else if (typed == QUILLET_SELECT) {
+  } else if (typed == VKBD_SELECT) {
     vkbd_close();
     state.events |= INPUT_EVENT_MENU;
   }
@@ -320,7 +344,7 @@ void keymap_set_hotkeys() {
   for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
     for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input) {
       int32_t code = keymap_default[layer][input];
-      if (code >= C_FPS && code <= C_AUTOFIREB) keymap[layer][input] = code;
+      if (hotkey_of(code)) keymap[layer][input] = code;
     }
 }
 
@@ -337,17 +361,10 @@ void autofire_set_mode(bool on) {
 
 void autofire_set_button(int button) {
   release_autofire();
-  settings.atari_auto_fire_button = button;
+  settings.auto_fire_button = button;
 }
 
-void joystick_reset() {
-  settings.atari_auto_fire_period = 10;
-  settings.active_joystick = 0;
-  settings.auto_fire_on = 0;
-  settings.auto_fire_holding = 0;
-  settings.atari_auto_fire_button = 0;
-  settings.psp_reverse_analog = 0;
-}
+void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
 
 void input_release_all() {
   machine_input.fill(0);

@@ -28,14 +28,28 @@ enum ConsoleCommand : int {
 
 // "UP" ... "JOY_LEFT", as the keyboard file and menu name them.
 extern const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT];
-// "J1 RIGHT" ... "C_AUTOFIREB".
-extern const char* const CONSOLE_KEY_NAMES[CONSOLE_KEY_COUNT];
+
+// The commands a mapped button runs during play instead of a console input:
+// the code a keyboard file stores, the name the keyboard menu shows, and what
+// it does (the InputEvent bits it leaves for the application).
+struct Hotkey {
+  int32_t code;
+  const char* name;
+  uint32_t (*run)();
+};
+constexpr int HOTKEY_COUNT = CONSOLE_KEY_COUNT - C_FPS;
+extern const Hotkey HOTKEYS[HOTKEY_COUNT];
+const Hotkey* hotkey_of(int32_t code);  // nullptr for a code that is no hotkey
+
+// The console inputs' names (MACHINE_KEY_NAMES), the hotkeys' after them;
+// nullptr for any other code.
+const char* console_key_name(int32_t code);
 
 enum KeymapLayer { KEYMAP_NORMAL = 0, KEYMAP_L = 1, KEYMAP_R = 2, KEYMAP_LAYERS = 3 };
 using Keymap = int32_t[KEYMAP_LAYERS][HANDHELD_INPUT_COUNT];
 
 extern const Keymap keymap_default;
-extern Keymap keymap;  // the live tables: keymap[KEYMAP_NORMAL] is keymap_normal, and so on
+extern Keymap keymap;  // the live tables, indexed by KeymapLayer
 extern int32_t keymap_current[HANDHELD_INPUT_COUNT];
 extern bool shift_l;
 extern bool shift_r;
@@ -57,8 +71,8 @@ enum InputEvent : uint32_t {
 void input_start();
 // One step of play: the events (InputEvent bits) it leaves for the application.
 uint32_t input_frame();
-// The virtual keyboard's reading: a typed code, QUILLET_START (closes it) or
-// QUILLET_SELECT (closes it and asks for the menu); the events it leaves.
+// The virtual keyboard's reading: a typed code, VKBD_START (closes it) or
+// VKBD_SELECT (closes it and asks for the menu); the events it leaves.
 uint32_t vkbd_take(int typed);
 bool vkbd_is_open();
 

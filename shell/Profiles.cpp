@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Cheats.h"
+#include "FileIo.h"
 #include "Input.h"
 #include "Platform.h"
 #include "SafeFile.h"
@@ -19,38 +20,6 @@
 namespace {
 
 using Line = char[PROFILE_LINE_MAX + 1];
-
-// One persisted field: its key, and the range it is held to on reading when
-// an out-of-range value would do harm (unclamped when min > max).
-struct SettingKey {
-  const char* key;
-  int32_t Settings::*field;
-  int32_t min;
-  int32_t max;
-};
-constexpr int32_t UNCLAMPED_MIN = 1;
-constexpr int32_t UNCLAMPED_MAX = 0;
-
-// In the order the settings file is written.
-const SettingKey SETTINGS_KEYS[] = {
-    {"psp_cpu_clock", &Settings::psp_cpu_clock, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"psp_reverse_analog", &Settings::psp_reverse_analog, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"quillet_trans", &Settings::quillet_trans, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"psp_skip_max_frame", &Settings::psp_skip_max_frame, 0, 25},
-    {"atari_view_fps", &Settings::atari_view_fps, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"atari_snd_enable", &Settings::atari_snd_enable, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"atari_render_mode", &Settings::atari_render_mode, 0, 0},
-    {"atari_vsync", &Settings::atari_vsync, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"atari_speed_limiter", &Settings::atari_speed_limiter, 0, 60},
-    {"atari_auto_fire_period", &Settings::atari_auto_fire_period, 0, 19},
-};
-
-// In the order the joystick file is written.
-const SettingKey JOYSTICK_KEYS[] = {
-    {"psp_reverse_analog", &Settings::psp_reverse_analog, UNCLAMPED_MIN, UNCLAMPED_MAX},
-    {"atari_auto_fire_period", &Settings::atari_auto_fire_period, 0, 19},
-    {"atari_auto_fire_button", &Settings::atari_auto_fire_button, UNCLAMPED_MIN, UNCLAMPED_MAX},
-};
 
 const char* const LAYER_PREFIXES[KEYMAP_LAYERS] = {"", "L_", "R_"};
 constexpr int32_t KEY_CODE_MIN = KEY_SHIFT_R;
@@ -92,39 +61,42 @@ bool split_assignment(Line& line, const char*& key, int32_t& value) {
   return true;
 }
 
-template <size_t N>
-void assign_setting(const SettingKey (&keys)[N], const char* key, int32_t value) {
-  for (const SettingKey& entry : keys) {
-    if (strcasecmp(entry.key, key) != 0) continue;
-    if (entry.min <= entry.max) {
-      if (value < entry.min) value = entry.min;
-      if (value > entry.max) value = entry.max;
+bool kept_in(const SettingRow& row, SettingFile file) { return row.key && (row.files & file); }
+
+void assign_setting(SettingFile file, const char* key, int32_t value) {
+  for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
+    const SettingRow& row = SETTING_ROWS[k];
+    if (!kept_in(row, file) || strcasecmp(row.key, key) != 0) continue;
+    if (row.read_clamped) {
+      if (value < row.min) value = row.min;
+      if (value > row.max) value = row.max;
     }
-    settings.*entry.field = value;
+    settings.*row.field = value;
     return;
   }
 }
 
-template <size_t N>
-int load_setting_lines(const char* path, const SettingKey (&keys)[N]) {
+int load_setting_lines(const char* path, SettingFile file) {
   if (!path) return 1;
-  FILE* file = std::fopen(path, "r");
-  if (!file) return 1;
+  FILE* stream = FileIo::openForReading(path, true);
+  if (!stream) return 1;
   Line line;
-  while (read_line(file, line)) {
+  while (read_line(stream, line)) {
     const char* key;
     int32_t value;
-    if (split_assignment(line, key, value)) assign_setting(keys, key, value);
+    if (split_assignment(line, key, value)) assign_setting(file, key, value);
   }
-  std::fclose(file);
+  std::fclose(stream);
   return 0;
 }
 
-template <size_t N>
-int save_setting_lines(const std::string& path, const SettingKey (&keys)[N]) {
+int save_setting_lines(const std::string& path, SettingFile file) {
   ReplacingFile out(path);
   if (!out.stream()) return 1;
-  for (const SettingKey& entry : keys) std::fprintf(out.stream(), "%s=%d\n", entry.key, int(settings.*entry.field));
+  for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
+    const SettingRow& row = SETTING_ROWS[k];
+    if (kept_in(row, file)) std::fprintf(out.stream(), "%s=%d\n", row.key, int(settings.*row.field));
+  }
   return out.commit() ? 0 : 1;
 }
 
@@ -134,9 +106,9 @@ bool profile_path(std::string& path, const char* kind) {
 }
 
 void apply_clock() {
-  if (settings.psp_cpu_clock == settings.clock_applied) return;
-  clock_set_mhz(settings.psp_cpu_clock);
-  settings.clock_applied = settings.psp_cpu_clock;
+  if (settings.cpu_clock_mhz == settings.clock_applied) return;
+  clock_set_mhz(settings.cpu_clock_mhz);
+  settings.clock_applied = settings.cpu_clock_mhz;
 }
 
 bool assign_key(Keymap& working, const char* key, int32_t value) {
@@ -187,32 +159,20 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
 }  // namespace
 
 void load_settings_file(const char* path) {
-  if (load_setting_lines(path, SETTINGS_KEYS) != 0) return;
+  if (load_setting_lines(path, SETTINGS_FILE) != 0) return;
   apply_clock();
 }
 
 int save_settings() {
   std::string path;
   if (!profile_path(path, "set")) return 1;
-  return save_setting_lines(path, SETTINGS_KEYS);
+  return save_setting_lines(path, SETTINGS_FILE);
 }
 
 void reset_settings() {
-  settings.psp_cpu_clock = 200;
-  settings.psp_reverse_analog = 0;
-  settings.quillet_trans = 1;
-  settings.atari_view_fps = 0;
-  settings.atari_snd_enable = 1;
-  settings.atari_render_mode = 0;
-  settings.atari_vsync = 0;
-  settings.atari_speed_limiter = 60;
-  settings.atari_auto_fire_period = 6;
-  // Switching auto-fire off also lets go of a fire button it holds down right now.
+  // Switching auto-fire off first also lets go of a fire button it holds down right now.
   autofire_set_mode(false);
-  settings.auto_fire_on = 0;
-  settings.auto_fire_holding = 0;
-  settings.screenshot_number = 0;
-  // Kept: the frame skip, the auto-fire button, the active joystick and the home folder.
+  settings_apply_reset(&SettingRow::on_reset);
   if (settings.clock_applied != CLOCK_DEFAULT_MHZ) {
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
     settings.clock_applied = CLOCK_DEFAULT_MHZ;
@@ -221,7 +181,7 @@ void reset_settings() {
 
 int load_keyboard_file(const char* path) {
   if (!path) return 1;
-  FILE* file = std::fopen(path, "r");
+  FILE* file = FileIo::openForReading(path, true);
   if (!file) return 1;
   // From the built-in mapping, not the live one: what the file leaves out returns to its default.
   Keymap working;
@@ -250,18 +210,18 @@ int save_keyboard() {
   return out.commit() ? 0 : 1;
 }
 
-int load_joystick_file(const char* path) { return load_setting_lines(path, JOYSTICK_KEYS); }
+int load_joystick_file(const char* path) { return load_setting_lines(path, JOYSTICK_FILE); }
 
 int save_joystick() {
   std::string path;
   if (!profile_path(path, "joy")) return 1;
-  return save_setting_lines(path, JOYSTICK_KEYS);
+  return save_setting_lines(path, JOYSTICK_FILE);
 }
 
 void load_cheat_file(const char* path) {
   cheats_clear();
   if (!path) return;
-  FILE* file = std::fopen(path, "r");
+  FILE* file = FileIo::openForReading(path, true);
   if (!file) return;
   Line line;
   // Lines past the tenth cheat are not read.

@@ -1,20 +1,71 @@
 #include "Settings.h"
 
+#include "Platform.h"
+
 Settings settings;
+
+namespace {
+
+constexpr bool CLAMPED = true;  // a file value is held to the range
+constexpr bool AS_READ = false;
+constexpr int32_t KEPT = SETTING_KEPT;
+constexpr int NONE = SETTING_NO_ENTRY;
+using Step = SettingStep;
+using Shown = SettingShown;
+
+}  // namespace
+
+// clang-format off
+const SettingRow SETTING_ROWS[] = {
+  // field, key, files, start, on reset, on joystick reset, min, max, read clamped,
+  //   menu entry, label, step, stride, shown, value column, width
+  {&Settings::cpu_clock_mhz, "psp_cpu_clock", SETTINGS_FILE, 200, 200, KEPT, CLOCK_MIN_MHZ, CLOCK_MAX_MHZ, AS_READ,
+     11, "Clock frequency    :", Step::Clamp, 10, Shown::Number, 140, 4},
+  {&Settings::swap_analog, "psp_reverse_analog", SETTINGS_FILE | JOYSTICK_FILE, 0, 0, 0, 0, 1, AS_READ,
+     7, "Swap Analog/Cursor :", Step::Toggle, 1, Shown::YesNo, 190, 4},
+  {&Settings::keyboard_see_through, "quillet_trans", SETTINGS_FILE, 1, 1, KEPT, 0, 1, AS_READ,
+     5, "Virtual keyboard   :", Step::Toggle, 1, Shown::Transparency, 140, 13},
+  {&Settings::skip_frames, "psp_skip_max_frame", SETTINGS_FILE, 0, KEPT, KEPT, 0, 25, CLAMPED,
+     3, "Skip frame         :", Step::Clamp, 1, Shown::Number, 140, 4},
+  {&Settings::show_fps, "atari_view_fps", SETTINGS_FILE, 0, 0, KEPT, 0, 1, AS_READ,
+     1, "Display fps        :", Step::Toggle, 1, Shown::YesNo, 140, 4},
+  {&Settings::sound_on, "atari_snd_enable", SETTINGS_FILE, 1, 1, KEPT, 0, 1, AS_READ,
+     0, "Sound enable       :", Step::Toggle, 1, Shown::YesNo, 140, 4},
+  {&Settings::render_mode, "atari_render_mode", SETTINGS_FILE, 0, 0, KEPT, 0, 0, CLAMPED,
+     4, "Render mode        :", Step::Zero, 1, Shown::Normal, 140, 13},
+  {&Settings::vsync, "atari_vsync", SETTINGS_FILE, 0, 0, KEPT, 0, 1, AS_READ,
+     6, "Vsync              :", Step::Toggle, 1, Shown::YesNo, 140, 4},
+  {&Settings::speed_limit_fps, "atari_speed_limiter", SETTINGS_FILE, 60, 60, KEPT, 0, 60, CLAMPED,
+     2, "Speed limiter      :", Step::Wrap, 1, Shown::Limiter, 140, 10},
+  {&Settings::auto_fire_period, "atari_auto_fire_period", SETTINGS_FILE | JOYSTICK_FILE, 6, 6, 10, 0, 19, CLAMPED,
+     8, "Auto fire period   :", Step::Clamp, 1, Shown::PlusOne, 190, 7},
+  {&Settings::auto_fire_button, "atari_auto_fire_button", JOYSTICK_FILE, 0, KEPT, 0, 0, 1, AS_READ,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::auto_fire_on, nullptr, 0, 0, 0, 0, 0, 1, AS_READ,
+     9, "Auto fire mode     :", Step::Toggle, 1, Shown::YesNo, 190, 4},
+  {&Settings::auto_fire_holding, nullptr, 0, 0, 0, 0, 0, 1, AS_READ,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::active_joystick, nullptr, 0, 0, KEPT, 0, 0, 1, AS_READ,
+     10, "Active Joystick    :", Step::Toggle, 1, Shown::Player, 190, 10},
+  {&Settings::screenshot_number, nullptr, 0, 0, 0, KEPT, 0, 9, AS_READ,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+};
+// clang-format on
+const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);
+
+const SettingRow* setting_row_for_entry(int entry) {
+  for (const SettingRow& row : SETTING_ROWS)
+    if (row.menu_entry == entry) return &row;
+  return nullptr;
+}
 
 void settings_set_startup_values() {
   settings = Settings{};
-  settings.quillet_trans = 1;
   settings.home_folder = ".";
-  settings.atari_speed_limiter = 60;
-  settings.atari_auto_fire_period = 6;
-  settings.atari_snd_enable = 1;
-  settings.atari_render_mode = 0;
-  settings.atari_vsync = 0;
-  settings.auto_fire_on = 0;
-  settings.auto_fire_holding = 0;
-  settings.psp_reverse_analog = 0;
-  settings.psp_cpu_clock = 200;
-  settings.screenshot_number = 0;
-  settings.atari_view_fps = 0;
+  for (const SettingRow& row : SETTING_ROWS) settings.*row.field = row.start;
+}
+
+void settings_apply_reset(int32_t SettingRow::*reset) {
+  for (const SettingRow& row : SETTING_ROWS)
+    if (row.*reset != SETTING_KEPT) settings.*row.field = row.*reset;
 }

@@ -1,30 +1,76 @@
-// Settings: the record of global and per-game settings, named by their
-// settings-file keys, plus the few run-time fields that no file holds.
+// Settings: the record of global and per-game settings and the one table that
+// says, per setting, its settings-file key, its values at start and after each
+// reset, the range a file value is held to, and how the settings menu shows
+// and steps it. Start-up, the resets, the settings and joystick files and the
+// settings menu all go by the table, so a new setting is one row plus its use.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <string>
 
 struct Settings {
-  int32_t psp_cpu_clock = 0;           // wanted CPU clock in MHz, 200 to 430
-  int32_t psp_reverse_analog = 0;      // swap the d-pad and the analog directions
-  int32_t quillet_trans = 0;           // virtual keyboard drawn see-through
-  int32_t psp_skip_max_frame = 0;      // frames emulated without being presented
-  int32_t atari_view_fps = 0;          // frame-rate display
-  int32_t atari_snd_enable = 0;        // sound on
-  int32_t atari_render_mode = 0;       // one mode only: normal
-  int32_t atari_vsync = 0;             // stored, no effect
-  int32_t atari_speed_limiter = 0;     // drawn frames a second, 0 = no limit
-  int32_t atari_auto_fire_period = 0;  // 0 to 19
-  int32_t atari_auto_fire_button = 0;  // 0: button 1, 1: button 2
+  int32_t cpu_clock_mhz = 0;         // wanted CPU clock, 200 to 430
+  int32_t swap_analog = 0;           // swap the d-pad and the analog directions
+  int32_t keyboard_see_through = 0;  // virtual keyboard drawn see-through
+  int32_t skip_frames = 0;           // frames emulated without being presented
+  int32_t show_fps = 0;              // frame-rate display
+  int32_t sound_on = 0;
+  int32_t render_mode = 0;           // one mode only: normal
+  int32_t vsync = 0;                 // stored, no effect
+  int32_t speed_limit_fps = 0;       // drawn frames a second, 0 = no limit
+  int32_t auto_fire_period = 0;      // 0 to 19
+  int32_t auto_fire_button = 0;      // 0: button 1, 1: button 2
   int32_t auto_fire_on = 0;
-  int32_t auto_fire_holding = 0;       // auto-fire holds its button down now
-  int32_t active_joystick = 0;         // 0: the buttons drive player 1, 1: player 2
-  int32_t clock_applied = 0;           // the clock last handed to the clock control
-  std::string home_folder;             // prefix of every per-game file
-  int32_t screenshot_number = 0;       // number of the next screenshot, 0 to 9
+  int32_t auto_fire_holding = 0;     // auto-fire holds its button down now
+  int32_t active_joystick = 0;       // 0: the buttons drive player 1, 1: player 2
+  int32_t clock_applied = 0;         // the clock last handed to the clock control
+  std::string home_folder;           // prefix of every per-game file
+  int32_t screenshot_number = 0;     // number of the next screenshot, 0 to 9
 };
 
 extern Settings settings;
 
+// How the settings menu steps a value, and how it shows one.
+enum class SettingStep { None, Toggle, Wrap, Clamp, Zero };
+enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player };
+
+constexpr int32_t SETTING_KEPT = INT32_MIN;  // a reset leaves the value as it is
+constexpr int SETTING_NO_ENTRY = -1;         // not in the settings menu
+
+// The files a setting is kept in.
+enum SettingFile : uint8_t { SETTINGS_FILE = 1, JOYSTICK_FILE = 2 };
+
+struct SettingRow {
+  int32_t Settings::*field;
+  const char* key;          // its key in the files; nullptr: kept in none
+  uint8_t files;            // SettingFile bits
+  int32_t start;            // at program start
+  int32_t on_reset;         // after "Reset settings", or SETTING_KEPT
+  int32_t on_joystick_reset;  // after "Reset joystick", or SETTING_KEPT
+  // The menu steps within min..max; a file value is held to it only where an
+  // odd value would do harm (read_clamped), and stored as read otherwise.
+  int32_t min, max;
+  bool read_clamped;
+  // The settings menu: its entry (SETTING_NO_ENTRY for none), label, how the
+  // value steps and shows, and where: the value's column and the width its
+  // text is padded to, so a shorter text covers a longer one.
+  int menu_entry;
+  const char* label;
+  SettingStep step;
+  int32_t stride;
+  SettingShown shown;
+  int value_x, width;
+};
+
+// The rows, in the order the settings and joystick files are written.
+extern const SettingRow SETTING_ROWS[];
+extern const int SETTING_ROW_COUNT;
+
+// The row of a menu entry, or nullptr.
+const SettingRow* setting_row_for_entry(int entry);
+
 // Zeroes the record, then gives the fields their start-up values.
 void settings_set_startup_values();
+// Every field with a value for the reset given (&SettingRow::on_reset or
+// &SettingRow::on_joystick_reset) takes it; the others are kept.
+void settings_apply_reset(int32_t SettingRow::*reset);

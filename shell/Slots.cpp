@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "FileIo.h"
 #include "Machine.h"
 #include "SafeFile.h"
 #include "SaveState.h"
@@ -192,8 +193,8 @@ std::string thumbnail_game(const char* name) {
 
 }  // namespace
 
-std::string game_name_for(const char* fileName) {
-  std::string part = fileName ? fileName : "";
+std::string game_name_for(const char* file_name) {
+  std::string part = file_name ? file_name : "";
   size_t slash = part.rfind('/');
   if (slash != std::string::npos) part.erase(0, slash + 1);
   // A slot's own file name ("sav_G_3") stands for its game G.
@@ -206,8 +207,8 @@ std::string game_name_for(const char* fileName) {
   return part.empty() ? std::string(DEFAULT_GAME) : part;
 }
 
-void scan_slots(const char* fileName) {
-  game_name = game_name_for(fileName);
+void scan_slots(const char* file_name) {
+  game_name = game_name_for(file_name);
   for (int n = 0; n < SLOT_COUNT; ++n) {
     SaveSlot& slot = save_slots[n];
     slot.used = false;
@@ -260,13 +261,13 @@ int delete_slot(int n) {
   return 0;
 }
 
-bool make_thumbnail(SDL_Surface* image, const char* fileName) {
+bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   SDL_Surface* capture = capture_surface();
   if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < PICTURE_ROWS)
     return false;
   video_copy_picture(capture, 0);
   scale_picture(capture, image);
-  return write_png(image, fileName);
+  return write_png(image, file_name);
 }
 
 void take_screenshot_of(SDL_Surface* screen) {
@@ -302,8 +303,8 @@ void build_thumbnail_list() {
   closedir(directory);
 }
 
-bool load_preview_thumbnail(const char* fileName) {
-  std::string part = fileName ? fileName : "";
+bool load_preview_thumbnail(const char* file_name) {
+  std::string part = file_name ? file_name : "";
   size_t slash = part.rfind('/');
   if (slash != std::string::npos) part.erase(0, slash + 1);
   size_t dot = part.rfind('.');
@@ -315,9 +316,9 @@ bool load_preview_thumbnail(const char* fileName) {
   return read_png(slots_preview_image(), path.c_str());
 }
 
-bool read_png(SDL_Surface* image, const char* fileName) {
-  if (!is_16_bit(image) || !fileName) return false;
-  FILE* file = std::fopen(fileName, "rb");
+bool read_png(SDL_Surface* image, const char* file_name) {
+  if (!is_16_bit(image) || !file_name) return false;
+  FILE* file = FileIo::openForReading(file_name);
   if (!file) return false;
   png_byte signature[PNG_SIGNATURE_SIZE];
   bool read = std::fread(signature, 1, sizeof signature, file) == sizeof signature &&
@@ -331,10 +332,10 @@ bool read_png(SDL_Surface* image, const char* fileName) {
   return read;
 }
 
-bool write_png(SDL_Surface* image, const char* fileName) {
-  if (!is_16_bit(image) || !fileName || !*fileName) return false;
+bool write_png(SDL_Surface* image, const char* file_name) {
+  if (!is_16_bit(image) || !file_name || !*file_name) return false;
   // The old picture stays until the new one is complete.
-  ReplacingFile file(fileName);
+  ReplacingFile file(file_name);
   if (!file.stream()) return false;
   const bool locked = SDL_MUSTLOCK(image) && SDL_LockSurface(image) == 0;
   bool written = encode_png(file.stream(), image);
@@ -343,9 +344,9 @@ bool write_png(SDL_Surface* image, const char* fileName) {
 }
 
 // The archive replaces the old state only once the new one is complete.
-int save_state(const char* fileName) { return SaveState::save(fileName ? fileName : "") ? 0 : 1; }
+int save_state(const char* file_name) { return SaveState::save(file_name ? file_name : "") ? 0 : 1; }
 
-int load_state(const char* fileName) { return SaveState::load(fileName ? fileName : "") ? 0 : 1; }
+int load_state(const char* file_name) { return SaveState::load(file_name ? file_name : "") ? 0 : 1; }
 
 void reset_machine() { Machine::reset(); }
 

@@ -30,29 +30,29 @@ extern bool comment_present;
 extern std::vector<ThumbnailEntry> thumbnail_list;
 extern int selected_slot;  // the slot the main menu and the hotkeys use
 
-void scan_slots(const char* fileName);
+void scan_slots(const char* file_name);
 int save_slot(int n);
 int load_slot(int n);
 int delete_slot(int n);
 
-bool make_thumbnail(SDL_Surface* image, const char* fileName);
+bool make_thumbnail(SDL_Surface* image, const char* file_name);
 void take_screenshot();
 void build_thumbnail_list();
-bool load_preview_thumbnail(const char* fileName);
+bool load_preview_thumbnail(const char* file_name);
 
-bool read_png(SDL_Surface* image, const char* fileName);
-bool write_png(SDL_Surface* image, const char* fileName);
+bool read_png(SDL_Surface* image, const char* file_name);
+bool write_png(SDL_Surface* image, const char* file_name);
 
 // The state-file wrappers of the menus and hotkeys: 0 on success, 1 on failure.
 // A save replaces the old file only once the new one is complete.
-int save_state(const char* fileName);
-int load_state(const char* fileName);
+int save_state(const char* file_name);
+int load_state(const char* file_name);
 void reset_machine();
 
 // A game's name as games are matched: letters A to Z taken as small ones.
 std::string game_key(const std::string& game);
 // The game name a cartridge file name (without its extension) stands for.
-std::string game_name_for(const char* fileName);
+std::string game_name_for(const char* file_name);
 // The five slot thumbnails and the requester's preview, made in the screen's
 // format once the screen is open.
 void slots_make_surfaces();

@@ -11,7 +11,7 @@
 #include "Ticks.h"
 #include "Screen.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 uint16_t host_palette[256];
 int32_t screenshot_countdown = 0;
@@ -72,7 +72,7 @@ void count_frame_rate(uint64_t now) {
   ++video.fps_frames;
   if (video.fps_deadline_us < now) {
     video.fps_deadline_us = now + MICROSECONDS_PER_SECOND;
-    video.shown_fps = (settings.psp_skip_max_frame + 1) * video.fps_frames;
+    video.shown_fps = (settings.skip_frames + 1) * video.fps_frames;
     video.fps_frames = 0;
   }
 }
@@ -81,7 +81,7 @@ void count_frame_rate(uint64_t now) {
 
 void video_build_palette() {
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* rgb = Region::active_palette + 3 * i;
+    const uint8_t* rgb = Region::state.active_palette + 3 * i;
     host_palette[i] = uint16_t(ui_map_rgb(rgb[0], rgb[1], rgb[2]));
   }
 }
@@ -108,26 +108,26 @@ void video_copy_picture(SDL_Surface* target, int top) {
 }
 
 void video_present_frame_on(SDL_Surface* screen) {
-  if (video.skip_counter > 0 && settings.psp_skip_max_frame > 0) {
+  if (video.skip_counter > 0 && settings.skip_frames > 0) {
     --video.skip_counter;
     return;
   }
-  video.skip_counter = settings.psp_skip_max_frame;
+  video.skip_counter = settings.skip_frames;
 
   video_copy_picture(screen, PICTURE_SCREEN_TOP);
-  uint64_t now = limit_speed(ticks_now_us(), settings.atari_speed_limiter);
-  if (settings.atari_view_fps) count_frame_rate(now);
+  uint64_t now = limit_speed(ticks_now_us(), settings.speed_limit_fps);
+  if (settings.show_fps) count_frame_rate(now);
 
-  if (settings.atari_view_fps)
+  if (settings.show_fps)
     std::snprintf(video.fps_text, sizeof video.fps_text, "%03d %3d", int(settings.clock_applied),
                   int(video.shown_fps));
   // The overlays and the flip go through the toolkit, onto its screen.
   if (ui_screen()) {
     if (vkbd_is_open()) {
-      quillet_move(-10, -65);
-      quillet_draw(settings.quillet_trans);
+      vkbd_move(-10, -65);
+      vkbd_draw(settings.keyboard_see_through);
     }
-    if (settings.atari_view_fps) ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
+    if (settings.show_fps) ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
     ui_flip();
   }
 

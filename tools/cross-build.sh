@@ -23,6 +23,7 @@ TARGET_PACKAGES=(
   zlib1g zlib1g-dev libminizip1 libminizip-dev libmd0 libmd-dev
   libpng16-16 libpng-dev libgtest-dev libgmock-dev
   libsdl1.2debian libsdl1.2-dev libsdl-image1.2 libsdl-image1.2-dev
+  libspeexdsp1 libspeexdsp-dev
   # what SDL and SDL_image themselves link
   libasound2 libpulse0 libx11-6 libxext6 libcaca0 libxcb1 libx11-xcb1 libxau6 libxdmcp6 libbsd0
   libslang2 libncursesw6 libtinfo6 libjpeg62-turbo libtiff6 libwebp7 libdeflate0

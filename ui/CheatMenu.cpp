@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "FileIo.h"
 #include "Buttons.h"
 #include "Cheats.h"
 #include "Editor.h"
@@ -340,7 +341,7 @@ void load_list() {
   list.cursor = list.top = 0;
   std::string path;
   FILE* file = format_path(path, "%s/cheat.txt", settings.home_folder.c_str())
-                   ? std::fopen(path.c_str(), "rb")
+                   ? FileIo::openForReading(path)
                    : nullptr;
   if (!file) {
     list.lines.push_back(NO_LIST_LINE);
@@ -496,7 +497,7 @@ int cheat_import(int entry) {
   return import_run.imported ? 1 : 0;
 }
 
-void cheat_menu_set_hooks(const CheatMenuHooks* newHooks) { hooks = newHooks ? newHooks : &REAL_HOOKS; }
+void cheat_menu_set_hooks(const CheatMenuHooks* new_hooks) { hooks = new_hooks ? new_hooks : &REAL_HOOKS; }
 
 void cheat_menu_reset_state() {
   delete[] cheat_menu_state.ram_snapshot;

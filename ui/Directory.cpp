@@ -67,10 +67,10 @@ bool is_offered_file(const std::string& folder, const dirent* entry) {
 
 // Archives may hold a cartridge, a cheat list or a settings file, never a
 // mapping or a joystick profile, so those two requesters leave them out.
-bool is_offered(FileKind entryKind, FileKind asked) {
-  if (entryKind == FILE_KIND_NONE) return false;
-  if (entryKind == asked) return true;
-  return entryKind == FILE_KIND_ARCHIVE && asked != FILE_KIND_KEYBOARD && asked != FILE_KIND_JOYSTICK;
+bool is_offered(FileKind entry_kind, FileKind asked) {
+  if (entry_kind == FILE_KIND_NONE) return false;
+  if (entry_kind == asked) return true;
+  return entry_kind == FILE_KIND_ARCHIVE && asked != FILE_KIND_KEYBOARD && asked != FILE_KIND_JOYSTICK;
 }
 
 }  // namespace
@@ -86,20 +86,20 @@ FileKind file_kind_of(const std::string& name) {
 }
 
 int compare_entry_names(const char* a, const char* b) {
-  const std::string keyA = sort_key(a);
-  const std::string keyB = sort_key(b);
+  const std::string key_a = sort_key(a);
+  const std::string key_b = sort_key(b);
   // Byte by byte as signed values; where one key ends the shorter one comes
   // first, also when the longer goes on with a byte of 0x80 or above. Taking
   // the terminator as the lowest value keeps this a total order that also
   // puts "AB" before "ABC" and "AB\xE9".
-  const size_t common = std::min(keyA.size(), keyB.size());
+  const size_t common = std::min(key_a.size(), key_b.size());
   for (size_t i = 0; i < common; ++i) {
-    const signed char ca = static_cast<signed char>(keyA[i]);
-    const signed char cb = static_cast<signed char>(keyB[i]);
+    const signed char ca = static_cast<signed char>(key_a[i]);
+    const signed char cb = static_cast<signed char>(key_b[i]);
     if (ca != cb) return ca < cb ? -1 : 1;
   }
-  if (keyA.size() == keyB.size()) return 0;
-  return keyA.size() < keyB.size() ? -1 : 1;
+  if (key_a.size() == key_b.size()) return 0;
+  return key_a.size() < key_b.size() ? -1 : 1;
 }
 
 int compare_entries(const ListingEntry& a, const ListingEntry& b) {
@@ -121,9 +121,9 @@ void list_directory(Listing& listing, const std::string& path, FileKind kind) {
       listing.push_back({FILE_KIND_NONE, true, std::string(entry->d_name) + "/"});
       continue;
     }
-    const FileKind entryKind = file_kind_of(entry->d_name);
-    if (is_offered(entryKind, kind) && is_offered_file(path, entry))
-      listing.push_back({entryKind, false, entry->d_name});
+    const FileKind entry_kind = file_kind_of(entry->d_name);
+    if (is_offered(entry_kind, kind) && is_offered_file(path, entry))
+      listing.push_back({entry_kind, false, entry->d_name});
   }
   closedir(folder);
   // Introsort keeps an already ordered folder from the quadratic worst case.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "FileIo.h"
 #include "Buttons.h"
 #include "Menu.h"
 #include "Profiles.h"
@@ -17,7 +18,7 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 int requester_cursor = 0;
 
@@ -171,7 +172,7 @@ void refresh_preview() {
     if (strcasecmp(node.game.c_str(), game.c_str()) != 0) continue;
     std::string path;
     if (!format_path(path, "%s/txt/%s", settings.home_folder.c_str(), node.file.c_str())) continue;
-    FILE* file = std::fopen(path.c_str(), "r");
+    FILE* file = FileIo::openForReading(path, true);
     if (!file) continue;
     preview.comment = read_comment_line(file);
     std::fclose(file);
@@ -225,8 +226,8 @@ void draw_requester() {
     ui_draw_text(LIST_X, LIST_Y + ROW_HEIGHT * row, text, ui_map_rgb(colour));
   }
   if (requester.keyboard) {
-    quillet_move(0, KEYBOARD_DY);
-    quillet_draw(settings.quillet_trans);
+    vkbd_move(0, KEYBOARD_DY);
+    vkbd_draw(settings.keyboard_see_through);
   }
 }
 
@@ -356,8 +357,8 @@ void letter_search(int typed) {
 }
 
 Outcome keyboard_input(const ButtonState& state) {
-  const int code = quillet_input(state);
-  if (code == QUILLET_SELECT || code == QUILLET_START) {
+  const int code = vkbd_input(state);
+  if (code == VKBD_SELECT || code == VKBD_START) {
     buttons_wait_release();
     requester.keyboard = false;
   } else if (code > ' ') {
@@ -372,7 +373,7 @@ int load_picked(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return -1;
   auto readable = [&]() {
-    FILE* file = std::fopen(path.c_str(), "r");
+    FILE* file = FileIo::openForReading(path, true);
     if (file) std::fclose(file);
     return file != nullptr;
   };

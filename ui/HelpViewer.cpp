@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FileIo.h"
 #include "Buttons.h"
 #include "Menu.h"
 #include "Toolkit.h"
@@ -75,7 +76,7 @@ void help_load() {
   help.loaded = true;
   help.lines.clear();
   help_top = 0;
-  FILE* file = std::fopen(HELP_FILE, "r");
+  FILE* file = FileIo::openForReading(HELP_FILE, true);
   if (!file) {
     help.lines.push_back(MISSING_TEXT);
     return;

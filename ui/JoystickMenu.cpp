@@ -10,7 +10,6 @@
 #include "SettingsMenu.h"
 #include "Toolkit.h"
 
-int joystick_menu_item = 5;
 
 namespace {
 
@@ -24,11 +23,17 @@ void show_message(const char* text, UiColour colour) {
 
 // clang-format off
 enum JoystickEntry {
-  JOYSTICK_PLAYER = 0, JOYSTICK_SWAP, JOYSTICK_PERIOD, JOYSTICK_AUTO_FIRE, JOYSTICK_BUTTON, JOYSTICK_LOAD,
-  JOYSTICK_SAVE, JOYSTICK_RESET, JOYSTICK_BACK,
+  ENTRY_PLAYER = 0, ENTRY_SWAP, ENTRY_PERIOD, ENTRY_AUTO_FIRE, ENTRY_BUTTON, ENTRY_LOAD,
+  ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK,
 };
 // clang-format on
-constexpr int JOYSTICK_VALUES = JOYSTICK_BUTTON + 1;
+constexpr int JOYSTICK_VALUES = ENTRY_BUTTON + 1;
+
+}  // namespace
+
+int joystick_menu_item = ENTRY_LOAD;
+
+namespace {
 
 enum class Shown { Player, YesNo, PlusOne, Button };
 
@@ -43,10 +48,10 @@ struct JoystickRow {
 
 const JoystickRow JOYSTICK_ROWS[JOYSTICK_MENU_ITEM_COUNT] = {
     {"Active Joystick    :", 5, &Settings::active_joystick, Shown::Player, 10},
-    {"Swap Analog/Cursor :", 15, &Settings::psp_reverse_analog, Shown::YesNo, 4},
-    {"Auto fire period   :", 25, &Settings::atari_auto_fire_period, Shown::PlusOne, 7},
+    {"Swap Analog/Cursor :", 15, &Settings::swap_analog, Shown::YesNo, 4},
+    {"Auto fire period   :", 25, &Settings::auto_fire_period, Shown::PlusOne, 7},
     {"Auto fire mode     :", 35, &Settings::auto_fire_on, Shown::YesNo, 4},
-    {"Auto fire button   :", 45, &Settings::atari_auto_fire_button, Shown::Button, 4},
+    {"Auto fire button   :", 45, &Settings::auto_fire_button, Shown::Button, 4},
     {"Load joystick", 65},
     {"Save joystick", 75},
     {"Reset joystick", 85},
@@ -79,11 +84,11 @@ JoystickCopy joystick_copy_of_record() {
 // of a fire press that auto-fire holds at that moment.
 void apply_joystick() {
   const int32_t* value = joystick.working.value;
-  settings.active_joystick = value[JOYSTICK_PLAYER];
-  settings.psp_reverse_analog = value[JOYSTICK_SWAP];
-  settings.atari_auto_fire_period = value[JOYSTICK_PERIOD];
-  if (value[JOYSTICK_AUTO_FIRE] != settings.auto_fire_on) autofire_set_mode(value[JOYSTICK_AUTO_FIRE] != 0);
-  if (value[JOYSTICK_BUTTON] != settings.atari_auto_fire_button) autofire_set_button(value[JOYSTICK_BUTTON]);
+  settings.active_joystick = value[ENTRY_PLAYER];
+  settings.swap_analog = value[ENTRY_SWAP];
+  settings.auto_fire_period = value[ENTRY_PERIOD];
+  if (value[ENTRY_AUTO_FIRE] != settings.auto_fire_on) autofire_set_mode(value[ENTRY_AUTO_FIRE] != 0);
+  if (value[ENTRY_BUTTON] != settings.auto_fire_button) autofire_set_button(value[ENTRY_BUTTON]);
 }
 
 void joystick_value_text(const JoystickRow& row, int32_t value, char* text, size_t size) {
@@ -140,18 +145,18 @@ void reset_joystick() {
 MenuStep run_joystick_entry(int step) {
   int32_t* value = joystick.working.value;
   switch (joystick_menu_item) {
-    case JOYSTICK_PERIOD:
-      if (step > 0 && value[JOYSTICK_PERIOD] < PERIOD_MAX) ++value[JOYSTICK_PERIOD];
-      if (step <= 0 && value[JOYSTICK_PERIOD] > 0) --value[JOYSTICK_PERIOD];
+    case ENTRY_PERIOD:
+      if (step > 0 && value[ENTRY_PERIOD] < PERIOD_MAX) ++value[ENTRY_PERIOD];
+      if (step <= 0 && value[ENTRY_PERIOD] > 0) --value[ENTRY_PERIOD];
       break;
-    case JOYSTICK_PLAYER:
-    case JOYSTICK_SWAP:
-    case JOYSTICK_AUTO_FIRE:
-    case JOYSTICK_BUTTON: value[joystick_menu_item] = value[joystick_menu_item] ? 0 : 1; break;
-    case JOYSTICK_LOAD: load_joystick(); break;
-    case JOYSTICK_SAVE: save_joystick_file(); break;
-    case JOYSTICK_RESET: reset_joystick(); break;
-    case JOYSTICK_BACK: return MenuStep::Leave;
+    case ENTRY_PLAYER:
+    case ENTRY_SWAP:
+    case ENTRY_AUTO_FIRE:
+    case ENTRY_BUTTON: value[joystick_menu_item] = value[joystick_menu_item] ? 0 : 1; break;
+    case ENTRY_LOAD: load_joystick(); break;
+    case ENTRY_SAVE: save_joystick_file(); break;
+    case ENTRY_RESET: reset_joystick(); break;
+    case ENTRY_BACK: return MenuStep::Leave;
     default: break;
   }
   return MenuStep::Stay;
@@ -193,6 +198,6 @@ int joystick_menu() {
 void joystick_menu_draw() { draw_joystick(joystick.open ? joystick.working : joystick_copy_of_record()); }
 
 void joystick_menu_reset_state() {
-  joystick_menu_item = JOYSTICK_LOAD;
+  joystick_menu_item = ENTRY_LOAD;
   joystick = JoystickMenuState{};
 }

@@ -11,10 +11,8 @@
 #include "Menu.h"
 #include "Settings.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
-int keyboard_menu_item = 17;
-KeymapLayer keyboard_menu_layer = KEYMAP_NORMAL;
 
 namespace {
 
@@ -28,10 +26,17 @@ void show_message(const char* text, UiColour colour) {
 
 // clang-format off
 enum KeyboardEntry {
-  KEYBOARD_SKIN = 0, KEYBOARD_MAPPING, KEYBOARD_FIRST_KEY = 2, KEYBOARD_LAST_KEY = 16, KEYBOARD_LOAD = 17,
-  KEYBOARD_SAVE, KEYBOARD_HOTKEYS, KEYBOARD_RESET, KEYBOARD_BACK,
+  ENTRY_SKIN = 0, ENTRY_MAPPING, ENTRY_FIRST_KEY = 2, ENTRY_LAST_KEY = 16, ENTRY_LOAD = 17,
+  ENTRY_SAVE, ENTRY_HOTKEYS, ENTRY_RESET, ENTRY_BACK,
 };
 // clang-format on
+
+}  // namespace
+
+int keyboard_menu_item = ENTRY_LOAD;
+KeymapLayer keyboard_menu_layer = KEYMAP_NORMAL;
+
+namespace {
 
 struct KeyboardRow {
   const char* label;
@@ -82,11 +87,11 @@ struct KeyboardMenuState {
 };
 KeyboardMenuState keyboard;
 
-bool is_key_row(int entry) { return entry >= KEYBOARD_FIRST_KEY && entry <= KEYBOARD_LAST_KEY; }
+bool is_key_row(int entry) { return entry >= ENTRY_FIRST_KEY && entry <= ENTRY_LAST_KEY; }
 
 void key_text(int32_t code, char* text, size_t size) {
-  if (code >= 0 && code < CONSOLE_KEY_COUNT)
-    std::snprintf(text, size, "%s", CONSOLE_KEY_NAMES[code]);
+  if (const char* name = console_key_name(code))
+    std::snprintf(text, size, "%s", name);
   else if (code == KEY_NONE)
     std::snprintf(text, size, "UNASSIGNED");
   else if (code == KEY_SHIFT_L)
@@ -122,10 +127,10 @@ void show_layer(int step) {
 }
 
 void change_skin(int step) {
-  const int count = int(quillet_skins.size());
+  const int count = int(vkbd_skins.size());
   if (count == 0) return;
-  skin_index = menu_wrap(skin_index + (step > 0 ? 1 : -1), count);
-  quillet_change_skin();
+  vkbd_skin_index = menu_wrap(vkbd_skin_index + (step > 0 ? 1 : -1), count);
+  vkbd_change_skin();
 }
 
 void step_key(int entry, int step) {
@@ -162,13 +167,13 @@ void change_live_tables(const char* message, void (*change)()) {
 MenuStep run_keyboard_entry(int step) {
   const int entry = keyboard_menu_item;
   switch (entry) {
-    case KEYBOARD_SKIN: change_skin(step); break;
-    case KEYBOARD_MAPPING: show_layer(step > 0 ? +1 : -1); break;
-    case KEYBOARD_LOAD: load_keyboard(); break;
-    case KEYBOARD_SAVE: save_keyboard_file(); break;
-    case KEYBOARD_HOTKEYS: change_live_tables("Set Hotkeys !", keymap_set_hotkeys); break;
-    case KEYBOARD_RESET: change_live_tables("Reset Keyboard !", keymap_reset_defaults); break;
-    case KEYBOARD_BACK: return MenuStep::Leave;
+    case ENTRY_SKIN: change_skin(step); break;
+    case ENTRY_MAPPING: show_layer(step > 0 ? +1 : -1); break;
+    case ENTRY_LOAD: load_keyboard(); break;
+    case ENTRY_SAVE: save_keyboard_file(); break;
+    case ENTRY_HOTKEYS: change_live_tables("Set Hotkeys !", keymap_set_hotkeys); break;
+    case ENTRY_RESET: change_live_tables("Reset Keyboard !", keymap_reset_defaults); break;
+    case ENTRY_BACK: return MenuStep::Leave;
     default:
       if (is_key_row(entry)) step_key(entry, step);
       break;
@@ -195,7 +200,7 @@ MenuStep keyboard_act(uint32_t buttons) {
   if (buttons & (BUTTON_Y | BUTTON_SELECT)) return menu_leave_applying(buttons, keyboard.discard);
   if (buttons & BUTTON_START) {
     // What is typed goes into the highlighted row, so it must be a key row.
-    if (!is_key_row(keyboard_menu_item)) keyboard_menu_item = KEYBOARD_FIRST_KEY;
+    if (!is_key_row(keyboard_menu_item)) keyboard_menu_item = ENTRY_FIRST_KEY;
     keyboard.vkbd_open = true;
   }
   return MenuStep::Stay;
@@ -203,13 +208,13 @@ MenuStep keyboard_act(uint32_t buttons) {
 
 // The virtual keyboard takes every pass while it is open.
 void keyboard_vkbd_pass(const ButtonState& state) {
-  const int typed = quillet_input(state);
-  if (typed == QUILLET_SELECT || typed == QUILLET_START) {
+  const int typed = vkbd_input(state);
+  if (typed == VKBD_SELECT || typed == VKBD_START) {
     menu_wait_release();
     keyboard.vkbd_open = false;
     return;
   }
-  if (typed <= QUILLET_START || !is_key_row(keyboard_menu_item)) return;
+  if (typed <= VKBD_START || !is_key_row(keyboard_menu_item)) return;
   const int code = vkbd_char_to_key(typed);
   if (code >= 0) keyboard.working[keyboard_menu_layer][KEYBOARD_ROWS[keyboard_menu_item].input] = code;
 }
@@ -218,17 +223,17 @@ void draw_keyboard(const Keymap& tables) {
   ui_draw_help_background();
   for (int entry = 0; entry < KEYBOARD_MENU_ITEM_COUNT; ++entry) {
     const KeyboardRow& row = KEYBOARD_ROWS[entry];
-    UiColour colour = entry == KEYBOARD_MAPPING ? COLOUR_GREEN : COLOUR_ITEM;
+    UiColour colour = entry == ENTRY_MAPPING ? COLOUR_GREEN : COLOUR_ITEM;
     if (entry == keyboard_menu_item) colour = COLOUR_SELECTED;
     const uint32_t pixel = ui_map_rgb(colour);
     ui_draw_text(LABEL_X, row.y, row.label, pixel);
     char text[40] = "";
-    if (entry == KEYBOARD_SKIN) {
-      if (skin_index >= 0 && skin_index < int(quillet_skins.size())) {
-        const std::string& name = quillet_skins[size_t(skin_index)];
+    if (entry == ENTRY_SKIN) {
+      if (vkbd_skin_index >= 0 && vkbd_skin_index < int(vkbd_skins.size())) {
+        const std::string& name = vkbd_skins[size_t(vkbd_skin_index)];
         std::snprintf(text, sizeof text, "%s", name.substr(0, name.find('/')).c_str());
       }
-    } else if (entry == KEYBOARD_MAPPING) {
+    } else if (entry == ENTRY_MAPPING) {
       std::snprintf(text, sizeof text, "%s", LAYER_NAMES[keyboard_menu_layer]);
       ui_pad_text(text, MAPPING_WIDTH);
     } else if (is_key_row(entry)) {
@@ -266,12 +271,12 @@ void keyboard_menu() {
 void keyboard_menu_draw() {
   draw_keyboard(keyboard.open ? keyboard.working : keymap);
   if (!keyboard.vkbd_open) return;
-  quillet_move(VKBD_DX, VKBD_DY);
-  quillet_draw(settings.quillet_trans);
+  vkbd_move(VKBD_DX, VKBD_DY);
+  vkbd_draw(settings.keyboard_see_through);
 }
 
 void keyboard_menu_reset_state() {
-  keyboard_menu_item = KEYBOARD_LOAD;
+  keyboard_menu_item = ENTRY_LOAD;
   keyboard_menu_layer = KEYMAP_NORMAL;
   keyboard = KeyboardMenuState{};
 }

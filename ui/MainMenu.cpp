@@ -18,7 +18,6 @@
 #include "Toolkit.h"
 #include "Video.h"
 
-int main_menu_item = 6;
 
 namespace {
 
@@ -27,6 +26,12 @@ enum MenuEntry {
   ENTRY_LOAD_ROM, ENTRY_COMMENT, ENTRY_CHEATS, ENTRY_KEYBOARD, ENTRY_JOYSTICK, ENTRY_SETTINGS,
   ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
 };
+
+}  // namespace
+
+int main_menu_item = ENTRY_LOAD_ROM;
+
+namespace {
 
 struct EntryLayout {
   const char* label;

@@ -13,50 +13,25 @@
 #include "Toolkit.h"
 #include "Video.h"
 
-int settings_menu_item = 12;
 
 namespace {
 
-// clang-format off
-enum Entry {
-  ENTRY_SOUND = 0, ENTRY_FPS, ENTRY_LIMITER, ENTRY_SKIP, ENTRY_RENDER, ENTRY_KEYBOARD_TRANS, ENTRY_VSYNC,
-  ENTRY_SWAP, ENTRY_PERIOD, ENTRY_AUTO_FIRE, ENTRY_JOYSTICK, ENTRY_CLOCK, ENTRY_LOAD, ENTRY_SAVE, ENTRY_RESET,
-  ENTRY_BACK,
-};
-// clang-format on
-constexpr int VALUE_ENTRIES = ENTRY_CLOCK + 1;
+// The value entries come first, in the order the settings table numbers them;
+// the four actions follow.
+enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 12, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
+constexpr int VALUE_ENTRIES = ENTRY_LOAD;
 
-// How an entry's value moves and how it reads.
-enum class Step { Toggle, Wrap, Clamp, Zero, None };
-enum class Shown { YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player, None };
+}  // namespace
 
-// An entry without a value keeps the defaults after its row.
-struct EntryRow {
+int settings_menu_item = ENTRY_LOAD;
+
+namespace {
+
+struct ActionRow {
   const char* label;
   int y;
-  int value_x = 0;
-  int width = 0;  // the value text is padded to it, so a shorter text covers a longer one
-  int32_t Settings::*field = nullptr;
-  Step step = Step::None;
-  Shown shown = Shown::None;
-  int32_t min = 0, max = 1, stride = 1;
 };
-
-const EntryRow ENTRIES[SETTINGS_MENU_ITEM_COUNT] = {
-    {"Sound enable       :", 5, 140, 4, &Settings::atari_snd_enable, Step::Toggle, Shown::YesNo},
-    {"Display fps        :", 15, 140, 4, &Settings::atari_view_fps, Step::Toggle, Shown::YesNo},
-    {"Speed limiter      :", 25, 140, 10, &Settings::atari_speed_limiter, Step::Wrap, Shown::Limiter, 0, 60},
-    {"Skip frame         :", 35, 140, 4, &Settings::psp_skip_max_frame, Step::Clamp, Shown::Number, 0, 25},
-    {"Render mode        :", 45, 140, 13, &Settings::atari_render_mode, Step::Zero, Shown::Normal},
-    {"Virtual keyboard   :", 55, 140, 13, &Settings::quillet_trans, Step::Toggle, Shown::Transparency},
-    {"Vsync              :", 65, 140, 4, &Settings::atari_vsync, Step::Toggle, Shown::YesNo},
-    {"Swap Analog/Cursor :", 75, 190, 4, &Settings::psp_reverse_analog, Step::Toggle, Shown::YesNo},
-    {"Auto fire period   :", 85, 190, 7, &Settings::atari_auto_fire_period, Step::Clamp, Shown::PlusOne, 0,
-     19},
-    {"Auto fire mode     :", 95, 190, 4, &Settings::auto_fire_on, Step::Toggle, Shown::YesNo},
-    {"Active Joystick    :", 105, 190, 10, &Settings::active_joystick, Step::Toggle, Shown::Player},
-    {"Clock frequency    :", 115, 140, 4, &Settings::psp_cpu_clock, Step::Clamp, Shown::Number, CLOCK_MIN_MHZ,
-     CLOCK_MAX_MHZ, 10},
+const ActionRow ACTIONS[SETTINGS_MENU_ITEM_COUNT - VALUE_ENTRIES] = {
     {"Load settings", 135},
     {"Save settings", 145},
     {"Reset settings", 155},
@@ -64,6 +39,8 @@ const EntryRow ENTRIES[SETTINGS_MENU_ITEM_COUNT] = {
 };
 
 constexpr int LABEL_X = 10;
+constexpr int VALUE_TOP = 5;  // value entry k is drawn at VALUE_TOP + 10 k
+constexpr int ROW_HEIGHT = 10;
 constexpr int MESSAGE_X = 170;
 constexpr int MESSAGE_Y = 110;
 
@@ -72,7 +49,6 @@ struct WorkingCopy {
   int32_t value[VALUE_ENTRIES] = {};
 };
 
-
 struct SettingsMenuState {
   bool open = false;
   WorkingCopy working;
@@ -80,16 +56,18 @@ struct SettingsMenuState {
 };
 SettingsMenuState menu;
 
+const SettingRow& value_row(int entry) { return *setting_row_for_entry(entry); }
+
 WorkingCopy copy_of_record() {
   WorkingCopy copy;
-  for (int entry = 0; entry < VALUE_ENTRIES; ++entry) copy.value[entry] = settings.*ENTRIES[entry].field;
+  for (int entry = 0; entry < VALUE_ENTRIES; ++entry) copy.value[entry] = settings.*value_row(entry).field;
   return copy;
 }
 
 void apply_clock() {
-  if (settings.psp_cpu_clock == settings.clock_applied) return;
-  clock_set_mhz(settings.psp_cpu_clock);
-  settings.clock_applied = settings.psp_cpu_clock;
+  if (settings.cpu_clock_mhz == settings.clock_applied) return;
+  clock_set_mhz(settings.cpu_clock_mhz);
+  settings.clock_applied = settings.cpu_clock_mhz;
 }
 
 // Everything the record holds takes effect at once: the sound, the limiter
@@ -99,42 +77,47 @@ void apply_clock() {
 void apply_working_copy() {
   const WorkingCopy& working = menu.working;
   for (int entry = 0; entry < VALUE_ENTRIES; ++entry)
-    if (entry != ENTRY_AUTO_FIRE) settings.*ENTRIES[entry].field = working.value[entry];
+    if (entry != ENTRY_AUTO_FIRE) settings.*value_row(entry).field = working.value[entry];
   video_reset_skip();
   if (working.value[ENTRY_AUTO_FIRE] != settings.auto_fire_on)
     autofire_set_mode(working.value[ENTRY_AUTO_FIRE] != 0);
   apply_clock();
 }
 
-void value_text(const EntryRow& row, int32_t value, char* text, size_t size) {
+void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
   switch (row.shown) {
-    case Shown::YesNo: std::snprintf(text, size, "%s", value ? "yes" : "no "); break;
-    case Shown::Limiter:
+    case SettingShown::YesNo: std::snprintf(text, size, "%s", value ? "yes" : "no "); break;
+    case SettingShown::Limiter:
       if (value == 0)
         std::snprintf(text, size, "no");
       else
         std::snprintf(text, size, "%d fps", int(value));
       break;
-    case Shown::Number: std::snprintf(text, size, "%d", int(value)); break;
-    case Shown::Normal: std::snprintf(text, size, "normal"); break;
-    case Shown::Transparency: std::snprintf(text, size, "%s", value ? "transparent" : "opaque"); break;
-    case Shown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
-    case Shown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
-    case Shown::None: text[0] = '\0'; break;
+    case SettingShown::Number: std::snprintf(text, size, "%d", int(value)); break;
+    case SettingShown::Normal: std::snprintf(text, size, "normal"); break;
+    case SettingShown::Transparency: std::snprintf(text, size, "%s", value ? "transparent" : "opaque"); break;
+    case SettingShown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
+    case SettingShown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
+    case SettingShown::None: text[0] = '\0'; break;
   }
 }
 
 void draw(const WorkingCopy& shown) {
   ui_draw_help_background();
   for (int entry = 0; entry < SETTINGS_MENU_ITEM_COUNT; ++entry) {
-    const EntryRow& row = ENTRIES[entry];
     const uint32_t colour = ui_map_rgb(entry == settings_menu_item ? COLOUR_SELECTED : COLOUR_ITEM);
-    ui_draw_text(LABEL_X, row.y, row.label, colour);
-    if (!row.field) continue;
+    if (entry >= VALUE_ENTRIES) {
+      const ActionRow& action = ACTIONS[entry - VALUE_ENTRIES];
+      ui_draw_text(LABEL_X, action.y, action.label, colour);
+      continue;
+    }
+    const SettingRow& row = value_row(entry);
+    const int y = VALUE_TOP + ROW_HEIGHT * entry;
+    ui_draw_text(LABEL_X, y, row.label, colour);
     char text[32];
     value_text(row, shown.value[entry], text, sizeof text);
     ui_pad_text(text, row.width);
-    ui_draw_text(row.value_x, row.y, text, colour);
+    ui_draw_text(row.value_x, y, text, colour);
   }
   ui_draw_game_title();
 }
@@ -149,18 +132,18 @@ int32_t clamp(int32_t value, int32_t min, int32_t max) {
 
 // direction is +1 for RIGHT and -1 for LEFT, A and B.
 void step_value(int entry, int direction) {
-  const EntryRow& row = ENTRIES[entry];
+  const SettingRow& row = value_row(entry);
   int32_t& value = menu.working.value[entry];
   switch (row.step) {
-    case Step::Toggle: value = value ? 0 : 1; break;
-    case Step::Wrap:
+    case SettingStep::Toggle: value = value ? 0 : 1; break;
+    case SettingStep::Wrap:
       value += direction;
       if (value > row.max) value = row.min;
       if (value < row.min) value = row.max;
       break;
-    case Step::Clamp: value = clamp(value + direction * row.stride, row.min, row.max); break;
-    case Step::Zero: value = 0; break;
-    case Step::None: break;
+    case SettingStep::Clamp: value = clamp(value + direction * row.stride, row.min, row.max); break;
+    case SettingStep::Zero: value = 0; break;
+    case SettingStep::None: break;
   }
 }
 

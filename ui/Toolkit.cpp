@@ -9,7 +9,7 @@
 #include "Buttons.h"
 #include "Font.h"
 #include "Slots.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct ToolkitState {
   SDL_Surface* help = nullptr;
   SDL_Surface* splash = nullptr;
   SDL_Surface* background = nullptr;  // menu or help image that text and restores show through
-  bool menuLoadDone = false;          // "./menu.png" gets one attempt for the whole run
+  bool menu_load_done = false;          // "./menu.png" gets one attempt for the whole run
 };
 
 ToolkitState toolkit;
@@ -76,7 +76,7 @@ uint16_t background_pixel(int x, int y) {
 }
 
 // One glyph cell at (x, y), clipped to the screen.
-void put_glyph(int x, int y, uint8_t code, uint16_t foreground, bool drawForeground, Ground ground,
+void put_glyph(int x, int y, uint8_t code, uint16_t foreground, bool draw_foreground, Ground ground,
                uint16_t background) {
   SDL_Surface* screen = toolkit.screen;
   if (!screen) return;
@@ -90,7 +90,7 @@ void put_glyph(int x, int y, uint8_t code, uint16_t foreground, bool drawForegro
       const int px = x + column;
       if (px < 0 || px >= screen->w) continue;
       if (rows[row] & (1u << (font.width - 1 - column))) {
-        if (drawForeground) line[px] = foreground;
+        if (draw_foreground) line[px] = foreground;
       } else if (ground == Ground::Colour) {
         line[px] = background;
       } else if (ground == Ground::Image) {
@@ -106,9 +106,9 @@ void put_string(int x, int y, const char* text, uint16_t foreground, Ground grou
   if (!toolkit.screen || !text) return;
   const UiFont& font = *toolkit.font;
   const int x0 = x;
-  const int wrapColumn = toolkit.screen->w - font.width;
+  const int wrap_column = toolkit.screen->w - font.width;
   // The bottom limit is taken from the glyph width, as the pen always has.
-  const int stopRow = toolkit.screen->h - font.width;
+  const int stop_row = toolkit.screen->h - font.width;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   while (*p) {
     uint8_t code = *p++;
@@ -117,11 +117,11 @@ void put_string(int x, int y, const char* text, uint16_t foreground, Ground grou
       code = (code == 0xC2) ? *p++ : static_cast<uint8_t>(*p++ | 0x40);
     put_glyph(x, y, code, foreground, true, ground, background);
     x += font.width;
-    if (x >= wrapColumn) {
+    if (x >= wrap_column) {
       x = x0;
       y += font.height;
     }
-    if (y >= stopRow) break;
+    if (y >= stop_row) break;
   }
 }
 
@@ -163,8 +163,8 @@ bool ui_start() {
   toolkit.screen = screen_surface();
   if (!toolkit.screen) return false;
   ui_show_splash();
-  quillet_load();
-  quillet_set_target(toolkit.screen);
+  vkbd_load();
+  vkbd_set_target(toolkit.screen);
   return true;
 }
 
@@ -230,10 +230,10 @@ void ui_restore_rect(int x, int y, int w, int h) {
   }
 }
 
-void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8_t code, bool drawForeground,
-                   bool drawBackground) {
-  put_glyph(x, y, code, static_cast<uint16_t>(foreground), drawForeground,
-            drawBackground ? Ground::Colour : Ground::Keep, static_cast<uint16_t>(background));
+void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8_t code, bool draw_foreground,
+                   bool draw_background) {
+  put_glyph(x, y, code, static_cast<uint16_t>(foreground), draw_foreground,
+            draw_background ? Ground::Colour : Ground::Keep, static_cast<uint16_t>(background));
 }
 
 void ui_draw_text(int x, int y, const char* text, uint32_t colour) {
@@ -253,12 +253,12 @@ void ui_blit_image(int x, int y, SDL_Surface* image) {
 }
 
 void ui_draw_menu_background() {
-  if (!toolkit.menuLoadDone) {
+  if (!toolkit.menu_load_done) {
     if (!toolkit.menu) {
       toolkit.menu = IMG_Load(MENU_IMAGE);
       toolkit.thumb = IMG_Load(THUMB_IMAGE);
     }
-    toolkit.menuLoadDone = true;
+    toolkit.menu_load_done = true;
   }
   toolkit.background = toolkit.menu;
   if (toolkit.menu)
@@ -303,5 +303,5 @@ void ui_forget_images() {
   free_image(toolkit.help);
   free_image(toolkit.splash);
   toolkit.background = nullptr;
-  toolkit.menuLoadDone = false;
+  toolkit.menu_load_done = false;
 }

@@ -31,8 +31,8 @@ void ui_clear_display();
 void ui_fill_screen(uint32_t colour);
 void ui_fill_rect(int x, int y, int w, int h, uint32_t colour, int mode);
 void ui_restore_rect(int x, int y, int w, int h);
-void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8_t code, bool drawForeground,
-                   bool drawBackground);
+void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8_t code, bool draw_foreground,
+                   bool draw_background);
 void ui_draw_text(int x, int y, const char* text, uint32_t colour);
 void ui_draw_text_opaque(int x, int y, const char* text, uint32_t foreground, uint32_t background);
 void ui_blit_image(int x, int y, SDL_Surface* image);

@@ -2,8 +2,9 @@
 ; it reads the 4-byte record at 0x3000, counts it up (an erased record, 0xFF,
 ; becomes 0) and writes it back as [count, "K", "X", count EOR 0xFF], one byte
 ; a frame so that a run stopped early leaves the write unfinished, then reads
-; it back. RESULT: "SAVEKEY OK cc" (cc the count written), "MISMATCH" or
-; "NO SAVEKEY". VALUES: the old record, the new one, the one read back.
+; it back. RESULT: "SAVEKEY OK", "MISMATCH" or "NO SAVEKEY" (the picture
+; does not depend on what the file held). VALUES: the old record, the new
+; one, the one read back.
 .include "a7800.inc"
 .include "testcard.inc"
 .include "readout.inc"
@@ -21,7 +22,7 @@ BACK     = VALUES + 8
 title:    .byte "SAVEKEY RECORD AT 3000", 0
 absent:   .byte "NO SAVEKEY", 0
 mismatch: .byte "MISMATCH", 0
-ok:       .byte "SAVEKEY OK ", 0
+ok:       .byte "SAVEKEY OK", 0
 
 .segment "CODE"
 reset:
@@ -103,8 +104,6 @@ verify:
         bpl :-
         ldy #0
         PUT_TEXT ok
-        lda NEW
-        jsr put_hex
         jmp @done
 @bad:   ldy #0
         PUT_TEXT mismatch

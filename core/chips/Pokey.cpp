@@ -70,8 +70,11 @@ constexpr uint8_t IDLE = 0xFF;
 
 int chip_count = 1;
 
-const uint8_t* noiseFor(const PokeyState& s) {
-  return s.noise_length == POKEY_NOISE9_TABLE_SIZE ? noiseTables().poly9 : noiseTables().poly17;
+const uint8_t* const POLY17 = noiseTables().poly17;
+const uint8_t* const POLY9 = noiseTables().poly9;
+
+inline const uint8_t* noiseFor(const PokeyState& s) {
+  return s.noise_length == POKEY_NOISE9_TABLE_SIZE ? POLY9 : POLY17;
 }
 
 // Divider of channel k (0-3) in chip clocks. A pair is joined into the upper
@@ -138,27 +141,33 @@ void updateChannels(PokeyState& s, uint8_t updated) {
   }
 }
 
-// Runs the chip's events up to its next sample; returns the channels' sum there.
-inline uint32_t nextSample(PokeyState& s) {
-  for (;;) {
-    // The nearest event: channels win ties, a later channel over an earlier
-    // one; the sample goes only when it is strictly first.
-    uint32_t m = s.sample_counter >> 8;
-    int event = -1;
-    for (int k = 0; k < POKEY_CHANNELS; ++k) {
-      if (s.channel_count[k] <= m) {
-        m = s.channel_count[k];
-        event = k;
-      }
+// Moves the chip to its nearest event; returns the channel whose event came
+// (channels win ties, a later channel over an earlier one), or -1 when the
+// sample is strictly first and due now.
+inline int advanceToNextEvent(PokeyState& s) {
+  uint32_t m = s.sample_counter >> 8;
+  int event = -1;
+  for (int k = 0; k < POKEY_CHANNELS; ++k) {
+    if (s.channel_count[k] <= m) {
+      m = s.channel_count[k];
+      event = k;
     }
-    for (uint32_t& channel_count : s.channel_count) channel_count -= m;
-    s.sample_counter -= m << 8;
-    s.elapsed_clocks += m;
-    if (event < 0) break;
-    channelEvent(s, event);
   }
+  for (uint32_t& channel_count : s.channel_count) channel_count -= m;
+  s.sample_counter -= m << 8;
+  s.elapsed_clocks += m;
+  return event;
+}
+
+inline uint32_t takeSample(PokeyState& s) {
   s.sample_counter += uint32_t(s.sample_period);
   return s.channel_level[0] + s.channel_level[1] + s.channel_level[2] + s.channel_level[3];
+}
+
+// Runs the chip's events up to its next sample; returns the channels' sum there.
+inline uint32_t nextSample(PokeyState& s) {
+  for (int event; (event = advanceToNextEvent(s)) >= 0;) channelEvent(s, event);
+  return takeSample(s);
 }
 
 // RANDOM: eight successive bits of the polynomial counter, the upper byte of
@@ -179,7 +188,10 @@ const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE] = noiseTables().poly17;
 const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE] = noiseTables().poly9;
 
 void reset() {
-  for (PokeyState& chip : chips) chip = PokeyState{};
+  for (PokeyState& chip : chips) {
+    chip = PokeyState{};
+    chip.sample_period = Region::state.pokey_sample_period;  // the chip clock of the console's system
+  }
   chip_count = 1;
 }
 
@@ -249,12 +261,18 @@ bool irqPending() {
 
 void process(uint32_t count) {
   int32_t position = sample_position;
-  const int32_t wrap = Region::pokey_sample_count;
+  const int32_t wrap = Region::state.pokey_sample_count;
   if (chip_count == 1) {
     PokeyState s = state;
-    for (; count > 0; --count) {
-      samples[position] = uint8_t(4 * nextSample(s) + 8);
+    while (count > 0) {
+      const int event = advanceToNextEvent(s);
+      if (event >= 0) {
+        channelEvent(s, event);
+        continue;
+      }
+      samples[position] = uint8_t(4 * takeSample(s) + 8);
       if (++position >= wrap) position = 0;
+      --count;
     }
     state = s;
   } else {

@@ -60,7 +60,7 @@ extern PokeyState& state;
 extern const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE];    // 17-bit polynomial output, each 0 or 1
 extern const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE];  // 9-bit polynomial output
 extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::pokey_sample_count; reset leaves it
+extern int32_t sample_position;  // wraps at Region::state.pokey_sample_count; reset leaves it
 
 // Restores the power-on state of both chips; one chip sounds until setChipCount says two.
 void reset();

@@ -183,7 +183,7 @@ void process(uint32_t count) {
   TiaChannel channel0 = state.channel[0];
   TiaChannel channel1 = state.channel[1];
   int32_t position = sample_position;
-  const int32_t wrap = Region::tia_sample_count;
+  const int32_t wrap = Region::state.tia_sample_count;
   for (uint32_t i = 0; i < count; ++i) {
     clockChannel(channel0);
     clockChannel(channel1);

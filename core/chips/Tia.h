@@ -49,7 +49,7 @@ constexpr uint16_t INPT5 = 0x0D;
 extern TiaState state;
 extern TiaInputs inputs;
 extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::tia_sample_count
+extern int32_t sample_position;  // wraps at Region::state.tia_sample_count
 
 // Zeroes both channels, the sample position and the samples.
 void reset();

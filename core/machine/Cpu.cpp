@@ -605,6 +605,8 @@ inline uint32_t perform() {
   return 0;
 }
 
+// Flattened: the mode, the step and their helpers all inline into the
+// opcode's handler, so an instruction costs one indirect call.
 template <class Bus, size_t OPCODE>
 [[gnu::flatten]] uint32_t execute() {
   constexpr const Opcode& opcode = OPCODES[OPCODE];

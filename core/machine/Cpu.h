@@ -30,8 +30,9 @@ constexpr uint16_t NMI_VECTOR = 0xFFFA;
 constexpr uint16_t RESET_VECTOR = 0xFFFC;
 constexpr uint16_t BREAK_VECTOR = 0xFFFE;
 
-// A halted processor still takes its clock, one cycle per executeInstruction.
-constexpr uint32_t HALTED_CYCLES = 1;
+// The cycles a halted processor lets pass in one executeInstruction: the
+// frame loop goes on around it, and nothing can see the processor's own clock.
+constexpr uint32_t HALTED_CYCLES = 8;
 
 // P as the chip holds a byte pulled into it (PLP, RTI): bit 4 dropped, bit 5
 // set. A saved P byte, whatever wrote it, is to be loaded through this.

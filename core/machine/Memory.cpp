@@ -15,11 +15,11 @@ namespace {
 uint8_t memory[ADDRESS_SPACE_SIZE];
 uint8_t read_only[ADDRESS_SPACE_SIZE];
 
-// Pages whose reads or writes are not plain memory: the RIOT's timer page
-// always, and the pages of the cartridge's chips. One table test keeps
-// ordinary accesses as fast as a plain array access.
+// Pages whose reads are not plain memory: the RIOT's page always, and the
+// pages of the cartridge's chips. One table test keeps ordinary reads as fast
+// as a plain array access. Writes to the chips' registers find them through
+// the read-only flags, which ordinary writes test anyway.
 uint8_t read_hooked[256];
-uint8_t write_hooked[256];
 constexpr uint8_t RIOT_PAGE = 0x02;
 
 // Where the cartridge's POKEYs answer: the chip's number, or -1.
@@ -99,11 +99,10 @@ bool hookedWrite(uint16_t address, uint8_t value) {
   return false;
 }
 
-void hookPages(uint16_t first, uint16_t last, bool reads, bool writes) {
-  for (uint16_t page = first; page <= last; ++page) {
-    if (reads) read_hooked[page] = 1;
-    if (writes) write_hooked[page] = 1;
-  }
+// Reads of the registers go through hookedRead, writes through hookedWrite.
+void hookRegisters(uint16_t first, uint16_t count) {
+  for (uint32_t page = first >> 8; page <= uint32_t(first + count - 1) >> 8; ++page) read_hooked[page] = 1;
+  std::memset(read_only + first, 1, count);
 }
 
 }  // namespace
@@ -113,7 +112,6 @@ void reset() {
   std::memset(read_only, 1, sizeof read_only);
   std::memset(read_only, 0, 0x4000);
   std::memset(read_hooked, 0, sizeof read_hooked);
-  std::memset(write_hooked, 0, sizeof write_hooked);
   read_hooked[RIOT_PAGE] = 1;
   pokeys = PokeyMap{};
   mirrored_ram = false;
@@ -129,7 +127,7 @@ uint8_t read(uint16_t address) {
 
 void write(uint16_t address, uint8_t value) {
   if (read_only[address]) {
-    Cartridge::write(address, value);
+    if (!hookedWrite(address, value)) Cartridge::write(address, value);
     return;
   }
   if (address < 0x0300) {
@@ -158,7 +156,6 @@ void write(uint16_t address, uint8_t value) {
       default: break;
     }
   }
-  if (write_hooked[address >> 8] && hookedWrite(address, value)) return;
   storeMirrored(address, value);
 }
 
@@ -184,14 +181,15 @@ void mapPokeys(uint8_t locations) {
   if (locations & CART_POKEY_AT_0450) pokeys.at_0450 = next++;
   if (locations & CART_POKEY_AT_0800) pokeys.at_0800 = next++;
   if ((locations & CART_POKEY_AT_0440) && next < 2) pokeys.at_0440 = next++;
-  if (pokeys.at_4000 >= 0) hookPages(0x40, 0x7F, true, false);  // writes come as ROM writes
-  if (pokeys.at_0440 >= 0 || pokeys.at_0450 >= 0) hookPages(0x04, 0x04, true, true);
-  if (pokeys.at_0800 >= 0) hookPages(0x08, 0x08, true, true);
+  if (pokeys.at_4000 >= 0) hookRegisters(0x4000, 0x4000);
+  if (pokeys.at_0440 >= 0) hookRegisters(0x0440, 16);
+  if (pokeys.at_0450 >= 0) hookRegisters(0x0450, 16);
+  if (pokeys.at_0800 >= 0) hookRegisters(0x0800, 16);
 }
 
 void mirrorRamAt4000() {
   mirrored_ram = true;
-  hookPages(0x40, 0x7F, false, true);
+  std::memset(read_only + 0x4000, 1, 0x4000);  // every write goes through hookedWrite
 }
 
 void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data) {

@@ -139,19 +139,23 @@ ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry
     reportResult(result);
     return ReadResult::Failed;
   }
-  out.resize(size_t(entry.info.uncompressed_size));
+  // The buffer grows with what really inflates, so that an entry merely
+  // claiming megabytes costs none.
+  constexpr size_t FIRST_CHUNK = 64 * 1024;
+  const size_t declared = size_t(entry.info.uncompressed_size);
   size_t done = 0;
   int count = 0;
-  while (done < out.size()) {
+  while (done < declared) {
+    out.resize(std::min(declared, std::max(FIRST_CHUNK, 2 * done)));
     size_t ask = std::min<size_t>(out.size() - done, std::numeric_limits<int>::max());
     count = unzReadCurrentFile(zip, out.data() + done, unsigned(ask));
     if (count <= 0) break;
     done += size_t(count);
   }
   uint8_t beyond;
-  if (done == out.size()) count = unzReadCurrentFile(zip, &beyond, 1);
+  if (done == declared) count = unzReadCurrentFile(zip, &beyond, 1);
   int closed = unzCloseCurrentFile(zip);
-  if (done != out.size() || count != 0) {
+  if (done != declared || count != 0) {
     Log::error("Failed to read first file data within the zip file " + archiveName + ".", SOURCE);
     reportResult(count < 0 ? count : long(done));
     return ReadResult::Failed;
@@ -216,6 +220,7 @@ bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<
   switch (readFileOrEntry(fileName, maxSize, out)) {
     case ReadResult::Ok: return true;
     case ReadResult::Missing:
+    case ReadResult::CannotOpen:
     case ReadResult::NotRegular:
       Log::error(reports.openFailed + fileName + " for reading.", reports.source);
       return false;

@@ -62,8 +62,9 @@ constexpr uint8_t CART_IRQ_POKEY2 = 0x02;  // the POKEY at 0x0440
 constexpr uint8_t CART_IRQ_YM2151 = 0x04;
 
 // Timing flags of CartridgeInfo.flags.
-constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // charge Maria's DMA to the processor
+constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // accepted; Maria's DMA is always charged
 constexpr uint32_t CART_FLAG_IGNORE_WSYNC = 0x02;    // the frame loop ignores WSYNC
+constexpr uint32_t CART_FLAG_NO_DMA_CHARGE = 0x04;    // the processor keeps the time of Maria's DMA
 constexpr uint32_t CART_FLAG_NO_WSYNC_WRITE = 0x80;  // writes to WSYNC do nothing
 
 struct CartridgeInfo {

@@ -33,7 +33,7 @@ bool failureInjected(const std::string& target, FailureStage stage) {
 int openRegularDescriptor(const std::string& path, ReadResult& result) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    result = errno == ENOENT ? ReadResult::Missing : ReadResult::CannotOpen;
     return -1;
   }
   struct stat info;

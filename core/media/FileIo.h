@@ -18,7 +18,9 @@ constexpr const char* OLD_TEMPORARY_SUFFIX = ".tmp";
 // True for an existing regular file (symbolic links followed).
 bool isRegularFile(const std::string& path);
 
-enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
+// CannotOpen: the file is there but may not be opened (its permissions);
+// Failed: it was opened but could not be read whole, or is damaged.
+enum class ReadResult { Ok, Missing, CannotOpen, NotRegular, TooLarge, Failed };
 
 // Opens a regular file for reading without ever blocking on the open;
 // nullptr for anything else (missing, a folder, a FIFO, a device), with the

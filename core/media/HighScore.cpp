@@ -54,15 +54,16 @@ void frame() {
   flush();
 }
 
-void flush() {
-  if (!state.mapped) return;
+bool flush() {
+  if (!state.mapped) return true;
   const uint8_t* ram = Memory::base() + RAM_ADDRESS;
-  if (std::memcmp(ram, state.ram, RAM_SIZE) == 0) return;
+  if (std::memcmp(ram, state.ram, RAM_SIZE) == 0) return true;
   if (!FileIo::replaceFile(RAM_FILE, ram, RAM_SIZE)) {
     Log::error("Failed to write the high score file " + std::string(RAM_FILE) + ".", SOURCE);
-    return;
+    return false;
   }
   std::memcpy(state.ram, ram, RAM_SIZE);
+  return true;
 }
 
 void release() { state = HighScoreState{}; }

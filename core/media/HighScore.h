@@ -21,8 +21,9 @@ bool map();
 bool mapped();
 // Called once a frame: writes the RAM file once a second when the RAM changed.
 void frame();
-// Writes the RAM file now when the RAM changed since it was last written.
-void flush();
+// Writes the RAM file now when the RAM changed since it was last written;
+// false when the file could not be written.
+bool flush();
 // Forgets the mapping and the RAM read from the file (a new cartridge reads it again).
 void release();
 

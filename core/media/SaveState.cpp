@@ -138,17 +138,20 @@ void loadRiot(BlockReader& in) {
   t.expired = in.u8() != 0;
 }
 
-uint32_t mariaSize() { return 18 + LINE_BUFFER_SIZE; }
+uint32_t mariaSize() { return 24 + 2 * LINE_BUFFER_SIZE; }
 void saveMaria(BlockWriter& out) {
   const MariaState& m = Maria::state;
   out.u16(m.line_number);
   out.u32(uint32_t(m.dma_cost));
+  out.u8(m.dli_pending);
   out.u16(m.zone_entry);
   out.u8(m.holey16);
   out.u8(m.holey8);
   out.u8(uint8_t(m.zone_offset));
   out.u16(m.list_pointer);
-  out.bytes(m.line_buffer, LINE_BUFFER_SIZE);
+  for (int b = 0; b < 2; ++b) out.bytes(m.line_buffer[b], LINE_BUFFER_SIZE);
+  for (uint16_t line : m.buffer_line) out.u16(line);
+  out.u8(m.building);
   out.u16(m.graphics_pointer);
   out.u8(m.palette_bits);
   out.u8(m.line_position);
@@ -158,12 +161,15 @@ void loadMaria(BlockReader& in) {
   MariaState& m = Maria::state;
   m.line_number = in.u16();
   m.dma_cost = int32_t(in.u32());
+  m.dli_pending = in.u8() != 0;
   m.zone_entry = in.u16();
   m.holey16 = in.u8();
   m.holey8 = in.u8();
   m.zone_offset = int8_t(in.u8());
   m.list_pointer = in.u16();
-  in.bytes(m.line_buffer, LINE_BUFFER_SIZE);
+  for (int b = 0; b < 2; ++b) in.bytes(m.line_buffer[b], LINE_BUFFER_SIZE);
+  for (uint16_t& line : m.buffer_line) line = in.u16();
+  m.building = uint8_t(in.u8() & 1);
   m.graphics_pointer = in.u16();
   m.palette_bits = in.u8();
   m.line_position = in.u8();

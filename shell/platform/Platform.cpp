@@ -78,14 +78,14 @@ ClockRegisters clock_registers_for(uint32_t hz) {
   return values;
 }
 
-void clock_write_registers(volatile uint8_t* clockWindow, volatile uint8_t* memoryWindow,
+void clock_write_registers(volatile uint8_t* clock_window, volatile uint8_t* memory_window,
                            const ClockRegisters& values) {
   // Nothing is read back and nothing is waited for: the order is all the hardware needs.
-  *reinterpret_cast<volatile uint32_t*>(clockWindow + CLOCK_DIVIDER) = values.divider;
-  *reinterpret_cast<volatile uint32_t*>(clockWindow + CLOCK_CONTROL) = values.control;
-  *reinterpret_cast<volatile uint32_t*>(clockWindow + CLOCK_PLL) = values.pll;
-  *reinterpret_cast<volatile uint16_t*>(memoryWindow + MEMORY_REFRESH_A) = values.refresh;
-  *reinterpret_cast<volatile uint16_t*>(memoryWindow + MEMORY_REFRESH_B) = values.refresh;
+  *reinterpret_cast<volatile uint32_t*>(clock_window + CLOCK_DIVIDER) = values.divider;
+  *reinterpret_cast<volatile uint32_t*>(clock_window + CLOCK_CONTROL) = values.control;
+  *reinterpret_cast<volatile uint32_t*>(clock_window + CLOCK_PLL) = values.pll;
+  *reinterpret_cast<volatile uint16_t*>(memory_window + MEMORY_REFRESH_A) = values.refresh;
+  *reinterpret_cast<volatile uint16_t*>(memory_window + MEMORY_REFRESH_B) = values.refresh;
 }
 
 #ifdef KORVAXEON_HANDHELD

@@ -27,7 +27,7 @@ ClockRegisters clock_registers_for(uint32_t hz);
 
 // Stores the values at their offsets in a clock window (0x80 bytes) and a
 // memory-controller window (0x90 bytes), in the hardware's order.
-void clock_write_registers(volatile uint8_t* clockWindow, volatile uint8_t* memoryWindow,
+void clock_write_registers(volatile uint8_t* clock_window, volatile uint8_t* memory_window,
                            const ClockRegisters& values);
 
 // How many times the clock has been programmed in this run (every build counts,

@@ -11,6 +11,7 @@
 
 #include "Buttons.h"
 #include "Editor.h"
+#include "FileIo.h"
 #include "Font.h"
 #include "FrontEndHome.h"
 #include "ScreenCopy.h"
@@ -18,7 +19,7 @@
 #include "Slots.h"
 #include "TextDocument.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_F(EditorRun, AnUnmodifiedDocumentIsNotWrittenAndADifferentFileReplacesIt) {
   writeText("./cheat.txt", "keep\nas is");
   run("./cheat.txt", {{RIGHT}, {RIGHT}, {SELECT}});
   EXPECT_EQ(fileText("./cheat.txt"), "keep\nas is");
-  EXPECT_FALSE(std::filesystem::exists("./cheat.txt.tmp"));
+  for (const std::string& name : test::folderNames(".")) EXPECT_FALSE(FileIo::isOurTemporaryName(name)) << name;
 
   writeText("./cheat.txt", "changed on disk\r\n");
   run("./cheat.txt", {{SELECT}});
@@ -321,13 +322,13 @@ TEST_F(EditorRun, TextTabsAndTheSelectionOnTheScreen) {
 
 TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {
   writeHelpImage();
-  quillet_move(0, -90);  // where the file requester leaves it
+  vkbd_move(0, -90);  // where the file requester leaves it
   Timeline::install();
   uint16_t atCorner = 0, besideCorner = 0;
   test::tapKeys({SDLK_F1, START});
   Timeline::after(300, [&] {
-    atCorner = pixel(SCREEN_WIDTH - QUILLET_SIZE, SCREEN_HEIGHT - QUILLET_SIZE);
-    besideCorner = pixel(SCREEN_WIDTH - QUILLET_SIZE - 1, SCREEN_HEIGHT - QUILLET_SIZE);
+    atCorner = pixel(SCREEN_WIDTH - VKBD_SIZE, SCREEN_HEIGHT - VKBD_SIZE);
+    besideCorner = pixel(SCREEN_WIDTH - VKBD_SIZE - 1, SCREEN_HEIGHT - VKBD_SIZE);
     test::tapKeys({START, SELECT});
   });
   editor_run(COMMENT);

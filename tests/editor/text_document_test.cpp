@@ -561,7 +561,7 @@ TEST_F(TextFile, AnUnmodifiedSaveWritesTheSameBytes) {
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(text_save(doc), TextSaveResult::Written);
     EXPECT_EQ(bytes(test::readFile(path("t.txt"))), file);
-    EXPECT_FALSE(std::filesystem::exists(path("t.txt.tmp")));
+    EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"t.txt"}) << "no temporary is left";
   }
 }
 

@@ -50,12 +50,12 @@ class AppTest : public ::testing::Test {
 
 TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   app_init();
-  EXPECT_EQ(settings.atari_auto_fire_period, 10);  // joystick_reset's, over the start-up 6
-  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.auto_fire_period, 10);  // joystick_reset's, over the start-up 6
+  EXPECT_EQ(settings.cpu_clock_mhz, 200);
   EXPECT_EQ(settings.clock_applied, 200);
-  EXPECT_EQ(settings.atari_speed_limiter, 60);
-  EXPECT_EQ(settings.atari_snd_enable, 1);
-  EXPECT_EQ(settings.quillet_trans, 1);
+  EXPECT_EQ(settings.speed_limit_fps, 60);
+  EXPECT_EQ(settings.sound_on, 1);
+  EXPECT_EQ(settings.keyboard_see_through, 1);
   EXPECT_EQ(settings.home_folder, ".");
   EXPECT_EQ(game_name, "default");
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], 4);  // the default mapping: B is fire 1
@@ -70,7 +70,7 @@ TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
   uint32_t programmed = clock_program_count();
   app_init();
   EXPECT_EQ(settings.clock_applied, 300);
-  EXPECT_EQ(settings.atari_auto_fire_period, 3);  // the joystick file is read after the settings
+  EXPECT_EQ(settings.auto_fire_period, 3);  // the joystick file is read after the settings
   // 200 at the start (unless already there), then 300 once.
   EXPECT_LE(clock_program_count() - programmed, 2u);
   EXPECT_EQ(clock_current_mhz(), 300);

@@ -38,7 +38,7 @@ std::vector<uint8_t> tia_levels(const TiaTone& tone, int frames) {
   std::vector<uint8_t> levels;
   for (int frame = 0; frame < frames; ++frame) {
     for (int line = 0; line < 262; ++line) Tia::process(2);
-    levels.insert(levels.end(), Tia::samples.begin(), Tia::samples.begin() + Region::tia_sample_count);
+    levels.insert(levels.end(), Tia::samples.begin(), Tia::samples.begin() + Region::state.tia_sample_count);
   }
   return levels;
 }

@@ -173,7 +173,7 @@ TEST_F(AudioTest, UnderrunRepeatsTheLastSample) {
 }
 
 TEST_F(AudioTest, SoundDisabledPlaysZerosAndStillDrainsTheRing) {
-  settings.atari_snd_enable = 0;
+  settings.sound_on = 0;
   set_levels(Tia::samples, 100);
   audio_push_frame();
   audio_push_frame();
@@ -182,7 +182,7 @@ TEST_F(AudioTest, SoundDisabledPlaysZerosAndStillDrainsTheRing) {
   for (int16_t s : out) ASSERT_EQ(s, 0);
   EXPECT_EQ(audio_stats().fill, fill - DEVICE_BUFFER);
 
-  settings.atari_snd_enable = 1;
+  settings.sound_on = 1;
   drain(audio_stats().fill - 10);
   out = drain(10);
   EXPECT_EQ(out.back(), heard(100 * TIA_LEVEL_SCALE));
@@ -260,10 +260,10 @@ TEST_F(AudioDeviceTest, OpensTheDeviceItAsksFor) {
   EXPECT_EQ(audio_stats().target_fill, 2 * DEVICE_BUFFER);
   audio_pause();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);
-  settings.atari_snd_enable = 0;
+  settings.sound_on = 0;
   audio_resume();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);  // sound off: stays paused
-  settings.atari_snd_enable = 1;
+  settings.sound_on = 1;
   audio_resume();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
 }

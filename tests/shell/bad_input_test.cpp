@@ -152,7 +152,7 @@ class BadInputTest : public ::testing::Test {
   void SetUp() override {
     test::FakeClock::install();
     settings_set_startup_values();
-    settings.clock_applied = settings.psp_cpu_clock;
+    settings.clock_applied = settings.cpu_clock_mhz;
     keymap_reset_defaults();
     cheats_clear();
     // The running game, with a keyboard profile of its own in force.
@@ -211,7 +211,7 @@ class BadInputTest : public ::testing::Test {
     for (const BadInput& row : rows) {
       SCOPED_TRACE(std::string(readerName(row.reader)) + ": " + row.what);
       settings_set_startup_values();
-      settings.clock_applied = settings.psp_cpu_clock;
+      settings.clock_applied = settings.cpu_clock_mhz;
       if (row.reader == Reader::GameFile) {
         ASSERT_EQ(load_game_file("./roms/running.a78"), 1);
       } else {
@@ -229,14 +229,14 @@ class BadInputTest : public ::testing::Test {
 
 TEST_F(BadInputTest, SettingsFiles) {
   run({
-      {"one byte", Reader::Settings, text("p"), 0, [] { EXPECT_EQ(settings.psp_cpu_clock, 200); }},
+      {"one byte", Reader::Settings, text("p"), 0, [] { EXPECT_EQ(settings.cpu_clock_mhz, 200); }},
       {"random bytes: the values that would do harm stay in range", Reader::Settings, randomBytes(4096, 1), 0,
        [] {
-         EXPECT_GE(settings.atari_auto_fire_period, 0);
-         EXPECT_LE(settings.atari_auto_fire_period, 19);
-         EXPECT_GE(settings.atari_speed_limiter, 0);
-         EXPECT_LE(settings.atari_speed_limiter, 60);
-         EXPECT_EQ(settings.clock_applied, settings.psp_cpu_clock);
+         EXPECT_GE(settings.auto_fire_period, 0);
+         EXPECT_LE(settings.auto_fire_period, 19);
+         EXPECT_GE(settings.speed_limit_fps, 0);
+         EXPECT_LE(settings.speed_limit_fps, 60);
+         EXPECT_EQ(settings.clock_applied, settings.cpu_clock_mhz);
        }},
   });
 }
@@ -274,34 +274,34 @@ TEST_F(BadInputTest, JoystickFiles) {
   run({
       {"empty file: the values in force stay", Reader::Joystick, Bytes(), 0,
        [] {
-         EXPECT_EQ(settings.atari_auto_fire_period, 6);
-         EXPECT_EQ(settings.psp_reverse_analog, 0);
+         EXPECT_EQ(settings.auto_fire_period, 6);
+         EXPECT_EQ(settings.swap_analog, 0);
        }},
       {"a 600-character line and the line after it", Reader::Joystick,
        text("atari_auto_fire_period=4" + std::string(576, ' ') + "\npsp_reverse_analog=1\n"), 0,
        [] {
-         EXPECT_EQ(settings.atari_auto_fire_period, 4);
-         EXPECT_EQ(settings.psp_reverse_analog, 1);
+         EXPECT_EQ(settings.auto_fire_period, 4);
+         EXPECT_EQ(settings.swap_analog, 1);
        }},
       {"a NUL ends the line", Reader::Joystick,
        text(std::string("atari_auto_fire_period=1\0"
                         "5\n",
                         27)),
-       0, [] { EXPECT_EQ(settings.atari_auto_fire_period, 1); }},
+       0, [] { EXPECT_EQ(settings.auto_fire_period, 1); }},
       {"CR-only line ends: one line, cut at its first CR", Reader::Joystick,
        text("psp_reverse_analog=1\ratari_auto_fire_period=3\r"), 0,
        [] {
-         EXPECT_EQ(settings.psp_reverse_analog, 1);
-         EXPECT_EQ(settings.atari_auto_fire_period, 6);
+         EXPECT_EQ(settings.swap_analog, 1);
+         EXPECT_EQ(settings.auto_fire_period, 6);
        }},
       {"negative and huge numbers: the period is held to 0 to 19, switches stored as read", Reader::Joystick,
        text("atari_auto_fire_period=-99999999999\natari_auto_fire_button=99999999999\npsp_reverse_analog=-"
             "1\n"),
        0,
        [] {
-         EXPECT_EQ(settings.atari_auto_fire_period, 0);
-         EXPECT_EQ(settings.atari_auto_fire_button, INT32_MAX);
-         EXPECT_EQ(settings.psp_reverse_analog, -1);
+         EXPECT_EQ(settings.auto_fire_period, 0);
+         EXPECT_EQ(settings.auto_fire_button, INT32_MAX);
+         EXPECT_EQ(settings.swap_analog, -1);
        }},
   });
 }
@@ -391,6 +391,20 @@ TEST_F(BadInputTest, GameFiles) {
       {"a zip entry compressed with bzip2", Reader::GameFile, bzip2, -1, nullptr, "bzip2.zip"},
       {"the same damaged zip named .a78", Reader::GameFile, badCrc, -1, nullptr, "crc.a78"},
   });
+}
+
+// Every cartridge is first asked whether it is a zip archive: a plain one
+// answers quietly, so that --log reports only a real archive's damage.
+TEST_F(BadInputTest, OnlyARealZipsDamageIsReported) {
+  test::writeFile("./roms/plain.a78", cartridge(0x22));
+  Bytes cut = zipOf({{"game.a78", cartridge(0x22)}});
+  cut.resize(cut.size() / 2);
+  test::writeFile("./roms/cut.a78", cut);
+  test::LogCapture log;
+  EXPECT_EQ(load_game_file("./roms/plain.a78"), 1);
+  EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+  EXPECT_EQ(load_game_file("./roms/cut.a78"), -1);
+  EXPECT_TRUE(log.hasError("Filename ./roms/cut.a78 is not a valid zip file.", "Archive"));
 }
 
 // A FIFO would block the open until a writer came: picking one fails at once.

@@ -17,7 +17,7 @@
 #include "Slots.h"
 #include "Ticks.h"
 #include "Video.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -156,7 +156,8 @@ const DefaultRow DEFAULT_ROWS[] = {
 };
 
 std::string code_name(int32_t code) {
-  return code >= 0 && code < CONSOLE_KEY_COUNT ? CONSOLE_KEY_NAMES[code] : std::to_string(code);
+  const char* name = console_key_name(code);
+  return name ? name : std::to_string(code);
 }
 
 TEST(KeymapTest, DefaultMappingByName) {
@@ -167,8 +168,10 @@ TEST(KeymapTest, DefaultMappingByName) {
     EXPECT_EQ(code_name(keymap_default[KEYMAP_R][row.input]), row.r);
   }
   EXPECT_STREQ(HANDHELD_INPUT_NAMES[INPUT_JOY_LEFT], "JOY_LEFT");
-  EXPECT_STREQ(CONSOLE_KEY_NAMES[C_SCREEN], "C_SCREEN");
-  EXPECT_STREQ(CONSOLE_KEY_NAMES[16], "RDIFF");
+  EXPECT_STREQ(console_key_name(C_SCREEN), "C_SCREEN");
+  EXPECT_STREQ(console_key_name(16), "RDIFF");
+  EXPECT_EQ(console_key_name(CONSOLE_KEY_COUNT), nullptr);
+  EXPECT_EQ(console_key_name(KEY_NONE), nullptr);
 }
 
 TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
@@ -185,7 +188,7 @@ TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
 }
 
 TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
-  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16}, {22, -1}, {28, -1}, {3, -1}, {-1, 4}};
+  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16}, {22, -1}, {28, -1}, {3, -1}, {-1, -1}};
   for (const auto& pair : pairs) EXPECT_EQ(vkbd_char_to_key(pair[0]), pair[1]) << pair[0];
 }
 
@@ -309,7 +312,7 @@ TEST_F(InputTest, OutOfRangeCodesDoNothing) {
 TEST_F(InputTest, SwappedAnalogDrivesTheJoystickEntries) {
   keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;
   keymap[KEYMAP_NORMAL][INPUT_UP] = J2_DOWN;
-  settings.psp_reverse_analog = 1;
+  settings.swap_analog = 1;
   key_event(INPUT_UP, true);
   EXPECT_EQ(machine_input[J2_UP], 1);
   key_event(INPUT_JOY_UP, true);
@@ -328,7 +331,7 @@ TEST_F(InputTest, ToggledSwapStillReleasesWhatWasPressed) {
   // L + A toggles the swap while UP stays down.
   press(INPUT_LTRIGGER);
   press(INPUT_A);
-  ASSERT_EQ(settings.psp_reverse_analog, 1);
+  ASSERT_EQ(settings.swap_analog, 1);
   release(INPUT_A);
   release(INPUT_LTRIGGER);
   frame();
@@ -350,16 +353,16 @@ TEST_F(InputTest, HeldIncreaseHotkeyRepeatsOncePerSecond) {
 
   press(INPUT_RTRIGGER);
   press(INPUT_RIGHT);
-  EXPECT_EQ(settings.atari_auto_fire_period, 11);
+  EXPECT_EQ(settings.auto_fire_period, 11);
   uint32_t first = fake_ms;
   std::vector<uint32_t> raised_at;
-  int32_t last = settings.atari_auto_fire_period;
+  int32_t last = settings.auto_fire_period;
   while (fake_ms - first < 2500) {
     frame();
-    if (settings.atari_auto_fire_period != last) raised_at.push_back(fake_ms - first);
-    last = settings.atari_auto_fire_period;
+    if (settings.auto_fire_period != last) raised_at.push_back(fake_ms - first);
+    last = settings.auto_fire_period;
   }
-  EXPECT_EQ(settings.atari_auto_fire_period, 13);
+  EXPECT_EQ(settings.auto_fire_period, 13);
   ASSERT_EQ(raised_at.size(), 2u);
   // The first frame more than a second later, in 16 ms steps.
   EXPECT_EQ(raised_at[0], 1008u);
@@ -373,17 +376,17 @@ TEST_F(InputTest, HotkeyTwiceWithinASecondRunsOnce) {
   for (uint32_t start : starts) {
     SCOPED_TRACE(start);
     input_reset_state();
-    settings.atari_view_fps = 0;
+    settings.show_fps = 0;
     fake_ms = start;
     key_apply(C_FPS, true);
-    EXPECT_EQ(settings.atari_view_fps, 1);
+    EXPECT_EQ(settings.show_fps, 1);
     key_apply(C_FPS, false);
     fake_ms = start + 600;
     key_apply(C_FPS, true);
-    EXPECT_EQ(settings.atari_view_fps, 1) << "600 ms later: throttled";
+    EXPECT_EQ(settings.show_fps, 1) << "600 ms later: throttled";
     fake_ms = start + 1001;
     key_apply(C_FPS, true);
-    EXPECT_EQ(settings.atari_view_fps, 0) << "over a second later";
+    EXPECT_EQ(settings.show_fps, 0) << "over a second later";
   }
 }
 
@@ -394,27 +397,27 @@ struct HotkeyCase {
   const char* what;
 };
 const HotkeyCase HOTKEY_CASES[] = {
-    {C_FPS, [] { settings.atari_view_fps = 0; }, [] { return settings.atari_view_fps == 1; }, "fps on"},
-    {C_JOY, [] { settings.psp_reverse_analog = 1; }, [] { return settings.psp_reverse_analog == 0; }, "swap off"},
-    {C_RENDER, [] {}, [] { return settings.atari_render_mode == 0 && calls.clears == 1; }, "one render mode"},
+    {C_FPS, [] { settings.show_fps = 0; }, [] { return settings.show_fps == 1; }, "fps on"},
+    {C_JOY, [] { settings.swap_analog = 1; }, [] { return settings.swap_analog == 0; }, "swap off"},
+    {C_RENDER, [] {}, [] { return settings.render_mode == 0 && calls.clears == 1; }, "one render mode"},
     {C_LOAD, [] { selected_slot = 2; }, [] { return calls.loads.empty(); }, "empty slot: no load"},
     {C_LOAD, [] { selected_slot = 2; save_slots[2].used = true; },
      [] { return calls.loads == std::vector<int>{2}; }, "used slot loads"},
     {C_SAVE, [] { selected_slot = 4; }, [] { return calls.saves == std::vector<int>{4}; }, "save"},
     {C_RESET, [] {}, [] { return calls.resets == 1 && calls.clears == 1; }, "reset"},
     {C_AUTOFIRE, [] {}, [] { return settings.auto_fire_on == 1; }, "auto-fire on"},
-    {C_INCFIRE, [] { settings.atari_auto_fire_period = 19; }, [] { return settings.atari_auto_fire_period == 19; },
+    {C_INCFIRE, [] { settings.auto_fire_period = 19; }, [] { return settings.auto_fire_period == 19; },
      "period stops at 19"},
-    {C_INCFIRE, [] { settings.atari_auto_fire_period = 4; }, [] { return settings.atari_auto_fire_period == 5; },
+    {C_INCFIRE, [] { settings.auto_fire_period = 4; }, [] { return settings.auto_fire_period == 5; },
      "period up"},
-    {C_DECFIRE, [] { settings.atari_auto_fire_period = 0; }, [] { return settings.atari_auto_fire_period == 0; },
+    {C_DECFIRE, [] { settings.auto_fire_period = 0; }, [] { return settings.auto_fire_period == 0; },
      "period stops at 0"},
-    {C_DECFIRE, [] { settings.atari_auto_fire_period = 4; }, [] { return settings.atari_auto_fire_period == 3; },
+    {C_DECFIRE, [] { settings.auto_fire_period = 4; }, [] { return settings.auto_fire_period == 3; },
      "period down"},
     {C_SCREEN, [] {}, [] { return screenshot_countdown == 10; }, "screenshot in ten frames"},
-    {C_AUTOFIREB, [] { settings.atari_auto_fire_button = 0; }, [] { return settings.atari_auto_fire_button == 1; },
+    {C_AUTOFIREB, [] { settings.auto_fire_button = 0; }, [] { return settings.auto_fire_button == 1; },
      "auto-fire on button 2"},
-    {C_AUTOFIREB, [] { settings.atari_auto_fire_button = 1; }, [] { return settings.atari_auto_fire_button == 0; },
+    {C_AUTOFIREB, [] { settings.auto_fire_button = 1; }, [] { return settings.auto_fire_button == 0; },
      "and back to button 1"},
 };
 
@@ -432,7 +435,7 @@ TEST_F(InputTest, HotkeyCommands) {
 
 TEST_F(InputTest, AutoFireTogglesEveryIntervalAndStartsPressed) {
   start_play();
-  ASSERT_EQ(settings.atari_auto_fire_period, 10);
+  ASSERT_EQ(settings.auto_fire_period, 10);
   autofire_set_mode(true);
   std::vector<uint32_t> toggles;
   std::vector<int> values;
@@ -487,7 +490,7 @@ TEST(AutoFireInterval, PeriodsOutsideTheMenusRangeAreHeldToIt) {
 
 TEST_F(InputTest, StoredPeriodMinusOneDoesNotDivideByZero) {
   start_play();
-  settings.atari_auto_fire_period = -1;
+  settings.auto_fire_period = -1;
   autofire_set_mode(true);
   frame();
   EXPECT_EQ(machine_input[J1_FIRE1], 1);
@@ -576,13 +579,13 @@ TEST_F(InputTest, VirtualKeyboardIsReadAtMost150MsApartAcrossTheWrap) {
 
 TEST_F(InputTest, VirtualKeyboardStartClosesAndSelectOpensTheMenu) {
   start_play();
-  calls.typed = {QUILLET_START};
+  calls.typed = {VKBD_START};
   keyboard_step();
   EXPECT_FALSE(vkbd_is_open());
   EXPECT_EQ(calls.menus, 1);
 
   calls = Calls{};
-  calls.typed = {QUILLET_NOTHING, QUILLET_SELECT};
+  calls.typed = {VKBD_NOTHING, VKBD_SELECT};
   fake_ms += 1000;
   keyboard_step();
   EXPECT_TRUE(vkbd_is_open());
@@ -613,19 +616,19 @@ TEST_F(InputTest, ReleaseAllAndJoystickReset) {
   EXPECT_EQ(machine_input, MachineInput{});
   EXPECT_FALSE(shift_r);
 
-  settings.atari_auto_fire_period = 3;
+  settings.auto_fire_period = 3;
   settings.active_joystick = 1;
   settings.auto_fire_on = 1;
   settings.auto_fire_holding = 1;
-  settings.atari_auto_fire_button = 1;
-  settings.psp_reverse_analog = 1;
+  settings.auto_fire_button = 1;
+  settings.swap_analog = 1;
   joystick_reset();
-  EXPECT_EQ(settings.atari_auto_fire_period, 10);
+  EXPECT_EQ(settings.auto_fire_period, 10);
   EXPECT_EQ(settings.active_joystick, 0);
   EXPECT_EQ(settings.auto_fire_on, 0);
   EXPECT_EQ(settings.auto_fire_holding, 0);
-  EXPECT_EQ(settings.atari_auto_fire_button, 0);
-  EXPECT_EQ(settings.psp_reverse_analog, 0);
+  EXPECT_EQ(settings.auto_fire_button, 0);
+  EXPECT_EQ(settings.swap_analog, 0);
 }
 
 }  // namespace

@@ -65,16 +65,16 @@ class ProfilesTest : public ::testing::Test {
 };
 
 TEST_F(ProfilesTest, SettingsFileRoundTrip) {
-  settings.psp_cpu_clock = 300;
-  settings.psp_reverse_analog = 1;
-  settings.quillet_trans = 0;
-  settings.psp_skip_max_frame = 5;
-  settings.atari_view_fps = 1;
-  settings.atari_snd_enable = 0;
-  settings.atari_vsync = 1;
-  settings.atari_speed_limiter = 30;
-  settings.atari_auto_fire_period = 12;
-  settings.atari_auto_fire_button = 1;  // a joystick-file field: not in here
+  settings.cpu_clock_mhz = 300;
+  settings.swap_analog = 1;
+  settings.keyboard_see_through = 0;
+  settings.skip_frames = 5;
+  settings.show_fps = 1;
+  settings.sound_on = 0;
+  settings.vsync = 1;
+  settings.speed_limit_fps = 30;
+  settings.auto_fire_period = 12;
+  settings.auto_fire_button = 1;  // a joystick-file field: not in here
   ASSERT_EQ(save_settings(), 0);
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
@@ -86,16 +86,16 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   settings_set_startup_values();
   settings.clock_applied = 200;
   load_settings_file("./set/default.set");
-  EXPECT_EQ(settings.psp_cpu_clock, saved.psp_cpu_clock);
-  EXPECT_EQ(settings.psp_reverse_analog, saved.psp_reverse_analog);
-  EXPECT_EQ(settings.quillet_trans, saved.quillet_trans);
-  EXPECT_EQ(settings.psp_skip_max_frame, saved.psp_skip_max_frame);
-  EXPECT_EQ(settings.atari_view_fps, saved.atari_view_fps);
-  EXPECT_EQ(settings.atari_snd_enable, saved.atari_snd_enable);
-  EXPECT_EQ(settings.atari_vsync, saved.atari_vsync);
-  EXPECT_EQ(settings.atari_speed_limiter, saved.atari_speed_limiter);
-  EXPECT_EQ(settings.atari_auto_fire_period, saved.atari_auto_fire_period);
-  EXPECT_EQ(settings.atari_auto_fire_button, 0);
+  EXPECT_EQ(settings.cpu_clock_mhz, saved.cpu_clock_mhz);
+  EXPECT_EQ(settings.swap_analog, saved.swap_analog);
+  EXPECT_EQ(settings.keyboard_see_through, saved.keyboard_see_through);
+  EXPECT_EQ(settings.skip_frames, saved.skip_frames);
+  EXPECT_EQ(settings.show_fps, saved.show_fps);
+  EXPECT_EQ(settings.sound_on, saved.sound_on);
+  EXPECT_EQ(settings.vsync, saved.vsync);
+  EXPECT_EQ(settings.speed_limit_fps, saved.speed_limit_fps);
+  EXPECT_EQ(settings.auto_fire_period, saved.auto_fire_period);
+  EXPECT_EQ(settings.auto_fire_button, 0);
   EXPECT_EQ(settings.clock_applied, 300) << "the reader applies the clock it read";
   EXPECT_EQ(clock_current_mhz(), 300);
 }
@@ -140,11 +140,11 @@ const std::vector<LineCase> LINE_CASES = {
 TEST_F(ProfilesTest, SettingsLineSyntax) {
   for (const LineCase& c : LINE_CASES) {
     SCOPED_TRACE(c.what);
-    settings.psp_cpu_clock = 200;
+    settings.cpu_clock_mhz = 200;
     settings.clock_applied = 200;
     write_text("set/default.set", c.content);
     load_settings_file("set/default.set");
-    EXPECT_EQ(settings.psp_cpu_clock, c.clock);
+    EXPECT_EQ(settings.cpu_clock_mhz, c.clock);
   }
 }
 
@@ -156,19 +156,19 @@ struct ClampCase {
 
 TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
   const ClampCase cases[] = {
-      {"atari_auto_fire_period=-1", &Settings::atari_auto_fire_period, 0},
-      {"atari_auto_fire_period=50", &Settings::atari_auto_fire_period, 19},
-      {"atari_auto_fire_period=19", &Settings::atari_auto_fire_period, 19},
-      {"psp_skip_max_frame=99", &Settings::psp_skip_max_frame, 25},
-      {"psp_skip_max_frame=-2", &Settings::psp_skip_max_frame, 0},
-      {"atari_speed_limiter=-3", &Settings::atari_speed_limiter, 0},
-      {"atari_speed_limiter=500", &Settings::atari_speed_limiter, 60},
-      {"atari_render_mode=2", &Settings::atari_render_mode, 0},
+      {"atari_auto_fire_period=-1", &Settings::auto_fire_period, 0},
+      {"atari_auto_fire_period=50", &Settings::auto_fire_period, 19},
+      {"atari_auto_fire_period=19", &Settings::auto_fire_period, 19},
+      {"psp_skip_max_frame=99", &Settings::skip_frames, 25},
+      {"psp_skip_max_frame=-2", &Settings::skip_frames, 0},
+      {"atari_speed_limiter=-3", &Settings::speed_limit_fps, 0},
+      {"atari_speed_limiter=500", &Settings::speed_limit_fps, 60},
+      {"atari_render_mode=2", &Settings::render_mode, 0},
       // Switches are stored as read: any non-zero value means on.
-      {"atari_vsync=7", &Settings::atari_vsync, 7},
-      {"quillet_trans=-5", &Settings::quillet_trans, -5},
+      {"atari_vsync=7", &Settings::vsync, 7},
+      {"quillet_trans=-5", &Settings::keyboard_see_through, -5},
       // The clock control ignores what it cannot set.
-      {"psp_cpu_clock=1000", &Settings::psp_cpu_clock, 1000},
+      {"psp_cpu_clock=1000", &Settings::cpu_clock_mhz, 1000},
   };
   for (const ClampCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -178,7 +178,7 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
   }
   write_text("joy/default.joy", "atari_auto_fire_period=-1\n");
   ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
-  EXPECT_EQ(settings.atari_auto_fire_period, 0);
+  EXPECT_EQ(settings.auto_fire_period, 0);
 }
 
 TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
@@ -198,11 +198,11 @@ TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
   EXPECT_EQ(settings.clock_applied, 1000) << "recorded as applied";
   EXPECT_EQ(clock_current_mhz(), 300) << "but ignored by the clock control";
 
-  settings.psp_cpu_clock = 250;
+  settings.cpu_clock_mhz = 250;
   settings.clock_applied = 300;
   load_settings_file("set/missing.set");
   EXPECT_EQ(settings.clock_applied, 300) << "a missing file applies nothing";
-  EXPECT_EQ(settings.psp_cpu_clock, 250);
+  EXPECT_EQ(settings.cpu_clock_mhz, 250);
   load_settings_file(nullptr);
 }
 
@@ -260,21 +260,21 @@ TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
 }
 
 TEST_F(ProfilesTest, JoystickFileRoundTrip) {
-  settings.psp_reverse_analog = 1;
-  settings.atari_auto_fire_period = 3;
-  settings.atari_auto_fire_button = 1;
+  settings.swap_analog = 1;
+  settings.auto_fire_period = 3;
+  settings.auto_fire_button = 1;
   ASSERT_EQ(save_joystick(), 0);
   EXPECT_EQ(read_text("joy/default.joy"), "psp_reverse_analog=1\natari_auto_fire_period=3\natari_auto_fire_button=1\n");
   joystick_reset();
   ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
-  EXPECT_EQ(settings.psp_reverse_analog, 1);
-  EXPECT_EQ(settings.atari_auto_fire_period, 3);
-  EXPECT_EQ(settings.atari_auto_fire_button, 1);
+  EXPECT_EQ(settings.swap_analog, 1);
+  EXPECT_EQ(settings.auto_fire_period, 3);
+  EXPECT_EQ(settings.auto_fire_button, 1);
 
   write_text("joy/other.joy", "psp_cpu_clock=400\nATARI_AUTO_FIRE_BUTTON=0\n");
   ASSERT_EQ(load_joystick_file("joy/other.joy"), 0);
-  EXPECT_EQ(settings.psp_cpu_clock, 200) << "not a joystick key";
-  EXPECT_EQ(settings.atari_auto_fire_button, 0);
+  EXPECT_EQ(settings.cpu_clock_mhz, 200) << "not a joystick key";
+  EXPECT_EQ(settings.auto_fire_button, 0);
   EXPECT_EQ(load_joystick_file("joy/missing.joy"), 1);
 }
 
@@ -347,16 +347,16 @@ TEST_F(ProfilesTest, CheatFileRoundTripKeepsDisabledAndDropsEmpty) {
 }
 
 TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
-  settings.psp_cpu_clock = 300;
-  settings.psp_reverse_analog = 1;
-  settings.quillet_trans = 0;
-  settings.psp_skip_max_frame = 4;
-  settings.atari_view_fps = 1;
-  settings.atari_snd_enable = 0;
-  settings.atari_vsync = 1;
-  settings.atari_speed_limiter = 20;
-  settings.atari_auto_fire_period = 15;
-  settings.atari_auto_fire_button = 1;
+  settings.cpu_clock_mhz = 300;
+  settings.swap_analog = 1;
+  settings.keyboard_see_through = 0;
+  settings.skip_frames = 4;
+  settings.show_fps = 1;
+  settings.sound_on = 0;
+  settings.vsync = 1;
+  settings.speed_limit_fps = 20;
+  settings.auto_fire_period = 15;
+  settings.auto_fire_button = 1;
   settings.auto_fire_on = 1;
   settings.auto_fire_holding = 1;
   settings.active_joystick = 1;
@@ -366,33 +366,33 @@ TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
   machine_input[J2_FIRE2] = 1;  // held down by auto-fire (button 2 of player 2)
   reset_settings();
   EXPECT_EQ(machine_input[J2_FIRE2], 0) << "auto-fire lets go of the button it held";
-  EXPECT_EQ(settings.psp_cpu_clock, 200);
-  EXPECT_EQ(settings.psp_reverse_analog, 0);
-  EXPECT_EQ(settings.quillet_trans, 1);
-  EXPECT_EQ(settings.atari_view_fps, 0);
-  EXPECT_EQ(settings.atari_snd_enable, 1);
-  EXPECT_EQ(settings.atari_render_mode, 0);
-  EXPECT_EQ(settings.atari_vsync, 0);
-  EXPECT_EQ(settings.atari_speed_limiter, 60);
-  EXPECT_EQ(settings.atari_auto_fire_period, 6);
+  EXPECT_EQ(settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(settings.swap_analog, 0);
+  EXPECT_EQ(settings.keyboard_see_through, 1);
+  EXPECT_EQ(settings.show_fps, 0);
+  EXPECT_EQ(settings.sound_on, 1);
+  EXPECT_EQ(settings.render_mode, 0);
+  EXPECT_EQ(settings.vsync, 0);
+  EXPECT_EQ(settings.speed_limit_fps, 60);
+  EXPECT_EQ(settings.auto_fire_period, 6);
   EXPECT_EQ(settings.auto_fire_on, 0);
   EXPECT_EQ(settings.auto_fire_holding, 0);
   EXPECT_EQ(settings.screenshot_number, 0);
   EXPECT_EQ(settings.clock_applied, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
   // Kept:
-  EXPECT_EQ(settings.psp_skip_max_frame, 4);
-  EXPECT_EQ(settings.atari_auto_fire_button, 1);
+  EXPECT_EQ(settings.skip_frames, 4);
+  EXPECT_EQ(settings.auto_fire_button, 1);
   EXPECT_EQ(settings.active_joystick, 1);
   EXPECT_EQ(settings.home_folder, ".");
 }
 
 TEST_F(ProfilesTest, WithoutFilesTheAutoFirePeriodIs10AndAfterResetIt6) {
   load_startup_profiles();
-  EXPECT_EQ(settings.atari_auto_fire_period, 10);
-  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.auto_fire_period, 10);
+  EXPECT_EQ(settings.cpu_clock_mhz, 200);
   reset_settings();
-  EXPECT_EQ(settings.atari_auto_fire_period, 6);
+  EXPECT_EQ(settings.auto_fire_period, 6);
 }
 
 TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
@@ -401,29 +401,29 @@ TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
   write_text("kbd/default.kbd", "B=5\n");
   write_text("cht/default.cht", "1,10,1,one\n");
   load_startup_profiles();
-  EXPECT_EQ(settings.psp_reverse_analog, 1);
-  EXPECT_EQ(settings.atari_auto_fire_period, 7);
+  EXPECT_EQ(settings.swap_analog, 1);
+  EXPECT_EQ(settings.auto_fire_period, 7);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], J1_FIRE2);
   EXPECT_EQ(cheat_table[0].state, CHEAT_ENABLED);
   EXPECT_EQ(settings.clock_applied, 320);
   EXPECT_EQ(clock_current_mhz(), 320);
 
   load_game_profiles();
-  EXPECT_EQ(settings.psp_reverse_analog, 0);
-  EXPECT_EQ(settings.atari_auto_fire_period, 5);
+  EXPECT_EQ(settings.swap_analog, 0);
+  EXPECT_EQ(settings.auto_fire_period, 5);
 
   // A game with none of its own files keeps the values in force, but no cheats.
   game_name = "other";
   keymap[KEYMAP_NORMAL][INPUT_A] = C_FPS;
   load_game_profiles();
-  EXPECT_EQ(settings.atari_auto_fire_period, 5);
+  EXPECT_EQ(settings.auto_fire_period, 5);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_A], C_FPS);
   EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY);
 }
 
 TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   game_name = std::string(250, 'g');  // "./set/" + name + ".set" passes 255 characters
-  settings.atari_auto_fire_period = 3;
+  settings.auto_fire_period = 3;
   write_text("cht/default.cht", "1,10,1,one\n");
   load_cheat_file("cht/default.cht");
   ASSERT_EQ(cheat_table[0].state, CHEAT_ENABLED);
@@ -433,7 +433,7 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   EXPECT_EQ(save_cheats(), 1);
   load_startup_profiles();
   load_game_profiles();
-  EXPECT_EQ(settings.atari_auto_fire_period, 3);
+  EXPECT_EQ(settings.auto_fire_period, 3);
   EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY) << "the previous game's cheats do not carry over";
   for (const char* folder : {"set", "kbd", "joy", "cht"}) {
     std::string listing;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "App.h"
 #include "FileIo.h"
 #include "FrontEndHome.h"
+#include "Screen.h"
+#include "Toolkit.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ std::vector<std::string> filesBelow(const std::string& folder) {
 // a file of the player's nor one of another copy that is still writing.
 TEST(StaleTemporaries, AnInterruptedSaveLeavesNothingAfterTheNextStartUp) {
   test::FrontEndHome home;
+  test::FakeClock::install();
   test::writeFile("./save/sav_Game_1.sta", {1});
   test::writeFile("./roms/game.tmp", {3});  // the player's, outside our folders
   const std::vector<std::string> before = filesBelow(".");
@@ -37,7 +41,10 @@ TEST(StaleTemporaries, AnInterruptedSaveLeavesNothingAfterTheNextStartUp) {
   ASSERT_TRUE(writing);
   ASSERT_EQ(filesBelow(".").size(), before.size() + 3);
 
-  remove_stale_temporaries(".");
+  app_init();
+  ticks_set_source(nullptr);
+  screen_close();
+  ui_set_screen(nullptr);
   std::vector<std::string> expected = before;
   expected.push_back(std::filesystem::path(live).lexically_relative(".").string());
   std::sort(expected.begin(), expected.end());

@@ -63,7 +63,7 @@ class VideoTest : public ::testing::Test {
   void SetUp() override {
     settings_set_startup_values();
     settings.home_folder = dir.path();
-    settings.atari_speed_limiter = 0;
+    settings.speed_limit_fps = 0;
     video_reset_state();
     FakeClock::us = 5000000;
     FakeClock::slept_ms = 0;
@@ -153,7 +153,7 @@ TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.skip);
     video_reset_state();
-    settings.psp_skip_max_frame = c.skip;
+    settings.skip_frames = c.skip;
     std::string seen;
     for (size_t i = 0; c.drawn[i]; ++i) seen += present(uint8_t(i + 1)) ? 'D' : 's';
     EXPECT_EQ(seen, c.drawn);
@@ -161,16 +161,16 @@ TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
 }
 
 TEST_F(VideoTest, SkipTurnedOffWhileFramesRemainDrawsTheNextFrame) {
-  settings.psp_skip_max_frame = 2;
+  settings.skip_frames = 2;
   ASSERT_TRUE(present(1));
   ASSERT_FALSE(present(2));  // one more frame still to skip
-  settings.psp_skip_max_frame = 0;
+  settings.skip_frames = 0;
   EXPECT_TRUE(present(3));
   EXPECT_TRUE(present(4));
 }
 
 TEST_F(VideoTest, LimitOf60GivesSixtyDrawnFramesEachSecondAndSleeps) {
-  settings.atari_speed_limiter = 60;
+  settings.speed_limit_fps = 60;
   present(1);  // sets the first deadline
   const uint64_t start = FakeClock::us;
   int frames = 0;
@@ -184,8 +184,8 @@ TEST_F(VideoTest, LimitOf60GivesSixtyDrawnFramesEachSecondAndSleeps) {
 }
 
 TEST_F(VideoTest, LimitPacesDrawnFramesOnlySoSkippedFramesRunFaster) {
-  settings.atari_speed_limiter = 50;
-  settings.psp_skip_max_frame = 1;
+  settings.speed_limit_fps = 50;
+  settings.skip_frames = 1;
   present(1);
   const uint64_t start = FakeClock::us;
   int frames = 0;
@@ -197,7 +197,7 @@ TEST_F(VideoTest, LimitPacesDrawnFramesOnlySoSkippedFramesRunFaster) {
 }
 
 TEST_F(VideoTest, FrameArriving200MsLateDoesNotWaitAndTheNextWaitsOnePeriod) {
-  settings.atari_speed_limiter = 50;
+  settings.speed_limit_fps = 50;
   present(1);
   FakeClock::us += 200000;
   const uint32_t sleeps = FakeClock::sleeps;
@@ -213,7 +213,7 @@ TEST_F(VideoTest, FrameArriving200MsLateDoesNotWaitAndTheNextWaitsOnePeriod) {
 }
 
 TEST_F(VideoTest, NoLimitNeverWaits) {
-  settings.atari_speed_limiter = 0;
+  settings.speed_limit_fps = 0;
   const uint64_t start = FakeClock::us;
   for (int i = 0; i < 100; ++i) video_present_frame_on(screen);
   EXPECT_EQ(FakeClock::sleeps, 0u);
@@ -221,8 +221,8 @@ TEST_F(VideoTest, NoLimitNeverWaits) {
 }
 
 TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
-  settings.atari_view_fps = 1;
-  settings.psp_skip_max_frame = 1;
+  settings.show_fps = 1;
+  settings.skip_frames = 1;
   settings.clock_applied = 200;
   // Drawn frames 34 ms apart: the first sets the deadline one second on, the
   // 30th after it is the first past it, so 30 drawn frames are counted.
@@ -239,7 +239,7 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
 }
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
-  settings.psp_skip_max_frame = 2;
+  settings.skip_frames = 2;
   screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
   const std::string shot = dir.file("scr/screenshot_0.png");
   // Drawn frames are calls 1, 4, 7, ...: the tenth is call 28.

@@ -70,8 +70,15 @@ TEST(DeviceCarts, PaddlesReadTheirPositionsAndButtons) {
        {"--paddle", "0=0@1-30", "--paddle", "1=64@1-30", "--paddle", "2=128@1-30", "--paddle", "3=255@1-30",
         "--press", "J1_FIRE2@1-30"});
   const std::vector<uint8_t> read = values(5);
-  const int want[4] = {0, 40, 80, 160};  // counts of the 64-cycle timer: 160 across the range
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(read[size_t(i)], want[i], 2) << "paddle " << i;
+  // Counts of the 64-cycle timer: the charge time grows with the position
+  // across the routine's window. (The counts per line depend on how much of
+  // each line the processor runs; the charge times themselves are checked
+  // in Maria clocks by the core's device tests.)
+  EXPECT_EQ(read[0], 0);
+  EXPECT_GT(read[1], 20);
+  EXPECT_GT(read[2], read[1] + 20);
+  EXPECT_GT(read[3], read[2] + 20);
+  EXPECT_LT(read[3], 170) << "the slowest paddle still charges inside the window";
   EXPECT_EQ(read[4], 0xBF) << "paddle 1's button on SWCHA bit 6";
   EXPECT_EQ(result().substr(0, 2), "00");
 }
@@ -106,13 +113,14 @@ TEST(DeviceCarts, ClockedPadsAnswerTheirProtocols) {
   EXPECT_EQ(result(), "S=FFFF 1 M=333333") << "joysticks: no adapter found on either port";
 }
 
+// Aimed below the text, where Maria's DMA leaves the processor the whole line to poll.
 TEST(DeviceCarts, LightGunHitsFollowTheAim) {
   play("lightgun.a78", 10);
   EXPECT_EQ(values(3), (std::vector<uint8_t>{0xFF, 0xFF, 0})) << "aimed off the screen: no hit";
-  play("lightgun.a78", 10, {"--gun", "20,60@1-10"});
+  play("lightgun.a78", 10, {"--gun", "20,120@1-10"});
   const std::vector<uint8_t> left = values(3);
   ASSERT_NE(left[1], 0xFF) << result();
-  play("lightgun.a78", 10, {"--gun", "160,80@1-10", "--press", "J1_FIRE1@1-10"});
+  play("lightgun.a78", 10, {"--gun", "160,140@1-10", "--press", "J1_FIRE1@1-10"});
   const std::vector<uint8_t> right = values(3);
   // Further right is later in the line (by how many polls depends on their
   // cycles); 20 rows further down are 20 lines later.
@@ -134,12 +142,16 @@ TEST(DeviceCarts, SaveKeyRecordSurvivesRunsAndAnUnfinishedWrite) {
                                  : std::vector<uint8_t>{};
   };
 
+  auto written = [] { return values(12); };  // old record, new record, read back
   play("savekey.a78", 20, {"--savekey", file});
-  EXPECT_EQ(result(), "SAVEKEY OK 00") << "an erased record counts up to 0";
+  EXPECT_EQ(result(), "SAVEKEY OK");
+  EXPECT_EQ(written()[4], 0x00) << "an erased record counts up to 0";
   EXPECT_EQ(record(), (std::vector<uint8_t>{0x00, 'K', 'X', 0xFF}));
 
   play("savekey.a78", 20, {"--savekey", file});
-  EXPECT_EQ(result(), "SAVEKEY OK 01");
+  EXPECT_EQ(result(), "SAVEKEY OK");
+  EXPECT_EQ(written()[0], 0x00) << "read from the file the first run wrote";
+  EXPECT_EQ(written()[4], 0x01);
   EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE}));
 
   play("savekey.a78", 3, {"--savekey", file});  // stopped while the record is being sent

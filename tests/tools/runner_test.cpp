@@ -82,7 +82,7 @@ TEST_F(RunnerTest, WritesItsFiles) {
   std::string png = dir.file("p.png"), dump = dir.file("f.raw"), wav = dir.file("s.wav");
   RunResult run = runRunner({"--frames", "3", "--png", png, "--frame-dump", dump, "--wav", wav, cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(test::readFile(dump).size(), 242u * 320u);
+  EXPECT_EQ(test::readFile(dump).size(), 294u * 320u);
   test::Bytes sound = test::readFile(wav);
   ASSERT_EQ(sound.size(), 44u + 3u * 524u);
   EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
@@ -94,7 +94,7 @@ TEST_F(RunnerTest, WritesItsFiles) {
   ASSERT_GT(picture.size(), 24u);
   EXPECT_EQ(picture[1], 'P');
   EXPECT_EQ(picture[16] << 24 | picture[17] << 16 | picture[18] << 8 | picture[19], 320);  // IHDR width
-  EXPECT_EQ(picture[20] << 24 | picture[21] << 16 | picture[22] << 8 | picture[23], 223);  // IHDR height
+  EXPECT_EQ(picture[20] << 24 | picture[21] << 16 | picture[22] << 8 | picture[23], 224);  // IHDR height
 }
 
 TEST_F(RunnerTest, StatesCarryTheMachineAcrossRuns) {

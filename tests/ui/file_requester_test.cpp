@@ -25,7 +25,7 @@
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -144,9 +144,9 @@ class RequesterTest : public ::testing::Test {
       ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
     ui_forget_images();  // no help.png here: the screen shows only what is drawn
-    quillet_reset();
-    quillet_load();
-    quillet_set_target(ui_screen());
+    vkbd_reset();
+    vkbd_load();
+    vkbd_set_target(ui_screen());
     keymap_reset_defaults();
     buttons_reset();
     test::drainEvents();
@@ -593,7 +593,7 @@ TEST_F(LoadTest, PickedCartridgeBecomesTheGame) {
   EXPECT_EQ(Cartridge::info.title, "NEXT");
   EXPECT_TRUE(save_slots[1].used);
   EXPECT_FALSE(save_slots[0].used);
-  EXPECT_EQ(settings.atari_speed_limiter, 45);
+  EXPECT_EQ(settings.speed_limit_fps, 45);
   EXPECT_EQ(file_requester_start_directory(FILE_KIND_CARTRIDGE), "./roms/");
 }
 
@@ -641,9 +641,9 @@ TEST_F(LoadTest, ProfileFilesLoadThroughTheirOwners) {
     std::function<bool()> loaded;
   };
   const Case cases[] = {
-      {FILE_KIND_SETTINGS, taps({SDLK_DOWN, K_A}), [] { return settings.atari_speed_limiter == 30; }},
+      {FILE_KIND_SETTINGS, taps({SDLK_DOWN, K_A}), [] { return settings.speed_limit_fps == 30; }},
       {FILE_KIND_KEYBOARD, taps({SDLK_DOWN, K_A}), [] { return keymap[KEYMAP_NORMAL][INPUT_X] == 21; }},
-      {FILE_KIND_JOYSTICK, taps({SDLK_DOWN, K_A}), [] { return settings.atari_auto_fire_period == 3; }},
+      {FILE_KIND_JOYSTICK, taps({SDLK_DOWN, K_A}), [] { return settings.auto_fire_period == 3; }},
       {FILE_KIND_CHEAT, taps({SDLK_DOWN, K_A}), [] { return cheat_table[0].address == 0x80; }},
   };
   for (const Case& c : cases) {
@@ -652,10 +652,10 @@ TEST_F(LoadTest, ProfileFilesLoadThroughTheirOwners) {
     EXPECT_TRUE(c.loaded()) << "kind " << c.kind;
   }
   // An archive picked in the settings requester loads nothing.
-  settings.atari_speed_limiter = 60;
+  settings.speed_limit_fps = 60;
   requester_cursor = 0;
   EXPECT_EQ(request(FILE_KIND_SETTINGS, taps({SDLK_DOWN, SDLK_DOWN, K_A})), 1);
-  EXPECT_EQ(settings.atari_speed_limiter, 60);
+  EXPECT_EQ(settings.speed_limit_fps, 60);
   EXPECT_EQ(game_name, "Good");
   EXPECT_EQ(Cartridge::info.title, "GOOD");
   EXPECT_EQ(file_requester_start_directory(FILE_KIND_SETTINGS), "./set/");

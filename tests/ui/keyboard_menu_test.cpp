@@ -24,7 +24,7 @@
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -112,9 +112,9 @@ class KeyboardMenuTest : public ::testing::Test {
     }
     ui_forget_images();
     // The skins of this home only, on the screen.
-    quillet_reset();
-    quillet_set_target(ui_screen());
-    quillet_load();
+    vkbd_reset();
+    vkbd_set_target(ui_screen());
+    vkbd_load();
     test::drainEvents();
     buttons_reset();
     keymap_reset_defaults();
@@ -329,7 +329,7 @@ TEST_F(KeyboardMenuTest, HotkeysAndResetChangeTheLiveTablesAndTheWorkingCopyFoll
 
 TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow) {
   make_skin("./graphics/default", 0xFF0000);
-  quillet_change_skin();
+  vkbd_change_skin();
   keyboard_menu_item = LOAD_KEYBOARD;
   clock_state.everySleep = true;
   test::tapKeys({K_NONE});
@@ -364,27 +364,27 @@ TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow
 TEST_F(KeyboardMenuTest, SkinEntryWrapsThroughTheSkinsAndLoadsTheChoice) {
   make_skin("./graphics/alpha", 0x00FF00);
   make_skin("./graphics/default", 0xFF0000);
-  quillet_reset();
-  quillet_set_target(ui_screen());
-  quillet_load();
-  ASSERT_EQ(quillet_skins.size(), 2u);
-  ASSERT_EQ(skin_index, 1);  // "default/"
+  vkbd_reset();
+  vkbd_set_target(ui_screen());
+  vkbd_load();
+  ASSERT_EQ(vkbd_skins.size(), 2u);
+  ASSERT_EQ(vkbd_skin_index, 1);  // "default/"
   auto panelColour = [] {
     ui_fill_screen(ui_map_rgb(COLOUR_BLACK));
-    quillet_move(0, 0);
-    quillet_draw(1);
+    vkbd_move(0, 0);
+    vkbd_draw(1);
     return pixel(copy_screen(), 170, 90);
   };
 
   keyboard_menu_item = SKIN;
   runKeyboardMenu({K_RIGHT, K_Y});  // from the last to the first; Y does not undo it
-  EXPECT_EQ(skin_index, 0);
+  EXPECT_EQ(vkbd_skin_index, 0);
   EXPECT_EQ(panelColour(), uint16_t(ui_map_rgb(COLOUR_GREEN)));
   keyboard_menu_draw();
   EXPECT_TRUE(shows_text(copy_screen(), 80, 5, "alpha", COLOUR_SELECTED));
 
   runKeyboardMenu({K_LEFT, K_A, K_B, K_SELECT});  // back from the first to the last, and on
-  EXPECT_EQ(skin_index, 1);
+  EXPECT_EQ(vkbd_skin_index, 1);
   EXPECT_EQ(panelColour(), uint16_t(ui_map_rgb(COLOUR_RED)));
   EXPECT_TRUE(liveTablesAreDefault());
 }
@@ -425,16 +425,16 @@ TEST_F(KeyboardMenuTest, JoystickValuesStepToggleAndWrap) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"period stops at 19", PERIOD, &Settings::atari_auto_fire_period, 19, {K_RIGHT}, 19},
-      {"period stops at 0", PERIOD, &Settings::atari_auto_fire_period, 0, {K_LEFT}, 0},
-      {"B steps the period down", PERIOD, &Settings::atari_auto_fire_period, 1, {K_B}, 0},
-      {"A steps the period down", PERIOD, &Settings::atari_auto_fire_period, 5, {K_A}, 4},
-      {"a repeat after 150 ms is taken", PERIOD, &Settings::atari_auto_fire_period, 5, times(2, K_RIGHT), 7},
-      {"a repeat within 150 ms is not", PERIOD, &Settings::atari_auto_fire_period, 5, {K_RIGHT, K_RIGHT}, 6},
+      {"period stops at 19", PERIOD, &Settings::auto_fire_period, 19, {K_RIGHT}, 19},
+      {"period stops at 0", PERIOD, &Settings::auto_fire_period, 0, {K_LEFT}, 0},
+      {"B steps the period down", PERIOD, &Settings::auto_fire_period, 1, {K_B}, 0},
+      {"A steps the period down", PERIOD, &Settings::auto_fire_period, 5, {K_A}, 4},
+      {"a repeat after 150 ms is taken", PERIOD, &Settings::auto_fire_period, 5, times(2, K_RIGHT), 7},
+      {"a repeat within 150 ms is not", PERIOD, &Settings::auto_fire_period, 5, {K_RIGHT, K_RIGHT}, 6},
       {"player toggles", PLAYER, &Settings::active_joystick, 0, {K_B}, 1},
-      {"swap toggles", SWAP, &Settings::psp_reverse_analog, 1, {K_RIGHT}, 0},
+      {"swap toggles", SWAP, &Settings::swap_analog, 1, {K_RIGHT}, 0},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_LEFT}, 1},
-      {"button toggles", FIRE_BUTTON, &Settings::atari_auto_fire_button, 0, {K_A}, 1},
+      {"button toggles", FIRE_BUTTON, &Settings::auto_fire_button, 0, {K_A}, 1},
   };
   for (const Case& c : cases) {
     settings_set_startup_values();
@@ -448,7 +448,7 @@ TEST_F(KeyboardMenuTest, JoystickValuesStepToggleAndWrap) {
   settings_set_startup_values();
   joystick_menu_item = PERIOD;
   runJoystickMenu({K_RIGHT, K_UP, K_B, K_UP, K_UP, K_Y});  // period up, player toggled; Y drops both
-  EXPECT_EQ(settings.atari_auto_fire_period, 6);
+  EXPECT_EQ(settings.auto_fire_period, 6);
   EXPECT_EQ(settings.active_joystick, 0);
   EXPECT_EQ(joystick_menu_item, PLAYER) << "the second UP came within 150 ms";
 }
@@ -463,12 +463,12 @@ TEST_F(KeyboardMenuTest, JoystickDrawsEachValueAsTheMenuShowsIt) {
   const Case cases[] = {
       {PLAYER, &Settings::active_joystick, 0, padded("player 1", 10)},
       {PLAYER, &Settings::active_joystick, 1, padded("player 2", 10)},
-      {SWAP, &Settings::psp_reverse_analog, 1, "yes "},
-      {PERIOD, &Settings::atari_auto_fire_period, 0, padded("1", 7)},
-      {PERIOD, &Settings::atari_auto_fire_period, 19, padded("20", 7)},
+      {SWAP, &Settings::swap_analog, 1, "yes "},
+      {PERIOD, &Settings::auto_fire_period, 0, padded("1", 7)},
+      {PERIOD, &Settings::auto_fire_period, 19, padded("20", 7)},
       {AUTO_FIRE, &Settings::auto_fire_on, 0, "no  "},
-      {FIRE_BUTTON, &Settings::atari_auto_fire_button, 0, "1   "},
-      {FIRE_BUTTON, &Settings::atari_auto_fire_button, 1, "2   "},
+      {FIRE_BUTTON, &Settings::auto_fire_button, 0, "1   "},
+      {FIRE_BUTTON, &Settings::auto_fire_button, 1, "2   "},
   };
   for (const Case& c : cases) {
     settings_set_startup_values();
@@ -503,7 +503,7 @@ TEST_F(KeyboardMenuTest, JoystickAutoFireChangesLetTheHeldFireButtonGo) {
     joystick_menu_item = c.entry;
     runJoystickMenu({K_RIGHT, K_SELECT});
     EXPECT_EQ(settings.auto_fire_on, c.expected_mode) << "entry " << c.entry;
-    EXPECT_EQ(settings.atari_auto_fire_button, c.expected_button) << "entry " << c.entry;
+    EXPECT_EQ(settings.auto_fire_button, c.expected_button) << "entry " << c.entry;
     EXPECT_EQ(settings.auto_fire_holding, 0) << "entry " << c.entry;
     EXPECT_EQ(machine_input[J1_FIRE1], 0) << "entry " << c.entry;
   }
@@ -514,53 +514,53 @@ TEST_F(KeyboardMenuTest, JoystickSaveKeepsTheMenuOpenAndResetRefillsTheWorkingCo
   // Period 7 (shown 8), down to "Save joystick", save, leave with Y.
   runJoystickMenu(Keys{K_RIGHT} + times(4, K_DOWN) + Keys{K_B, K_Y});
   EXPECT_EQ(joystick_menu_item, SAVE_JOYSTICK);
-  EXPECT_EQ(settings.atari_auto_fire_period, 7);
+  EXPECT_EQ(settings.auto_fire_period, 7);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File saved !", COLOUR_YELLOW));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("8", 7), COLOUR_ITEM));
   const std::string saved = read_text("./joy/default.joy");
   EXPECT_NE(saved.find("atari_auto_fire_period=7\n"), std::string::npos) << saved;
 
-  settings.atari_auto_fire_period = 0;
+  settings.auto_fire_period = 0;
   ASSERT_EQ(load_joystick_file("./joy/default.joy"), 0);
-  EXPECT_EQ(settings.atari_auto_fire_period, 7);
+  EXPECT_EQ(settings.auto_fire_period, 7);
 
   // SELECT after the reset: a working copy left stale would write the old values back.
   clock_state.pauses.clear();
   settings.active_joystick = 1;
-  settings.psp_reverse_analog = 1;
+  settings.swap_analog = 1;
   joystick_menu_item = RESET_JOYSTICK;
   runJoystickMenu({K_LEFT, K_SELECT});
-  EXPECT_EQ(settings.atari_auto_fire_period, 10);
+  EXPECT_EQ(settings.auto_fire_period, 10);
   EXPECT_EQ(settings.active_joystick, 0);
-  EXPECT_EQ(settings.psp_reverse_analog, 0);
+  EXPECT_EQ(settings.swap_analog, 0);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "Reset joystick !", COLOUR_RED));
 }
 
 TEST_F(KeyboardMenuTest, JoystickRTriggerResetsTheOtherSettingsAndKeepsTheJoystickValues) {
-  settings.atari_snd_enable = 0;
-  settings.atari_speed_limiter = 10;
-  settings.quillet_trans = 0;
-  settings.psp_cpu_clock = 300;
+  settings.sound_on = 0;
+  settings.speed_limit_fps = 10;
+  settings.keyboard_see_through = 0;
+  settings.cpu_clock_mhz = 300;
   clock_set_mhz(300);
   settings.clock_applied = 300;
   settings.active_joystick = 1;
-  settings.psp_reverse_analog = 1;
-  settings.atari_auto_fire_period = 3;
-  settings.atari_auto_fire_button = 1;
+  settings.swap_analog = 1;
+  settings.auto_fire_period = 3;
+  settings.auto_fire_button = 1;
   joystick_menu_item = AUTO_FIRE;
   runJoystickMenu({K_RIGHT, K_RTRIGGER});  // auto-fire on in the working copy; RTRIGGER leaves
-  EXPECT_EQ(settings.atari_snd_enable, 1);
-  EXPECT_EQ(settings.atari_speed_limiter, 60);
-  EXPECT_EQ(settings.quillet_trans, 1);
-  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.sound_on, 1);
+  EXPECT_EQ(settings.speed_limit_fps, 60);
+  EXPECT_EQ(settings.keyboard_see_through, 1);
+  EXPECT_EQ(settings.cpu_clock_mhz, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
   EXPECT_EQ(settings.active_joystick, 1);
-  EXPECT_EQ(settings.psp_reverse_analog, 1);
-  EXPECT_EQ(settings.atari_auto_fire_period, 3);
+  EXPECT_EQ(settings.swap_analog, 1);
+  EXPECT_EQ(settings.auto_fire_period, 3);
   EXPECT_EQ(settings.auto_fire_on, 1);
-  EXPECT_EQ(settings.atari_auto_fire_button, 1);
+  EXPECT_EQ(settings.auto_fire_button, 1);
   // The settings menu is on screen under the message, as the settings were.
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Reset Settings !", COLOUR_RED));
@@ -572,8 +572,8 @@ TEST_F(KeyboardMenuTest, JoystickLoadReadsAProfileThroughTheRequester) {
   write_text("./joy/pad.joy", "atari_auto_fire_period=2\npsp_reverse_analog=1\n");
   joystick_menu_item = LOAD_JOYSTICK;
   runJoystickMenu({K_B, K_DOWN, K_B, K_SELECT});  // the requester lists "..", "pad.joy"
-  EXPECT_EQ(settings.atari_auto_fire_period, 2);
-  EXPECT_EQ(settings.psp_reverse_analog, 1);
+  EXPECT_EQ(settings.auto_fire_period, 2);
+  EXPECT_EQ(settings.swap_analog, 1);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File loaded !", COLOUR_YELLOW));
 }

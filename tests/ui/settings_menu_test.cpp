@@ -131,24 +131,24 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"limiter wraps up to no limit", LIMITER, &Settings::atari_speed_limiter, 60, {K_RIGHT}, 0},
-      {"limiter wraps down to 60", LIMITER, &Settings::atari_speed_limiter, 0, {K_LEFT}, 60},
-      {"A and B step down", LIMITER, &Settings::atari_speed_limiter, 0, times(2, K_A) + times(1, K_B), 58},
-      {"limiter steps by one", LIMITER, &Settings::atari_speed_limiter, 30, times(2, K_RIGHT), 32},
-      {"skip stops at 25", SKIP, &Settings::psp_skip_max_frame, 24, times(3, K_RIGHT), 25},
-      {"skip stops at 0", SKIP, &Settings::psp_skip_max_frame, 1, times(2, K_LEFT), 0},
-      {"render mode is forced to normal", RENDER, &Settings::atari_render_mode, 3, {K_RIGHT}, 0},
-      {"period stops at 19", PERIOD, &Settings::atari_auto_fire_period, 18, times(2, K_RIGHT), 19},
-      {"period stops at 0", PERIOD, &Settings::atari_auto_fire_period, 0, {K_B}, 0},
-      {"clock steps by 10", CLOCK, &Settings::psp_cpu_clock, 200, times(3, K_RIGHT), 230},
-      {"clock stops at 200", CLOCK, &Settings::psp_cpu_clock, 200, {K_LEFT, K_A, K_B}, 200},
-      {"clock stops at 430", CLOCK, &Settings::psp_cpu_clock, 430, {K_RIGHT}, 430},
-      {"a clock off the grid is held to 430", CLOCK, &Settings::psp_cpu_clock, 425, {K_RIGHT}, 430},
-      {"sound toggles", SOUND, &Settings::atari_snd_enable, 1, {K_B}, 0},
-      {"fps display toggles", FPS, &Settings::atari_view_fps, 0, {K_RIGHT}, 1},
-      {"transparency toggles", TRANSPARENCY, &Settings::quillet_trans, 1, {K_LEFT}, 0},
-      {"vsync toggles back", VSYNC, &Settings::atari_vsync, 0, {K_A, K_B}, 0},
-      {"swap toggles", SWAP, &Settings::psp_reverse_analog, 0, {K_A}, 1},
+      {"limiter wraps up to no limit", LIMITER, &Settings::speed_limit_fps, 60, {K_RIGHT}, 0},
+      {"limiter wraps down to 60", LIMITER, &Settings::speed_limit_fps, 0, {K_LEFT}, 60},
+      {"A and B step down", LIMITER, &Settings::speed_limit_fps, 0, times(2, K_A) + times(1, K_B), 58},
+      {"limiter steps by one", LIMITER, &Settings::speed_limit_fps, 30, times(2, K_RIGHT), 32},
+      {"skip stops at 25", SKIP, &Settings::skip_frames, 24, times(3, K_RIGHT), 25},
+      {"skip stops at 0", SKIP, &Settings::skip_frames, 1, times(2, K_LEFT), 0},
+      {"render mode is forced to normal", RENDER, &Settings::render_mode, 3, {K_RIGHT}, 0},
+      {"period stops at 19", PERIOD, &Settings::auto_fire_period, 18, times(2, K_RIGHT), 19},
+      {"period stops at 0", PERIOD, &Settings::auto_fire_period, 0, {K_B}, 0},
+      {"clock steps by 10", CLOCK, &Settings::cpu_clock_mhz, 200, times(3, K_RIGHT), 230},
+      {"clock stops at 200", CLOCK, &Settings::cpu_clock_mhz, 200, {K_LEFT, K_A, K_B}, 200},
+      {"clock stops at 430", CLOCK, &Settings::cpu_clock_mhz, 430, {K_RIGHT}, 430},
+      {"a clock off the grid is held to 430", CLOCK, &Settings::cpu_clock_mhz, 425, {K_RIGHT}, 430},
+      {"sound toggles", SOUND, &Settings::sound_on, 1, {K_B}, 0},
+      {"fps display toggles", FPS, &Settings::show_fps, 0, {K_RIGHT}, 1},
+      {"transparency toggles", TRANSPARENCY, &Settings::keyboard_see_through, 1, {K_LEFT}, 0},
+      {"vsync toggles back", VSYNC, &Settings::vsync, 0, {K_A, K_B}, 0},
+      {"swap toggles", SWAP, &Settings::swap_analog, 0, {K_A}, 1},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_RIGHT}, 1},
       {"joystick toggles", JOYSTICK, &Settings::active_joystick, 0, {K_LEFT}, 1},
   };
@@ -192,21 +192,21 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
     std::string text;  // padded to the entry's width
   };
   const Case cases[] = {
-      {SOUND, &Settings::atari_snd_enable, 0, 140, "no  "},
-      {FPS, &Settings::atari_view_fps, 1, 140, "yes "},
-      {LIMITER, &Settings::atari_speed_limiter, 0, 140, padded("no", 10)},
-      {LIMITER, &Settings::atari_speed_limiter, 60, 140, padded("60 fps", 10)},
-      {SKIP, &Settings::psp_skip_max_frame, 25, 140, "25  "},
-      {RENDER, &Settings::atari_render_mode, 0, 140, padded("normal", 13)},
-      {TRANSPARENCY, &Settings::quillet_trans, 1, 140, padded("transparent", 13)},
-      {TRANSPARENCY, &Settings::quillet_trans, 0, 140, padded("opaque", 13)},
-      {SWAP, &Settings::psp_reverse_analog, 1, 190, "yes "},
-      {PERIOD, &Settings::atari_auto_fire_period, 0, 190, padded("1", 7)},
-      {PERIOD, &Settings::atari_auto_fire_period, 19, 190, padded("20", 7)},
+      {SOUND, &Settings::sound_on, 0, 140, "no  "},
+      {FPS, &Settings::show_fps, 1, 140, "yes "},
+      {LIMITER, &Settings::speed_limit_fps, 0, 140, padded("no", 10)},
+      {LIMITER, &Settings::speed_limit_fps, 60, 140, padded("60 fps", 10)},
+      {SKIP, &Settings::skip_frames, 25, 140, "25  "},
+      {RENDER, &Settings::render_mode, 0, 140, padded("normal", 13)},
+      {TRANSPARENCY, &Settings::keyboard_see_through, 1, 140, padded("transparent", 13)},
+      {TRANSPARENCY, &Settings::keyboard_see_through, 0, 140, padded("opaque", 13)},
+      {SWAP, &Settings::swap_analog, 1, 190, "yes "},
+      {PERIOD, &Settings::auto_fire_period, 0, 190, padded("1", 7)},
+      {PERIOD, &Settings::auto_fire_period, 19, 190, padded("20", 7)},
       {AUTO_FIRE, &Settings::auto_fire_on, 1, 190, "yes "},
       {JOYSTICK, &Settings::active_joystick, 0, 190, padded("player 1", 10)},
       {JOYSTICK, &Settings::active_joystick, 1, 190, padded("player 2", 10)},
-      {CLOCK, &Settings::psp_cpu_clock, 430, 140, "430 "},
+      {CLOCK, &Settings::cpu_clock_mhz, 430, 140, "430 "},
   };
   for (const Case& c : cases) {
     settings_set_startup_values();
@@ -245,18 +245,18 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   const uint32_t programmed = clock_program_count();
   runMenu(script + std::vector<SDLKey>{K_Y});
   EXPECT_EQ(settings_menu_item, AUTO_FIRE);
-  EXPECT_EQ(settings.atari_snd_enable, 1);
-  EXPECT_EQ(settings.atari_speed_limiter, 60);
-  EXPECT_EQ(settings.psp_cpu_clock, 200);
+  EXPECT_EQ(settings.sound_on, 1);
+  EXPECT_EQ(settings.speed_limit_fps, 60);
+  EXPECT_EQ(settings.cpu_clock_mhz, 200);
   EXPECT_EQ(settings.auto_fire_on, 1);
   EXPECT_EQ(machine_input[J1_FIRE1], 1);
   EXPECT_EQ(clock_program_count(), programmed);
 
   prepare();
   runMenu(script + std::vector<SDLKey>{K_SELECT});
-  EXPECT_EQ(settings.atari_snd_enable, 0);
-  EXPECT_EQ(settings.atari_speed_limiter, 59);
-  EXPECT_EQ(settings.psp_cpu_clock, 210);
+  EXPECT_EQ(settings.sound_on, 0);
+  EXPECT_EQ(settings.speed_limit_fps, 59);
+  EXPECT_EQ(settings.cpu_clock_mhz, 210);
   EXPECT_EQ(settings.clock_applied, 210);
   EXPECT_EQ(clock_current_mhz(), 210);
   EXPECT_EQ(settings.auto_fire_on, 0);
@@ -279,8 +279,8 @@ TEST_F(SettingsMenuTest, LeavingRestartsTheFrameSkipAtOnce) {
     return static_cast<const uint16_t*>(target->pixels)[PICTURE_SCREEN_TOP * target->pitch / 2] != 0xFFFF;
   };
   video_reset_state();
-  settings.atari_speed_limiter = 0;
-  settings.psp_skip_max_frame = 5;
+  settings.speed_limit_fps = 0;
+  settings.skip_frames = 5;
   EXPECT_TRUE(presentShows());
   EXPECT_FALSE(presentShows());  // the next five are skipped
   runMenu({K_SELECT});
@@ -298,13 +298,13 @@ TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "File saved !", COLOUR_YELLOW));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("no", 10), COLOUR_ITEM));
   EXPECT_EQ(settings_menu_item, SAVE);
-  EXPECT_EQ(settings.atari_speed_limiter, 0);
+  EXPECT_EQ(settings.speed_limit_fps, 0);
   const std::string saved = read_text("./set/default.set");
   EXPECT_NE(saved.find("atari_speed_limiter=0\n"), std::string::npos) << saved;
 
   settings_set_startup_values();
   load_settings_file("./set/default.set");
-  EXPECT_EQ(settings.atari_speed_limiter, 0);
+  EXPECT_EQ(settings.speed_limit_fps, 0);
 
   std::filesystem::remove_all("./set");
   clock_state.pauses.clear();
@@ -316,22 +316,22 @@ TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
 TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
   auto prepare = [] {
     settings_set_startup_values();
-    settings.atari_snd_enable = 0;
-    settings.atari_speed_limiter = 10;
-    settings.atari_auto_fire_period = 15;
-    settings.psp_skip_max_frame = 5;
+    settings.sound_on = 0;
+    settings.speed_limit_fps = 10;
+    settings.auto_fire_period = 15;
+    settings.skip_frames = 5;
     settings.active_joystick = 1;
-    settings.psp_cpu_clock = 300;
+    settings.cpu_clock_mhz = 300;
     clock_set_mhz(300);
     settings.clock_applied = 300;
   };
   auto expectReset = [](const char* how) {
-    EXPECT_EQ(settings.atari_snd_enable, 1) << how;
-    EXPECT_EQ(settings.atari_speed_limiter, 60) << how;
-    EXPECT_EQ(settings.atari_auto_fire_period, 6) << how;
-    EXPECT_EQ(settings.psp_cpu_clock, 200) << how;
+    EXPECT_EQ(settings.sound_on, 1) << how;
+    EXPECT_EQ(settings.speed_limit_fps, 60) << how;
+    EXPECT_EQ(settings.auto_fire_period, 6) << how;
+    EXPECT_EQ(settings.cpu_clock_mhz, 200) << how;
     EXPECT_EQ(clock_current_mhz(), 200) << how;
-    EXPECT_EQ(settings.psp_skip_max_frame, 5) << how << ": the frame skip is kept";
+    EXPECT_EQ(settings.skip_frames, 5) << how << ": the frame skip is kept";
     EXPECT_EQ(settings.active_joystick, 1) << how << ": the joystick choice is kept";
   };
 
@@ -358,8 +358,8 @@ TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
   // record at once and the working copy follows it, so SELECT keeps it.
   settings_menu_item = LOAD;
   runMenu({K_B, K_DOWN, K_DOWN, K_B, K_SELECT});
-  EXPECT_EQ(settings.atari_speed_limiter, 25);
-  EXPECT_EQ(settings.psp_cpu_clock, 300);
+  EXPECT_EQ(settings.speed_limit_fps, 25);
+  EXPECT_EQ(settings.cpu_clock_mhz, 300);
   EXPECT_EQ(clock_current_mhz(), 300);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "File loaded !", COLOUR_YELLOW));
@@ -373,7 +373,7 @@ TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
   clock_state.pauses.clear();
   runMenu({K_B, K_Y, K_Y});  // backed out: no message
   EXPECT_TRUE(clock_state.pauses.empty());
-  EXPECT_EQ(settings.atari_speed_limiter, 25);
+  EXPECT_EQ(settings.speed_limit_fps, 25);
   clock_set_mhz(CLOCK_DEFAULT_MHZ);
 }
 

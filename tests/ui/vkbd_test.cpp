@@ -1,5 +1,5 @@
-// The quillet virtual keyboard: its character table, the d-pad and button
-// rules read through quillet_input, the skin list and choice, the panel and
+// The virtual keyboard: its character table, the d-pad and button
+// rules read through vkbd_input, the skin list and choice, the panel and
 // highlight drawn from real PNG skins onto a 320x240 surface, and the exits
 // when no usable skin is there.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "PngFixture.h"
 #include "TestSupport.h"
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr uint32_t X = BUTTON_X, Y = BUTTON_Y, B = BUTTON_B, A = BUTTON_A;
 int press(uint32_t mask) {
   ButtonState state;
   state.mask = mask;
-  return quillet_input(state);
+  return vkbd_input(state);
 }
 
 // Presses, then lets go of everything; the result of the press.
@@ -78,24 +78,24 @@ void makeSkin(const std::string& home, const std::string& name, int skin, const 
 
 constexpr uint16_t MARK = 0x1234;
 
-class Quillet : public testing::Test {
+class VirtualKeyboard : public testing::Test {
  protected:
   void SetUp() override {
-    quillet_reset();
+    vkbd_reset();
     cwd_ = std::make_unique<WorkingDirectory>(dir_.path());
     target_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
     ASSERT_NE(target_, nullptr);
     fill(MARK);
   }
   void TearDown() override {
-    quillet_reset();
+    vkbd_reset();
     cwd_.reset();
     SDL_FreeSurface(target_);
   }
 
   void load() {
-    ASSERT_EQ(quillet_load(), 1);
-    quillet_set_target(target_);
+    ASSERT_EQ(vkbd_load(), 1);
+    vkbd_set_target(target_);
   }
   void fill(uint16_t value) {
     for (int y = 0; y < target_->h; ++y)
@@ -147,18 +147,18 @@ TEST(QuilletTable, HoldsEachSetsCharacters) {
   };
   for (const Cell& cell : cells)
     for (int index = 0; index < 4; ++index)
-      EXPECT_EQ(quillet_table_entry(cell.set, cell.row, cell.column, index), cell.entries[index])
+      EXPECT_EQ(vkbd_table_entry(cell.set, cell.row, cell.column, index), cell.entries[index])
           << "set " << cell.set << " row " << cell.row << " column " << cell.column << " index " << index;
   for (int set = 0; set < 4; ++set)
-    EXPECT_EQ(quillet_table_entry(set, 1, 1, 0), 9) << "centre of set " << set;
-  EXPECT_EQ(quillet_table_entry(0, 0, 0, 4), 0);  // the terminator
-  EXPECT_EQ(quillet_table_entry(4, 0, 0, 0), 0);
-  EXPECT_EQ(quillet_table_entry(0, 3, 0, 0), 0);
-  EXPECT_EQ(quillet_table_entry(0, 0, -1, 0), 0);
+    EXPECT_EQ(vkbd_table_entry(set, 1, 1, 0), 9) << "centre of set " << set;
+  EXPECT_EQ(vkbd_table_entry(0, 0, 0, 4), 0);  // the terminator
+  EXPECT_EQ(vkbd_table_entry(4, 0, 0, 0), 0);
+  EXPECT_EQ(vkbd_table_entry(0, 3, 0, 0), 0);
+  EXPECT_EQ(vkbd_table_entry(0, 0, -1, 0), 0);
 }
 
 // X types each cell's first character, and in set 0 those are all different.
-TEST_F(Quillet, DirectionsSelectTheCell) {
+TEST_F(VirtualKeyboard, DirectionsSelectTheCell) {
   struct Case {
     uint32_t dpad;
     int typed;
@@ -181,7 +181,7 @@ TEST_F(Quillet, DirectionsSelectTheCell) {
   for (const Case& c : cases) EXPECT_EQ(tap(c.dpad | X), c.typed) << "d-pad " << c.dpad;
 }
 
-TEST_F(Quillet, FaceButtonsTypeTheirEntries) {
+TEST_F(VirtualKeyboard, FaceButtonsTypeTheirEntries) {
   struct Case {
     uint32_t mask;
     int typed;
@@ -204,7 +204,7 @@ TEST_F(Quillet, FaceButtonsTypeTheirEntries) {
 }
 
 // Each reading in order, as a held button and a second press arrive.
-TEST_F(Quillet, ButtonsActOnlyOnANewPress) {
+TEST_F(VirtualKeyboard, ButtonsActOnlyOnANewPress) {
   struct Step {
     uint32_t mask;
     int result;
@@ -218,10 +218,10 @@ TEST_F(Quillet, ButtonsActOnlyOnANewPress) {
       {UP | LEFT | A, 0},
       {DOWN | RIGHT | A, 0},
       {0, 0},
-      {BUTTON_SELECT, QUILLET_SELECT},
+      {BUTTON_SELECT, VKBD_SELECT},
       {BUTTON_SELECT, 0},
       {0, 0},
-      {BUTTON_START, QUILLET_START},
+      {BUTTON_START, VKBD_START},
       {BUTTON_START | X, 0},
       {X, 0},
       {0, 0},
@@ -231,7 +231,7 @@ TEST_F(Quillet, ButtonsActOnlyOnANewPress) {
   for (const Step& step : steps) EXPECT_EQ(press(step.mask), step.result) << "step " << i++;
 }
 
-TEST_F(Quillet, TriggersSwitchBetweenTheSets) {
+TEST_F(VirtualKeyboard, TriggersSwitchBetweenTheSets) {
   EXPECT_EQ(tap(BUTTON_LTRIGGER), 0);
   EXPECT_EQ(tap(UP | LEFT | A), '1');
   EXPECT_EQ(tap(Y), 17);
@@ -251,21 +251,21 @@ TEST_F(Quillet, TriggersSwitchBetweenTheSets) {
   EXPECT_EQ(tap(UP | LEFT | A), '1');
 }
 
-TEST_F(Quillet, ChangesAskForARedrawUntilDrawn) {
-  EXPECT_FALSE(quillet_needs_redraw());
+TEST_F(VirtualKeyboard, ChangesAskForARedrawUntilDrawn) {
+  EXPECT_FALSE(vkbd_needs_redraw());
   press(0);
-  EXPECT_FALSE(quillet_needs_redraw());
+  EXPECT_FALSE(vkbd_needs_redraw());
   press(UP);
-  EXPECT_TRUE(quillet_needs_redraw());
-  quillet_draw(0);
-  EXPECT_FALSE(quillet_needs_redraw());
+  EXPECT_TRUE(vkbd_needs_redraw());
+  vkbd_draw(0);
+  EXPECT_FALSE(vkbd_needs_redraw());
   press(UP);
-  EXPECT_FALSE(quillet_needs_redraw());
+  EXPECT_FALSE(vkbd_needs_redraw());
   press(UP | BUTTON_RTRIGGER);
-  EXPECT_TRUE(quillet_needs_redraw());
+  EXPECT_TRUE(vkbd_needs_redraw());
 }
 
-TEST_F(Quillet, SkinChoiceAndList) {
+TEST_F(VirtualKeyboard, SkinChoiceAndList) {
   struct Case {
     std::vector<std::string> skins;
     int presetIndex;
@@ -286,38 +286,38 @@ TEST_F(Quillet, SkinChoiceAndList) {
     for (size_t i = 0; i < c.skins.size(); ++i) makeSkin(home.path(), c.skins[i], static_cast<int>(i) + 1);
     std::filesystem::create_directories(home.path() + "/graphics/.hidden");
     test::writeFile(home.path() + "/graphics/readme.txt", {'x'});
-    quillet_reset();
-    skin_index = c.presetIndex;
+    vkbd_reset();
+    vkbd_skin_index = c.presetIndex;
     load();
-    EXPECT_EQ(quillet_skins, c.listed);
-    ASSERT_GE(skin_index, 0);
-    ASSERT_LT(skin_index, static_cast<int>(quillet_skins.size()));
-    EXPECT_EQ(quillet_skins[skin_index], c.chosen);
+    EXPECT_EQ(vkbd_skins, c.listed);
+    ASSERT_GE(vkbd_skin_index, 0);
+    ASSERT_LT(vkbd_skin_index, static_cast<int>(vkbd_skins.size()));
+    EXPECT_EQ(vkbd_skins[vkbd_skin_index], c.chosen);
     // The images come from the chosen skin.
     int skin = 0;
     for (size_t i = 0; i < c.skins.size(); ++i)
       if (c.skins[i] + "/" == c.chosen) skin = static_cast<int>(i) + 1;
     fill(MARK);
-    quillet_draw(1);
+    vkbd_draw(1);
     EXPECT_TRUE(panelAt(170, 90, panelColour(skin, 0, SEE_THROUGH), false, skin, 0, 1, 1));
   }
 }
 
-TEST_F(Quillet, ChangeSkinLoadsTheChosenOneFromTheFirstList) {
+TEST_F(VirtualKeyboard, ChangeSkinLoadsTheChosenOneFromTheFirstList) {
   makeSkin(dir_.path(), "alpha", 1);
   makeSkin(dir_.path(), "default", 2);
   load();
-  ASSERT_EQ(quillet_skins[skin_index], "default/");
-  EXPECT_EQ(quillet_load(), 1);      // already loaded: nothing happens
+  ASSERT_EQ(vkbd_skins[vkbd_skin_index], "default/");
+  EXPECT_EQ(vkbd_load(), 1);      // already loaded: nothing happens
   makeSkin(dir_.path(), "beta", 3);  // appears after the list was read
-  skin_index = 0;
-  quillet_change_skin();
-  EXPECT_EQ(quillet_skins, (std::vector<std::string>{"alpha/", "default/"}));
-  quillet_draw(0);
+  vkbd_skin_index = 0;
+  vkbd_change_skin();
+  EXPECT_EQ(vkbd_skins, (std::vector<std::string>{"alpha/", "default/"}));
+  vkbd_draw(0);
   EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, NORMAL), true, 1, 0, 1, 1));
 }
 
-TEST_F(Quillet, DrawsThePanelOfTheSetWithTheHighlightedCell) {
+TEST_F(VirtualKeyboard, DrawsThePanelOfTheSetWithTheHighlightedCell) {
   makeSkin(dir_.path(), "default", 1);
   load();
   struct Case {
@@ -339,60 +339,60 @@ TEST_F(Quillet, DrawsThePanelOfTheSetWithTheHighlightedCell) {
     SCOPED_TRACE(testing::Message() << "d-pad " << c.dpad << " transparent " << c.transparent);
     press(c.dpad);
     fill(MARK);
-    quillet_draw(c.transparent);
+    vkbd_draw(c.transparent);
     EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, c.role), c.highlight, 1, 0, c.column, c.row));
   }
   // The number set's images after LTRIGGER, the shifted numbers after RTRIGGER.
   tap(BUTTON_LTRIGGER);
   fill(MARK);
-  quillet_draw(0);
+  vkbd_draw(0);
   EXPECT_TRUE(panelAt(170, 90, panelColour(1, 2, NORMAL), true, 1, 2, 1, 1));
   tap(BUTTON_RTRIGGER);
   press(DOWN);
   fill(MARK);
-  quillet_draw(0);
+  vkbd_draw(0);
   EXPECT_TRUE(panelAt(170, 90, panelColour(1, 3, SEE_THROUGH), true, 1, 3, 1, 2));
 }
 
-TEST_F(Quillet, MovesRelativeToTheDefaultPosition) {
+TEST_F(VirtualKeyboard, MovesRelativeToTheDefaultPosition) {
   makeSkin(dir_.path(), "default", 1);
   load();
-  quillet_move(-10, -65);
-  quillet_draw(1);
+  vkbd_move(-10, -65);
+  vkbd_draw(1);
   EXPECT_TRUE(panelAt(160, 25, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
   fill(MARK);
-  quillet_move(0, -90);
-  quillet_move(0, -90);  // an offset, not a step
-  quillet_draw(1);
+  vkbd_move(0, -90);
+  vkbd_move(0, -90);  // an offset, not a step
+  vkbd_draw(1);
   EXPECT_TRUE(panelAt(170, 0, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
   fill(MARK);
-  quillet_set_target(target_);
-  quillet_draw(1);
+  vkbd_set_target(target_);
+  vkbd_draw(1);
   EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
 }
 
-using QuilletDeathTest = Quillet;
+using VirtualKeyboardDeathTest = VirtualKeyboard;
 
-TEST_F(QuilletDeathTest, NoSkinFolderEndsTheProgram) {
+TEST_F(VirtualKeyboardDeathTest, NoSkinFolderEndsTheProgram) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(quillet_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
+  EXPECT_EXIT(vkbd_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
 }
 
-TEST_F(QuilletDeathTest, SkinFolderWithoutSubfoldersEndsTheProgram) {
+TEST_F(VirtualKeyboardDeathTest, SkinFolderWithoutSubfoldersEndsTheProgram) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   std::filesystem::create_directories(dir_.path() + "/graphics/.hidden");
   test::writeFile(dir_.path() + "/graphics/keys.png", {'x'});
-  EXPECT_EXIT(quillet_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
+  EXPECT_EXIT(vkbd_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
 }
 
-TEST_F(QuilletDeathTest, SkinWithAMissingImageEndsTheProgramSilently) {
+TEST_F(VirtualKeyboardDeathTest, SkinWithAMissingImageEndsTheProgramSilently) {
   testing::FLAGS_gtest_death_test_style = "threadsafe";
   for (const char* missing : {"keys", "nums_s_c"}) {
     SCOPED_TRACE(missing);
     test::TempDir home;
     WorkingDirectory inHome(home.path());
     makeSkin(home.path(), "default", 1, missing);
-    EXPECT_EXIT(quillet_load(), testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(vkbd_load(), testing::ExitedWithCode(1), "^$");
   }
 }
 

@@ -17,12 +17,18 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
+int pictureHeight() {
+  const ScreenWindow& picture = Region::state.picture_window;
+  return int(picture.bottom - picture.top + 1);
+}
+
 std::vector<uint8_t> pictureRgb() {
   std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(PICTURE_WIDTH) * PICTURE_HEIGHT * 3);
-  for (int row = FIRST_PICTURE_ROW; row <= LAST_PICTURE_ROW; ++row) {
+  rgb.reserve(size_t(PICTURE_WIDTH) * size_t(pictureHeight()) * 3);
+  const int first = int(Region::state.picture_window.top - Region::state.dma_window.top);
+  for (int row = first; row < first + pictureHeight(); ++row) {
     for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
-      const uint8_t* entry = &Region::active_palette[3 * Maria::frameBuffer[row][column]];
+      const uint8_t* entry = &Region::state.active_palette[3 * Maria::frameBuffer[row][column]];
       rgb.insert(rgb.end(), entry, entry + 3);
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DeviceOptions.h"
+#include "Region.h"
 
 namespace runner {
 
@@ -30,6 +31,14 @@ struct Options {
   bool log = false;
   // The ports' devices.
   DeviceOptions devices;
+
+  // Regression runs.
+  bool framesGiven = false;         // --frames was given; otherwise --input sets the count
+  bool frameHash = false;           // print the last frame's picture hash
+  std::string frameHashes;          // one line per frame: frame number and hash
+  std::string input;                // a recording replayed frame for frame
+  std::string trace;                // one line per instruction
+  RegionChoice region = RegionChoice::Auto;
 };
 
 // Fills options from argv; on bad usage returns false with a one-line reason.
@@ -37,6 +46,9 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 // "J1_RIGHT" (or "J1 RIGHT") to its MachineInput index; false for an unknown name.
 bool parseKeyName(const std::string& name, uint8_t& key);
+
+// "ntsc" or "pal".
+bool parseRegion(const std::string& text, RegionChoice& region);
 
 // Parses NAME@A-B.
 bool parsePress(const std::string& text, Press& press);

@@ -178,7 +178,6 @@ TEST_F(RiotTest, SaveStateKeepsTheButtonModeAndThePortOutputs) {
   EXPECT_TRUE(Riot::twoButtonMode(1));
   EXPECT_EQ(read(Riot::CTLSWA), 0xF0);
   EXPECT_EQ(read(Riot::SWCHA), 0x6F);
-  Machine::close();
 }
 
 // Counts cycles through the timer as the frame loop does, one instruction at a time.

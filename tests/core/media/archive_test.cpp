@@ -228,6 +228,7 @@ TEST_F(ArchiveTest, NoFlippedBitLoadsOtherBytes) {
   for (size_t bit = 0; bit < zip.size() * 8; ++bit) {
     Bytes flipped = zip;
     flipped[bit / 8] ^= uint8_t(1 << (bit % 8));
+    std::remove(name.c_str());  // a new file each time: rewriting one in place waits for the disk
     test::writeFile(name, flipped);
     Bytes out;
     if (Archive::readEntry(name, 1 << 20, out) != ReadResult::Ok) continue;

@@ -26,6 +26,7 @@ TEST(FileIo, ReadersTakeOnlyRegularFilesAndNeverBlock) {
       {dir.file("folder"), FileIo::ReadResult::NotRegular},
       {"/dev/zero", FileIo::ReadResult::NotRegular},  // would never end
       {dir.file("missing"), FileIo::ReadResult::Missing},
+      {dir.file(std::string(300, 'n')), FileIo::ReadResult::CannotOpen},  // a name no folder holds
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

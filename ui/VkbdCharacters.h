@@ -8,11 +8,11 @@
 #pragma once
 #include <cstdint>
 
-constexpr int QUILLET_SETS = 4;
-constexpr int QUILLET_GRID = 3;
-constexpr int QUILLET_KEYS = 4;
+constexpr int VKBD_SETS = 4;
+constexpr int VKBD_GRID = 3;
+constexpr int VKBD_KEYS = 4;
 
-inline constexpr int32_t QUILLET_CHARACTERS[QUILLET_SETS][QUILLET_GRID][QUILLET_GRID][QUILLET_KEYS] = {
+inline constexpr int32_t VKBD_CHARACTERS[VKBD_SETS][VKBD_GRID][VKBD_GRID][VKBD_KEYS] = {
     // 0: letters
     {{{',', 'a', 'b', 'c'}, {'.', 'd', 'e', 'f'}, {'!', 'g', 'h', 'i'}},
      {{'-', 'j', 'k', 'l'}, {9, 'm', ' ', 'n'}, {'|', 'o', 'p', 'q'}},

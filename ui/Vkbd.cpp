@@ -1,4 +1,4 @@
-#include "VirtualKeyboard.h"
+#include "Vkbd.h"
 
 #include <SDL/SDL_image.h>
 #include <strings.h>
@@ -8,17 +8,17 @@
 #include <cstdlib>
 
 #include "Directory.h"
-#include "QuilletCharacters.h"
+#include "VkbdCharacters.h"
 
-std::vector<std::string> quillet_skins;
-int skin_index = -1;
+std::vector<std::string> vkbd_skins;
+int vkbd_skin_index = -1;
 
 namespace {
 
 constexpr const char* SKIN_FOLDER = "./graphics/";
 constexpr const char* DEFAULT_SKIN = "default/";
-constexpr int SET_COUNT = QUILLET_SETS;  // set = number mode x 2 + shift
-constexpr int GRID = QUILLET_GRID;       // 3 x 3 cells
+constexpr int SET_COUNT = VKBD_SETS;  // set = number mode x 2 + shift
+constexpr int GRID = VKBD_GRID;       // 3 x 3 cells
 constexpr int CELL_STEP = 43;    // highlight offset per column and row on the panel
 constexpr uint32_t OTHER_BUTTONS = BUTTON_X | BUTTON_A | BUTTON_B | BUTTON_Y | BUTTON_SELECT | BUTTON_START |
                                    BUTTON_LTRIGGER | BUTTON_RTRIGGER;
@@ -35,7 +35,7 @@ const char* const IMAGE_FILES[SET_COUNT][IMAGE_ROLES] = {
     {"/nums_c.png", "/nums_c_t.png", "/nums_s_c.png"},
 };
 
-struct QuilletState {
+struct VkbdState {
   SDL_Surface* images[SET_COUNT][IMAGE_ROLES] = {};
   bool loaded = false;
   bool listed = false;  // the skin list is read once per run
@@ -46,26 +46,26 @@ struct QuilletState {
   uint32_t held = 0;  // buttons other than the d-pad at the previous input
   bool redraw = false;
   SDL_Surface* target = nullptr;
-  int defaultX = 0;
-  int defaultY = 0;
+  int default_x = 0;
+  int default_y = 0;
   int x = 0;
   int y = 0;
 };
 
-QuilletState quillet;
+VkbdState keyboard;
 
 void free_images() {
-  for (auto& set : quillet.images)
+  for (auto& set : keyboard.images)
     for (SDL_Surface*& image : set) {
       if (image) SDL_FreeSurface(image);
       image = nullptr;
     }
-  quillet.loaded = false;
+  keyboard.loaded = false;
 }
 
 int choose_default_skin() {
-  for (size_t i = 0; i < quillet_skins.size(); ++i)
-    if (strcasecmp(quillet_skins[i].c_str(), DEFAULT_SKIN) == 0) return static_cast<int>(i);
+  for (size_t i = 0; i < vkbd_skins.size(); ++i)
+    if (strcasecmp(vkbd_skins[i].c_str(), DEFAULT_SKIN) == 0) return static_cast<int>(i);
   return 0;
 }
 
@@ -77,27 +77,27 @@ int axis(uint32_t mask, uint32_t first, uint32_t second) {
 }
 
 void blit(SDL_Surface* image, SDL_Rect* source, int x, int y) {
-  if (!image || !quillet.target) return;
+  if (!image || !keyboard.target) return;
   SDL_Rect place = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-  SDL_BlitSurface(image, source, quillet.target, &place);
+  SDL_BlitSurface(image, source, keyboard.target, &place);
 }
 
 }  // namespace
 
-int quillet_load() {
-  if (quillet.loaded) return 1;
-  if (!quillet.listed) {
-    quillet_skins = list_subdirectories(SKIN_FOLDER, QUILLET_MAX_SKINS);
-    quillet.listed = true;
-    if (quillet_skins.empty()) {
+int vkbd_load() {
+  if (keyboard.loaded) return 1;
+  if (!keyboard.listed) {
+    vkbd_skins = list_subdirectories(SKIN_FOLDER, VKBD_MAX_SKINS);
+    keyboard.listed = true;
+    if (vkbd_skins.empty()) {
       std::fprintf(stderr, "no keyboard skin in %s directory !\n", SKIN_FOLDER);
       std::exit(1);
     }
   }
   // Also guards a skin index set from outside to a skin that is not there.
-  if (skin_index < 0 || skin_index >= static_cast<int>(quillet_skins.size()))
-    skin_index = choose_default_skin();
-  const std::string folder = std::string(SKIN_FOLDER) + quillet_skins[skin_index];
+  if (vkbd_skin_index < 0 || vkbd_skin_index >= static_cast<int>(vkbd_skins.size()))
+    vkbd_skin_index = choose_default_skin();
+  const std::string folder = std::string(SKIN_FOLDER) + vkbd_skins[vkbd_skin_index];
   for (int set = 0; set < SET_COUNT; ++set)
     for (int role = 0; role < IMAGE_ROLES; ++role) {
       SDL_Surface* image = IMG_Load((folder + IMAGE_FILES[set][role]).c_str());
@@ -105,87 +105,87 @@ int quillet_load() {
         free_images();
         std::exit(1);  // no fallback skin
       }
-      quillet.images[set][role] = image;
+      keyboard.images[set][role] = image;
     }
-  quillet.loaded = true;
+  keyboard.loaded = true;
   return 1;
 }
 
-void quillet_change_skin() {
-  if (quillet.loaded) free_images();
-  quillet_load();
+void vkbd_change_skin() {
+  if (keyboard.loaded) free_images();
+  vkbd_load();
 }
 
-void quillet_set_target(SDL_Surface* target) {
-  quillet.target = target;
-  quillet.defaultX = target ? target->w - QUILLET_SIZE : 0;
-  quillet.defaultY = target ? target->h - QUILLET_SIZE : 0;
-  quillet.x = quillet.defaultX;
-  quillet.y = quillet.defaultY;
+void vkbd_set_target(SDL_Surface* target) {
+  keyboard.target = target;
+  keyboard.default_x = target ? target->w - VKBD_SIZE : 0;
+  keyboard.default_y = target ? target->h - VKBD_SIZE : 0;
+  keyboard.x = keyboard.default_x;
+  keyboard.y = keyboard.default_y;
 }
 
-void quillet_move(int dx, int dy) {
-  quillet.x = quillet.defaultX + dx;
-  quillet.y = quillet.defaultY + dy;
+void vkbd_move(int dx, int dy) {
+  keyboard.x = keyboard.default_x + dx;
+  keyboard.y = keyboard.default_y + dy;
 }
 
-int quillet_input(const ButtonState& buttons) {
+int vkbd_input(const ButtonState& buttons) {
   const uint32_t mask = buttons.mask;
   const int column = axis(mask, BUTTON_LEFT, BUTTON_RIGHT);
   const int row = axis(mask, BUTTON_UP, BUTTON_DOWN);
-  if (column != quillet.column || row != quillet.row) quillet.redraw = true;
-  quillet.column = column;
-  quillet.row = row;
+  if (column != keyboard.column || row != keyboard.row) keyboard.redraw = true;
+  keyboard.column = column;
+  keyboard.row = row;
 
   const uint32_t pressed = mask & OTHER_BUTTONS;
-  int result = QUILLET_NOTHING;
+  int result = VKBD_NOTHING;
   // A button types once per press: nothing more until all of them are up.
-  if (!quillet.held) {
+  if (!keyboard.held) {
     if (pressed & TYPING_BUTTONS) {
       const int index = (pressed & BUTTON_X) ? 0 : (pressed & BUTTON_Y) ? 1 : (pressed & BUTTON_B) ? 2 : 3;
-      result = quillet_table_entry(quillet.numbers * 2 + quillet.shift, row, column, index);
+      result = vkbd_table_entry(keyboard.numbers * 2 + keyboard.shift, row, column, index);
     } else if (pressed & BUTTON_LTRIGGER) {
-      quillet.numbers ^= 1;
-      quillet.redraw = true;
+      keyboard.numbers ^= 1;
+      keyboard.redraw = true;
     } else if (pressed & BUTTON_RTRIGGER) {
-      quillet.shift ^= 1;
-      quillet.redraw = true;
+      keyboard.shift ^= 1;
+      keyboard.redraw = true;
     } else if (pressed & BUTTON_SELECT) {
-      result = QUILLET_SELECT;
+      result = VKBD_SELECT;
     } else if (pressed & BUTTON_START) {
-      result = QUILLET_START;
+      result = VKBD_START;
     }
   }
-  quillet.held = pressed;
+  keyboard.held = pressed;
   return result;
 }
 
-void quillet_draw(int transparent) {
-  const int set = quillet.numbers * 2 + quillet.shift;
-  quillet.redraw = false;
-  const bool centre = quillet.column == 1 && quillet.row == 1;
-  blit(quillet.images[set][(!centre || transparent) ? IMAGE_SEE_THROUGH : IMAGE_NORMAL], nullptr, quillet.x,
-       quillet.y);
+void vkbd_draw(int transparent) {
+  const int set = keyboard.numbers * 2 + keyboard.shift;
+  keyboard.redraw = false;
+  const bool centre = keyboard.column == 1 && keyboard.row == 1;
+  blit(keyboard.images[set][(!centre || transparent) ? IMAGE_SEE_THROUGH : IMAGE_NORMAL], nullptr, keyboard.x,
+       keyboard.y);
   if (centre && transparent) return;
-  SDL_Rect cell = {static_cast<Sint16>(QUILLET_CELL_SIZE * quillet.column),
-                   static_cast<Sint16>(QUILLET_CELL_SIZE * quillet.row), QUILLET_CELL_SIZE,
-                   QUILLET_CELL_SIZE};
-  blit(quillet.images[set][IMAGE_HIGHLIGHT], &cell, quillet.x + CELL_STEP * quillet.column,
-       quillet.y + CELL_STEP * quillet.row);
+  SDL_Rect cell = {static_cast<Sint16>(VKBD_CELL_SIZE * keyboard.column),
+                   static_cast<Sint16>(VKBD_CELL_SIZE * keyboard.row), VKBD_CELL_SIZE,
+                   VKBD_CELL_SIZE};
+  blit(keyboard.images[set][IMAGE_HIGHLIGHT], &cell, keyboard.x + CELL_STEP * keyboard.column,
+       keyboard.y + CELL_STEP * keyboard.row);
 }
 
-int quillet_table_entry(int set, int row, int column, int index) {
+int vkbd_table_entry(int set, int row, int column, int index) {
   if (set < 0 || set >= SET_COUNT || row < 0 || row >= GRID || column < 0 || column >= GRID || index < 0 ||
-      index >= QUILLET_KEYS)
+      index >= VKBD_KEYS)
     return 0;
-  return QUILLET_CHARACTERS[set][row][column][index];
+  return VKBD_CHARACTERS[set][row][column][index];
 }
 
-bool quillet_needs_redraw() { return quillet.redraw; }
+bool vkbd_needs_redraw() { return keyboard.redraw; }
 
-void quillet_reset() {
+void vkbd_reset() {
   free_images();
-  quillet = QuilletState{};
-  quillet_skins.clear();
-  skin_index = -1;
+  keyboard = VkbdState{};
+  vkbd_skins.clear();
+  vkbd_skin_index = -1;
 }

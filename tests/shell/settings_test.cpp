@@ -1,0 +1,58 @@
+// The settings table: what start-up, the two resets, the files and the
+// settings menu read from it has to hold together for every row.
+#include "Settings.h"
+
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(SettingsTable, EveryRowHoldsTogether) {
+  std::set<int> entries;
+  for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
+    const SettingRow& row = SETTING_ROWS[k];
+    SCOPED_TRACE(row.key ? row.key : row.label ? row.label : "run-time field");
+    EXPECT_LE(row.min, row.max);
+    EXPECT_GE(row.start, row.min);
+    EXPECT_LE(row.start, row.max);
+    for (int32_t reset : {row.on_reset, row.on_joystick_reset}) {
+      if (reset == SETTING_KEPT) continue;
+      EXPECT_TRUE(reset >= row.min && reset <= row.max) << reset;
+    }
+    EXPECT_EQ(row.files != 0, row.key != nullptr) << "a key names the setting in a file, and only then";
+    for (int other = 0; other < k; ++other) {
+      if (!row.key || !SETTING_ROWS[other].key) continue;
+      EXPECT_NE(strcasecmp(row.key, SETTING_ROWS[other].key), 0);
+    }
+    if (row.menu_entry == SETTING_NO_ENTRY) continue;
+    EXPECT_TRUE(entries.insert(row.menu_entry).second) << "entry " << row.menu_entry << " twice";
+    EXPECT_NE(row.label, nullptr);
+    EXPECT_NE(row.step, SettingStep::None);
+    EXPECT_NE(row.shown, SettingShown::None);
+    EXPECT_GT(row.width, 0);
+  }
+  // The menu's value entries are 0 to 11, none left out.
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(*entries.begin(), 0);
+  EXPECT_EQ(*entries.rbegin(), int(entries.size()) - 1);
+}
+
+TEST(SettingsTable, ResetsChangeOnlyWhatTheirColumnGives) {
+  settings_set_startup_values();
+  for (int k = 0; k < SETTING_ROW_COUNT; ++k) settings.*SETTING_ROWS[k].field = 7;
+  settings_apply_reset(&SettingRow::on_joystick_reset);
+  EXPECT_EQ(settings.auto_fire_period, 10);
+  EXPECT_EQ(settings.active_joystick, 0);
+  EXPECT_EQ(settings.cpu_clock_mhz, 7) << "kept";
+  settings_apply_reset(&SettingRow::on_reset);
+  EXPECT_EQ(settings.auto_fire_period, 6);
+  EXPECT_EQ(settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(settings.skip_frames, 7) << "kept";
+  EXPECT_EQ(settings.active_joystick, 0) << "kept from the joystick reset";
+  settings_set_startup_values();
+}
+
+}  // namespace
