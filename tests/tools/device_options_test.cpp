@@ -19,7 +19,7 @@ TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
   runner::Options options;
   std::string error;
   ASSERT_TRUE(parse({"--port1", "Light gun", "--port2", "AUTO", "--paddle", "3=200@2-4", "--mouse", "2=-5,7@1-9",
-                     "--mouse", "2=1,1@3-3", "--keypad", "1=#@3-3", "--keypad", "1=1@3-3", "--gun", "319,222@1-1",
+                     "--mouse", "2=1,1@3-3", "--keypad", "1=#@3-3", "--keypad", "1=1@3-3", "--gun", "319,273@1-1",
                      "--savekey", "x.eep"},
                     options, error))
       << error;
@@ -37,7 +37,7 @@ TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
   EXPECT_EQ(left.input.gun_x, -1) << "the aim held only in frame 1";
   runner::feedDevices(options.devices, 1);
   EXPECT_EQ(left.input.gun_x, 319);
-  EXPECT_EQ(right.input.gun_y, 222);
+  EXPECT_EQ(right.input.gun_y, 273);
   EXPECT_EQ(right.input.paddle[1], 0);
   runner::feedDevices(options.devices, 10);
   EXPECT_EQ(right.input.motion_x, 0);
@@ -49,7 +49,7 @@ TEST(DeviceOptions, BadValuesAreRefusedWithTheirFlag) {
       {"--paddle", "4=10@1-2"},     {"--paddle", "0=256@1-2"},   {"--paddle", "0=10"},
       {"--paddle", "0=10@3-2"},     {"--paddle", "0=1x@1-2"},    {"--mouse", "3=1,1@1-2"},
       {"--mouse", "1=1@1-2"},       {"--mouse", "1=5000,0@1-2"}, {"--keypad", "1=A@1-2"},
-      {"--keypad", "1=12@1-2"},     {"--gun", "320,0@1-2"},      {"--gun", "0,223@1-2"},
+      {"--keypad", "1=12@1-2"},     {"--gun", "320,0@1-2"},      {"--gun", "0,294@1-2"},
       {"--gun", "-1,5@1-2"},        {"--savekey", ""},
   };
   for (const std::vector<const char*>& args : bad) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Device.h"
+#include "Maria.h"
 #include "SaveKey.h"
 
 namespace runner {
@@ -83,7 +84,7 @@ bool parseHold(const std::string& flag, const std::string& text, DeviceHold& hol
     return true;
   }
   hold.kind = DeviceHold::GUN;
-  return parsePair(what, 0, 319, hold.x, hold.y) && hold.y <= 222;
+  return parsePair(what, 0, 319, hold.x, hold.y) && hold.y < FRAME_BUFFER_ROWS;
 }
 
 void apply(const DeviceHold& hold, PortInput input[2]) {

@@ -73,7 +73,7 @@ struct PortInput {
   int16_t motion_y = 0;        // + is down
   uint16_t keypad = 0;         // keys held, KEYPAD_KEY_NAMES order
   int16_t gun_x = -1;          // light gun aim, picture pixel 0-319; negative: off the screen
-  int16_t gun_y = -1;          // picture row 0-222
+  int16_t gun_y = -1;          // picture row, from 0 at the picture's first line
   bool gun_trigger = false;
   uint16_t pad_buttons = 0;  // PadButton bits
 };

@@ -11,6 +11,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Ports.h"
+#include "Region.h"
 #include "Riot.h"
 #include "Tia.h"
 
@@ -289,39 +290,46 @@ TEST_F(DevicesTest, MouseButtonsAreLowWhilePressedAndHighOtherwise) {
 // --- Light gun ------------------------------------------------------------------
 
 TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
-  plug(Controller::LightGun);
-  PortInput aim;
-  aim.gun_x = 100;
-  aim.gun_y = 50;
-  feed(0, aim);
-  frame();
-  const int row = FIRST_PICTURE_ROW + 50;
-  const uint16_t line = uint16_t(row + 16);
-  const uint32_t pixel_clock = 456 - 320 + 100;
-  Maria::frameBuffer[row][100] = 0x0F;  // white
-  struct Case {
-    uint16_t line;
-    uint32_t clock;
-    bool sees;
-  };
-  const Case cases[] = {
-      {line, pixel_clock + 2, true}, {uint16_t(line + 1), pixel_clock + 4, true},
-      {line, pixel_clock - 10, false}, {line, pixel_clock + 47, true}, {line, pixel_clock + 48, false},
-      {uint16_t(line - 1), pixel_clock + 2, false}, {uint16_t(line + 5), pixel_clock + 2, false},
-  };
-  for (const Case& c : cases) {
-    at(c.line, c.clock);
-    EXPECT_EQ(high(INPT4), !c.sees) << "line " << c.line << " clock " << c.clock;
-  }
-  Maria::frameBuffer[row][100] = 0x02;  // a dark spot: no light
-  at(line, pixel_clock + 2);
-  EXPECT_TRUE(high(INPT4));
+  for (TvSystem system : {TvSystem::Ntsc, TvSystem::Pal}) {
+    SCOPED_TRACE(system == TvSystem::Pal ? "PAL" : "NTSC");
+    Region::reset(system);
+    plug(Controller::LightGun);
+    PortInput aim;
+    aim.gun_x = 100;
+    aim.gun_y = 50;
+    feed(0, aim);
+    frame();
+    // Picture row 50 is 50 lines below the picture's first line.
+    const uint16_t line = uint16_t(Region::state.picture_window.top + 50);
+    const int row = int(line - Region::state.dma_window.top);
+    const uint32_t pixel_clock = 456 - 320 + 100;
+    Maria::frameBuffer[row][100] = 0x0F;  // white
+    struct Case {
+      uint16_t line;
+      uint32_t clock;
+      bool sees;
+    };
+    const Case cases[] = {
+        {line, pixel_clock + 2, true},   {uint16_t(line + 1), pixel_clock + 4, true},
+        {line, pixel_clock - 10, false}, {line, pixel_clock + 47, true},
+        {line, pixel_clock + 48, false}, {uint16_t(line - 1), pixel_clock + 2, false},
+        {uint16_t(line + 5), pixel_clock + 2, false},
+    };
+    for (const Case& c : cases) {
+      at(c.line, c.clock);
+      EXPECT_EQ(high(INPT4), !c.sees) << "line " << c.line << " clock " << c.clock;
+    }
+    Maria::frameBuffer[row][100] = 0x02;  // a dark spot: no light
+    at(line, pixel_clock + 2);
+    EXPECT_TRUE(high(INPT4));
 
-  EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x10);
-  aim.gun_trigger = true;
-  feed(0, aim);
-  EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x00) << "the trigger pulls pin 1 low";
-  Maria::frameBuffer[row][100] = 0;
+    EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x10);
+    aim.gun_trigger = true;
+    feed(0, aim);
+    EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x00) << "the trigger pulls pin 1 low";
+    Maria::frameBuffer[row][100] = 0;
+  }
+  Region::reset(TvSystem::Ntsc);
 }
 
 // --- SNES2Atari, Mega7800 ---------------------------------------------------------
