@@ -114,6 +114,18 @@ void writeTimer(uint16_t timerRegister, uint8_t value) {
   timer.expired = false;
 }
 
+void passClocks(uint32_t clocks) {
+  clocks += timer.held_clocks;
+  timer.held_clocks = uint8_t(clocks % 4);
+  // In steps no longer than an instruction's, so that expiry lands where it would.
+  constexpr uint32_t STEP = 8;
+  for (uint32_t cycles = clocks / 4; cycles > 0 && timer.running;) {
+    const uint32_t step = cycles < STEP ? cycles : STEP;
+    updateTimer(uint8_t(step));
+    cycles -= step;
+  }
+}
+
 void updateTimer(uint8_t cycles) {
   timer.clocks -= cycles;
   if (!timer.expired) {

@@ -26,6 +26,7 @@ struct RiotTimer {
   int32_t clocks = 0;      // processor cycles left; negative after expiry
   uint16_t interval = 0;   // processor cycles per count: 1, 8, 64 or 1024
   bool expired = false;    // the count reached zero since the last timer write
+  uint8_t held_clocks = 0; // Maria clocks of a held processor short of a whole cycle
 };
 
 // The I/O side of the chip; plain data for save states.
@@ -71,5 +72,9 @@ bool twoButtonMode(int port);
 void writeTimer(uint16_t timerRegister, uint8_t value);
 
 void updateTimer(uint8_t cycles);
+
+// Maria clocks in which the processor is held (Maria's DMA, a WSYNC wait):
+// its clock runs on, and so does the timer, a cycle every four clocks.
+void passClocks(uint32_t clocks);
 
 }  // namespace Riot
