@@ -2,7 +2,6 @@
 
 #include "Ports.h"
 #include "Region.h"
-#include "Riot.h"
 
 namespace Tia {
 
@@ -111,9 +110,6 @@ inline void clockChannel(TiaChannel& c) {
 constexpr uint8_t VBLANK_DUMP = 0x80;
 constexpr uint8_t VBLANK_LATCH = 0x40;
 
-// Pin 6 as the TIA sees it: held high by the console in two-button mode.
-bool triggerLine(int port) { return Riot::twoButtonMode(port) || Ports::trigger(port); }
-
 uint8_t inputLevel(uint16_t address, bool armLatch) {
   const int index = address - INPT0;
   if (index < 4) {
@@ -121,7 +117,7 @@ uint8_t inputLevel(uint16_t address, bool armLatch) {
     return (Ports::pots(index >> 1) >> (index & 1)) & 1 ? 0x80 : 0x00;
   }
   const int port = index - 4;
-  bool high = triggerLine(port);
+  bool high = Ports::trigger(port);
   if (inputs.vblank & VBLANK_LATCH) {
     high = high && !inputs.latched_low[port];
     if (!high && armLatch) inputs.latched_low[port] = true;

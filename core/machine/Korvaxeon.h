@@ -3,6 +3,8 @@
 
 #include "Machine.h"   // reset and the 262-line frame loop
 #include "Riot.h"      // input ports and interval timer, set at the start of each frame
+#include "Ports.h"     // the devices in the joystick ports, asked by the port reads
+#include "SaveKey.h"   // the serial EEPROM a port can hold, kept in one file
 #include "Cpu.h"       // the 6502, run in two slices of every line
 #include "Memory.h"    // the 64 KB bus every processor access goes through
 #include "Maria.h"     // display lists, DMA and the FrameBuffer, between the slices

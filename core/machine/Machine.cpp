@@ -30,6 +30,7 @@ inline Step processorStep(uint8_t* memory) {
   state.cycle_counter += CLOCKS_PER_CYCLE * cycles;
   if (Riot::timer.running) Riot::updateTimer(uint8_t(cycles));
   if (memory[Memory::WSYNC] && !(Cartridge::info.flags & CART_FLAG_IGNORE_WSYNC)) {
+    if (state.cycle_counter < CLOCKS_PER_LINE) Riot::passClocks(CLOCKS_PER_LINE - state.cycle_counter);
     state.cycle_counter = CLOCKS_PER_LINE;
     memory[Memory::WSYNC] = 0;
     return Step::EndPhase;
@@ -68,8 +69,10 @@ void runLine(uint8_t* memory) {
   // Maria halts the processor for its DMA. A processor already waiting for
   // the line's end (WSYNC) loses nothing more: the DMA falls in its wait.
   const int32_t dma_cost = Maria::fetchLine();
-  if (first == Step::Continue && !(Cartridge::info.flags & CART_FLAG_NO_DMA_CHARGE))
+  if (first == Step::Continue && !(Cartridge::info.flags & CART_FLAG_NO_DMA_CHARGE)) {
     state.cycle_counter += uint32_t(dma_cost);
+    Riot::passClocks(uint32_t(dma_cost));
+  }
   if (Maria::state.dli_pending) enterDisplayListInterrupt();
   // Register writes made before the visible part of the line starts show on it.
   runProcessorUntil<TRACED>(uint32_t(Maria::VISIBLE_START_CLOCK), memory);
@@ -91,6 +94,7 @@ void reset() { resetAs(Region::systemFor(state.region_choice, Cartridge::info.re
 void resetAs(TvSystem system) {
   if (!Cartridge::isLoaded()) return;
   HighScore::flush();  // the battery RAM outlives the reset that clears memory
+  SaveKey::flush();
   state.paused = false;
   state.frame_counter = 0;
   Region::reset(system);

@@ -40,13 +40,19 @@ uint8_t merge(uint8_t latch, uint8_t direction, uint8_t inputs) {
 }
 
 // The port bytes in the memory array follow the chip, for the readers that
-// look at memory directly (debug views, cheats, save states).
-void mirrorIntoMemory() {
+// look at memory directly (debug views, cheats) and for save states, which
+// carry them in the memory block.
+void mirrorPortsIntoMemory() {
   uint8_t* memory = Memory::base();
   memory[SWCHA] = readPort(SWCHA);
   memory[CTLSWA] = ports.a_direction;
   memory[SWCHB] = readPort(SWCHB);
   memory[CTLSWB] = ports.b_direction;
+}
+
+void mirrorIntoMemory() {
+  mirrorPortsIntoMemory();
+  uint8_t* memory = Memory::base();
   for (uint16_t address = 0x0008; address <= 0x000D; ++address) memory[address] = Tia::peekInput(address);
 }
 
@@ -79,10 +85,20 @@ void writePort(uint16_t address, uint8_t value) {
   switch (address & 3) {
     case 0: ports.a_latch = value; break;
     case 1: ports.a_direction = value; break;
-    case 2: ports.b_latch = value; return;
-    default: ports.b_direction = value; return;
+    case 2: ports.b_latch = value; break;
+    default: ports.b_direction = value; break;
   }
-  Ports::consoleChanged();
+  mirrorPortsIntoMemory();
+  if ((address & 3) < 2) Ports::consoleChanged();
+}
+
+void restorePorts() {
+  const uint8_t* memory = Memory::base();
+  // Only the output bits of a latch are ever read, and the mirror holds them as written.
+  ports.a_latch = memory[SWCHA];
+  ports.a_direction = memory[CTLSWA];
+  ports.b_latch = memory[SWCHB];
+  ports.b_direction = memory[CTLSWB];
 }
 
 bool twoButtonMode(int port) {
@@ -96,6 +112,18 @@ void writeTimer(uint16_t timerRegister, uint8_t value) {
   timer.running = true;
   timer.clocks = int32_t(value) * timer.interval;
   timer.expired = false;
+}
+
+void passClocks(uint32_t clocks) {
+  clocks += timer.held_clocks;
+  timer.held_clocks = uint8_t(clocks % 4);
+  // In steps no longer than an instruction's, so that expiry lands where it would.
+  constexpr uint32_t STEP = 8;
+  for (uint32_t cycles = clocks / 4; cycles > 0 && timer.running;) {
+    const uint32_t step = cycles < STEP ? cycles : STEP;
+    updateTimer(uint8_t(step));
+    cycles -= step;
+  }
 }
 
 void updateTimer(uint8_t cycles) {

@@ -26,6 +26,7 @@ struct RiotTimer {
   int32_t clocks = 0;      // processor cycles left; negative after expiry
   uint16_t interval = 0;   // processor cycles per count: 1, 8, 64 or 1024
   bool expired = false;    // the count reached zero since the last timer write
+  uint8_t held_clocks = 0; // Maria clocks of a held processor short of a whole cycle
 };
 
 // The I/O side of the chip; plain data for save states.
@@ -59,6 +60,10 @@ void setInput(const MachineInput& input);
 uint8_t readPort(uint16_t address);
 void writePort(uint16_t address, uint8_t value);
 
+// The latches and direction registers back from the memory array's copy of
+// them, once a save state's memory block is in place.
+void restorePorts();
+
 // Port 0 (left) or 1 (right) is in two-button mode: its SWCHB line (bit 2 or
 // bit 4) is an output driven to 0.
 bool twoButtonMode(int port);
@@ -67,5 +72,9 @@ bool twoButtonMode(int port);
 void writeTimer(uint16_t timerRegister, uint8_t value);
 
 void updateTimer(uint8_t cycles);
+
+// Maria clocks in which the processor is held (Maria's DMA, a WSYNC wait):
+// its clock runs on, and so does the timer, a cycle every four clocks.
+void passClocks(uint32_t clocks);
 
 }  // namespace Riot

@@ -95,6 +95,7 @@ void loadMemory(BlockReader& in) {
   uint8_t* highScoreRam = Memory::base() + HighScore::RAM_ADDRESS;
   if (HighScore::mapped()) std::memcpy(battery, highScoreRam, sizeof battery);
   in.bytes(Memory::base(), BLOCK_SIZE);
+  Riot::restorePorts();
   if (HighScore::mapped()) std::memcpy(highScoreRam, battery, sizeof battery);
 }
 

@@ -7,10 +7,12 @@
 #include "Cartridge.h"
 #include "FuzzSupport.h"
 #include "Machine.h"
+#include "SaveKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu || !Cartridge::loadData(data, uint32_t(size))) return 0;
   Bios::enabled = false;
+  SaveKey::setFile("");  // a program that speaks to the SaveKey writes no file
   Machine::reset();
   MachineInput input{};
   input[J1_FIRE1] = 1;  // the test cartridges change their picture on a button

@@ -146,6 +146,7 @@ std::string hashText(uint64_t hash) {
 
 int run(Options options, FILE* out, FILE* err) {
   Log::setSink(options.log ? Log::standardErrorSink : nullptr);
+  prepareDevices(options.devices);
   Machine::setRegion(options.region);
   std::vector<MachineInput> recording;
   if (!loadRecording(options, recording, err)) return EXIT_LOAD_FAILED;
@@ -165,6 +166,7 @@ int run(Options options, FILE* out, FILE* err) {
   if (!startTrace(options, trace, err)) return EXIT_LOAD_FAILED;
   auto start = std::chrono::steady_clock::now();
   for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+    feedDevices(options.devices, frame);
     trace.frame = frame;
     Machine::runFrame(inputForFrame(options.presses, recording, frame));
     if (!options.wav.empty()) appendFrameSound(sound);
@@ -196,7 +198,7 @@ int runCommandLine(int argc, const char* const* argv, FILE* out, FILE* err) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {
-    std::fprintf(err, "korvaxeon-run: %s\n%s", error.c_str(), usage());
+    std::fprintf(err, "korvaxeon-run: %s\n%s", error.c_str(), fullUsage().c_str());
     return EXIT_USAGE;
   }
   return run(options, out, err);

@@ -47,6 +47,8 @@ const char* usage() {
          "  --region ntsc|pal   run as that console whatever the cartridge says\n";
 }
 
+std::string fullUsage() { return std::string(usage()) + deviceUsage(); }
+
 bool parseKeyName(const std::string& name, uint8_t& key) { return InputRecording::parseName(name, key); }
 
 bool parseRegion(const std::string& text, RegionChoice& region) {
@@ -83,6 +85,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     std::string arg = argv[i];
     if (arg == "--bench") { options.bench = true; continue; }
     if (arg == "--log") { options.log = true; continue; }
+    // The ports' devices.
+    Parsed device = parseDeviceOption(argc, argv, i, options.devices, error);
+    if (device == Parsed::Bad) return false;
+    if (device == Parsed::Ok) continue;
     if (arg == "--frame-hash") { options.frameHash = true; continue; }
 
     bool needsValue = arg == "--frames" || arg == "--press" || arg == "--region";

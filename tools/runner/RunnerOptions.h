@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceOptions.h"
 #include "Region.h"
 
 namespace runner {
@@ -28,6 +29,8 @@ struct Options {
   std::string wav;
   bool bench = false;
   bool log = false;
+  // The ports' devices.
+  DeviceOptions devices;
 
   // Regression runs.
   bool framesGiven = false;         // --frames was given; otherwise --input sets the count
@@ -51,5 +54,7 @@ bool parseRegion(const std::string& text, RegionChoice& region);
 bool parsePress(const std::string& text, Press& press);
 
 const char* usage();
+// usage() and the device options' lines.
+std::string fullUsage();
 
 }  // namespace runner

@@ -5,10 +5,12 @@
 // the left port, 0-3 for the right), each an input or a console output as the
 // direction register says; pins 5 and 9 are the TIA's pot inputs (INPT0/INPT1
 // or INPT2/INPT3), charged through a resistance and read as high once charged;
-// pin 6 is the trigger input (INPT4 or INPT5), which the console itself drives
-// high while the port is in two-button mode.
+// pin 6 is the trigger input (INPT4 or INPT5). SWCHB's port bit as an output
+// at 0 puts the port in two-button mode, which changes how a two-button
+// joystick wires its buttons.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The numbers are those of the cartridge header's controller bytes.
 enum class Controller : uint8_t {
@@ -27,6 +29,11 @@ enum class Controller : uint8_t {
   Mega7800 = 12, // Mega Drive pad through the Mega7800 adapter
 };
 constexpr int CONTROLLER_COUNT = 13;
+
+// The devices' names for menus, settings files and the runner: "None",
+// "Joystick", "Light gun", ... in Controller order.
+extern const char* const CONTROLLER_NAMES[CONTROLLER_COUNT];
+constexpr const char* AUTO_NAME = "Auto";
 
 // Pins 1-4 as a nibble: bit 0 = pin 1 (up), bit 1 = pin 2 (down), bit 2 =
 // pin 3 (left), bit 3 = pin 4 (right), in SWCHA's order.
@@ -66,7 +73,7 @@ struct PortInput {
   int16_t motion_y = 0;        // + is down
   uint16_t keypad = 0;         // keys held, KEYPAD_KEY_NAMES order
   int16_t gun_x = -1;          // light gun aim, picture pixel 0-319; negative: off the screen
-  int16_t gun_y = -1;          // picture row 0-222
+  int16_t gun_y = -1;          // picture row, from 0 at the picture's first line
   bool gun_trigger = false;
   uint16_t pad_buttons = 0;  // PadButton bits
 };
@@ -106,7 +113,7 @@ struct PortBus {
   uint8_t driven = 0;        // pins 1-4 the console drives (direction register bits set)
   uint8_t level = ALL_PINS;  // the levels it drives them to
   uint8_t lines = ALL_PINS;  // pins 1-4 as they are: driven levels, else pulled high
-  bool two_button = false;   // the console drives pin 6 high (SWCHB's port bit an output at 0)
+  bool two_button = false;   // two-button mode: SWCHB's port bit an output at 0
   bool pots_dumped = false;  // the TIA grounds the pot inputs
   uint32_t since_release = 0;  // Maria clocks since the pot inputs were last released
   uint32_t frame_clock = 0;    // Maria clocks since this frame began
@@ -143,6 +150,12 @@ extern const DeviceOps MEGA7800;
 // The ops of a kind; NONE for a number past the table.
 const DeviceOps& of(Controller device);
 
+// A name as CONTROLLER_NAMES or AUTO_NAME give it, or its number, read
+// without regard to case, spaces or dashes ("lightgun", "Trak-ball", "3");
+// choice gets the Controller number or autoChoice for "Auto". False for
+// anything else.
+bool parseChoice(const std::string& text, uint8_t autoChoice, uint8_t& choice);
+
 // Helpers the devices share.
 inline bool anyFire(const PortState& port) { return port.stick.fire[0] || port.stick.fire[1]; }
 uint8_t allHigh(const PortState&, const PortBus&);
@@ -150,5 +163,7 @@ uint8_t noPots(const PortState&, const PortBus&);
 bool triggerHigh(const PortState&, const PortBus&);
 // A two-button joystick's buttons: the pot inputs in two-button mode, pin 6 otherwise.
 uint8_t proLineButtons(const PortState& port, const PortBus& bus);
+bool proLineTrigger(const PortState& port, const PortBus& bus);
+// One button on pin 6, whatever the mode.
 bool fireReleased(const PortState& port, const PortBus&);
 }  // namespace Devices

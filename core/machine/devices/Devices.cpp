@@ -1,6 +1,13 @@
 #include "Device.h"
 
+#include <cctype>
+
 const char KEYPAD_KEY_NAMES[KEYPAD_KEY_COUNT + 1] = "123456789*0#";
+
+const char* const CONTROLLER_NAMES[CONTROLLER_COUNT] = {
+    "None",       "Joystick",    "Light gun", "Paddles",  "Trak-ball", "2600 joystick", "Driving",
+    "Keypad",     "ST mouse",    "Amiga mouse", "SaveKey", "SNES pad",  "Mega7800",
+};
 
 namespace Devices {
 
@@ -19,6 +26,33 @@ const DeviceOps& of(Controller device) {
   };
   uint8_t index = uint8_t(device);
   return index < CONTROLLER_COUNT ? *TABLE[index] : NONE;
+}
+
+namespace {
+
+std::string folded(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+bool parseChoice(const std::string& text, uint8_t autoChoice, uint8_t& choice) {
+  const std::string key = folded(text);
+  if (key.empty()) return false;
+  if (key == folded(AUTO_NAME)) {
+    choice = autoChoice;
+    return true;
+  }
+  for (int i = 0; i < CONTROLLER_COUNT; ++i) {
+    if (key == folded(CONTROLLER_NAMES[i]) || key == std::to_string(i)) {
+      choice = uint8_t(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace Devices

@@ -5,15 +5,16 @@
 #include "Device.h"
 #include "Machine.h"
 #include "Maria.h"
+#include "Region.h"
 
 namespace Devices {
 namespace {
 
 // The 320 picture pixels take one Maria clock each after the line's horizontal blank.
 constexpr int32_t HORIZONTAL_BLANK_CLOCKS = Machine::CLOCKS_PER_LINE - FRAME_BUFFER_COLUMNS;
-constexpr int32_t FIRST_LINE_OF_BUFFER = 16;  // FrameBuffer row 0 is scanline 16
-// How far behind the beam the sensor still sees the spot: pixels, lines.
-constexpr int32_t SENSOR_PIXELS = 12;
+// How far behind the beam the sensor still sees the spot: pixels, lines. The
+// width lets a poll loop of 12 cycles (48 Maria clocks) catch it on every line.
+constexpr int32_t SENSOR_PIXELS = 48;
 constexpr int32_t SENSOR_LINES = 2;
 // Colour values whose luminance (low nibble) reaches this light the sensor.
 constexpr uint8_t BRIGHT_LUMINANCE = 0x08;
@@ -31,8 +32,10 @@ bool brightAt(int32_t row, int32_t column) {
 bool sensorSeesBeam(const PortState& port, const PortBus& bus) {
   const PortInput& in = port.input;
   if (in.gun_x < 0 || in.gun_y < 0) return false;
-  const int32_t row = FIRST_PICTURE_ROW + in.gun_y;
-  const int32_t lines_past = int32_t(bus.line) - (row + FIRST_LINE_OF_BUFFER);
+  // The picture's first line is its row 0; the FrameBuffer starts at the first DMA line.
+  const int32_t aim_line = int32_t(Region::state.picture_window.top) + in.gun_y;
+  const int32_t row = aim_line - int32_t(Region::state.dma_window.top);
+  const int32_t lines_past = int32_t(bus.line) - aim_line;
   const int32_t pixels_past = int32_t(bus.line_clock) - HORIZONTAL_BLANK_CLOCKS - in.gun_x;
   if (lines_past < 0 || lines_past >= SENSOR_LINES || pixels_past < 0 || pixels_past >= SENSOR_PIXELS) return false;
   return brightAt(row, in.gun_x);

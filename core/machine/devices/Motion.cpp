@@ -58,7 +58,7 @@ bool leftButtonReleased(const PortState& port, const PortBus&) { return !port.st
 
 const DeviceOps DRIVING = {drivingPins, noPots, fireReleased, nullptr};
 // The trak-ball's button is wired as a joystick's.
-const DeviceOps TRAK_BALL = {trakBallPins, proLineButtons, fireReleased, nullptr};
+const DeviceOps TRAK_BALL = {trakBallPins, proLineButtons, proLineTrigger, nullptr};
 const DeviceOps ST_MOUSE = {stMousePins, rightButton, leftButtonReleased, nullptr};
 const DeviceOps AMIGA_MOUSE = {amigaMousePins, rightButton, leftButtonReleased, nullptr};
 

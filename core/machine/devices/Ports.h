@@ -5,6 +5,20 @@
 // The device of a port is, in order: the player's choice for the game (when
 // not Auto), else the cartridge's controller byte (header, corrected by the
 // database), chosen again at every machine reset.
+//
+// A front end drives the ports like this:
+//   - before a game's reset, Ports::setOverride(port, choice) with the game's
+//     setting (AUTO, or a Controller number; Devices::parseChoice reads the
+//     names of CONTROLLER_NAMES and "Auto");
+//   - every frame, before Machine::runFrame, Ports::setInput(port, input)
+//     with that frame's PortInput: paddle positions, mouse, trak-ball and
+//     driving motion (relative, used up by the frame), keypad keys, the gun's
+//     aim and trigger, the pads' extra buttons. The joystick bytes of
+//     MachineInput also reach every device (its directions, and the main and
+//     second fire keys as its buttons);
+//   - Ports::device(port) names the device in use, for the menus;
+//   - at exit, Machine::close (or SaveKey::flush) writes a SaveKey write
+//     still waiting for its once-a-second flush.
 #pragma once
 #include <cstdint>
 
@@ -34,7 +48,9 @@ uint8_t override(int port);
 // headerless images and old headers leave) read as the two-button joystick.
 Controller fromHeaderByte(uint8_t value);
 
-// The device the cartridge asks for in a port (0 left, 1 right).
+// The device the cartridge asks for in a port (0 left, 1 right): its
+// controller byte, or the SaveKey on the right port when its save-device
+// byte names one.
 Controller cartridgeDevice(const CartridgeInfo& info, int port);
 
 // Picks both devices from the cartridge and the overrides; motion and
@@ -54,7 +70,7 @@ uint64_t now();
 // The lines, as the port's device puts them now.
 uint8_t pins(int port);  // pins 1-4 left high
 uint8_t pots(int port);  // bit 0 pin 5, bit 1 pin 9 read high (before the TIA's dump)
-bool trigger(int port);  // pin 6 high (before two-button mode)
+bool trigger(int port);  // pin 6 high
 
 // The console changed what it drives on the ports (SWCHA, its direction register).
 void consoleChanged();

@@ -30,6 +30,10 @@ void load() {
   store.loaded = true;
   store.dirty = false;
   store.writable = true;
+  if (store.path.empty()) {
+    store.writable = false;  // no file: the memory lives as long as the program
+    return;
+  }
   std::vector<uint8_t> data;
   FileIo::ReadResult result = FileIo::readWholeFile(store.path, SIZE, data);
   if (result == FileIo::ReadResult::Missing) {

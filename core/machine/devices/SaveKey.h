@@ -44,7 +44,8 @@ enum Phase : uint8_t { IDLE, DEVICE, ADDRESS_HIGH, ADDRESS_LOW, WRITING, READING
 extern SaveKeyBus bus;
 
 // The file behind the memory (default "savekey.eep"); a new name drops the
-// memory, which the next attach reads from the new file.
+// memory, which the next attach reads from the new file. An empty name keeps
+// the memory without any file, erased at every attach.
 void setFile(const std::string& path);
 const std::string& file();
 

@@ -11,6 +11,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Ports.h"
+#include "Region.h"
 #include "Riot.h"
 #include "Tia.h"
 
@@ -55,6 +56,7 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
     uint8_t byte1, byte2;
     uint8_t override1, override2;
     Controller left, right;
+    uint8_t save_device = 0;
   };
   const Case cases[] = {
       {1, 1, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::Joystick},
@@ -65,11 +67,15 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
       {1, 1, uint8_t(Controller::StMouse), Ports::AUTO, Controller::StMouse, Controller::Joystick},
       {3, 3, Ports::AUTO, uint8_t(Controller::None), Controller::Paddles, Controller::None},
       {3, 3, 99, Ports::AUTO, Controller::Paddles, Controller::Paddles},  // an unknown choice is Auto
+      {1, 1, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::SaveKey, CART_SAVE_SAVEKEY},
+      {1, 1, Ports::AUTO, uint8_t(Controller::Joystick), Controller::Joystick, Controller::Joystick,
+       CART_SAVE_SAVEKEY},
   };
   for (const Case& c : cases) {
     Cartridge::info = CartridgeInfo{};
     Cartridge::info.controller1 = c.byte1;
     Cartridge::info.controller2 = c.byte2;
+    Cartridge::info.saveDevice = c.save_device;
     Ports::setOverride(0, c.override1);
     Ports::setOverride(1, c.override2);
     Riot::resetPorts();
@@ -85,6 +91,22 @@ TEST_F(DevicesTest, EmptySocketReadsIdle) {
   for (uint16_t address = INPT0; address <= INPT3; ++address) EXPECT_FALSE(high(address));
   EXPECT_TRUE(high(INPT4));
   EXPECT_TRUE(high(INPT5));
+}
+
+TEST_F(DevicesTest, JoystickOf2600PullsTheTriggerInEitherMode) {
+  for (bool two_button : {false, true}) {
+    SCOPED_TRACE(two_button ? "two-button mode" : "one-button mode");
+    plug(Controller::Joystick2600, Controller::Joystick2600);
+    write(Riot::CTLSWB, 0x14);
+    write(Riot::SWCHB, two_button ? 0x00 : 0x14);
+    MachineInput input{};
+    input[J1_FIRE1] = 1;
+    input[J2_FIRE2] = 1;
+    frame(input);
+    EXPECT_FALSE(high(INPT4));
+    EXPECT_FALSE(high(INPT5));
+    for (uint16_t address = INPT0; address <= INPT3; ++address) EXPECT_FALSE(high(address)) << "no pot line: " << address;
+  }
 }
 
 // --- Paddles --------------------------------------------------------------------
@@ -268,39 +290,46 @@ TEST_F(DevicesTest, MouseButtonsAreLowWhilePressedAndHighOtherwise) {
 // --- Light gun ------------------------------------------------------------------
 
 TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
-  plug(Controller::LightGun);
-  PortInput aim;
-  aim.gun_x = 100;
-  aim.gun_y = 50;
-  feed(0, aim);
-  frame();
-  const int row = FIRST_PICTURE_ROW + 50;
-  const uint16_t line = uint16_t(row + 16);
-  const uint32_t pixel_clock = 456 - 320 + 100;
-  Maria::frameBuffer[row][100] = 0x0F;  // white
-  struct Case {
-    uint16_t line;
-    uint32_t clock;
-    bool sees;
-  };
-  const Case cases[] = {
-      {line, pixel_clock + 2, true}, {uint16_t(line + 1), pixel_clock + 4, true},
-      {line, pixel_clock - 10, false}, {line, pixel_clock + 40, false},
-      {uint16_t(line - 1), pixel_clock + 2, false}, {uint16_t(line + 5), pixel_clock + 2, false},
-  };
-  for (const Case& c : cases) {
-    at(c.line, c.clock);
-    EXPECT_EQ(high(INPT4), !c.sees) << "line " << c.line << " clock " << c.clock;
-  }
-  Maria::frameBuffer[row][100] = 0x02;  // a dark spot: no light
-  at(line, pixel_clock + 2);
-  EXPECT_TRUE(high(INPT4));
+  for (TvSystem system : {TvSystem::Ntsc, TvSystem::Pal}) {
+    SCOPED_TRACE(system == TvSystem::Pal ? "PAL" : "NTSC");
+    Region::reset(system);
+    plug(Controller::LightGun);
+    PortInput aim;
+    aim.gun_x = 100;
+    aim.gun_y = 50;
+    feed(0, aim);
+    frame();
+    // Picture row 50 is 50 lines below the picture's first line.
+    const uint16_t line = uint16_t(Region::state.picture_window.top + 50);
+    const int row = int(line - Region::state.dma_window.top);
+    const uint32_t pixel_clock = 456 - 320 + 100;
+    Maria::frameBuffer[row][100] = 0x0F;  // white
+    struct Case {
+      uint16_t line;
+      uint32_t clock;
+      bool sees;
+    };
+    const Case cases[] = {
+        {line, pixel_clock + 2, true},   {uint16_t(line + 1), pixel_clock + 4, true},
+        {line, pixel_clock - 10, false}, {line, pixel_clock + 47, true},
+        {line, pixel_clock + 48, false}, {uint16_t(line - 1), pixel_clock + 2, false},
+        {uint16_t(line + 5), pixel_clock + 2, false},
+    };
+    for (const Case& c : cases) {
+      at(c.line, c.clock);
+      EXPECT_EQ(high(INPT4), !c.sees) << "line " << c.line << " clock " << c.clock;
+    }
+    Maria::frameBuffer[row][100] = 0x02;  // a dark spot: no light
+    at(line, pixel_clock + 2);
+    EXPECT_TRUE(high(INPT4));
 
-  EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x10);
-  aim.gun_trigger = true;
-  feed(0, aim);
-  EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x00) << "the trigger pulls pin 1 low";
-  Maria::frameBuffer[row][100] = 0;
+    EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x10);
+    aim.gun_trigger = true;
+    feed(0, aim);
+    EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x00) << "the trigger pulls pin 1 low";
+    Maria::frameBuffer[row][100] = 0;
+  }
+  Region::reset(TvSystem::Ntsc);
 }
 
 // --- SNES2Atari, Mega7800 ---------------------------------------------------------

@@ -42,8 +42,9 @@ TEST_F(MemoryTest, RamPagesAreMirrored) {
   }
 }
 
-TEST_F(MemoryTest, PortsAndSwitchesIgnoreProcessorWrites) {
-  for (uint16_t address : {0x0008, 0x000A, 0x000D, 0x0282, 0x0283}) {
+// SWCHB and CTLSWB take writes as the RIOT's output latch and direction register (riot_test).
+TEST_F(MemoryTest, InputPortsIgnoreProcessorWrites) {
+  for (uint16_t address : {0x0008, 0x000A, 0x000D}) {
     Memory::write(address, 0xAA);
     EXPECT_EQ(at(address), 0) << std::hex << address;
   }

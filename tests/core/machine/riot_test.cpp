@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Cartridge.h"
+#include "Machine.h"
 #include "Memory.h"
 #include "Ports.h"
 #include "Riot.h"
+#include "SaveState.h"
+#include "TestSupport.h"
 #include "Tia.h"
 
 namespace {
@@ -69,7 +72,7 @@ TEST_F(RiotTest, EachInputDrivesItsLineInEitherButtonMode) {
       {false, J1_FIRE1, INPT5, 0x80}, {false, J2_FIRE1, INPT4, 0x80},
       // Two-button mode: the main fire key is the left button (INPT1/INPT3),
       // the second the right (INPT0/INPT2), both high while pressed; the
-      // console holds the trigger high.
+      // trigger stays high.
       {true, J1_FIRE1, INPT1, 0x80}, {true, J1_FIRE1, INPT0, 0x00}, {true, J1_FIRE1, INPT4, 0x80},
       {true, J1_FIRE2, INPT0, 0x80}, {true, J1_FIRE2, INPT1, 0x00}, {true, J1_FIRE2, INPT4, 0x80},
       {true, J2_FIRE1, INPT3, 0x80}, {true, J2_FIRE2, INPT2, 0x80}, {true, J2_FIRE1, INPT5, 0x80},
@@ -152,6 +155,29 @@ TEST_F(RiotTest, InputRegistersIgnoreWrites) {
   for (uint16_t address = INPT0; address <= INPT5; ++address) Memory::write(address, 0x55);
   EXPECT_EQ(read(INPT0), 0x80);
   EXPECT_EQ(read(INPT1), 0x00);
+}
+
+TEST_F(RiotTest, SaveStateKeepsTheButtonModeAndThePortOutputs) {
+  // A program that sets two-button mode and port A's outputs, then loops.
+  const test::Bytes program = {0xA9, 0x14, 0x8D, 0x83, 0x02,   // lda #$14, sta CTLSWB
+                               0xA9, 0x00, 0x8D, 0x82, 0x02,   // lda #0, sta SWCHB
+                               0xA9, 0xF0, 0x8D, 0x81, 0x02,   // lda #$F0, sta CTLSWA
+                               0xA9, 0x60, 0x8D, 0x80, 0x02,   // lda #$60, sta SWCHA
+                               0x4C, 0x14, 0xF0};              // jmp *
+  const test::Bytes image = test::makeA78(test::makeRom(0x8000, 0xF000, program));
+  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+  Machine::reset();
+  Machine::runFrame(MachineInput{});
+  test::TempDir dir;
+  ASSERT_TRUE(SaveState::save(dir.file("ports.sta")));
+
+  Machine::reset();  // every port bit an input again
+  ASSERT_FALSE(Riot::twoButtonMode(0));
+  ASSERT_TRUE(SaveState::load(dir.file("ports.sta")));
+  EXPECT_TRUE(Riot::twoButtonMode(0));
+  EXPECT_TRUE(Riot::twoButtonMode(1));
+  EXPECT_EQ(read(Riot::CTLSWA), 0xF0);
+  EXPECT_EQ(read(Riot::SWCHA), 0x6F);
 }
 
 // Counts cycles through the timer as the frame loop does, one instruction at a time.

@@ -1,0 +1,166 @@
+// The device test cartridges (carts/tests/buttons.s, paddles.s, keypad.s,
+// mouse.s, pads.s, lightgun.s, savekey.s) played through the runner with its device
+// options: each reads its device the way games do and leaves the reading in
+// RAM (VALUES) and on screen (RESULT).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FileIo.h"
+#include "Korvaxeon.h"
+#include "Runner.h"
+#include "TestSupport.h"
+
+#ifndef KORVAXEON_CARTS_DIR
+#error "carts/CMakeLists.txt defines where the cartridges are built"
+#endif
+
+namespace {
+
+const std::string CARTS = KORVAXEON_CARTS_DIR;
+constexpr uint16_t RESULT = 0x2200;
+constexpr uint16_t VALUES = 0x2240;
+
+// Runs a cartridge for some frames with extra runner options.
+void play(const std::string& cartridge, uint32_t frames, std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {"korvaxeon-run", "--frames", std::to_string(frames)};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(CARTS + "/" + cartridge);
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  FILE* sink = std::tmpfile();
+  const int code = runner::runCommandLine(int(argv.size()), argv.data(), sink, sink);
+  std::fclose(sink);
+  ASSERT_EQ(code, runner::EXIT_OK) << cartridge;
+}
+
+std::string result() { return reinterpret_cast<const char*>(Memory::base() + RESULT); }
+std::vector<uint8_t> values(size_t count) {
+  return std::vector<uint8_t>(Memory::base() + VALUES, Memory::base() + VALUES + count);
+}
+
+TEST(DeviceCarts, JoysticksReadAsWiredInBothButtonModes) {
+  // INPT0 INPT1 INPT4 (left port, two-button) INPT2 INPT3 INPT5 (right, one-button) SWCHA
+  struct Case {
+    std::vector<std::string> presses;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {{}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0xFF}},
+      {{"J1_FIRE1"}, {0x00, 0x80, 0x80, 0x00, 0x00, 0x80, 0xFF}},  // the main fire key: the left button
+      {{"J1_FIRE2"}, {0x80, 0x00, 0x80, 0x00, 0x00, 0x80, 0xFF}},
+      {{"J2_FIRE1"}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFF}},  // one-button: the shared trigger
+      {{"J2_FIRE2"}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xFF}},
+      {{"J1_UP", "J2_LEFT"}, {0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0xEB}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options;
+    for (const std::string& key : c.presses) options.insert(options.end(), {"--press", key + "@1-30"});
+    SCOPED_TRACE(c.presses.empty() ? "nothing held" : c.presses[0]);
+    play("buttons.a78", 30, options);
+    EXPECT_EQ(values(7), c.want);
+  }
+  EXPECT_EQ(result(), "00 00 80 00 00 80 EB FB") << "SWCHB: bit 2 out at 0, bit 4 out at 1";
+}
+
+TEST(DeviceCarts, PaddlesReadTheirPositionsAndButtons) {
+  play("paddles.a78", 30,
+       {"--paddle", "0=0@1-30", "--paddle", "1=64@1-30", "--paddle", "2=128@1-30", "--paddle", "3=255@1-30",
+        "--press", "J1_FIRE2@1-30"});
+  const std::vector<uint8_t> read = values(5);
+  // Counts of the 64-cycle timer: the charge time grows with the position
+  // across the routine's window. (The counts per line depend on how much of
+  // each line the processor runs; the charge times themselves are checked
+  // in Maria clocks by the core's device tests.)
+  EXPECT_EQ(read[0], 0);
+  EXPECT_GT(read[1], 20);
+  EXPECT_GT(read[2], read[1] + 20);
+  EXPECT_GT(read[3], read[2] + 20);
+  EXPECT_LT(read[3], 170) << "the slowest paddle still charges inside the window";
+  EXPECT_EQ(read[4], 0xBF) << "paddle 1's button on SWCHA bit 6";
+  EXPECT_EQ(result().substr(0, 2), "00");
+}
+
+TEST(DeviceCarts, KeypadScanFindsTheKeyHeld) {
+  for (char key : std::string("159*0#")) {
+    SCOPED_TRACE(key);
+    play("keypad.a78", 20, {"--keypad", std::string("1=") + key + "@1-20"});
+    EXPECT_EQ(result(), std::string("KEY ") + key);
+  }
+  play("keypad.a78", 20, {"--keypad", "2=5@1-20"});
+  EXPECT_EQ(result(), "KEY -") << "the other port's keypad";
+}
+
+TEST(DeviceCarts, MouseMotionAddsUpInTheProgramsCounters) {
+  play("mouse.a78", 40, {"--mouse", "1=3,-2@5-24", "--press", "J1_FIRE2@1-40"});
+  EXPECT_EQ(values(3), (std::vector<uint8_t>{60, uint8_t(-40), 0x02}));
+  EXPECT_EQ(result(), "X=3C Y=D8 B=02");
+  play("mouse.a78", 40, {"--port1", "joystick", "--mouse", "1=3,-2@5-24"});
+  EXPECT_EQ(values(2), (std::vector<uint8_t>{0, 0})) << "a joystick sends no motion";
+  // The driving controller's Gray code is on the mouse's X lines: right turns it a step a frame.
+  play("mouse.a78", 40, {"--port1", "driving", "--press", "J1_RIGHT@5-14", "--mouse", "1=-2,0@20-21"});
+  EXPECT_EQ(values(1), (std::vector<uint8_t>{10 - 4}));
+}
+
+TEST(DeviceCarts, ClockedPadsAnswerTheirProtocols) {
+  play("pads.a78", 20, {"--press", "J1_FIRE1@1-20", "--press", "J1_RIGHT@1-20", "--press", "J2_FIRE2@1-20"});
+  // SNES: B and Right low, the ID bits high, then a low 17th bit. Mega7800:
+  // six-button type, connected, C, then nothing.
+  EXPECT_EQ(result(), "S=7EFF 0 M=001333");
+  play("pads.a78", 20, {"--port1", "joystick", "--port2", "joystick"});
+  EXPECT_EQ(result(), "S=FFFF 1 M=333333") << "joysticks: no adapter found on either port";
+}
+
+// Aimed below the text, where Maria's DMA leaves the processor the whole line to poll.
+TEST(DeviceCarts, LightGunHitsFollowTheAim) {
+  play("lightgun.a78", 10);
+  EXPECT_EQ(values(3), (std::vector<uint8_t>{0xFF, 0xFF, 0})) << "aimed off the screen: no hit";
+  play("lightgun.a78", 10, {"--gun", "20,120@1-10"});
+  const std::vector<uint8_t> left = values(3);
+  ASSERT_NE(left[1], 0xFF) << result();
+  play("lightgun.a78", 10, {"--gun", "160,140@1-10", "--press", "J1_FIRE1@1-10"});
+  const std::vector<uint8_t> right = values(3);
+  // Further right is later in the line (by how many polls depends on their
+  // cycles); 20 rows further down are 20 lines later.
+  EXPECT_GT(right[0], left[0]);
+  EXPECT_EQ(right[1] - left[1], 20);
+  EXPECT_EQ(right[2], 1) << "the trigger";
+}
+
+// --- The SaveKey, across runs --------------------------------------------------
+
+TEST(DeviceCarts, SaveKeyRecordSurvivesRunsAndAnUnfinishedWrite) {
+  test::TempDir dir;
+  const std::string file = dir.file("savekey.eep");
+  auto record = [&] {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(FileIo::readWholeFile(file, 1 << 20, bytes), FileIo::ReadResult::Ok);
+    EXPECT_EQ(bytes.size(), SaveKey::SIZE);
+    return bytes.size() > 0x3003 ? std::vector<uint8_t>(bytes.begin() + 0x3000, bytes.begin() + 0x3004)
+                                 : std::vector<uint8_t>{};
+  };
+
+  auto written = [] { return values(12); };  // old record, new record, read back
+  play("savekey.a78", 20, {"--savekey", file});
+  EXPECT_EQ(result(), "SAVEKEY OK");
+  EXPECT_EQ(written()[4], 0x00) << "an erased record counts up to 0";
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x00, 'K', 'X', 0xFF}));
+
+  play("savekey.a78", 20, {"--savekey", file});
+  EXPECT_EQ(result(), "SAVEKEY OK");
+  EXPECT_EQ(written()[0], 0x00) << "read from the file the first run wrote";
+  EXPECT_EQ(written()[4], 0x01);
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE}));
+
+  play("savekey.a78", 3, {"--savekey", file});  // stopped while the record is being sent
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE})) << "the unfinished write changed nothing";
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"savekey.eep"}) << "no temporary left";
+
+  play("savekey.a78", 20, {"--savekey", file, "--port2", "joystick"});
+  EXPECT_EQ(result(), "NO SAVEKEY");
+  EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE}));
+}
+
+}  // namespace
