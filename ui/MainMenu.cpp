@@ -104,7 +104,7 @@ MenuStep load_selected_slot() {
     show_message("Slot is empty !", COLOUR_YELLOW);
     return MenuStep::Stay;
   }
-  if (load_slot(selected_slot) == 0) {
+  if (load_slot(selected_slot)) {
     show_message("File loaded !", COLOUR_YELLOW);
     return MenuStep::Leave;
   }
@@ -113,7 +113,7 @@ MenuStep load_selected_slot() {
 }
 
 void save_selected_slot() {
-  if (save_slot(selected_slot) == 0)
+  if (save_slot(selected_slot))
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);
@@ -122,7 +122,7 @@ void save_selected_slot() {
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
-  else if (delete_slot(selected_slot) == 0)
+  else if (delete_slot(selected_slot))
     show_message("File deleted !", COLOUR_YELLOW);
   else
     show_message("Can't delete file !", COLOUR_RED);

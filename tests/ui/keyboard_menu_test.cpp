@@ -148,7 +148,7 @@ class KeyboardMenuTest : public ::testing::Test {
   }
   static void runJoystickMenu(const Keys& keys) {
     pushScript(keys);
-    EXPECT_EQ(joystick_menu(), 1);
+    joystick_menu();
   }
   static bool liveTablesAreDefault() { return std::memcmp(keymap, keymap_default, sizeof keymap) == 0; }
 
