@@ -5,7 +5,6 @@
 #include "Cheats.h"
 #include "Settings.h"
 #include "Slots.h"
-#include "Video.h"
 #include "Vkbd.h"
 
 const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {

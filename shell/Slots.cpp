@@ -17,13 +17,14 @@
 #include "SaveState.h"
 #include "Screen.h"
 #include "Settings.h"
-#include "Video.h"
+#include "Picture.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
 bool comment_present = false;
 std::vector<ThumbnailEntry> thumbnail_list;
 int selected_slot = 0;
+int32_t screenshot_countdown = 0;
 
 namespace {
 
@@ -264,7 +265,7 @@ bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   SDL_Surface* capture = capture_surface();
   if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < PICTURE_ROWS)
     return false;
-  video_copy_picture(capture, 0);
+  picture_copy(capture, 0);
   scale_picture(capture, image);
   return write_png(image, file_name);
 }

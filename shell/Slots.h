@@ -30,6 +30,11 @@ extern bool comment_present;
 extern std::vector<ThumbnailEntry> thumbnail_list;
 extern int selected_slot;  // the slot the main menu and the hotkeys use
 
+// Drawn frames until the screenshot asked for is taken (0: none asked); the
+// delay keeps the menu that asked out of the picture.
+extern int32_t screenshot_countdown;
+constexpr int32_t SCREENSHOT_DELAY_FRAMES = 10;
+
 void scan_slots(const char* file_name);
 // True when done; a failed save leaves the slot's old state in place.
 bool save_slot(int n);

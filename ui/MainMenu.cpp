@@ -16,7 +16,6 @@
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "Video.h"
 
 
 namespace {
