@@ -20,11 +20,13 @@
 
 namespace {
 
+// clang-format off
 enum MenuEntry {
   ENTRY_SCREENSHOT = 0, ENTRY_VOLUME, ENTRY_LOAD_SLOT, ENTRY_SAVE_SLOT, ENTRY_DELETE_SLOT, ENTRY_HELP,
   ENTRY_LOAD_ROM, ENTRY_COMMENT, ENTRY_CHEATS, ENTRY_KEYBOARD, ENTRY_JOYSTICK, ENTRY_SETTINGS,
   ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
 };
+// clang-format on
 
 }  // namespace
 
@@ -36,12 +38,14 @@ struct EntryLayout {
   const char* label;
   int y;
 };
+// clang-format off
 const EntryLayout ENTRIES[MAIN_MENU_ITEM_COUNT] = {
     {"Save Screenshot :", 5}, {"Volume          :", 15}, {"Load Slot", 35},   {"Save Slot", 45},
     {"Delete Slot", 55},      {"Help", 75},                {"Load Rom", 95},    {nullptr, 115},
     {"Cheats", 125},          {"Keyboard", 135},           {"Joystick", 145},   {"Settings", 155},
     {"Reset Atari", 175},     {"Back to Atari", 185},      {"Exit", 205},
 };
+// clang-format on
 
 constexpr int LABEL_X = 10;
 constexpr int VALUE_X = 120;

@@ -103,6 +103,7 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
   struct Case {
     const char* file;
     const char* game;
+  // clang-format off
   } cases[] = {
       {"", "default"},
       {"/roms/", "default"},
@@ -116,6 +117,7 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
       {"sav__3", "default"},
       {"sav_x_", "sav_x_"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(game_name_for(c.file), c.game) << '"' << c.file << '"';
   scan_slots("");
   EXPECT_EQ(game_name, "default");
