@@ -8,9 +8,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libmd-dev libpng-dev
   libsdl1.2-dev libsdl-image1.2-dev
+  libspeexdsp-dev
   cc65
   clang libclang-rt-14-dev
 )
+# Other scripts name what they need on top (tools/cross-build.sh: the cross compilers).
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -99,6 +99,10 @@ reset:
         sta DPPL
         lda #>font
         sta CHARBASE
+        lda #$14            ; two-button mode on both ports: SWCHB bits 2 and 4 out at 0
+        sta CTLSWB
+        lda #0
+        sta SWCHB
 
 main:
         WAIT_VBLANK
@@ -125,10 +129,10 @@ read_inputs:
         lda SWCHB
         sta switches
         lda #0
-        bit INPT0           ; two-button mode: bit 7 set while pressed
+        bit INPT1           ; two-button mode: bit 7 set while pressed (left button)
         bpl :+
         ora #1
-:       bit INPT1
+:       bit INPT0           ; the right button
         bpl :+
         ora #2
 :       bit INPT4           ; one-button mode: bit 7 clear while pressed
@@ -292,12 +296,12 @@ update_sound:
 ; the zone that starts on the next line. It is raised at the end of the last
 ; line of the previous zone, which is always blank: the mode and colour
 ; changes take effect on that blank line first, where only the background
-; shows, so no bar or text line ever appears in the wrong colours.
+; shows, so no bar or text line ever appears in the wrong colours. Maria's
+; DMA leaves the handler little of those lines, so it runs on A and X alone
+; and writes the sixteen colours straight after the mode.
 nmi:
         pha
         txa
-        pha
-        tya
         pha
         ldx dli_index
         cpx #DLI_COUNT
@@ -310,52 +314,51 @@ nmi:
         lsr                 ; bit 0: a text zone
         bcs @text
         asl
-        tay                 ; hue in the high nibble, luminance 0 up
-        sty P0C1
-        iny
-        sty P0C2
-        iny
-        sty P1C1
-        iny
-        sty P1C2
-        iny
-        sty P2C1
-        iny
-        sty P2C2
-        iny
-        sty P3C1
-        iny
-        sty P3C2
-        iny
-        sty P4C1
-        iny
-        sty P4C2
-        iny
-        sty P5C1
-        iny
-        sty P5C2
-        iny
-        sty P6C1
-        iny
-        sty P6C2
-        iny
-        sty P7C1
-        iny
-        sty P7C2
-        jmp @next
+        tax                 ; hue in the high nibble, luminance 0 up
+        stx P0C1
+        inx
+        stx P0C2
+        inx
+        stx P1C1
+        inx
+        stx P1C2
+        inx
+        stx P2C1
+        inx
+        stx P2C2
+        inx
+        stx P3C1
+        inx
+        stx P3C2
+        inx
+        stx P4C1
+        inx
+        stx P4C2
+        inx
+        stx P5C1
+        inx
+        stx P5C2
+        inx
+        stx P6C1
+        inx
+        stx P6C2
+        inx
+        stx P7C1
+        inx
+        stx P7C2
+        inc dli_index
+@done:  pla
+        tax
+        pla
+        rti
 @text:  lda #TEXT_COLOUR
         sta P0C2
         lda #LIT_COLOUR
         sta P1C2
         lda title_colour
         sta P2C2
-@next:  inc dli_index
-@done:  pla
-        tay
-        pla
-        tax
-        pla
-        rti
+        inc dli_index
+        jmp @done
 
 ; --------------------------------------------------------------------------
 .segment "RODATA"

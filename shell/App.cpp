@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Archive.h"
 #include "Audio.h"
 #include "Buttons.h"
 #include "Input.h"
@@ -21,7 +22,6 @@
 #include "Toolkit.h"
 #include "Video.h"
 #include "Vkbd.h"
-#include "ZipEntry.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ std::string without_extension(const std::string& path) {
 }
 
 int load_zipped_cartridge(const std::string& path) {
-  std::string entry = find_zip_entry(path, CARTRIDGE_EXTENSIONS);
   std::vector<uint8_t> bytes;
-  if (entry.empty() || !read_zip_entry(path, entry, bytes)) return 1;
+  const uint64_t maxSize = Cartridge::MAX_IMAGE_SIZE + Cartridge::HEADER_SIZE;
+  if (Archive::readEntry(path, maxSize, bytes, CARTRIDGE_EXTENSIONS) != FileIo::ReadResult::Ok) return 1;
   return load_cartridge_data(bytes.data(), uint32_t(bytes.size()));
 }
 
@@ -119,6 +119,7 @@ void app_init() {
     SDL_Quit();
     std::exit(1);
   }
+  remove_stale_temporaries(settings.home_folder);
   clock_guard_crashes();
   ui_start();
   slots_make_surfaces();
@@ -159,6 +160,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();

@@ -94,7 +94,7 @@ void control_rate(int32_t fill) {
 void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   if (device_rate <= 0) device_rate = AUDIO_DEVICE_RATE;
   device_samples = clamp(device_samples, MIN_DEVICE_SAMPLES, MAX_DEVICE_SAMPLES);
-  int32_t input_rate = int32_t(Region::frames_per_second) * Region::tia_sample_count;
+  int32_t input_rate = int32_t(Region::state.frames_per_second) * Region::state.tia_sample_count;
   if (input_rate <= 0) input_rate = FALLBACK_INPUT_RATE;
 
   SDL_LockAudio();
@@ -177,9 +177,9 @@ void audio_store(const uint8_t* levels, int32_t count, int32_t scale) {
 void audio_store(const uint8_t* levels, int32_t count) { audio_store(levels, count, TIA_LEVEL_SCALE); }
 
 void audio_push_frame() {
-  int32_t count = clamp(Region::tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
+  int32_t count = clamp(Region::state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
   if (Cartridge::info.pokey) {
-    count = clamp(Region::pokey_sample_count, 0, count);
+    count = clamp(Region::state.pokey_sample_count, 0, count);
     for (int32_t i = 0; i < count; ++i) audio.levels[i] = audio_mix_levels(Tia::samples[i], Pokey::samples[i]);
     audio_store(audio.levels, count, MIXED_LEVEL_SCALE);
   } else {

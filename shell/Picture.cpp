@@ -19,7 +19,7 @@ inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
 
 void picture_build_palette() {
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* rgb = Region::active_palette + 3 * i;
+    const uint8_t* rgb = Region::state.active_palette + 3 * i;
     host_palette[i] = uint16_t(screen_map_rgb(rgb[0], rgb[1], rgb[2]));
   }
 }

@@ -125,10 +125,12 @@ bool assign_key(Keymap& working, const char* key, int32_t value) {
   return false;
 }
 
-// The first number of text in base, at least one digit; end is past it.
-bool read_field(const char* text, int base, long& value) {
+// The first number of text in base, at least one digit; end is past it. Read
+// as 64 bits on every machine: the handheld's 32-bit long would clamp an
+// over-long number instead of keeping its low bits.
+bool read_field(const char* text, int base, long long& value) {
   char* end = nullptr;
-  value = std::strtol(text, &end, base);
+  value = std::strtoll(text, &end, base);
   return end != text;
 }
 
@@ -142,7 +144,7 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
     *comma = '\0';
     fields[k] = comma + 1;
   }
-  long state, address, value;
+  long long state, address, value;
   if (!read_field(fields[0], 10, state) || !read_field(fields[1], 16, address) || !read_field(fields[2], 16, value))
     return false;
   if (uint8_t(state) == CHEAT_EMPTY) return false;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdarg>
 
+#include "FileIo.h"
+
 bool format_path(std::string& out, const char* format, ...) {
   char buffer[PATH_MAX_LENGTH + 2];
   va_list arguments;
@@ -19,27 +21,16 @@ bool format_path(std::string& out, const char* format, ...) {
   return true;
 }
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path), temporary_(path + ".tmp") {
-  stream_ = std::fopen(temporary_.c_str(), "wb");
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path) {
+  stream_ = FileIo::createTemporaryBeside(path_, temporary_);
 }
 
-ReplacingFile::~ReplacingFile() {
-  if (stream_) {
-    std::fclose(stream_);
-    std::remove(temporary_.c_str());
-  }
-}
+ReplacingFile::~ReplacingFile() { FileIo::abandonTemporary(stream_, temporary_); }
 
 bool ReplacingFile::commit() {
-  if (!stream_) return false;
-  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  bool closed = std::fclose(stream_) == 0;
+  FILE* stream = stream_;
   stream_ = nullptr;
-  if (!written || !closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    std::remove(temporary_.c_str());
-    return false;
-  }
-  return true;
+  return FileIo::commitTemporary(stream, temporary_, path_);
 }
 
 bool file_exists(const std::string& path) {
@@ -51,4 +42,12 @@ bool ensure_folder(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+void remove_stale_temporaries(const std::string& home) {
+  // The folders the program alone writes in: there the old fixed "<name>.tmp"
+  // temporaries are ours as well.
+  static const char* const PLAYER_FOLDERS[] = {"save", "scr", "set", "kbd", "joy", "cht", "txt"};
+  FileIo::removeStaleTemporaries(home, false);
+  for (const char* folder : PLAYER_FOLDERS) FileIo::removeStaleTemporaries(home + "/" + folder, true);
 }

@@ -9,8 +9,9 @@ constexpr size_t PATH_MAX_LENGTH = 255;
 // printf-style; false (and out empty) when the result would pass PATH_MAX_LENGTH.
 bool format_path(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Writes "name.tmp" beside the target; commit() renames it over the target.
-// Destroying an uncommitted file removes the partial copy.
+// Writes a temporary of a unique name beside the target (two copies of the
+// program never share one); commit() renames it over the target. Destroying
+// an uncommitted file removes the partial copy.
 class ReplacingFile {
  public:
   explicit ReplacingFile(const std::string& path);
@@ -28,6 +29,10 @@ class ReplacingFile {
 };
 
 bool file_exists(const std::string& path);
+
+// Removes the temporaries that a killed or crashed save left in the home
+// folder and the player's folders below it; start-up calls it once.
+void remove_stale_temporaries(const std::string& home);
 
 // Creates the folder when it is missing; true when it exists afterwards.
 bool ensure_folder(const std::string& path);

@@ -343,18 +343,8 @@ bool write_png(SDL_Surface* image, const char* file_name) {
   return written && file.commit();
 }
 
-bool save_state(const char* file_name) {
-  std::string target = file_name ? file_name : "";
-  if (target.empty()) return SaveState::save(target);  // reports the invalid name
-  // The archive is written beside the old state and renamed over it only once
-  // complete, so a failed save never destroys the previous one.
-  std::string temporary = target + ".tmp";
-  if (!SaveState::save(temporary) || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    unlink(temporary.c_str());  // a partial archive; never a folder of that name
-    return false;
-  }
-  return true;
-}
+// The archive replaces the old state only once the new one is complete.
+bool save_state(const char* file_name) { return SaveState::save(file_name ? file_name : ""); }
 
 bool load_state(const char* file_name) { return SaveState::load(file_name ? file_name : ""); }
 

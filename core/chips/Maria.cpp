@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Cpu.h"
 #include "Memory.h"
 #include "Region.h"
 
@@ -97,9 +96,9 @@ inline void paint(uint8_t* buffer, uint8_t position, const uint8_t* entries, con
 
 // count graphics bytes from pointer; returns the line position after them.
 template <unsigned N>
-inline uint8_t paintBytes(const uint8_t* memory, uint16_t pointer, uint8_t position, unsigned count,
+inline uint8_t paintBytes(Memory::GraphicsBus memory, uint16_t pointer, uint8_t position, unsigned count,
                           uint8_t palette, uint16_t holes, bool kangaroo) {
-  uint8_t* buffer = state.line_buffer;
+  uint8_t* buffer = state.line_buffer[state.building];
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
     // Holey DMA: in the upper half of memory, the address bits the zone names
     // read as no data, so ROM mirrored into those pages never shows. A hole
@@ -114,7 +113,7 @@ inline uint8_t paintBytes(const uint8_t* memory, uint16_t pointer, uint8_t posit
 }
 
 // The graphics-byte step count times from graphics_pointer and line_position.
-inline void storeBytes(const uint8_t* memory, unsigned count, bool kangaroo) {
+inline void storeBytes(Memory::GraphicsBus memory, unsigned count, bool kangaroo) {
   const uint16_t holes = uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
   if (state.write_mode) {
     // Write mode 1 takes only the header's top palette bit; the data gives the rest.
@@ -127,26 +126,35 @@ inline void storeBytes(const uint8_t* memory, unsigned count, bool kangaroo) {
   state.graphics_pointer = uint16_t(state.graphics_pointer + count);
 }
 
-inline uint16_t readAddress(const uint8_t* memory, uint16_t high, uint16_t low) {
+inline uint16_t readAddress(Memory::GraphicsBus memory, uint16_t high, uint16_t low) {
   return uint16_t(memory[high] << 8 | memory[low]);
 }
 
-// Byte 0 of the zone entry at zone_entry. The display-list interrupt fires as
-// the entry is loaded; its processor cycles are not Maria's to charge.
-inline void loadZoneEntry(const uint8_t* memory) {
+// Byte 0 of the zone entry at zone_entry. The interrupt it may ask for
+// reaches the processor when this line's DMA lets go of it.
+inline void loadZoneEntry(Memory::GraphicsBus memory) {
   const uint8_t flags = memory[state.zone_entry];
   state.holey16 = flags & 0x40;
   state.holey8 = flags & 0x20;
   state.zone_offset = int8_t(flags & 0x0F);
-  if (flags & 0x80) Cpu::nmi();
+  if (flags & 0x80) state.dli_pending = true;
 }
 
-// Walks one display list into the line buffer; returns the clocks it took.
-int32_t walkList(const uint8_t* memory, uint16_t list, uint8_t ctrl) {
+// An object none of whose entries lands on positions 0-159 costs Maria only
+// its header: nothing of it is fetched. Positions wrap at 256.
+inline bool offScreen(uint8_t position, unsigned entries) {
+  return position >= LINE_BUFFER_SIZE && position + entries <= 256;
+}
+
+// Walks one display list into the buffer being built until the end marker
+// or until budget clocks are spent; returns the clocks it took. An object
+// whose header comes after the time ran out is lost.
+int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
   const bool kangaroo = ctrl & CTRL_KANGAROO;
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
+  const uint8_t* readOnly = Memory::readOnlyFlags();
   int32_t cost = 0;
-  for (int headers = 0; headers < MAX_HEADERS_PER_LINE; ++headers) {
+  while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
     if (!(mode & 0x5F)) break;  // end marker, whatever bits 7 and 5 say
     state.graphics_pointer = readAddress(memory, uint16_t(list + 2), list);
@@ -171,20 +179,22 @@ int32_t walkList(const uint8_t* memory, uint16_t list, uint8_t ctrl) {
       list = uint16_t(list + 5);
     }
     const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
+    const unsigned bytesPerItem = indirect && wideCharacters ? 2 : 1;
+    const unsigned entriesPerByte = state.write_mode ? 2 : 4;
+    if (offScreen(state.line_position, width * bytesPerItem * entriesPerByte)) continue;
     if (!indirect) {
       // Each line of a zone reads zone_offset pages above the header's
       // address, so the zone's last line reads the address itself.
       state.graphics_pointer = uint16_t(state.graphics_pointer + (uint8_t(state.zone_offset) << 8));
+      cost += (readOnly[state.graphics_pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
       storeBytes(memory, width, kangaroo);
-      cost += DIRECT_BYTE_CLOCKS * int32_t(width);
     } else {
       // The character list itself is not offset; the characters' page is.
       const uint8_t page = uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset));
-      const unsigned bytesPerCharacter = wideCharacters ? 2 : 1;
       uint16_t characters = state.graphics_pointer;
       for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
         state.graphics_pointer = uint16_t(page << 8 | memory[characters]);
-        storeBytes(memory, bytesPerCharacter, kangaroo);
+        storeBytes(memory, bytesPerItem, kangaroo);
       }
       cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
     }
@@ -193,55 +203,81 @@ int32_t walkList(const uint8_t* memory, uint16_t list, uint8_t ctrl) {
   return cost;
 }
 
+inline bool insideWindow(uint32_t line, const ScreenWindow& window) {
+  return line >= window.top && line <= window.bottom;
+}
+
 }  // namespace
 
 void reset() {
   state.line_number = 1;
+  state.buffer_line[0] = state.buffer_line[1] = 0;
+  state.dli_pending = false;
   clearFrame();
 }
 
 void clearFrame() { std::memset(frameBuffer, 0, sizeof frameBuffer); }
 
-int32_t renderLine() {
-  const uint8_t* memory = Memory::base();
+int32_t fetchLine() {
+  const Memory::GraphicsBus memory = Memory::graphicsBus();
+  const uint16_t line = state.line_number;
+  const uint16_t target = uint16_t(line + 1);
+  state.building = target & 1;
   state.dma_cost = 0;
   const uint8_t ctrl = memory[CTRL];
-  // With DMA off nothing is fetched or stored: the FrameBuffer keeps the last
-  // picture and the zone walk stays where it was.
-  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON) return 0;
-  const uint32_t line = state.line_number;
-  const ScreenWindow& dma = Region::dma_window;
-  if (line < dma.top || line > dma.bottom) return 0;
+  // With DMA off, or outside the DMA window, nothing is fetched: the next line
+  // shows the background, and the zone walk stays where it was.
+  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, Region::state.dma_window)) {
+    state.buffer_line[state.building] = 0;
+    return 0;
+  }
 
   int32_t cost = DMA_LINE_CLOCKS;
-  if (line == dma.top) {
+  if (line == Region::state.dma_window.top) {
     state.zone_entry = readAddress(memory, DPPH, DPPL);
-    state.list_pointer = readAddress(memory, uint16_t(state.zone_entry + 1), uint16_t(state.zone_entry + 2));
-    cost = DMA_FIRST_LINE_CLOCKS;
-    loadZoneEntry(memory);  // an interrupt here comes before any of the line's fetching
-  } else if (line >= Region::picture_window.top && line <= Region::picture_window.bottom) {
-    // The buffer still holds the previous line: rows are one scanline behind the fetching.
-    storeLine(int(line - dma.top), ctrl & CTRL_READ_MODE);
+    cost += ZONE_ENTRY_CLOCKS;
+    loadZoneEntry(memory);
   }
-  if (line == dma.bottom) return state.dma_cost = cost;
+  if (state.zone_offset == 0) cost += ZONE_ENTRY_CLOCKS;  // this line ends the zone
 
   // Every line of a zone walks the zone's list from its start.
   const uint16_t list = readAddress(memory, uint16_t(state.zone_entry + 1), uint16_t(state.zone_entry + 2));
   state.list_pointer = list;
-  std::memset(state.line_buffer, 0, sizeof state.line_buffer);
-  cost += walkList(memory, list, ctrl);
-  state.dma_cost = cost;
+  std::memset(state.line_buffer[state.building], 0, LINE_BUFFER_SIZE);
+  state.buffer_line[state.building] = target;
+  cost += walkList(memory, list, ctrl, MAX_DMA_CLOCKS - cost);
+  state.dma_cost = cost < MAX_DMA_CLOCKS ? cost : MAX_DMA_CLOCKS;
 
-  if (--state.zone_offset >= 0) return cost;
-  // The zone is done: the next entry's flags now, its list at the next line.
-  state.zone_entry = uint16_t(state.zone_entry + 3);
-  loadZoneEntry(memory);
+  if (--state.zone_offset < 0) {
+    // The zone is done: the next entry's flags now, its list at the next line.
+    state.zone_entry = uint16_t(state.zone_entry + 3);
+    loadZoneEntry(memory);
+  }
+  return state.dma_cost;
+}
+
+void outputLine() {
+  const uint16_t line = state.line_number;
+  const ScreenWindow& picture = Region::state.picture_window;
+  if (!insideWindow(line, picture)) return;
+  const int row = int(line) - int(Region::state.dma_window.top);
+  const uint8_t* memory = Memory::base();
+  const uint8_t shown = line & 1;
+  if (state.buffer_line[shown] == line)
+    storeLine(row, memory[CTRL] & CTRL_READ_MODE, state.line_buffer[shown]);
+  else if (row >= 0 && row < FRAME_BUFFER_ROWS)
+    std::memset(frameBuffer[row], memory[BACKGRND], FRAME_BUFFER_COLUMNS);
+}
+
+int32_t renderLine() {
+  const int32_t cost = fetchLine();
+  outputLine();
   return cost;
 }
 
-void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::base(), 1, ctrl & CTRL_KANGAROO); }
+void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::graphicsBus(), 1, ctrl & CTRL_KANGAROO); }
 
-void storeLine(int row, uint8_t readMode) {
+void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   readMode &= CTRL_READ_MODE;
   if (readMode == 1 || row < 0 || row >= FRAME_BUFFER_ROWS) return;
   const uint8_t* registers = Memory::base() + BACKGRND;
@@ -253,7 +289,17 @@ void storeLine(int row, uint8_t readMode) {
   }
   uint8_t* out = frameBuffer[row];
   for (int x = 0; x < LINE_BUFFER_SIZE; ++x, out += 2)
-    std::memcpy(out, pixels[state.line_buffer[x] & 0x1F], 2);
+    std::memcpy(out, pixels[entries[x] & 0x1F], 2);
+}
+
+uint64_t pictureHash() {
+  const ScreenWindow& picture = Region::state.picture_window;
+  const int first = int(picture.top - Region::state.dma_window.top);
+  const int last = int(picture.bottom - Region::state.dma_window.top);
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (int row = first; row <= last && row < FRAME_BUFFER_ROWS; ++row)
+    for (uint8_t value : frameBuffer[row]) hash = (hash ^ value) * 0x100000001B3ull;
+  return hash;
 }
 
 }  // namespace Maria

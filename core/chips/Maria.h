@@ -1,26 +1,35 @@
-// Maria: the graphics chip. Once per scanline it walks the display lists in
-// memory into a 160-entry line buffer and stores the previous line as a row of
-// console colour values in the FrameBuffer.
+// Maria: the graphics chip. On every DMA line it halts the processor and
+// walks the display lists into one of its two line buffers; on the next line
+// that buffer becomes a row of console colour values in the FrameBuffer.
 #pragma once
 #include <cstdint>
 
-constexpr int FRAME_BUFFER_ROWS = 242;  // row r shows scanline r + 16
+// Row r shows scanline r + 16, for the lines both systems can show: NTSC
+// lines 17 to 259, PAL lines 17 to 309.
+constexpr int FRAME_BUFFER_ROWS = 294;
 constexpr int FRAME_BUFFER_COLUMNS = 320;
-constexpr int FIRST_PICTURE_ROW = 10;  // rows 10 to 232 hold the picture
-constexpr int LAST_PICTURE_ROW = 232;
+// The NTSC picture: rows 10 to 233, lines 26 to 249 (224 lines). The picture
+// of the running system is Region::state.picture_window.
+constexpr int FIRST_PICTURE_ROW = 10;
+constexpr int LAST_PICTURE_ROW = 233;
 constexpr int LINE_BUFFER_SIZE = 160;
 
 using FrameBuffer = uint8_t[FRAME_BUFFER_ROWS][FRAME_BUFFER_COLUMNS];
 
 struct MariaState {
   uint16_t line_number = 0;   // current scanline, counted from 1
-  int32_t dma_cost = 0;       // Maria clocks spent in the current call
+  int32_t dma_cost = 0;       // Maria clocks the current line's DMA took
+  bool dli_pending = false;   // a zone entry asked for the display-list interrupt
   uint16_t zone_entry = 0;    // address of the current zone entry
   uint8_t holey16 = 0;        // holey DMA for graphics addresses with bit 12
   uint8_t holey8 = 0;         // holey DMA for graphics addresses with bit 11
   int8_t zone_offset = 0;     // lines of the zone still to come; -1 when done
   uint16_t list_pointer = 0;  // display list being walked
-  uint8_t line_buffer[LINE_BUFFER_SIZE] = {};
+  // Line n's entries are built on line n - 1 in buffer n & 1 and shown from it
+  // on line n; buffer_line says which line a buffer holds (0: none).
+  uint8_t line_buffer[2][LINE_BUFFER_SIZE] = {};
+  uint16_t buffer_line[2] = {};
+  uint8_t building = 0;           // the buffer the current walk fills
   uint16_t graphics_pointer = 0;  // next graphics byte
   uint8_t palette_bits = 0;       // palette number x 4 of the current header
   uint8_t line_position = 0;      // line-buffer position of the next byte
@@ -42,35 +51,52 @@ constexpr uint8_t CTRL_WIDE_CHARACTERS = 0x10;  // two graphics bytes per charac
 constexpr uint8_t CTRL_KANGAROO = 0x04;         // transparent pixels and holes clear the entry
 constexpr uint8_t CTRL_READ_MODE = 0x03;
 
-// DMA time, in Maria clocks (four to a processor cycle, 456 to a line).
-constexpr int32_t DMA_LINE_CLOCKS = 31;         // fixed part of a DMA line
-constexpr int32_t DMA_FIRST_LINE_CLOCKS = 38;   // the first one, which also loads the first zone entry
+// Times in a line, in Maria clocks (four to a processor cycle, 456 to a line).
+constexpr int32_t LINE_CLOCKS = 456;
+constexpr int32_t DMA_START_CLOCK = 28;     // the processor always runs the line's first 7 cycles
+constexpr int32_t VISIBLE_START_CLOCK = 136;  // end of horizontal blank: the row is shown from here
+// What the processor loses while Maria fetches: the line's start-up and
+// shut-down (the longest the console's guide gives), each header, each
+// graphics byte (ROM is slower than RAM), each character through its pointer.
+constexpr int32_t DMA_STARTUP_CLOCKS = 9;
+constexpr int32_t DMA_SHUTDOWN_CLOCKS = 13;
+constexpr int32_t ZONE_ENTRY_CLOCKS = 10;  // a zone's last line also reads the next entry
 constexpr int32_t SHORT_HEADER_CLOCKS = 8;      // 4-byte header
 constexpr int32_t EXTENDED_HEADER_CLOCKS = 10;  // 5-byte header
-constexpr int32_t DIRECT_BYTE_CLOCKS = 3;
-constexpr int32_t CHARACTER_CLOCKS = 9;        // one-byte characters
-constexpr int32_t WIDE_CHARACTER_CLOCKS = 12;  // two-byte characters
-
-// A line never walks more headers than this, so a list without an end marker
-// (memory full of 0xFF, say) cannot hang the frame. Even the smallest header
-// costs 11 clocks, so a real line runs out of time after about 40.
-constexpr int MAX_HEADERS_PER_LINE = 128;
+constexpr int32_t ROM_BYTE_CLOCKS = 3;
+constexpr int32_t RAM_BYTE_CLOCKS = 2;
+constexpr int32_t CHARACTER_CLOCKS = 6;        // pointer and one graphics byte
+constexpr int32_t WIDE_CHARACTER_CLOCKS = 9;   // pointer and two graphics bytes
+constexpr int32_t DMA_LINE_CLOCKS = DMA_STARTUP_CLOCKS + DMA_SHUTDOWN_CLOCKS;
+// DMA ends by the end of the line: what a list holds beyond this is not drawn.
+constexpr int32_t MAX_DMA_CLOCKS = LINE_CLOCKS - DMA_START_CLOCK;
 
 extern MariaState state;
 extern FrameBuffer frameBuffer;
 
-// line_number = 1 and the FrameBuffer cleared; the zone walk restarts at the
-// next frame's first DMA line.
+// line_number = 1, both line buffers empty and the FrameBuffer cleared; the
+// zone walk restarts at the next frame's first DMA line.
 void reset();
 void clearFrame();
 
-// Processes the current line; returns its DMA cost in Maria clocks.
+// The DMA of the current line: walks the display lists for the next line and
+// returns the clocks the processor is halted for (0 with DMA off or outside
+// the DMA window). A zone entry with its interrupt bit sets dli_pending.
+int32_t fetchLine();
+// Shows the current line in its FrameBuffer row when it lies in the picture:
+// the entries fetched on the line before through the colour registers as they
+// are now, or the background colour when nothing was fetched.
+void outputLine();
+// fetchLine then outputLine, for callers that need no processor in between.
 int32_t renderLine();
 
-// The two pixel steps of renderLine, exposed for tests.
-// One graphics byte at graphics_pointer into line_buffer; ctrl supplies kangaroo mode.
+// The two pixel steps, exposed for tests.
+// One graphics byte at graphics_pointer into the buffer being built; ctrl supplies kangaroo mode.
 void storeGraphicByte(uint8_t ctrl);
-// line_buffer into FrameBuffer row `row` (ignored outside the buffer) in read mode readMode & 3.
-void storeLine(int row, uint8_t readMode);
+// entries into FrameBuffer row `row` (ignored outside the buffer) in read mode readMode & 3.
+void storeLine(int row, uint8_t readMode, const uint8_t* entries);
+
+// FNV-1a hash of the running system's picture rows, for regression checks.
+uint64_t pictureHash();
 
 }  // namespace Maria

@@ -1,13 +1,11 @@
 #include "Pokey.h"
 
-#include <cstdlib>
-
 #include "Region.h"
 
 namespace Pokey {
 
-PokeyState state;
-uint8_t noise_table[POKEY_NOISE_TABLE_SIZE];
+PokeyState chips[POKEY_MAX_CHIPS];
+PokeyState& state = chips[0];
 SampleBuffer samples;
 int32_t sample_position = 0;
 
@@ -18,6 +16,34 @@ constexpr uint32_t POLY5_LENGTH = 31;
 constexpr uint8_t POLY4[POLY4_LENGTH] = {1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0};
 constexpr uint8_t POKEY_POLY5[POLY5_LENGTH] = {0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 1,
                                                0, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1};
+
+// The long polynomials' output, one bit a chip clock: x^17 + x^5 + 1 and
+// x^9 + x^4 + 1 shift registers started from all ones. Built once, at start-up,
+// so a reset costs nothing and the noise is the same on every run.
+struct NoiseTables {
+  uint8_t poly17[POKEY_NOISE_TABLE_SIZE];
+  uint8_t poly9[POKEY_NOISE9_TABLE_SIZE];
+};
+
+template <int N>
+void fillPolynomial(uint8_t (&table)[N], int bits, int tap) {
+  uint32_t shift = (1u << bits) - 1;
+  for (uint8_t& bit : table) {
+    bit = uint8_t(shift & 1);
+    const uint32_t feedback = (shift ^ (shift >> tap)) & 1;
+    shift = (shift >> 1) | (feedback << (bits - 1));
+  }
+}
+
+const NoiseTables& noiseTables() {
+  static const NoiseTables* tables = [] {
+    static NoiseTables built;
+    fillPolynomial(built.poly17, 17, 5);
+    fillPolynomial(built.poly9, 9, 4);
+    return &built;
+  }();
+  return *tables;
+}
 
 // AUDCx bits.
 constexpr uint8_t NO_POLY5_GATE = 0x80;
@@ -33,6 +59,23 @@ constexpr uint8_t CHANNEL3_FAST = 0x20;
 constexpr uint8_t JOIN_1_2 = 0x10;
 constexpr uint8_t JOIN_3_4 = 0x08;
 constexpr uint8_t BASE_15KHZ = 0x01;
+
+// The timer interrupt of channel k (channels 1, 2 and 4 have one).
+constexpr uint8_t TIMER_IRQ[POKEY_CHANNELS] = {0x01, 0x02, 0x00, 0x04};
+
+// What the unused pins give: pots that never charge read 228 and leave their
+// ALLPOT bits set, no key is down, the serial port is idle.
+constexpr uint8_t POT_IDLE = 228;
+constexpr uint8_t IDLE = 0xFF;
+
+int chip_count = 1;
+
+const uint8_t* const POLY17 = noiseTables().poly17;
+const uint8_t* const POLY9 = noiseTables().poly9;
+
+inline const uint8_t* noiseFor(const PokeyState& s) {
+  return s.noise_length == POKEY_NOISE9_TABLE_SIZE ? POLY9 : POLY17;
+}
 
 // Divider of channel k (0-3) in chip clocks. A pair is joined into the upper
 // channel; a channel clocked at 1.79 MHz adds the chip's reload delay.
@@ -55,6 +98,8 @@ void channelEvent(PokeyState& s, int k) {
   s.poly5_index = int32_t((uint32_t(s.poly5_index) + s.elapsed_clocks) % POLY5_LENGTH);
   s.poly4_index = int32_t((uint32_t(s.poly4_index) + s.elapsed_clocks) % POLY4_LENGTH);
   s.elapsed_clocks = 0;
+  // A timer underflow raises its interrupt when enabled.
+  s.irqst &= uint8_t(~(TIMER_IRQ[k] & s.irqen));
 
   const uint8_t control = s.audc[k];
   if ((control & NO_POLY5_GATE) || POKEY_POLY5[s.poly5_index]) {
@@ -63,44 +108,14 @@ void channelEvent(PokeyState& s, int k) {
     else if (control & POLY4_NOISE)
       s.channel_bit[k] = POLY4[s.poly4_index];
     else
-      s.channel_bit[k] = noise_table[s.noise_index];
+      s.channel_bit[k] = noiseFor(s)[s.noise_index];
   }
   // A new volume is heard from the channel's next event on.
   s.channel_level[k] = s.channel_bit[k] ? control & VOLUME_MASK : 0;
 }
 
-}  // namespace
-
-void reset() {
-  state = PokeyState{};
-  // Never seeded, so the noise differs from one reset to the next.
-  for (uint8_t& bit : noise_table) bit = uint8_t(std::rand() & 1);
-}
-
-void clearSamples() { samples.fill(0); }
-
-void writeRegister(uint16_t address, uint8_t value) {
-  if (address < FIRST_REGISTER || address > AUDCTL) return;
-  PokeyState& s = state;
-  const int offset = address - FIRST_REGISTER;
-  uint8_t updated = 0;  // bit k: channel k's period and level are recomputed
-  if (address == AUDCTL) {
-    s.audctl = value;
-    s.noise_length = (value & NOISE_9_BIT) ? 511 : 131071;
-    s.base_multiplier = (value & BASE_15KHZ) ? 114 : 28;
-    updated = 0x0F;
-  } else if (offset & 1) {
-    s.audc[offset >> 1] = value;
-    updated = uint8_t(1 << (offset >> 1));
-  } else {
-    const int k = offset >> 1;
-    s.audf[k] = value;
-    updated = uint8_t(1 << k);
-    // The low half of a joined pair changes the upper channel's divider too.
-    if (k == 0 && (s.audctl & JOIN_1_2)) updated |= 0x02;
-    if (k == 2 && (s.audctl & JOIN_3_4)) updated |= 0x08;
-  }
-
+// Recomputes the periods and levels of the channels in `updated` (bit k: channel k).
+void updateChannels(PokeyState& s, uint8_t updated) {
   for (int k = 0; k < POKEY_CHANNELS; ++k) {
     if (!(updated & (1 << k))) continue;
     const uint32_t period = channelPeriod(s, k);
@@ -113,6 +128,8 @@ void writeRegister(uint16_t address, uint8_t value) {
   const uint32_t fastest = uint32_t(s.sample_period) >> 8;
   for (int k = 0; k < POKEY_CHANNELS; ++k) {
     if (!(updated & (1 << k))) continue;
+    // A channel that is a running timer keeps its events whatever it sounds like.
+    if (TIMER_IRQ[k] & s.irqen) continue;
     const uint8_t volume = s.audc[k] & VOLUME_MASK;
     // A constant level, a silent channel, or one changing faster than samples
     // are taken: hold the level and produce no events.
@@ -124,37 +141,147 @@ void writeRegister(uint16_t address, uint8_t value) {
   }
 }
 
-void process(uint32_t count) {
-  PokeyState s = state;
-  int32_t position = sample_position;
-  const int32_t wrap = Region::pokey_sample_count;
-  uint32_t remaining = count;
-  while (remaining > 0) {
-    // The nearest event: channels win ties, a later channel over an earlier
-    // one; the sample goes only when it is strictly first.
-    uint32_t m = s.sample_counter >> 8;
-    int event = -1;
-    for (int k = 0; k < POKEY_CHANNELS; ++k) {
-      if (s.channel_count[k] <= m) {
-        m = s.channel_count[k];
-        event = k;
-      }
+// Moves the chip to its nearest event; returns the channel whose event came
+// (channels win ties, a later channel over an earlier one), or -1 when the
+// sample is strictly first and due now.
+inline int advanceToNextEvent(PokeyState& s) {
+  uint32_t m = s.sample_counter >> 8;
+  int event = -1;
+  for (int k = 0; k < POKEY_CHANNELS; ++k) {
+    if (s.channel_count[k] <= m) {
+      m = s.channel_count[k];
+      event = k;
     }
-    for (uint32_t& channel_count : s.channel_count) channel_count -= m;
-    s.sample_counter -= m << 8;
-    s.elapsed_clocks += m;
-
-    if (event >= 0) {
-      channelEvent(s, event);
-      continue;
-    }
-    const uint32_t sum = s.channel_level[0] + s.channel_level[1] + s.channel_level[2] + s.channel_level[3];
-    samples[position] = uint8_t(4 * sum + 8);
-    if (++position >= wrap) position = 0;
-    s.sample_counter += uint32_t(s.sample_period);
-    --remaining;
   }
-  state = s;
+  for (uint32_t& channel_count : s.channel_count) channel_count -= m;
+  s.sample_counter -= m << 8;
+  s.elapsed_clocks += m;
+  return event;
+}
+
+inline uint32_t takeSample(PokeyState& s) {
+  s.sample_counter += uint32_t(s.sample_period);
+  return s.channel_level[0] + s.channel_level[1] + s.channel_level[2] + s.channel_level[3];
+}
+
+// Runs the chip's events up to its next sample; returns the channels' sum there.
+inline uint32_t nextSample(PokeyState& s) {
+  for (int event; (event = advanceToNextEvent(s)) >= 0;) channelEvent(s, event);
+  return takeSample(s);
+}
+
+// RANDOM: eight successive bits of the polynomial counter, the upper byte of
+// its shift register; all ones while the chip is held in initialisation.
+uint8_t randomByte(const PokeyState& s, uint32_t clocksAhead) {
+  if (!(s.skctl & 0x03)) return 0xFF;
+  const uint32_t length = uint32_t(s.noise_length);
+  const uint8_t* noise = noiseFor(s);
+  uint32_t index = (uint32_t(s.noise_index) + s.elapsed_clocks + clocksAhead) % length;
+  uint8_t value = 0;
+  for (int bit = 0; bit < 8; ++bit, index = index + 1 == length ? 0 : index + 1) value |= uint8_t(noise[index] << bit);
+  return value;
+}
+
+}  // namespace
+
+const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE] = noiseTables().poly17;
+const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE] = noiseTables().poly9;
+
+void reset() {
+  for (PokeyState& chip : chips) {
+    chip = PokeyState{};
+    chip.sample_period = Region::state.pokey_sample_period;  // the chip clock of the console's system
+  }
+  chip_count = 1;
+}
+
+void setChipCount(int count) { chip_count = count >= 2 ? 2 : 1; }
+
+int chipCount() { return chip_count; }
+
+void clearSamples() { samples.fill(0); }
+
+void write(int chip, uint8_t offset, uint8_t value) {
+  if (chip < 0 || chip >= POKEY_MAX_CHIPS) return;
+  PokeyState& s = chips[chip];
+  offset &= 0x0F;
+  uint8_t updated = 0;  // bit k: channel k's period and level are recomputed
+  if (offset == AUDCTL_OFFSET) {
+    s.audctl = value;
+    s.noise_length = (value & NOISE_9_BIT) ? POKEY_NOISE9_TABLE_SIZE : POKEY_NOISE_TABLE_SIZE;
+    s.noise_index %= s.noise_length;
+    s.base_multiplier = (value & BASE_15KHZ) ? 114 : 28;
+    updated = 0x0F;
+  } else if (offset == IRQEN_OFFSET) {
+    s.irqen = value;
+    // Clearing an enable bit clears its request.
+    s.irqst |= uint8_t(~value);
+    updated = 0x0F;
+  } else if (offset == SKCTL_OFFSET) {
+    s.skctl = value;
+    return;
+  } else if (offset > AUDCTL_OFFSET) {
+    return;  // STIMER, SKRES, POTGO, SEROUT: nothing here depends on them
+  } else if (offset & 1) {
+    s.audc[offset >> 1] = value;
+    updated = uint8_t(1 << (offset >> 1));
+  } else {
+    const int k = offset >> 1;
+    s.audf[k] = value;
+    updated = uint8_t(1 << k);
+    // The low half of a joined pair changes the upper channel's divider too.
+    if (k == 0 && (s.audctl & JOIN_1_2)) updated |= 0x02;
+    if (k == 2 && (s.audctl & JOIN_3_4)) updated |= 0x08;
+  }
+  updateChannels(s, updated);
+}
+
+uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead) {
+  if (chip < 0 || chip >= POKEY_MAX_CHIPS) return IDLE;
+  const PokeyState& s = chips[chip];
+  offset &= 0x0F;
+  if (offset < AUDCTL_OFFSET) return POT_IDLE;
+  switch (offset) {
+    case RANDOM_OFFSET: return randomByte(s, clocksAhead);
+    case IRQEN_OFFSET: return s.irqst;
+    default: return IDLE;  // ALLPOT, KBCODE, SERIN, SKSTAT and the two unused addresses
+  }
+}
+
+void writeRegister(uint16_t address, uint8_t value) {
+  if (address < FIRST_REGISTER || address > FIRST_REGISTER + 0x0F) return;
+  write(0, uint8_t(address - FIRST_REGISTER), value);
+}
+
+bool irqPending() {
+  for (int chip = 0; chip < chip_count; ++chip)
+    if (uint8_t(~chips[chip].irqst) & chips[chip].irqen) return true;
+  return false;
+}
+
+void process(uint32_t count) {
+  int32_t position = sample_position;
+  const int32_t wrap = Region::state.pokey_sample_count;
+  if (chip_count == 1) {
+    PokeyState s = state;
+    while (count > 0) {
+      const int event = advanceToNextEvent(s);
+      if (event >= 0) {
+        channelEvent(s, event);
+        continue;
+      }
+      samples[position] = uint8_t(4 * takeSample(s) + 8);
+      if (++position >= wrap) position = 0;
+      --count;
+    }
+    state = s;
+  } else {
+    for (; count > 0; --count) {
+      const uint32_t sum = nextSample(chips[0]) + nextSample(chips[1]);
+      samples[position] = uint8_t(2 * sum + 8);
+      if (++position >= wrap) position = 0;
+    }
+  }
   sample_position = position;
 }
 

@@ -1,15 +1,19 @@
-// Pokey: the four extra sound channels of cartridges that carry one at 0x4000.
-// Divide-by-N counters run from the 1.79 MHz chip clock (directly or through a
-// 64 kHz or 15 kHz base), optionally joined in pairs; their events toggle a
-// channel's output or sample a 4-bit, 5-bit-gated, 9-bit or 17-bit noise source.
-// Time advances event by event, not clock by clock.
+// Pokey: the four extra sound channels of cartridges that carry the chip,
+// one or two of them. Divide-by-N counters run from the 1.79 MHz chip clock
+// (directly or through a 64 kHz or 15 kHz base), optionally joined in pairs;
+// their events toggle a channel's output or sample a 4-bit, 5-bit-gated,
+// 9-bit or 17-bit polynomial. Time advances event by event, not clock by clock.
+// Reads give what the chip returns: RANDOM from the polynomial counters, the
+// interrupt status of the timers, and idle values for the unused pins.
 #pragma once
 #include <cstdint>
 
 #include "SampleBuffer.h"
 
 constexpr int POKEY_CHANNELS = 4;
-constexpr int POKEY_NOISE_TABLE_SIZE = 131071;
+constexpr int POKEY_MAX_CHIPS = 2;
+constexpr int POKEY_NOISE_TABLE_SIZE = 131071;  // one period of the 17-bit polynomial
+constexpr int POKEY_NOISE9_TABLE_SIZE = 511;    // one period of the 9-bit polynomial
 // Period and count of a channel whose level is constant: it produces no event
 // for more than 20 minutes of chip time.
 constexpr uint32_t POKEY_FROZEN_PERIOD = 2147483647u;
@@ -18,6 +22,9 @@ struct PokeyState {
   uint8_t audf[POKEY_CHANNELS] = {};  // AUDF1-AUDF4 as last written
   uint8_t audc[POKEY_CHANNELS] = {};  // AUDC1-AUDC4
   uint8_t audctl = 0;
+  uint8_t skctl = 3;   // bits 1-0 clear: the chip is held in its initialisation state
+  uint8_t irqen = 0;   // timer interrupts enabled: bit 0 timer 1, bit 1 timer 2, bit 2 timer 4
+  uint8_t irqst = 0xFF;  // a bit reads 0 while its interrupt is pending
   int32_t base_multiplier = 28;  // chip clocks per step of a base-clocked divider: 28 or 114
   int32_t noise_length = 131071;  // 131071, or 511 in 9-bit mode
   uint32_t channel_period[POKEY_CHANNELS] = {POKEY_FROZEN_PERIOD, POKEY_FROZEN_PERIOD,
@@ -35,22 +42,45 @@ struct PokeyState {
 
 namespace Pokey {
 
+// Register offsets from the chip's base address.
+constexpr uint8_t AUDCTL_OFFSET = 0x08;  // write AUDCTL, read ALLPOT
+constexpr uint8_t STIMER_OFFSET = 0x09;  // write STIMER, read KBCODE
+constexpr uint8_t RANDOM_OFFSET = 0x0A;  // write SKRES, read RANDOM
+constexpr uint8_t IRQEN_OFFSET = 0x0E;   // write IRQEN, read IRQST
+constexpr uint8_t SKCTL_OFFSET = 0x0F;   // write SKCTL, read SKSTAT
+
+// The classic location's addresses, as the older interface takes them.
 constexpr uint16_t FIRST_REGISTER = 0x4000;  // AUDF1, AUDC1, ... AUDF4, AUDC4
 constexpr uint16_t AUDCTL = 0x4008;
 
-extern PokeyState state;
-extern uint8_t noise_table[POKEY_NOISE_TABLE_SIZE];  // each 0 or 1
+// chips[0] is the first POKEY (0x4000, 0x0450 or 0x0800), chips[1] the one at
+// 0x0440 beside a POKEY at 0x0450. state is chips[0].
+extern PokeyState chips[POKEY_MAX_CHIPS];
+extern PokeyState& state;
+extern const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE];    // 17-bit polynomial output, each 0 or 1
+extern const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE];  // 9-bit polynomial output
 extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::pokey_sample_count; reset leaves it
+extern int32_t sample_position;  // wraps at Region::state.pokey_sample_count; reset leaves it
 
-// Restores the power-on state and refills the noise table from rand().
+// Restores the power-on state of both chips; one chip sounds until setChipCount says two.
 void reset();
+void setChipCount(int count);
+int chipCount();
 void clearSamples();
 
-// Takes a write to 0x4000-0x4008; other addresses are ignored.
+// A write to register offset & 0x0F of chip `chip`.
+void write(int chip, uint8_t offset, uint8_t value);
+// A read of register offset & 0x0F; clocksAhead is the chip time since the
+// last process call, so RANDOM moves on within a line.
+uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead = 0);
+// Takes a write to 0x4000-0x400F for the first chip; other addresses are ignored.
 void writeRegister(uint16_t address, uint8_t value);
 
-// Appends count samples of 4 x (sum of the channel levels) + 8.
+// True while an enabled timer interrupt of any sounding chip is pending.
+bool irqPending();
+
+// Appends count samples: one chip gives 4 x (sum of its channel levels) + 8,
+// two give 2 x (sum of all eight) + 8, so the pair never clips.
 void process(uint32_t count);
 
 }  // namespace Pokey

@@ -1,5 +1,6 @@
-// Region: the television timing the machine runs to (one parameter set, the
-// 60 Hz one) and the 256-colour palette.
+// Region: the television system the console runs to (NTSC or PAL): which
+// lines Maria fetches and shows, the lines and frames, the sound chips'
+// samples a frame and clock, and the 256-colour palette.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,23 +9,44 @@ struct ScreenWindow {
   uint32_t left, top, right, bottom;  // inclusive
 };
 
+// The values CartridgeInfo.region and save states store.
+enum class TvSystem : uint8_t { Ntsc = 0, Pal = 1 };
+
+// A game's "Region" setting: the cartridge's own system, or one forced.
+enum class RegionChoice : uint8_t { Auto = 0, Ntsc = 1, Pal = 2 };
+
 namespace Region {
 
 constexpr uint32_t PALETTE_BYTES = 768;
 
-extern ScreenWindow dma_window;      // lines Maria works on
-extern ScreenWindow picture_window;  // lines whose pixels are stored and shown
-extern uint16_t frames_per_second;
-extern uint16_t lines_per_frame;
-extern int32_t tia_sample_count;
-extern int32_t pokey_sample_count;
-extern uint8_t active_palette[PALETTE_BYTES];  // red, green, blue per colour value
-extern std::string palette_file_name;
+struct State {
+  TvSystem system = TvSystem::Ntsc;
+  ScreenWindow dma_window = {0, 16, 319, 258};      // lines Maria fetches on; MSTAT is clear on them
+  ScreenWindow picture_window = {0, 26, 319, 249};  // lines shown
+  uint16_t frames_per_second = 60;
+  uint16_t lines_per_frame = 262;
+  int32_t tia_sample_count = 524;       // samples a frame, two a line
+  int32_t pokey_sample_count = 524;
+  int32_t pokey_sample_period = 14554;  // POKEY clocks per sample, 24.8 fixed point
+  uint8_t active_palette[PALETTE_BYTES] = {};  // red, green, blue per colour value
+  std::string palette_file_name;               // the last palette file read; reset keeps it
+};
 
-extern const uint8_t default_palette[PALETTE_BYTES];
+extern State state;
 
-// Installs the 60 Hz values and the default palette; palette_file_name stays.
-void reset();
+extern const uint8_t default_palette[PALETTE_BYTES];  // the NTSC console's colours
+extern const uint8_t pal_palette[PALETTE_BYTES];
+
+// The system a cartridge runs on: the choice when one is forced, else the
+// cartridge's region byte (bit 0 set is PAL, as in the header's TV byte).
+TvSystem systemFor(RegionChoice choice, uint8_t cartridgeRegion);
+
+// Installs the system's timing and built-in palette; palette_file_name stays.
+void reset(TvSystem system = TvSystem::Ntsc);
+
+// Sound samples a second the front end plays: a frame's samples at the frame rate.
+uint32_t audioSampleRate();
+
 // Copies PALETTE_BYTES bytes into active_palette.
 void setPalette(const uint8_t* palette);
 // Reads the first 768 bytes of a file into active_palette; false if the name is

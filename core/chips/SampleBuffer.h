@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-constexpr int SAMPLE_BUFFER_SIZE = 624;  // room for 312 lines of 2 samples
-constexpr int SAMPLES_PER_FRAME = 524;   // 262 lines of 2 samples
+constexpr int SAMPLE_BUFFER_SIZE = 626;  // room for a PAL frame: 313 lines of 2 samples
+constexpr int SAMPLES_PER_FRAME = 524;   // an NTSC frame: 262 lines of 2 samples
 
 using SampleBuffer = std::array<uint8_t, SAMPLE_BUFFER_SIZE>;

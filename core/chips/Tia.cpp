@@ -1,10 +1,13 @@
 #include "Tia.h"
 
+#include "Ports.h"
 #include "Region.h"
+#include "Riot.h"
 
 namespace Tia {
 
 TiaState state;
+TiaInputs inputs;
 SampleBuffer samples;
 int32_t sample_position = 0;
 
@@ -105,7 +108,48 @@ inline void clockChannel(TiaChannel& c) {
   c.divider_count = c.divider_max;
 }
 
+constexpr uint8_t VBLANK_DUMP = 0x80;
+constexpr uint8_t VBLANK_LATCH = 0x40;
+
+// Pin 6 as the TIA sees it: held high by the console in two-button mode.
+bool triggerLine(int port) { return Riot::twoButtonMode(port) || Ports::trigger(port); }
+
+uint8_t inputLevel(uint16_t address, bool armLatch) {
+  const int index = address - INPT0;
+  if (index < 4) {
+    if (inputs.vblank & VBLANK_DUMP) return 0x00;
+    return (Ports::pots(index >> 1) >> (index & 1)) & 1 ? 0x80 : 0x00;
+  }
+  const int port = index - 4;
+  bool high = triggerLine(port);
+  if (inputs.vblank & VBLANK_LATCH) {
+    high = high && !inputs.latched_low[port];
+    if (!high && armLatch) inputs.latched_low[port] = true;
+  }
+  return high ? 0x80 : 0x00;
+}
+
 }  // namespace
+
+void writeVblank(uint8_t value) {
+  if ((inputs.vblank & VBLANK_DUMP) && !(value & VBLANK_DUMP)) inputs.released_at = Ports::now();
+  if (!(value & VBLANK_LATCH)) inputs.latched_low[0] = inputs.latched_low[1] = false;
+  inputs.vblank = value;
+}
+
+bool potsDumped() { return (inputs.vblank & VBLANK_DUMP) != 0; }
+
+uint8_t readInput(uint16_t address) {
+  if (address < INPT0 || address > INPT5) return 0;
+  return inputLevel(address, true);
+}
+
+uint8_t peekInput(uint16_t address) {
+  if (address < INPT0 || address > INPT5) return 0;
+  return inputLevel(address, false);
+}
+
+void resetInputs() { inputs = TiaInputs{}; }
 
 void reset() {
   state = TiaState{};
@@ -143,7 +187,7 @@ void process(uint32_t count) {
   TiaChannel channel0 = state.channel[0];
   TiaChannel channel1 = state.channel[1];
   int32_t position = sample_position;
-  const int32_t wrap = Region::tia_sample_count;
+  const int32_t wrap = Region::state.tia_sample_count;
   for (uint32_t i = 0; i < count; ++i) {
     clockChannel(channel0);
     clockChannel(channel1);

@@ -23,6 +23,14 @@ struct TiaState {
   TiaChannel channel[2];
 };
 
+// The input side: pot inputs INPT0-INPT3 (pins 5 and 9 of both ports) and
+// trigger inputs INPT4-INPT5 (pin 6), controlled by VBLANK's bits 7 and 6.
+struct TiaInputs {
+  uint8_t vblank = 0;        // last VBLANK write: bit 7 grounds the pot inputs, bit 6 latches the triggers
+  uint64_t released_at = 0;  // Ports::now() when bit 7 was last cleared: the pots charge from there
+  bool latched_low[2] = {false, false};  // a trigger read low while the latch was on
+};
+
 namespace Tia {
 
 // Register addresses on the bus (write-only).
@@ -33,9 +41,15 @@ constexpr uint16_t AUDF1 = 0x18;
 constexpr uint16_t AUDV0 = 0x19;
 constexpr uint16_t AUDV1 = 0x1A;
 
+// Input register addresses on the bus.
+constexpr uint16_t VBLANK = 0x01;
+constexpr uint16_t INPT0 = 0x08;
+constexpr uint16_t INPT5 = 0x0D;
+
 extern TiaState state;
+extern TiaInputs inputs;
 extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::tia_sample_count
+extern int32_t sample_position;  // wraps at Region::state.tia_sample_count
 
 // Zeroes both channels, the sample position and the samples.
 void reset();
@@ -43,6 +57,15 @@ void clearSamples();
 
 // Takes a write to AUDC0-AUDV1; other addresses are ignored.
 void writeRegister(uint16_t address, uint8_t value);
+
+// A processor write to VBLANK (0x01, which INPTCTRL also takes while unlocked).
+void writeVblank(uint8_t value);
+bool potsDumped();
+// Bit 7 of INPT0-INPT5 (0x08-0x0D) as the ports' devices set it now; the
+// other bits read 0. readInput is the processor's read and arms the latch.
+uint8_t readInput(uint16_t address);
+uint8_t peekInput(uint16_t address);
+void resetInputs();
 
 // Appends count samples, each the sum of both channels' output levels (0 to 120).
 void process(uint32_t count);

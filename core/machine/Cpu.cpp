@@ -12,12 +12,12 @@ CpuRegisters registers;
 
 namespace {
 
-// Working values of the instruction being executed; not part of a save state.
-struct Work {
-  uint8_t opcode = 0;              // the opcode byte just fetched
-  uint16_t effective_address = 0;  // formed by the addressing mode
+// What the processor holds besides its registers.
+struct State {
+  bool halted = false;         // a halting opcode ran; only a reset releases the chip
+  BusTrace* trace = nullptr;   // where the tracing bus records, during executeInstructionTraced
 };
-Work work;
+State state;
 
 enum Mode : uint8_t { IMP, ACC, IMM, ZPG, ZPX, ZPY, ABS, ABX, ABY, IZX, IZY, REL, IND };
 
@@ -26,13 +26,23 @@ constexpr uint8_t OPERAND_BYTES[] = {0, 0, 1, 1, 1, 1, 2, 2, 2, 1, 1, 1, 2};
 
 // What the shared handler does around an instruction's step, which works on
 // one byte `v`:
-//   READ    v is the operand read from the effective address (indexed modes
-//           pay a cycle for a page crossing);
-//   WRITE   the step sets v, which is written to the effective address;
-//   MODIFY  v is read, changed and written back (A itself in accumulator mode);
-//   BRANCH  the step sets v non-zero to branch to the effective address;
-//   NONE    no memory operand: registers, stack, jumps.
-enum Access : uint8_t { READ, WRITE, MODIFY, BRANCH, NONE };
+//   READ        v is the operand read from the effective address;
+//   WRITE       the step sets v, which is written to the effective address;
+//   MODIFY      v is read, written back unchanged, changed and written again
+//               (A itself in accumulator mode);
+//   IGNORE      the address is formed and nothing is read there but the
+//               dummy read of an indexed form, before its carry;
+//   STORE_HIGH  as WRITE, but v is ANDed with the base address's high byte
+//               + 1, and a page crossing sends the write to the page v names;
+//   BRANCH      the step sets v non-zero to branch to the effective address;
+//   IMPLIED     registers only; the chip reads the next byte and drops it;
+//   PUSH, PULL  the step gives the byte pushed, or takes the byte pulled;
+//   the rest    the whole instruction is the handler's own: JMP, JSR, RTS,
+//               RTI, BRK and the halt.
+enum Access : uint8_t {
+  READ, WRITE, MODIFY, IGNORE, STORE_HIGH, BRANCH, IMPLIED, PUSH, PULL,
+  JUMP, CALL, RETURN, RETURN_FROM_INTERRUPT, BREAK, HALT
+};
 
 using Step = void (*)(uint8_t& v);
 
@@ -42,7 +52,79 @@ struct Instruction {
   Step step;
 };
 
-// Flag and stack helpers shared by the instruction steps.
+// --- The bus as the instructions see it --------------------------------------
+//
+// Every cycle of the chip reads or writes. Some reads only fill a cycle: the
+// byte after a one-byte opcode, the stack before a pull, a zero-page base
+// before its index is added, the next opcode while a branch is taken. They
+// land on program bytes, the stack and page zero, where no read has a side
+// effect, so the console's bus skips them (idle). The dummy read at the
+// not-yet-carried address of an indexed operand can fall anywhere, so it
+// goes to the bus (dummyRead) like the double write of read-modify-write.
+
+struct ConsoleBus {
+  static uint8_t read(uint16_t address) { return Memory::read(address); }
+  static void write(uint16_t address, uint8_t value) { Memory::write(address, value); }
+  static void dummyRead(uint16_t address) { Memory::read(address); }
+  static void idle(uint16_t) {}
+  // Vectors come straight from the array: they lie in ROM.
+  static uint8_t vector(uint16_t address) { return Memory::base()[address]; }
+};
+
+// The same accesses with the same effects, each recorded as a bus cycle.
+struct TracingBus {
+  static void record(uint16_t address, uint8_t value, bool write) {
+    BusTrace& trace = *state.trace;
+    if (trace.count < std::size(trace.cycles)) trace.cycles[trace.count++] = {address, value, write};
+  }
+  static uint8_t read(uint16_t address) {
+    const uint8_t value = Memory::read(address);
+    record(address, value, false);
+    return value;
+  }
+  static void write(uint16_t address, uint8_t value) {
+    Memory::write(address, value);
+    record(address, value, true);
+  }
+  static void dummyRead(uint16_t address) { read(address); }
+  static void idle(uint16_t address) { record(address, Memory::base()[address], false); }
+  static uint8_t vector(uint16_t address) {
+    const uint8_t value = Memory::base()[address];
+    record(address, value, false);
+    return value;
+  }
+};
+
+template <class Bus>
+inline uint8_t fetch() {
+  return Bus::read(registers.pc++);
+}
+
+template <class Bus>
+inline uint16_t fetchWord() {
+  const uint8_t low = fetch<Bus>();
+  const uint8_t high = fetch<Bus>();
+  return uint16_t(high << 8 | low);
+}
+
+// The stack page goes through the bus, so pushes take part in its mirror.
+template <class Bus>
+inline void push(uint8_t v) {
+  Bus::write(uint16_t(0x0100 | registers.s--), v);
+}
+
+template <class Bus>
+inline uint8_t pull() {
+  return Bus::read(uint16_t(0x0100 | ++registers.s));
+}
+
+// The cycle before a pull, spent reading the top of the stack.
+template <class Bus>
+inline void idleAtStack() {
+  Bus::idle(uint16_t(0x0100 | registers.s));
+}
+
+// --- Flags and arithmetic -----------------------------------------------------
 
 inline void setFlag(uint8_t flag, bool on) {
   registers.p = on ? uint8_t(registers.p | flag) : uint8_t(registers.p & ~flag);
@@ -52,86 +134,105 @@ inline void setNZ(uint8_t v) {
   registers.p = uint8_t((registers.p & ~(FLAG_N | FLAG_Z)) | (v & FLAG_N) | (v ? 0 : FLAG_Z));
 }
 
-// The stack page goes through the bus, so pushes take part in its mirror.
-inline void push(uint8_t v) { Memory::write(uint16_t(0x0100 + registers.s--), v); }
-inline uint8_t pull() { return Memory::read(uint16_t(0x0100 + ++registers.s)); }
-
-inline void pushWord(uint16_t v) {
-  push(uint8_t(v >> 8));
-  push(uint8_t(v));
-}
-
-inline uint16_t pullWord() {
-  uint8_t low = pull();
-  uint8_t high = pull();
-  return uint16_t(high << 8 | low);
-}
-
-inline uint16_t vector(uint16_t address) {
-  const uint8_t* memory = Memory::base();
-  return uint16_t(memory[address] | memory[address + 1] << 8);
-}
-
 inline void compare(uint8_t reg, uint8_t m) {
   setFlag(FLAG_C, reg >= m);
   setNZ(uint8_t(reg - m));
 }
 
+// ADC. In decimal mode the chip corrects each digit as it goes, invalid
+// digits included: Z comes from the binary sum, N and V from the sum before
+// the high digit's correction, C after it.
 void add(uint8_t m) {
   const unsigned a = registers.a, carry = registers.p & FLAG_C;
+  const unsigned binary = a + m + carry;
   if (!(registers.p & FLAG_D)) {
-    const unsigned sum = a + m + carry;
-    setFlag(FLAG_C, sum > 0xFF);
-    setFlag(FLAG_V, (sum ^ a) & ~(m ^ a) & 0x80);
-    setNZ(registers.a = uint8_t(sum));
+    setFlag(FLAG_C, binary > 0xFF);
+    setFlag(FLAG_V, (binary ^ a) & (binary ^ m) & 0x80);
+    setNZ(registers.a = uint8_t(binary));
     return;
   }
-  unsigned low = (a & 0x0F) + (m & 0x0F) + carry, high = (a >> 4) + (m >> 4);
-  if (low > 9) {
-    low += 6;
-    high += 1;
-  }
-  // This processor takes Z from the unreduced sum, and N and V from the high
-  // digit before its correction.
-  setFlag(FLAG_Z, a + m + carry == 0);
-  setFlag(FLAG_N, high & 0x08);
-  setFlag(FLAG_V, ~(a ^ m) & ((high << 4) ^ a) & 0x80);
-  if (high > 9) high += 6;
-  setFlag(FLAG_C, high > 0x0F);
-  registers.a = uint8_t(high << 4 | (low & 0x0F));
+  unsigned low = (a & 0x0F) + (m & 0x0F) + carry;
+  if (low >= 0x0A) low = ((low + 0x06) & 0x0F) + 0x10;
+  unsigned sum = (a & 0xF0) + (m & 0xF0) + low;
+  setFlag(FLAG_Z, uint8_t(binary) == 0);
+  setFlag(FLAG_N, sum & 0x80);
+  setFlag(FLAG_V, (sum ^ a) & (sum ^ m) & 0x80);
+  if (sum >= 0xA0) sum += 0x60;
+  setFlag(FLAG_C, sum >= 0x100);
+  registers.a = uint8_t(sum);
 }
 
+// SBC. Its flags are those of the binary difference in both modes; decimal
+// mode only corrects the digits of A.
 void subtract(uint8_t m) {
-  const unsigned a = registers.a, borrow = (registers.p & FLAG_C) ? 0 : 1;
-  const unsigned difference = (a - m - borrow) & 0xFFFF;
-  // The flags are those of the binary difference in both modes.
-  setFlag(FLAG_C, (difference >> 8) == 0);
-  setFlag(FLAG_V, (difference ^ a) & (m ^ a) & 0x80);
-  setNZ(uint8_t(difference));
+  const int a = registers.a, carry = registers.p & FLAG_C;
+  const int binary = a - m - (1 - carry);
+  setFlag(FLAG_C, binary >= 0);
+  setFlag(FLAG_V, (a ^ m) & (a ^ binary) & 0x80);
+  setNZ(uint8_t(binary));
   if (!(registers.p & FLAG_D)) {
-    registers.a = uint8_t(difference);
+    registers.a = uint8_t(binary);
     return;
   }
-  unsigned low = ((a & 0x0F) - (m & 0x0F) - borrow) & 0xFFFF, high = ((a >> 4) - (m >> 4)) & 0xFFFF;
-  if (low > 9) {  // unsigned: every negative digit counts
-    low = (low - 6) & 0xFFFF;
-    high = (high - 1) & 0xFFFF;
+  int low = (a & 0x0F) - (m & 0x0F) + carry - 1;
+  if (low < 0) low = ((low - 0x06) & 0x0F) - 0x10;
+  int difference = (a & 0xF0) - (m & 0xF0) + low;
+  if (difference < 0) difference -= 0x60;
+  registers.a = uint8_t(difference);
+}
+
+// ARR: AND, then ROR A through the adder, which in decimal mode corrects the
+// digits of the shifted value and takes C from the high digit.
+void andRotateRight(uint8_t m) {
+  const uint8_t t = registers.a & m;
+  const uint8_t carry = registers.p & FLAG_C;
+  uint8_t result = uint8_t(t >> 1 | carry << 7);
+  if (!(registers.p & FLAG_D)) {
+    setNZ(result);
+    setFlag(FLAG_C, result & 0x40);
+    setFlag(FLAG_V, (result ^ (result << 1)) & 0x40);  // bit 6 xor bit 5
+    registers.a = result;
+    return;
   }
-  if (high > 9) high -= 6;
-  registers.a = uint8_t(high << 4 | (low & 0x0F));
+  setFlag(FLAG_N, carry);
+  setFlag(FLAG_Z, result == 0);
+  setFlag(FLAG_V, (t ^ result) & 0x40);
+  const unsigned low = t & 0x0F, high = t >> 4;
+  if (low + (low & 1) > 5) result = uint8_t((result & 0xF0) | ((result + 0x06) & 0x0F));
+  const bool high_carry = high + (high & 1) > 5;
+  setFlag(FLAG_C, high_carry);
+  if (high_carry) result = uint8_t(result + 0x60);
+  registers.a = result;
 }
 
-void brk() {
-  registers.pc++;  // the byte after BRK is skipped: the return address is BRK + 2
-  registers.p |= FLAG_B;
-  pushWord(registers.pc);
-  push(registers.p);
-  registers.p |= FLAG_I;
-  registers.pc = vector(BREAK_VECTOR);
+inline void shiftLeft(uint8_t& v) {
+  setFlag(FLAG_C, v & 0x80);
+  v = uint8_t(v << 1);
 }
 
-// The 56 instructions of the NMOS 6502; each step serves every addressing
-// mode of its instruction.
+inline void shiftRight(uint8_t& v) {
+  setFlag(FLAG_C, v & 0x01);
+  v >>= 1;
+}
+
+inline void rotateLeft(uint8_t& v) {
+  const uint8_t carry = registers.p & FLAG_C;
+  setFlag(FLAG_C, v & 0x80);
+  v = uint8_t(v << 1 | carry);
+}
+
+inline void rotateRight(uint8_t& v) {
+  const uint8_t carry = registers.p & FLAG_C;
+  setFlag(FLAG_C, v & 0x01);
+  v = uint8_t(v >> 1 | carry << 7);
+}
+
+// The magic constant of ANE and LXA: the bits of A that the chip's bus
+// conflict lets through, the usual model's value.
+constexpr uint8_t ANE_CONSTANT = 0xEE;
+
+// --- The instructions ---------------------------------------------------------
+// Each step serves every addressing mode of its instruction.
 // clang-format off
 constexpr Instruction LDA = {"LDA", READ, [](uint8_t& m) { setNZ(registers.a = m); }};
 constexpr Instruction LDX = {"LDX", READ, [](uint8_t& m) { setNZ(registers.x = m); }};
@@ -140,16 +241,16 @@ constexpr Instruction STA = {"STA", WRITE, [](uint8_t& v) { v = registers.a; }};
 constexpr Instruction STX = {"STX", WRITE, [](uint8_t& v) { v = registers.x; }};
 constexpr Instruction STY = {"STY", WRITE, [](uint8_t& v) { v = registers.y; }};
 
-constexpr Instruction TAX = {"TAX", NONE, [](uint8_t&) { setNZ(registers.x = registers.a); }};
-constexpr Instruction TAY = {"TAY", NONE, [](uint8_t&) { setNZ(registers.y = registers.a); }};
-constexpr Instruction TXA = {"TXA", NONE, [](uint8_t&) { setNZ(registers.a = registers.x); }};
-constexpr Instruction TYA = {"TYA", NONE, [](uint8_t&) { setNZ(registers.a = registers.y); }};
-constexpr Instruction TSX = {"TSX", NONE, [](uint8_t&) { setNZ(registers.x = registers.s); }};
-constexpr Instruction TXS = {"TXS", NONE, [](uint8_t&) { registers.s = registers.x; }};
-constexpr Instruction INX = {"INX", NONE, [](uint8_t&) { setNZ(++registers.x); }};
-constexpr Instruction INY = {"INY", NONE, [](uint8_t&) { setNZ(++registers.y); }};
-constexpr Instruction DEX = {"DEX", NONE, [](uint8_t&) { setNZ(--registers.x); }};
-constexpr Instruction DEY = {"DEY", NONE, [](uint8_t&) { setNZ(--registers.y); }};
+constexpr Instruction TAX = {"TAX", IMPLIED, [](uint8_t&) { setNZ(registers.x = registers.a); }};
+constexpr Instruction TAY = {"TAY", IMPLIED, [](uint8_t&) { setNZ(registers.y = registers.a); }};
+constexpr Instruction TXA = {"TXA", IMPLIED, [](uint8_t&) { setNZ(registers.a = registers.x); }};
+constexpr Instruction TYA = {"TYA", IMPLIED, [](uint8_t&) { setNZ(registers.a = registers.y); }};
+constexpr Instruction TSX = {"TSX", IMPLIED, [](uint8_t&) { setNZ(registers.x = registers.s); }};
+constexpr Instruction TXS = {"TXS", IMPLIED, [](uint8_t&) { registers.s = registers.x; }};
+constexpr Instruction INX = {"INX", IMPLIED, [](uint8_t&) { setNZ(++registers.x); }};
+constexpr Instruction INY = {"INY", IMPLIED, [](uint8_t&) { setNZ(++registers.y); }};
+constexpr Instruction DEX = {"DEX", IMPLIED, [](uint8_t&) { setNZ(--registers.x); }};
+constexpr Instruction DEY = {"DEY", IMPLIED, [](uint8_t&) { setNZ(--registers.y); }};
 
 constexpr Instruction ORA = {"ORA", READ, [](uint8_t& m) { setNZ(registers.a |= m); }};
 constexpr Instruction AND = {"AND", READ, [](uint8_t& m) { setNZ(registers.a &= m); }};
@@ -166,27 +267,22 @@ constexpr Instruction BIT = {"BIT", READ, [](uint8_t& m) {
 
 constexpr Instruction INC = {"INC", MODIFY, [](uint8_t& v) { setNZ(++v); }};
 constexpr Instruction DEC = {"DEC", MODIFY, [](uint8_t& v) { setNZ(--v); }};
-constexpr Instruction ASL = {"ASL", MODIFY, [](uint8_t& v) { setFlag(FLAG_C, v & 0x80); setNZ(v <<= 1); }};
-constexpr Instruction LSR = {"LSR", MODIFY, [](uint8_t& v) { setFlag(FLAG_C, v & 0x01); setNZ(v >>= 1); }};
-constexpr Instruction ROL = {"ROL", MODIFY, [](uint8_t& v) {
-  uint8_t carry = registers.p & FLAG_C; setFlag(FLAG_C, v & 0x80); setNZ(v = uint8_t(v << 1 | carry));
-}};
-constexpr Instruction ROR = {"ROR", MODIFY, [](uint8_t& v) {
-  uint8_t carry = registers.p & FLAG_C; setFlag(FLAG_C, v & 0x01); setNZ(v = uint8_t(v >> 1 | carry << 7));
-}};
+constexpr Instruction ASL = {"ASL", MODIFY, [](uint8_t& v) { shiftLeft(v); setNZ(v); }};
+constexpr Instruction LSR = {"LSR", MODIFY, [](uint8_t& v) { shiftRight(v); setNZ(v); }};
+constexpr Instruction ROL = {"ROL", MODIFY, [](uint8_t& v) { rotateLeft(v); setNZ(v); }};
+constexpr Instruction ROR = {"ROR", MODIFY, [](uint8_t& v) { rotateRight(v); setNZ(v); }};
 
-constexpr Instruction PHA = {"PHA", NONE, [](uint8_t&) { push(registers.a); }};
-constexpr Instruction PHP = {"PHP", NONE, [](uint8_t&) { push(registers.p); }};  // B, bit 5 as they are
-constexpr Instruction PLA = {"PLA", NONE, [](uint8_t&) { setNZ(registers.a = pull()); }};
-constexpr Instruction PLP = {"PLP", NONE, [](uint8_t&) { registers.p = pull(); }};  // all 8 bits
+// PHP and BRK push P with bits 4 and 5 set; PLP and RTI drop them.
+constexpr Instruction PHA = {"PHA", PUSH, [](uint8_t& v) { v = registers.a; }};
+constexpr Instruction PHP = {"PHP", PUSH, [](uint8_t& v) { v = registers.p | FLAG_B | FLAG_UNUSED; }};
+constexpr Instruction PLA = {"PLA", PULL, [](uint8_t& v) { setNZ(registers.a = v); }};
+constexpr Instruction PLP = {"PLP", PULL, [](uint8_t& v) { registers.p = statusFromByte(v); }};
 
-constexpr Instruction JMP = {"JMP", NONE, [](uint8_t&) { registers.pc = work.effective_address; }};
-constexpr Instruction JSR = {"JSR", NONE, [](uint8_t&) {
-  pushWord(uint16_t(registers.pc - 1)); registers.pc = work.effective_address;
-}};
-constexpr Instruction RTS = {"RTS", NONE, [](uint8_t&) { registers.pc = uint16_t(pullWord() + 1); }};
-constexpr Instruction RTI = {"RTI", NONE, [](uint8_t&) { registers.p = pull(); registers.pc = pullWord(); }};
-constexpr Instruction BRK = {"BRK", NONE, [](uint8_t&) { brk(); }};
+constexpr Instruction JMP = {"JMP", JUMP, [](uint8_t&) {}};
+constexpr Instruction JSR = {"JSR", CALL, [](uint8_t&) {}};
+constexpr Instruction RTS = {"RTS", RETURN, [](uint8_t&) {}};
+constexpr Instruction RTI = {"RTI", RETURN_FROM_INTERRUPT, [](uint8_t&) {}};
+constexpr Instruction BRK = {"BRK", BREAK, [](uint8_t&) {}};
 
 constexpr Instruction BPL = {"BPL", BRANCH, [](uint8_t& taken) { taken = !(registers.p & FLAG_N); }};
 constexpr Instruction BMI = {"BMI", BRANCH, [](uint8_t& taken) { taken = registers.p & FLAG_N; }};
@@ -197,177 +293,383 @@ constexpr Instruction BCS = {"BCS", BRANCH, [](uint8_t& taken) { taken = registe
 constexpr Instruction BNE = {"BNE", BRANCH, [](uint8_t& taken) { taken = !(registers.p & FLAG_Z); }};
 constexpr Instruction BEQ = {"BEQ", BRANCH, [](uint8_t& taken) { taken = registers.p & FLAG_Z; }};
 
-constexpr Instruction CLC = {"CLC", NONE, [](uint8_t&) { registers.p &= ~FLAG_C; }};
-constexpr Instruction SEC = {"SEC", NONE, [](uint8_t&) { registers.p |= FLAG_C; }};
-constexpr Instruction CLI = {"CLI", NONE, [](uint8_t&) { registers.p &= ~FLAG_I; }};
-constexpr Instruction SEI = {"SEI", NONE, [](uint8_t&) { registers.p |= FLAG_I; }};
-constexpr Instruction CLV = {"CLV", NONE, [](uint8_t&) { registers.p &= ~FLAG_V; }};
-constexpr Instruction CLD = {"CLD", NONE, [](uint8_t&) { registers.p &= ~FLAG_D; }};
-constexpr Instruction SED = {"SED", NONE, [](uint8_t&) { registers.p |= FLAG_D; }};
-constexpr Instruction NOP = {"NOP", NONE, [](uint8_t&) {}};
+constexpr Instruction CLC = {"CLC", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_C; }};
+constexpr Instruction SEC = {"SEC", IMPLIED, [](uint8_t&) { registers.p |= FLAG_C; }};
+constexpr Instruction CLI = {"CLI", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_I; }};
+constexpr Instruction SEI = {"SEI", IMPLIED, [](uint8_t&) { registers.p |= FLAG_I; }};
+constexpr Instruction CLV = {"CLV", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_V; }};
+constexpr Instruction CLD = {"CLD", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_D; }};
+constexpr Instruction SED = {"SED", IMPLIED, [](uint8_t&) { registers.p |= FLAG_D; }};
+constexpr Instruction NOP = {"NOP", IMPLIED, [](uint8_t&) {}};
 
-// The 105 undocumented opcodes are no instructions on this processor: one
-// byte, no effect, no time.
-constexpr Instruction UNDEFINED = {"???", NONE, [](uint8_t&) {}};
+// The undocumented instructions: what the chip's decoder does with the other
+// opcodes, mostly two documented operations at once.
+// The operand-taking NOPs: the zero-page and immediate forms read their
+// operand, the absolute one reads nothing, the absolute,X ones read the
+// uncarried address only and never pay for a page crossing.
+constexpr Instruction SKB = {"NOP", READ, [](uint8_t&) {}};
+constexpr Instruction IGN = {"NOP", IGNORE, [](uint8_t&) {}};
+constexpr Instruction SLO = {"SLO", MODIFY, [](uint8_t& v) { shiftLeft(v); setNZ(registers.a |= v); }};
+constexpr Instruction RLA = {"RLA", MODIFY, [](uint8_t& v) { rotateLeft(v); setNZ(registers.a &= v); }};
+constexpr Instruction SRE = {"SRE", MODIFY, [](uint8_t& v) { shiftRight(v); setNZ(registers.a ^= v); }};
+constexpr Instruction RRA = {"RRA", MODIFY, [](uint8_t& v) { rotateRight(v); add(v); }};
+constexpr Instruction DCP = {"DCP", MODIFY, [](uint8_t& v) { compare(registers.a, --v); }};
+constexpr Instruction ISC = {"ISC", MODIFY, [](uint8_t& v) { subtract(++v); }};
+constexpr Instruction SAX = {"SAX", WRITE, [](uint8_t& v) { v = registers.a & registers.x; }};
+constexpr Instruction LAX = {"LAX", READ, [](uint8_t& m) { setNZ(registers.a = registers.x = m); }};
+constexpr Instruction LAS = {"LAS", READ, [](uint8_t& m) {
+  setNZ(registers.a = registers.x = registers.s = registers.s & m);
+}};
+constexpr Instruction ANC = {"ANC", READ, [](uint8_t& m) { setNZ(registers.a &= m); setFlag(FLAG_C, registers.a & 0x80); }};
+constexpr Instruction ALR = {"ALR", READ, [](uint8_t& m) { registers.a &= m; shiftRight(registers.a); setNZ(registers.a); }};
+constexpr Instruction ARR = {"ARR", READ, [](uint8_t& m) { andRotateRight(m); }};
+constexpr Instruction SBX = {"SBX", READ, [](uint8_t& m) {
+  const uint8_t both = registers.a & registers.x; compare(both, m); registers.x = uint8_t(both - m);
+}};
+constexpr Instruction ANE = {"ANE", READ, [](uint8_t& m) {
+  setNZ(registers.a = (registers.a | ANE_CONSTANT) & registers.x & m);
+}};
+constexpr Instruction LXA = {"LXA", READ, [](uint8_t& m) {
+  setNZ(registers.a = registers.x = (registers.a | ANE_CONSTANT) & m);
+}};
+constexpr Instruction SHA = {"SHA", STORE_HIGH, [](uint8_t& v) { v = registers.a & registers.x; }};
+constexpr Instruction SHX = {"SHX", STORE_HIGH, [](uint8_t& v) { v = registers.x; }};
+constexpr Instruction SHY = {"SHY", STORE_HIGH, [](uint8_t& v) { v = registers.y; }};
+constexpr Instruction TAS = {"TAS", STORE_HIGH, [](uint8_t& v) { v = registers.s = registers.a & registers.x; }};
+constexpr Instruction JAM = {"JAM", HALT, [](uint8_t&) {}};
 // clang-format on
 
 struct Opcode {
   const Instruction& instruction;
   Mode mode;
-  uint8_t cycles;  // base cycles; branches and page crossings add theirs
+  uint8_t cycles;  // base cycles; branches and page-crossing reads add theirs
 };
 
-constexpr Opcode XXX = {UNDEFINED, IMP, 0};
-
 // The opcode map: instruction, addressing mode and base cycles of each
-// opcode, row = high digit, column = low digit. It drives the dispatch and
-// the disassembler.
+// opcode, row = high digit, column = low digit. It drives the dispatch, the
+// cycle counts and the disassembler.
 // clang-format off
 constexpr Opcode OPCODES[256] = {
     //        _0           _1           _2           _3           _4           _5           _6           _7           _8           _9           _A           _B           _C           _D           _E           _F
-    /* 0_ */ {BRK,IMP,7}, {ORA,IZX,6}, XXX,         XXX,         XXX,         {ORA,ZPG,3}, {ASL,ZPG,5}, XXX,         {PHP,IMP,3}, {ORA,IMM,2}, {ASL,ACC,2}, XXX,         XXX,         {ORA,ABS,4}, {ASL,ABS,6}, XXX,
-    /* 1_ */ {BPL,REL,2}, {ORA,IZY,5}, XXX,         XXX,         XXX,         {ORA,ZPX,4}, {ASL,ZPX,6}, XXX,         {CLC,IMP,2}, {ORA,ABY,4}, XXX,         XXX,         XXX,         {ORA,ABX,4}, {ASL,ABX,7}, XXX,
-    /* 2_ */ {JSR,ABS,6}, {AND,IZX,6}, XXX,         XXX,         {BIT,ZPG,3}, {AND,ZPG,3}, {ROL,ZPG,5}, XXX,         {PLP,IMP,4}, {AND,IMM,2}, {ROL,ACC,2}, XXX,         {BIT,ABS,4}, {AND,ABS,4}, {ROL,ABS,6}, XXX,
-    /* 3_ */ {BMI,REL,2}, {AND,IZY,5}, XXX,         XXX,         XXX,         {AND,ZPX,4}, {ROL,ZPX,6}, XXX,         {SEC,IMP,2}, {AND,ABY,4}, XXX,         XXX,         XXX,         {AND,ABX,4}, {ROL,ABX,7}, XXX,
-    /* 4_ */ {RTI,IMP,6}, {EOR,IZX,6}, XXX,         XXX,         XXX,         {EOR,ZPG,3}, {LSR,ZPG,5}, XXX,         {PHA,IMP,3}, {EOR,IMM,2}, {LSR,ACC,2}, XXX,         {JMP,ABS,3}, {EOR,ABS,4}, {LSR,ABS,6}, XXX,
-    /* 5_ */ {BVC,REL,2}, {EOR,IZY,5}, XXX,         XXX,         XXX,         {EOR,ZPX,4}, {LSR,ZPX,6}, XXX,         {CLI,IMP,2}, {EOR,ABY,4}, XXX,         XXX,         XXX,         {EOR,ABX,4}, {LSR,ABX,7}, XXX,
-    /* 6_ */ {RTS,IMP,6}, {ADC,IZX,6}, XXX,         XXX,         XXX,         {ADC,ZPG,3}, {ROR,ZPG,5}, XXX,         {PLA,IMP,4}, {ADC,IMM,2}, {ROR,ACC,2}, XXX,         {JMP,IND,5}, {ADC,ABS,4}, {ROR,ABS,6}, XXX,
-    /* 7_ */ {BVS,REL,2}, {ADC,IZY,5}, XXX,         XXX,         XXX,         {ADC,ZPX,4}, {ROR,ZPX,6}, XXX,         {SEI,IMP,2}, {ADC,ABY,4}, XXX,         XXX,         XXX,         {ADC,ABX,4}, {ROR,ABX,7}, XXX,
-    /* 8_ */ XXX,         {STA,IZX,6}, XXX,         XXX,         {STY,ZPG,3}, {STA,ZPG,3}, {STX,ZPG,3}, XXX,         {DEY,IMP,2}, XXX,         {TXA,IMP,2}, XXX,         {STY,ABS,4}, {STA,ABS,4}, {STX,ABS,4}, XXX,
-    /* 9_ */ {BCC,REL,2}, {STA,IZY,6}, XXX,         XXX,         {STY,ZPX,4}, {STA,ZPX,4}, {STX,ZPY,4}, XXX,         {TYA,IMP,2}, {STA,ABY,5}, {TXS,IMP,2}, XXX,         XXX,         {STA,ABX,5}, XXX,         XXX,
-    /* A_ */ {LDY,IMM,2}, {LDA,IZX,6}, {LDX,IMM,2}, XXX,         {LDY,ZPG,3}, {LDA,ZPG,3}, {LDX,ZPG,3}, XXX,         {TAY,IMP,2}, {LDA,IMM,2}, {TAX,IMP,2}, XXX,         {LDY,ABS,4}, {LDA,ABS,4}, {LDX,ABS,4}, XXX,
-    /* B_ */ {BCS,REL,2}, {LDA,IZY,5}, XXX,         XXX,         {LDY,ZPX,4}, {LDA,ZPX,4}, {LDX,ZPY,4}, XXX,         {CLV,IMP,2}, {LDA,ABY,4}, {TSX,IMP,2}, XXX,         {LDY,ABX,4}, {LDA,ABX,4}, {LDX,ABY,4}, XXX,
-    /* C_ */ {CPY,IMM,2}, {CMP,IZX,6}, XXX,         XXX,         {CPY,ZPG,3}, {CMP,ZPG,3}, {DEC,ZPG,5}, XXX,         {INY,IMP,2}, {CMP,IMM,2}, {DEX,IMP,2}, XXX,         {CPY,ABS,4}, {CMP,ABS,4}, {DEC,ABS,6}, XXX,
-    /* D_ */ {BNE,REL,2}, {CMP,IZY,5}, XXX,         XXX,         XXX,         {CMP,ZPX,4}, {DEC,ZPX,6}, XXX,         {CLD,IMP,2}, {CMP,ABY,4}, XXX,         XXX,         XXX,         {CMP,ABX,4}, {DEC,ABX,7}, XXX,
-    /* E_ */ {CPX,IMM,2}, {SBC,IZX,6}, XXX,         XXX,         {CPX,ZPG,3}, {SBC,ZPG,3}, {INC,ZPG,5}, XXX,         {INX,IMP,2}, {SBC,IMM,2}, {NOP,IMP,2}, XXX,         {CPX,ABS,4}, {SBC,ABS,4}, {INC,ABS,6}, XXX,
-    /* F_ */ {BEQ,REL,2}, {SBC,IZY,5}, XXX,         XXX,         XXX,         {SBC,ZPX,4}, {INC,ZPX,6}, XXX,         {SED,IMP,2}, {SBC,ABY,4}, XXX,         XXX,         XXX,         {SBC,ABX,4}, {INC,ABX,7}, XXX,
+    /* 0_ */ {BRK,IMP,7}, {ORA,IZX,6}, {JAM,IMP,3}, {SLO,IZX,8}, {SKB,ZPG,3}, {ORA,ZPG,3}, {ASL,ZPG,5}, {SLO,ZPG,5}, {PHP,IMP,3}, {ORA,IMM,2}, {ASL,ACC,2}, {ANC,IMM,2}, {IGN,ABS,3}, {ORA,ABS,4}, {ASL,ABS,6}, {SLO,ABS,6},
+    /* 1_ */ {BPL,REL,2}, {ORA,IZY,5}, {JAM,IMP,3}, {SLO,IZY,8}, {SKB,ZPX,4}, {ORA,ZPX,4}, {ASL,ZPX,6}, {SLO,ZPX,6}, {CLC,IMP,2}, {ORA,ABY,4}, {NOP,IMP,2}, {SLO,ABY,7}, {IGN,ABX,4}, {ORA,ABX,4}, {ASL,ABX,7}, {SLO,ABX,7},
+    /* 2_ */ {JSR,ABS,6}, {AND,IZX,6}, {JAM,IMP,3}, {RLA,IZX,8}, {BIT,ZPG,3}, {AND,ZPG,3}, {ROL,ZPG,5}, {RLA,ZPG,5}, {PLP,IMP,4}, {AND,IMM,2}, {ROL,ACC,2}, {ANC,IMM,2}, {BIT,ABS,4}, {AND,ABS,4}, {ROL,ABS,6}, {RLA,ABS,6},
+    /* 3_ */ {BMI,REL,2}, {AND,IZY,5}, {JAM,IMP,3}, {RLA,IZY,8}, {SKB,ZPX,4}, {AND,ZPX,4}, {ROL,ZPX,6}, {RLA,ZPX,6}, {SEC,IMP,2}, {AND,ABY,4}, {NOP,IMP,2}, {RLA,ABY,7}, {IGN,ABX,4}, {AND,ABX,4}, {ROL,ABX,7}, {RLA,ABX,7},
+    /* 4_ */ {RTI,IMP,6}, {EOR,IZX,6}, {JAM,IMP,3}, {SRE,IZX,8}, {SKB,ZPG,3}, {EOR,ZPG,3}, {LSR,ZPG,5}, {SRE,ZPG,5}, {PHA,IMP,3}, {EOR,IMM,2}, {LSR,ACC,2}, {ALR,IMM,2}, {JMP,ABS,3}, {EOR,ABS,4}, {LSR,ABS,6}, {SRE,ABS,6},
+    /* 5_ */ {BVC,REL,2}, {EOR,IZY,5}, {JAM,IMP,3}, {SRE,IZY,8}, {SKB,ZPX,4}, {EOR,ZPX,4}, {LSR,ZPX,6}, {SRE,ZPX,6}, {CLI,IMP,2}, {EOR,ABY,4}, {NOP,IMP,2}, {SRE,ABY,7}, {IGN,ABX,4}, {EOR,ABX,4}, {LSR,ABX,7}, {SRE,ABX,7},
+    /* 6_ */ {RTS,IMP,6}, {ADC,IZX,6}, {JAM,IMP,3}, {RRA,IZX,8}, {SKB,ZPG,3}, {ADC,ZPG,3}, {ROR,ZPG,5}, {RRA,ZPG,5}, {PLA,IMP,4}, {ADC,IMM,2}, {ROR,ACC,2}, {ARR,IMM,2}, {JMP,IND,5}, {ADC,ABS,4}, {ROR,ABS,6}, {RRA,ABS,6},
+    /* 7_ */ {BVS,REL,2}, {ADC,IZY,5}, {JAM,IMP,3}, {RRA,IZY,8}, {SKB,ZPX,4}, {ADC,ZPX,4}, {ROR,ZPX,6}, {RRA,ZPX,6}, {SEI,IMP,2}, {ADC,ABY,4}, {NOP,IMP,2}, {RRA,ABY,7}, {IGN,ABX,4}, {ADC,ABX,4}, {ROR,ABX,7}, {RRA,ABX,7},
+    /* 8_ */ {SKB,IMM,2}, {STA,IZX,6}, {SKB,IMM,2}, {SAX,IZX,6}, {STY,ZPG,3}, {STA,ZPG,3}, {STX,ZPG,3}, {SAX,ZPG,3}, {DEY,IMP,2}, {SKB,IMM,2}, {TXA,IMP,2}, {ANE,IMM,2}, {STY,ABS,4}, {STA,ABS,4}, {STX,ABS,4}, {SAX,ABS,4},
+    /* 9_ */ {BCC,REL,2}, {STA,IZY,6}, {JAM,IMP,3}, {SHA,IZY,6}, {STY,ZPX,4}, {STA,ZPX,4}, {STX,ZPY,4}, {SAX,ZPY,4}, {TYA,IMP,2}, {STA,ABY,5}, {TXS,IMP,2}, {TAS,ABY,5}, {SHY,ABX,5}, {STA,ABX,5}, {SHX,ABY,5}, {SHA,ABY,5},
+    /* A_ */ {LDY,IMM,2}, {LDA,IZX,6}, {LDX,IMM,2}, {LAX,IZX,6}, {LDY,ZPG,3}, {LDA,ZPG,3}, {LDX,ZPG,3}, {LAX,ZPG,3}, {TAY,IMP,2}, {LDA,IMM,2}, {TAX,IMP,2}, {LXA,IMM,2}, {LDY,ABS,4}, {LDA,ABS,4}, {LDX,ABS,4}, {LAX,ABS,4},
+    /* B_ */ {BCS,REL,2}, {LDA,IZY,5}, {JAM,IMP,3}, {LAX,IZY,5}, {LDY,ZPX,4}, {LDA,ZPX,4}, {LDX,ZPY,4}, {LAX,ZPY,4}, {CLV,IMP,2}, {LDA,ABY,4}, {TSX,IMP,2}, {LAS,ABY,4}, {LDY,ABX,4}, {LDA,ABX,4}, {LDX,ABY,4}, {LAX,ABY,4},
+    /* C_ */ {CPY,IMM,2}, {CMP,IZX,6}, {SKB,IMM,2}, {DCP,IZX,8}, {CPY,ZPG,3}, {CMP,ZPG,3}, {DEC,ZPG,5}, {DCP,ZPG,5}, {INY,IMP,2}, {CMP,IMM,2}, {DEX,IMP,2}, {SBX,IMM,2}, {CPY,ABS,4}, {CMP,ABS,4}, {DEC,ABS,6}, {DCP,ABS,6},
+    /* D_ */ {BNE,REL,2}, {CMP,IZY,5}, {JAM,IMP,3}, {DCP,IZY,8}, {SKB,ZPX,4}, {CMP,ZPX,4}, {DEC,ZPX,6}, {DCP,ZPX,6}, {CLD,IMP,2}, {CMP,ABY,4}, {NOP,IMP,2}, {DCP,ABY,7}, {IGN,ABX,4}, {CMP,ABX,4}, {DEC,ABX,7}, {DCP,ABX,7},
+    /* E_ */ {CPX,IMM,2}, {SBC,IZX,6}, {SKB,IMM,2}, {ISC,IZX,8}, {CPX,ZPG,3}, {SBC,ZPG,3}, {INC,ZPG,5}, {ISC,ZPG,5}, {INX,IMP,2}, {SBC,IMM,2}, {NOP,IMP,2}, {SBC,IMM,2}, {CPX,ABS,4}, {SBC,ABS,4}, {INC,ABS,6}, {ISC,ABS,6},
+    /* F_ */ {BEQ,REL,2}, {SBC,IZY,5}, {JAM,IMP,3}, {ISC,IZY,8}, {SKB,ZPX,4}, {SBC,ZPX,4}, {INC,ZPX,6}, {ISC,ZPX,6}, {SED,IMP,2}, {SBC,ABY,4}, {NOP,IMP,2}, {ISC,ABY,7}, {IGN,ABX,4}, {SBC,ABX,4}, {INC,ABX,7}, {ISC,ABX,7},
 };
 // clang-format on
 
-constexpr int documentedOpcodes() {
+constexpr int haltingOpcodes() {
   int count = 0;
-  for (const Opcode& opcode : OPCODES) count += &opcode.instruction != &UNDEFINED;
+  for (const Opcode& opcode : OPCODES) count += opcode.instruction.access == HALT;
   return count;
 }
-static_assert(documentedOpcodes() == 151, "the NMOS 6502 has 151 documented opcodes");
-
-inline uint8_t fetch() { return Memory::read(registers.pc++); }
-
-inline uint16_t fetchWord() {
-  uint8_t low = fetch();
-  uint8_t high = fetch();
-  return uint16_t(high << 8 | low);
-}
-
-// A zero-page pointer: the high byte comes first and from z + 1 as a full
-// address, so a pointer at 0xFF takes its high byte from 0x0100.
-inline uint16_t readPointer(uint8_t z) {
-  uint8_t high = Memory::read(uint16_t(z + 1));
-  uint8_t low = Memory::read(z);
-  return uint16_t(high << 8 | low);
-}
+static_assert(haltingOpcodes() == 12, "the NMOS 6502 halts on twelve opcodes");
 
 inline uint16_t indexed(uint16_t base, uint8_t index, bool& crossed) {
-  uint16_t address = uint16_t(base + index);
+  const uint16_t address = uint16_t(base + index);
   crossed = (address ^ base) & 0xFF00;
   return address;
 }
 
+// A pointer in page zero: its high byte comes from the next byte of page
+// zero, so a pointer at 0xFF ends at 0x00.
+template <class Bus>
+inline uint16_t readPointer(uint8_t z) {
+  const uint8_t low = Bus::read(z);
+  const uint8_t high = Bus::read(uint8_t(z + 1));
+  return uint16_t(high << 8 | low);
+}
+
+// Zero page indexed: the chip reads the base while it adds the index, and the
+// sum stays in page zero.
+template <class Bus>
+inline uint8_t zeroPageIndexed(uint8_t index) {
+  const uint8_t base = fetch<Bus>();
+  Bus::idle(base);
+  return uint8_t(base + index);
+}
+
 // The addressing-mode step: reads the operand bytes and forms the effective
 // address (for branches, the destination).
-template <Mode MODE>
+template <class Bus, Mode MODE>
 inline uint16_t effectiveAddress(bool& crossed) {
-  if constexpr (MODE == IMM) return registers.pc++;
-  if constexpr (MODE == ZPG) return fetch();
-  if constexpr (MODE == ZPX) return uint8_t(fetch() + registers.x);
-  if constexpr (MODE == ZPY) return uint8_t(fetch() + registers.y);
-  if constexpr (MODE == ABS) return fetchWord();
-  if constexpr (MODE == ABX) return indexed(fetchWord(), registers.x, crossed);
-  if constexpr (MODE == ABY) return indexed(fetchWord(), registers.y, crossed);
-  if constexpr (MODE == IZX) return readPointer(uint8_t(fetch() + registers.x));
-  if constexpr (MODE == IZY) return indexed(readPointer(fetch()), registers.y, crossed);
-  if constexpr (MODE == REL) {
-    int8_t offset = int8_t(fetch());
+  if constexpr (MODE == IMM) {
+    return registers.pc++;
+  } else if constexpr (MODE == ZPG) {
+    return fetch<Bus>();
+  } else if constexpr (MODE == ZPX) {
+    return zeroPageIndexed<Bus>(registers.x);
+  } else if constexpr (MODE == ZPY) {
+    return zeroPageIndexed<Bus>(registers.y);
+  } else if constexpr (MODE == ABS) {
+    return fetchWord<Bus>();
+  } else if constexpr (MODE == ABX) {
+    return indexed(fetchWord<Bus>(), registers.x, crossed);
+  } else if constexpr (MODE == ABY) {
+    return indexed(fetchWord<Bus>(), registers.y, crossed);
+  } else if constexpr (MODE == IZX) {
+    return readPointer<Bus>(zeroPageIndexed<Bus>(registers.x));
+  } else if constexpr (MODE == IZY) {
+    return indexed(readPointer<Bus>(fetch<Bus>()), registers.y, crossed);
+  } else if constexpr (MODE == REL) {
+    const int8_t offset = int8_t(fetch<Bus>());
     return uint16_t(registers.pc + offset);
-  }
-  if constexpr (MODE == IND) {
-    // No page wrap: a pointer at 0x12FF takes its high byte from 0x1300.
-    uint16_t pointer = fetchWord();
-    uint8_t low = Memory::read(pointer);
-    uint8_t high = Memory::read(uint16_t(pointer + 1));
+  } else if constexpr (MODE == IND) {
+    // The pointer's high byte comes from the same page: JMP ($12FF) reads
+    // 0x12FF and 0x1200.
+    const uint16_t pointer = fetchWord<Bus>();
+    const uint8_t low = Bus::read(pointer);
+    const uint8_t high = Bus::read(uint16_t((pointer & 0xFF00) | uint8_t(pointer + 1)));
     return uint16_t(high << 8 | low);
+  } else {
+    return 0;  // implied and accumulator
   }
-  return 0;  // implied and accumulator
+}
+
+// An indexed mode reads the address before the carry into its high byte is
+// done: a read whose index crosses a page reads twice, and every store and
+// read-modify-write reads once before it writes.
+template <class Bus, Mode MODE, Access ACCESS>
+inline void readUncarried(uint16_t address, bool crossed) {
+  if constexpr (MODE == ABX || MODE == ABY || MODE == IZY) {
+    const uint16_t uncarried = crossed ? uint16_t(address - 0x0100) : address;
+    if constexpr (ACCESS == READ) {
+      if (crossed) Bus::dummyRead(uncarried);
+    } else {
+      Bus::dummyRead(uncarried);
+    }
+  }
+}
+
+// JSR reads the high byte of its target after it has pushed the return
+// address (the address of that byte), so a JSR in the stack page reads what
+// it pushed.
+template <class Bus>
+inline void call() {
+  const uint8_t low = fetch<Bus>();
+  idleAtStack<Bus>();
+  push<Bus>(uint8_t(registers.pc >> 8));
+  push<Bus>(uint8_t(registers.pc));
+  const uint8_t high = Bus::read(registers.pc);
+  registers.pc = uint16_t(high << 8 | low);
+}
+
+template <class Bus>
+inline uint16_t pullWord() {
+  const uint8_t low = pull<Bus>();
+  const uint8_t high = pull<Bus>();
+  return uint16_t(high << 8 | low);
+}
+
+template <class Bus>
+inline void returnFromSubroutine() {
+  Bus::idle(registers.pc);
+  idleAtStack<Bus>();
+  registers.pc = pullWord<Bus>();
+  Bus::idle(registers.pc++);
+}
+
+template <class Bus>
+inline void returnFromInterrupt() {
+  Bus::idle(registers.pc);
+  idleAtStack<Bus>();
+  registers.p = statusFromByte(pull<Bus>());
+  registers.pc = pullWord<Bus>();
+}
+
+template <class Bus>
+inline uint16_t readVector(uint16_t address) {
+  const uint8_t low = Bus::vector(address);
+  const uint8_t high = Bus::vector(uint16_t(address + 1));
+  return uint16_t(high << 8 | low);
+}
+
+// The interrupt entry: return address, then P with bit 5 set and B as
+// given, then the vector, with I set.
+template <class Bus>
+inline void interrupt(uint16_t vector, uint8_t break_flag) {
+  push<Bus>(uint8_t(registers.pc >> 8));
+  push<Bus>(uint8_t(registers.pc));
+  push<Bus>(uint8_t((registers.p & ~FLAG_B) | break_flag | FLAG_UNUSED));
+  registers.p |= FLAG_I;
+  registers.pc = readVector<Bus>(vector);
+}
+
+// BRK skips the byte after it: the return address is BRK + 2.
+template <class Bus>
+inline void breakInstruction() {
+  Bus::idle(registers.pc++);
+  interrupt<Bus>(BREAK_VECTOR, FLAG_B);
+}
+
+// The halt: the chip reads the byte after the opcode and stops for good. PC
+// is left on the halting opcode, where a trace shows why the chip stopped.
+template <class Bus>
+inline void halt() {
+  Bus::idle(registers.pc);
+  Bus::idle(registers.pc);
+  registers.pc--;
+  setHalted(true);
+}
+
+// SHA, SHX, SHY, TAS: the value meets the base address's high byte + 1 on the
+// bus, and a page crossing puts the stored value into the address's high
+// byte as well.
+template <class Bus>
+inline void storeHigh(uint16_t address, bool crossed, uint8_t v) {
+  const uint8_t base_high = uint8_t((address >> 8) - crossed);
+  v &= uint8_t(base_high + 1);
+  const uint16_t target = crossed ? uint16_t(v << 8 | (address & 0x00FF)) : address;
+  Bus::write(target, v);
+}
+
+// A taken branch reads the next opcode while it adds the offset, and the
+// address in the old page while it fixes a page crossing.
+template <class Bus>
+inline uint32_t branch(uint16_t target) {
+  Bus::idle(registers.pc);
+  const bool crossed = (target ^ registers.pc) & 0xFF00;
+  if (crossed) Bus::idle(uint16_t((registers.pc & 0xFF00) | (target & 0x00FF)));
+  registers.pc = target;
+  return 1 + crossed;
 }
 
 // One handler per mode x instruction: the addressing-mode step, then the
 // instruction's step; returns the extra cycles.
-template <Mode MODE, Access ACCESS, Step STEP>
+template <class Bus, Mode MODE, Access ACCESS, Step STEP>
 inline uint32_t perform() {
-  bool crossed = false;
-  const uint16_t address = effectiveAddress<MODE>(crossed);
-  work.effective_address = address;
   uint8_t v = 0;
-  if constexpr (ACCESS == READ) {
-    v = Memory::read(address);
+  if constexpr (ACCESS == IMPLIED) {
+    Bus::idle(registers.pc);
     STEP(v);
-    return crossed;
-  } else if constexpr (ACCESS == WRITE) {
+  } else if constexpr (ACCESS == PUSH) {
+    Bus::idle(registers.pc);
     STEP(v);
-    Memory::write(address, v);
+    push<Bus>(v);
+  } else if constexpr (ACCESS == PULL) {
+    Bus::idle(registers.pc);
+    idleAtStack<Bus>();
+    v = pull<Bus>();
+    STEP(v);
+  } else if constexpr (ACCESS == CALL) {
+    call<Bus>();
+  } else if constexpr (ACCESS == RETURN) {
+    returnFromSubroutine<Bus>();
+  } else if constexpr (ACCESS == RETURN_FROM_INTERRUPT) {
+    returnFromInterrupt<Bus>();
+  } else if constexpr (ACCESS == BREAK) {
+    breakInstruction<Bus>();
+  } else if constexpr (ACCESS == HALT) {
+    halt<Bus>();
   } else if constexpr (ACCESS == MODIFY && MODE == ACC) {
+    Bus::idle(registers.pc);
     STEP(registers.a);
-  } else if constexpr (ACCESS == MODIFY) {
-    v = Memory::read(address);
-    STEP(v);
-    Memory::write(address, v);
-  } else if constexpr (ACCESS == BRANCH) {
-    STEP(v);
-    if (v) {
-      const uint32_t extra = ((address ^ registers.pc) & 0xFF00) ? 2 : 1;
-      registers.pc = address;
-      return extra;
-    }
   } else {
-    STEP(v);
+    bool crossed = false;
+    const uint16_t address = effectiveAddress<Bus, MODE>(crossed);
+    readUncarried<Bus, MODE, ACCESS>(address, crossed);
+    if constexpr (ACCESS == READ) {
+      v = Bus::read(address);
+      STEP(v);
+      return crossed;
+    } else if constexpr (ACCESS == WRITE) {
+      STEP(v);
+      Bus::write(address, v);
+    } else if constexpr (ACCESS == MODIFY) {
+      v = Bus::read(address);
+      Bus::write(address, v);
+      STEP(v);
+      Bus::write(address, v);
+    } else if constexpr (ACCESS == STORE_HIGH) {
+      STEP(v);
+      storeHigh<Bus>(address, crossed, v);
+    } else if constexpr (ACCESS == BRANCH) {
+      STEP(v);
+      if (v) return branch<Bus>(address);
+    } else if constexpr (ACCESS == JUMP) {
+      registers.pc = address;
+    }
   }
   return 0;
 }
 
-template <size_t OPCODE>
-uint32_t execute() {
+// Flattened: the mode, the step and their helpers all inline into the
+// opcode's handler, so an instruction costs one indirect call.
+template <class Bus, size_t OPCODE>
+[[gnu::flatten]] uint32_t execute() {
   constexpr const Opcode& opcode = OPCODES[OPCODE];
-  return opcode.cycles + perform<opcode.mode, opcode.instruction.access, opcode.instruction.step>();
+  return opcode.cycles + perform<Bus, opcode.mode, opcode.instruction.access, opcode.instruction.step>();
 }
 
 using Handler = uint32_t (*)();
 
-template <size_t... OPCODE>
+template <class Bus, size_t... OPCODE>
 constexpr std::array<Handler, 256> makeHandlers(std::index_sequence<OPCODE...>) {
-  return {{&execute<OPCODE>...}};
+  return {{&execute<Bus, OPCODE>...}};
 }
 
-constexpr std::array<Handler, 256> HANDLERS = makeHandlers(std::make_index_sequence<256>());
+constexpr std::array<Handler, 256> HANDLERS = makeHandlers<ConsoleBus>(std::make_index_sequence<256>());
+constexpr std::array<Handler, 256> TRACED_HANDLERS = makeHandlers<TracingBus>(std::make_index_sequence<256>());
+
+// A halted processor runs nothing: whatever it fetched, it stays where it is.
+uint32_t stayHalted() {
+  registers.pc--;
+  return HALTED_CYCLES;
+}
+
+template <size_t... OPCODE>
+constexpr std::array<Handler, 256> makeHaltedHandlers(std::index_sequence<OPCODE...>) {
+  return {{(void(OPCODE), &stayHalted)...}};
+}
+
+constexpr std::array<Handler, 256> HALTED_HANDLERS = makeHaltedHandlers(std::make_index_sequence<256>());
+
+// The table executeInstruction dispatches through; the halt swaps it rather
+// than have every instruction test a flag.
+const Handler* dispatch = HANDLERS.data();
 
 }  // namespace
 
-uint32_t executeInstruction() {
-  work.opcode = fetch();
-  return HANDLERS[work.opcode]();
+uint32_t executeInstruction() { return dispatch[fetch<ConsoleBus>()](); }
+
+uint32_t executeInstructionTraced(BusTrace& trace) {
+  trace.count = 0;
+  if (state.halted) return HALTED_CYCLES;
+  state.trace = &trace;
+  const uint32_t cycles = TRACED_HANDLERS[fetch<TracingBus>()]();
+  state.trace = nullptr;
+  return cycles;
+}
+
+bool halted() { return state.halted; }
+
+void setHalted(bool halted) {
+  state.halted = halted;
+  dispatch = halted ? HALTED_HANDLERS.data() : HANDLERS.data();
 }
 
 uint32_t resetSequence() {
+  setHalted(false);
   registers.p = FLAG_UNUSED | FLAG_I | FLAG_Z;
-  registers.pc = vector(RESET_VECTOR);
+  registers.pc = readVector<ConsoleBus>(RESET_VECTOR);
   return 6;
 }
 
 uint32_t nmi() {
-  pushWord(registers.pc);
-  registers.p &= ~FLAG_B;
-  push(registers.p);
-  registers.p |= FLAG_I;
-  registers.pc = vector(NMI_VECTOR);
+  if (state.halted) return 0;
+  interrupt<ConsoleBus>(NMI_VECTOR, 0);
   return 7;
 }
 

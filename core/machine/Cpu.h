@@ -1,5 +1,6 @@
-// Cpu: the console's NMOS 6502. The frame loop calls executeInstruction over
-// and over; Maria calls nmi; the machine reset calls resetSequence.
+// Cpu: the console's NMOS 6502, undocumented opcodes and all. The frame loop
+// calls executeInstruction over and over; Maria calls nmi; the machine reset
+// calls resetSequence.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@ struct CpuRegisters {
   uint8_t a = 0;    // accumulator
   uint8_t x = 0;    // index register X
   uint8_t y = 0;    // index register Y
-  uint8_t p = 0;    // processor status, one plain byte
+  uint8_t p = 0;    // processor status; the chip has no bits 4 and 5: p holds 5 set and 4 clear
   uint8_t s = 0;    // stack pointer; the stack lives at 0x0100 + s
   uint16_t pc = 0;  // program counter
 };
@@ -19,26 +20,61 @@ constexpr uint8_t FLAG_C = 0x01;
 constexpr uint8_t FLAG_Z = 0x02;
 constexpr uint8_t FLAG_I = 0x04;
 constexpr uint8_t FLAG_D = 0x08;
-constexpr uint8_t FLAG_B = 0x10;
-constexpr uint8_t FLAG_UNUSED = 0x20;
+constexpr uint8_t FLAG_B = 0x10;       // only in the copy of P that PHP and BRK push
+constexpr uint8_t FLAG_UNUSED = 0x20;  // always reads as set
 constexpr uint8_t FLAG_V = 0x40;
 constexpr uint8_t FLAG_N = 0x80;
 
-// Interrupt vectors, read straight from the memory array (no bus side effects).
+// Interrupt vectors.
 constexpr uint16_t NMI_VECTOR = 0xFFFA;
 constexpr uint16_t RESET_VECTOR = 0xFFFC;
 constexpr uint16_t BREAK_VECTOR = 0xFFFE;
 
+// The cycles a halted processor lets pass in one executeInstruction: the
+// frame loop goes on around it, and nothing can see the processor's own clock.
+constexpr uint32_t HALTED_CYCLES = 8;
+
+// P as the chip holds a byte pulled into it (PLP, RTI): bit 4 dropped, bit 5
+// set. A saved P byte, whatever wrote it, is to be loaded through this.
+constexpr uint8_t statusFromByte(uint8_t value) { return uint8_t((value & ~FLAG_B) | FLAG_UNUSED); }
+
 // The registers; read and written directly by the save-state format.
 extern CpuRegisters registers;
 
-// Runs one instruction; returns its processor cycles (0 for an undefined opcode).
+// Runs one instruction; returns its processor cycles. A halted processor
+// runs nothing and returns HALTED_CYCLES.
 uint32_t executeInstruction();
 
-// P = 0x26, PC from the reset vector; returns 6.
+// One bus cycle as the chip drives it: dummy reads and the first write of a
+// read-modify-write included.
+struct BusCycle {
+  uint16_t address;
+  uint8_t value;
+  bool write;
+};
+
+// The bus cycles of one instruction; the longest instruction takes 8.
+struct BusTrace {
+  BusCycle cycles[8];
+  uint32_t count = 0;
+};
+
+// Runs one instruction as executeInstruction does, with the same effects,
+// and records its bus cycles in trace (for debugging and for comparing with
+// the chip). Cycles the chip spends reading without effect are recorded with
+// the byte the memory array holds there.
+uint32_t executeInstructionTraced(BusTrace& trace);
+
+// Halted by one of the twelve halting opcodes until the next reset: the
+// processor runs nothing and ignores the NMI. A save state keeps this.
+bool halted();
+void setHalted(bool halted);
+
+// I set, P = 0x26, PC from the reset vector, the halt released; returns 6.
 uint32_t resetSequence();
 
-// Enters the non-maskable interrupt whatever I says; returns 7.
+// Enters the non-maskable interrupt whatever I says and returns 7; a halted
+// processor ignores it and returns 0.
 uint32_t nmi();
 
 // One line of disassembly of the instruction at address, for traces, such as

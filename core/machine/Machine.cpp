@@ -3,11 +3,13 @@
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "HighScore.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
 #include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "Tia.h"
 
 namespace Machine {
@@ -21,6 +23,7 @@ enum class Step { Continue, EndPhase };
 // One instruction, its cycles charged to the line and the timer; a pending
 // WSYNC ends the line unless the cartridge asks for it to be ignored.
 inline Step processorStep(uint8_t* memory) {
+  if (state.trace) state.trace(state.trace_context);
   uint32_t cycles = Cpu::executeInstruction();
   state.cycle_counter += CLOCKS_PER_CYCLE * cycles;
   if (Riot::timer.running) Riot::updateTimer(uint8_t(cycles));
@@ -32,21 +35,41 @@ inline Step processorStep(uint8_t* memory) {
   return Step::Continue;
 }
 
-void runProcessorUntil(uint32_t clocks, uint8_t* memory) {
+// Runs the processor up to clock `clocks` of the line; EndPhase when a WSYNC
+// made it wait for the line's end.
+Step runProcessorUntil(uint32_t clocks, uint8_t* memory) {
   while (state.cycle_counter < clocks) {
-    if (processorStep(memory) == Step::EndPhase) return;
+    if (processorStep(memory) == Step::EndPhase) return Step::EndPhase;
   }
+  return Step::Continue;
+}
+
+// The display-list interrupt: the 6502 takes it as soon as Maria's DMA lets
+// it run again, and its seven cycles are the line's like any other.
+void enterDisplayListInterrupt() {
+  Maria::state.dli_pending = false;
+  const uint32_t cycles = Cpu::nmi();
+  state.cycle_counter += CLOCKS_PER_CYCLE * cycles;
+  if (Riot::timer.running) Riot::updateTimer(uint8_t(cycles));
 }
 
 void runLine(uint8_t* memory) {
-  uint16_t line = Maria::state.line_number;
-  if (line == Region::dma_window.top) memory[Memory::MSTAT] = 0x00;
-  if (line == Region::dma_window.bottom) memory[Memory::MSTAT] = 0x80;
+  const uint16_t line = Maria::state.line_number;
+  const ScreenWindow& dma = Region::state.dma_window;
+  if (line == dma.top) memory[Memory::MSTAT] = 0x00;
+  if (line == dma.bottom + 1) memory[Memory::MSTAT] = 0x80;
 
   state.cycle_counter %= CLOCKS_PER_LINE;
-  runProcessorUntil(PHASE_A_CLOCKS, memory);
-  int32_t dma_cost = Maria::renderLine();
-  if (Cartridge::info.flags & CART_FLAG_CYCLE_STEALING) state.cycle_counter += uint32_t(dma_cost);
+  const Step first = runProcessorUntil(uint32_t(Maria::DMA_START_CLOCK), memory);
+  // Maria halts the processor for its DMA. A processor already waiting for
+  // the line's end (WSYNC) loses nothing more: the DMA falls in its wait.
+  const int32_t dma_cost = Maria::fetchLine();
+  if (first == Step::Continue && !(Cartridge::info.flags & CART_FLAG_NO_DMA_CHARGE))
+    state.cycle_counter += uint32_t(dma_cost);
+  if (Maria::state.dli_pending) enterDisplayListInterrupt();
+  // Register writes made before the visible part of the line starts show on it.
+  runProcessorUntil(uint32_t(Maria::VISIBLE_START_CLOCK), memory);
+  Maria::outputLine();
   runProcessorUntil(CLOCKS_PER_LINE, memory);
 
   Tia::process(2);
@@ -55,11 +78,14 @@ void runLine(uint8_t* memory) {
 
 }  // namespace
 
-void reset() {
+void reset() { resetAs(Region::systemFor(state.region_choice, Cartridge::info.region)); }
+
+void resetAs(TvSystem system) {
   if (!Cartridge::isLoaded()) return;
+  HighScore::flush();  // the battery RAM outlives the reset that clears memory
   state.paused = false;
   state.frame_counter = 0;
-  Region::reset();
+  Region::reset(system);
   Tia::clearSamples();
   Tia::reset();
   Pokey::clearSamples();
@@ -67,6 +93,7 @@ void reset() {
   Memory::reset();
   Maria::clearFrame();
   Maria::reset();
+  Riot::resetPorts();
   // The RIOT timer has no reset step: it survives.
   if (Bios::enabled)
     Bios::store();
@@ -79,26 +106,28 @@ void reset() {
 void runFrame(const MachineInput& input) {
   uint8_t* memory = Memory::base();
   Riot::setInput(input);
-  for (Maria::state.line_number = 1; Maria::state.line_number <= Region::lines_per_frame;
+  for (Maria::state.line_number = 1; Maria::state.line_number <= Region::state.lines_per_frame;
        ++Maria::state.line_number) {
     runLine(memory);
   }
-  if (++state.frame_counter >= Region::frames_per_second) state.frame_counter = 0;
+  if (++state.frame_counter >= Region::state.frames_per_second) state.frame_counter = 0;
+  HighScore::frame();
 }
 
 void pause(uint8_t flag) {
   if (state.active) state.paused = flag != 0;
 }
 
-void close() {
-  state.active = false;
-  state.paused = false;
-  Cartridge::release();
-  Maria::reset();
-  Maria::clearFrame();
-  Memory::reset();
-  Tia::reset();
-  Tia::clearSamples();
+bool flushSaveDevices() {
+  const bool highScores = HighScore::flush();
+  return SaveKey::flush() && highScores;
+}
+
+void setRegion(RegionChoice choice) { state.region_choice = choice; }
+
+void setTraceHook(TraceHook hook, void* context) {
+  state.trace = hook;
+  state.trace_context = context;
 }
 
 }  // namespace Machine

@@ -34,4 +34,31 @@ void clearRam(uint16_t address, uint16_t size);
 uint8_t* base();
 const uint8_t* readOnlyFlags();
 
+// ---- What a cartridge adds to the bus; reset removes it all.
+
+// POKEY registers at the cartridge's locations (CART_POKEY_AT_* bits): the
+// first chip at 0x4000-0x7FFF, 0x0450 or 0x0800, the second at 0x0440 when
+// 0x0450 holds the first, else a lone chip at 0x0440.
+void mapPokeys(uint8_t locations);
+// RAM at 0x4000-0x7FFF whose address line 8 is not wired: each write lands in
+// both cells that differ only in that line.
+void mirrorRamAt4000();
+
+// Bank sets: Maria reads the cartridge's second image while the processor
+// runs from the first. mapGraphics puts bytes of Maria's image at address
+// (whole 4-byte units); every Maria fetch at or above the lowest address so
+// mapped reads that image, every fetch below it the processor's memory.
+void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data);
+
+// The memory as Maria's fetches see it.
+struct GraphicsBus {
+  const uint8_t* memory;
+  const uint8_t* graphics;
+  uint32_t graphics_from;  // 0x10000 when the cartridge has no bank sets
+  uint8_t operator[](uint16_t address) const {
+    return address >= graphics_from ? graphics[address] : memory[address];
+  }
+};
+GraphicsBus graphicsBus();
+
 }  // namespace Memory

@@ -1,6 +1,9 @@
 #include "Riot.h"
 
+#include "Cartridge.h"
 #include "Memory.h"
+#include "Ports.h"
+#include "Tia.h"
 
 const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT] = {
     "J1 RIGHT", "J1 LEFT", "J1 DOWN", "J1 UP", "J1 FIRE1", "J1 FIRE2",
@@ -11,54 +14,80 @@ const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT] = {
 namespace Riot {
 
 RiotTimer timer;
+RiotPorts ports;
 
 namespace {
 
-constexpr uint16_t INPT0 = 0x0008;
-
-// Port bit driven by each joystick and switch input: cleared while pressed.
-struct PortBit {
-  uint16_t address;
+// The switches' lines in SWCHB; the bits left over (2, 4, 5) are pulled high.
+struct SwitchBit {
+  MachineKey key;
   uint8_t mask;
 };
-constexpr PortBit ACTIVE_LOW_BITS[MACHINE_KEY_COUNT] = {
-    {Memory::SWCHA, 0x80}, {Memory::SWCHA, 0x40}, {Memory::SWCHA, 0x20}, {Memory::SWCHA, 0x10},
-    {0, 0},                {0, 0},
-    {Memory::SWCHA, 0x08}, {Memory::SWCHA, 0x04}, {Memory::SWCHA, 0x02}, {Memory::SWCHA, 0x01},
-    {0, 0},                {0, 0},
-    {Memory::SWCHB, 0x01}, {Memory::SWCHB, 0x02}, {Memory::SWCHB, 0x08},
-    {Memory::SWCHB, 0x40}, {Memory::SWCHB, 0x80},
+constexpr SwitchBit SWITCH_BITS[] = {
+    {CONSOLE_RESET, 0x01}, {CONSOLE_SELECT, 0x02}, {CONSOLE_PAUSE, 0x08},
+    {LEFT_DIFFICULTY, 0x40}, {RIGHT_DIFFICULTY, 0x80},
 };
 
-void setBit(uint8_t* memory, uint16_t address, uint8_t mask, bool set) {
-  if (set)
-    memory[address] |= mask;
-  else
-    memory[address] &= uint8_t(~mask);
+uint8_t switchLines(const MachineInput& input) {
+  uint8_t lines = 0xFF;
+  for (const SwitchBit& s : SWITCH_BITS)
+    if (input[s.key]) lines &= uint8_t(~s.mask);
+  return lines;
 }
 
-// A fire button sets its own INPTn bit 7 and clears the player's shared
-// INPT4/INPT5 bit 7; the second button of a player is applied last and decides.
-void setButton(uint8_t* memory, uint8_t pressed, uint16_t ownPort, uint16_t sharedPort) {
-  setBit(memory, ownPort, 0x80, pressed != 0);
-  setBit(memory, sharedPort, 0x80, pressed == 0);
+uint8_t merge(uint8_t latch, uint8_t direction, uint8_t inputs) {
+  return uint8_t((latch & direction) | (inputs & ~direction));
+}
+
+// The port bytes in the memory array follow the chip, for the readers that
+// look at memory directly (debug views, cheats, save states).
+void mirrorIntoMemory() {
+  uint8_t* memory = Memory::base();
+  memory[SWCHA] = readPort(SWCHA);
+  memory[CTLSWA] = ports.a_direction;
+  memory[SWCHB] = readPort(SWCHB);
+  memory[CTLSWB] = ports.b_direction;
+  for (uint16_t address = 0x0008; address <= 0x000D; ++address) memory[address] = Tia::peekInput(address);
 }
 
 }  // namespace
 
+void resetPorts() {
+  const uint8_t switches = ports.switches;
+  ports = RiotPorts{};
+  ports.switches = switches;
+  Tia::resetInputs();
+  Ports::applyChoice(Cartridge::info);
+}
+
 void setInput(const MachineInput& input) {
-  uint8_t* memory = Memory::base();
-  for (int key = 0; key < MACHINE_KEY_COUNT; ++key) {
-    switch (key) {
-      case J1_FIRE1: setButton(memory, input[key], INPT0 + 0, INPT0 + 4); break;
-      case J1_FIRE2: setButton(memory, input[key], INPT0 + 1, INPT0 + 4); break;
-      case J2_FIRE1: setButton(memory, input[key], INPT0 + 2, INPT0 + 5); break;
-      case J2_FIRE2: setButton(memory, input[key], INPT0 + 3, INPT0 + 5); break;
-      default:
-        setBit(memory, ACTIVE_LOW_BITS[key].address, ACTIVE_LOW_BITS[key].mask, input[key] == 0);
-        break;
-    }
+  ports.switches = switchLines(input);
+  Ports::beginFrame(input);
+  mirrorIntoMemory();
+}
+
+uint8_t readPort(uint16_t address) {
+  switch (address & 3) {
+    case 0: return merge(ports.a_latch, ports.a_direction, uint8_t(Ports::pins(0) << 4 | Ports::pins(1)));
+    case 1: return ports.a_direction;
+    case 2: return merge(ports.b_latch, ports.b_direction, ports.switches);
+    default: return ports.b_direction;
   }
+}
+
+void writePort(uint16_t address, uint8_t value) {
+  switch (address & 3) {
+    case 0: ports.a_latch = value; break;
+    case 1: ports.a_direction = value; break;
+    case 2: ports.b_latch = value; return;
+    default: ports.b_direction = value; return;
+  }
+  Ports::consoleChanged();
+}
+
+bool twoButtonMode(int port) {
+  const uint8_t bit = port == 0 ? 0x04 : 0x10;
+  return (ports.b_direction & bit) && !(ports.b_latch & bit);
 }
 
 void writeTimer(uint16_t timerRegister, uint8_t value) {

@@ -1,5 +1,8 @@
-// Riot: the console's input ports and interval timer. Once per frame the
-// MachineInput becomes the bits of SWCHA, SWCHB and INPT0-INPT5; the timer
+// Riot: the console's input ports and interval timer. Port A (SWCHA) holds
+// the joystick ports' pins 1-4, port B (SWCHB) the console switches and the
+// two-button mode lines; each bit is an input or, when its direction register
+// bit is set, an output that reads back as written. Once per frame the
+// MachineInput sets the switches and the ports' joystick bytes; the timer
 // counts down processor cycles and shows them through INTIM and its flag.
 #pragma once
 #include <array>
@@ -25,12 +28,40 @@ struct RiotTimer {
   bool expired = false;    // the count reached zero since the last timer write
 };
 
+// The I/O side of the chip; plain data for save states.
+struct RiotPorts {
+  uint8_t a_latch = 0;      // SWCHA as last written
+  uint8_t a_direction = 0;  // CTLSWA: 1 = output
+  uint8_t b_latch = 0;      // SWCHB as last written
+  uint8_t b_direction = 0;  // CTLSWB
+  uint8_t switches = 0xFF;  // the console switches' lines, 0 = pressed (or difficulty B)
+};
+
 namespace Riot {
+
+// Register addresses of the I/O side.
+constexpr uint16_t SWCHA = 0x0280;
+constexpr uint16_t CTLSWA = 0x0281;
+constexpr uint16_t SWCHB = 0x0282;
+constexpr uint16_t CTLSWB = 0x0283;
 
 // Survives machine resets: only timer writes change it.
 extern RiotTimer timer;
+extern RiotPorts ports;
 
+// The console's reset line: every port bit back to an input, the latches cleared.
+void resetPorts();
+
+// Once a frame: the switches and the joystick bytes of input.
 void setInput(const MachineInput& input);
+
+// Processor reads and writes of 0x0280-0x0283.
+uint8_t readPort(uint16_t address);
+void writePort(uint16_t address, uint8_t value);
+
+// Port 0 (left) or 1 (right) is in two-button mode: its SWCHB line (bit 2 or
+// bit 4) is an output driven to 0.
+bool twoButtonMode(int port);
 
 // register is 0x0294-0x0297 (the bus folds 0x029C-0x029F onto them).
 void writeTimer(uint16_t timerRegister, uint8_t value);

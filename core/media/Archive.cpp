@@ -1,8 +1,12 @@
 #include "Archive.h"
 
+#include <minizip/ioapi.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 
 #include "Log.h"
@@ -10,44 +14,240 @@
 namespace Archive {
 namespace {
 
+using FileIo::ReadResult;
+
 const char* const SOURCE = "Archive";
+constexpr size_t NAME_AREA = 256;
+constexpr uLong METHOD_STORED = 0;
+constexpr uLong FLAG_ENCRYPTED = 1;
 
 void reportResult(long code) { Log::error("Result: " + std::to_string(code), SOURCE); }
 
+void notAZip(const std::string& name) { Log::error("Filename " + name + " is not a valid zip file.", SOURCE); }
+
+// minizip reads and writes through a stream the caller opened (so that a
+// FIFO is never opened, and a temporary is written in place of the target)
+// and leaves the closing to the caller.
+voidpf ZCALLBACK givenStream(voidpf opaque, const void*, int) { return opaque; }
+int ZCALLBACK leaveOpen(voidpf, voidpf) { return 0; }
+
+zlib_filefunc64_def onStream(FILE* stream) {
+  zlib_filefunc64_def functions;
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = givenStream;
+  functions.zclose_file = leaveOpen;
+  functions.opaque = stream;
+  return functions;
+}
+
+// A local entry header or an empty archive's directory end: a file that
+// starts so but cannot be opened is a damaged archive, not a cartridge.
+bool startsLikeAZip(FILE* stream) {
+  uint8_t head[4];
+  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, stream) != sizeof head) return false;
+  return std::memcmp(head, "PK\3\4", 4) == 0 || std::memcmp(head, "PK\5\6", 4) == 0;
+}
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool containsAnyOf(const std::string& entry, const EntryNames& names) {
+  std::string name = lowercase(entry);
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t dot = names.find('.', start);
+    std::string wanted = lowercase(names.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (!wanted.empty() && name.find(wanted) != std::string::npos) return true;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return false;
+}
+
+bool isFolderName(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+
+struct Entry {
+  std::string name;
+  unz_file_info64 info;
+};
+
+bool isWanted(const Entry& entry, const EntryNames& names) {
+  return !isFolderName(entry.name) && entry.info.uncompressed_size > 0 &&
+         (names.empty() || containsAnyOf(entry.name, names));
+}
+
+// Moves to the entry a read takes; false, reported, when there is none.
+bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& names, Entry& entry) {
+  unz_global_info64 global;
+  int result = unzGetGlobalInfo64(zip, &global);
+  if (result == UNZ_OK && global.number_entry == 0) result = UNZ_END_OF_LIST_OF_FILE;
+  if (result == UNZ_OK) result = unzGoToFirstFile(zip);
+  if (result != UNZ_OK) {
+    Log::error("Failed to find the first file within the zip file " + archiveName + ".", SOURCE);
+    reportResult(result);
+    return false;
+  }
+  for (;;) {
+    char name[NAME_AREA];
+    result = unzGetCurrentFileInfo64(zip, &entry.info, name, sizeof name, nullptr, 0, nullptr, 0);
+    if (result != UNZ_OK) {
+      Log::error("Failed to retrieve the current zipped file info.", SOURCE);
+      reportResult(result);
+      return false;
+    }
+    name[NAME_AREA - 1] = '\0';
+    entry.name = name;
+    if (isWanted(entry, names)) return true;
+    result = unzGoToNextFile(zip);
+    if (result == UNZ_END_OF_LIST_OF_FILE) {
+      Log::error("The zip file " + archiveName + " holds no file to read.", SOURCE);
+      return false;
+    }
+    if (result != UNZ_OK) {
+      Log::error("Failed to find the next file within the zip file " + archiveName + ".", SOURCE);
+      reportResult(result);
+      return false;
+    }
+  }
+}
+
+// Without bzip2 or lzma built in, minizip would hand out such an entry's
+// compressed bytes as if they were its content.
+bool readableMethod(const Entry& entry, const std::string& archiveName) {
+  const std::string where = "The entry " + entry.name + " of the zip file " + archiveName;
+  if (entry.info.flag & FLAG_ENCRYPTED) {
+    Log::error(where + " is encrypted.", SOURCE);
+    return false;
+  }
+  if (entry.info.compression_method != METHOD_STORED && entry.info.compression_method != Z_DEFLATED) {
+    Log::error(where + " uses compression method " + std::to_string(entry.info.compression_method) +
+                   ", which cannot be read.",
+               SOURCE);
+    return false;
+  }
+  return true;
+}
+
+// Inflates the current entry whole: exactly its declared size, and a CRC that
+// the closing confirms (minizip checks it only there).
+ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry& entry, std::vector<uint8_t>& out) {
+  int result = unzOpenCurrentFile(zip);
+  if (result != UNZ_OK) {
+    Log::error("Failed to open the first file within the zip file " + archiveName + ".", SOURCE);
+    reportResult(result);
+    return ReadResult::Failed;
+  }
+  // The buffer grows with what really inflates, so that an entry merely
+  // claiming megabytes costs none.
+  constexpr size_t FIRST_CHUNK = 64 * 1024;
+  const size_t declared = size_t(entry.info.uncompressed_size);
+  size_t done = 0;
+  int count = 0;
+  while (done < declared) {
+    out.resize(std::min(declared, std::max(FIRST_CHUNK, 2 * done)));
+    size_t ask = std::min<size_t>(out.size() - done, std::numeric_limits<int>::max());
+    count = unzReadCurrentFile(zip, out.data() + done, unsigned(ask));
+    if (count <= 0) break;
+    done += size_t(count);
+  }
+  uint8_t beyond;
+  if (done == declared) count = unzReadCurrentFile(zip, &beyond, 1);
+  int closed = unzCloseCurrentFile(zip);
+  if (done != declared || count != 0) {
+    Log::error("Failed to read first file data within the zip file " + archiveName + ".", SOURCE);
+    reportResult(count < 0 ? count : long(done));
+    return ReadResult::Failed;
+  }
+  if (closed != UNZ_OK) {
+    Log::error("The entry " + entry.name + " of the zip file " + archiveName + " fails its CRC check.", SOURCE);
+    reportResult(closed);
+    return ReadResult::Failed;
+  }
+  return ReadResult::Ok;
+}
+
+ReadResult readChosenEntry(unzFile zip, const std::string& archiveName, uint64_t maxSize,
+                           std::vector<uint8_t>& out, const EntryNames& names) {
+  Entry entry;
+  if (!chooseEntry(zip, archiveName, names, entry) || !readableMethod(entry, archiveName)) return ReadResult::Failed;
+  if (entry.info.uncompressed_size > maxSize) return ReadResult::TooLarge;
+  return inflateEntry(zip, archiveName, entry, out);
+}
+
+// Reads from a stream openForReading gave; a plain file only when plainAllowed.
+ReadResult readOpened(FILE* stream, const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                      const EntryNames& names, bool plainAllowed) {
+  zlib_filefunc64_def functions = onStream(stream);
+  unzFile zip = unzOpen2_64(fileName.c_str(), &functions);
+  if (!zip) {
+    if (plainAllowed && !startsLikeAZip(stream)) return FileIo::readWholeStream(stream, maxSize, out);
+    notAZip(fileName);
+    return ReadResult::Failed;
+  }
+  ReadResult result = readChosenEntry(zip, fileName, maxSize, out, names);
+  unzClose(zip);
+  if (result != ReadResult::Ok) out.clear();
+  return result;
+}
+
+ReadResult readFromFile(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                        const EntryNames& names, bool plainAllowed) {
+  out.clear();
+  ReadResult result;
+  FILE* stream = FileIo::openForReading(fileName, false, &result);
+  if (!stream) return result;
+  result = readOpened(stream, fileName, maxSize, out, names, plainAllowed);
+  std::fclose(stream);
+  return result;
+}
+
 }  // namespace
+
+ReadResult readFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                           const EntryNames& names) {
+  return readFromFile(fileName, maxSize, out, names, true);
+}
+
+ReadResult readEntry(const std::string& archiveName, uint64_t maxSize, std::vector<uint8_t>& out,
+                     const EntryNames& names) {
+  return readFromFile(archiveName, maxSize, out, names, false);
+}
+
+bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                     const FailureReports& reports) {
+  switch (readFileOrEntry(fileName, maxSize, out)) {
+    case ReadResult::Ok: return true;
+    case ReadResult::Missing:
+    case ReadResult::CannotOpen:
+    case ReadResult::NotRegular:
+      Log::error(reports.openFailed + fileName + " for reading.", reports.source);
+      return false;
+    case ReadResult::TooLarge: Log::error(reports.tooLarge, reports.source); return false;
+    case ReadResult::Failed: break;
+  }
+  Log::error(reports.readFailed, reports.source);
+  return false;
+}
 
 uint32_t uncompressedSize(const std::string& archiveName) {
   if (archiveName.empty()) {
     Log::error("Zip filename is invalid.", SOURCE);
     return 0;
   }
-  unzFile zip = unzOpen(archiveName.c_str());
-  if (!zip) {
-    Log::error("Filename " + archiveName + " is not a valid zip file.", SOURCE);
-    return 0;
-  }
-  int result = unzGoToFirstFile(zip);
-  if (result != UNZ_OK) {
-    Log::error("Failed to find the first file within the zip file.", SOURCE);
-    reportResult(result);
-    unzClose(zip);
-    return 0;
-  }
-  unz_file_info entry;
-  char entryName[128];
-  result = unzGetCurrentFileInfo(zip, &entry, entryName, sizeof entryName, nullptr, 0, nullptr, 0);
-  if (result != UNZ_OK) {
-    Log::error("Failed to retrieve the current zipped file info.", SOURCE);
-    reportResult(result);
-    unzClose(zip);
-    return 0;
-  }
-  unzClose(zip);
+  FILE* stream = FileIo::openForReading(archiveName);
+  zlib_filefunc64_def functions = onStream(stream);
+  unzFile zip = stream ? unzOpen2_64(archiveName.c_str(), &functions) : nullptr;
+  Entry entry{};
+  bool found = zip && chooseEntry(zip, archiveName, EntryNames(), entry);
+  if (!zip) notAZip(archiveName);
+  if (zip) unzClose(zip);
+  if (stream) std::fclose(stream);
+  if (!found) return 0;
   // A zip64 entry may claim more than 32 bits hold; saturate so that the
   // callers' size limits refuse it instead of a wrapped, harmless-looking size.
-  if (entry.uncompressed_size > std::numeric_limits<uint32_t>::max())
-    return std::numeric_limits<uint32_t>::max();
-  return uint32_t(entry.uncompressed_size);
+  return uint32_t(std::min<uint64_t>(entry.info.uncompressed_size, std::numeric_limits<uint32_t>::max()));
 }
 
 bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size) {
@@ -59,36 +259,14 @@ bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size) 
     Log::error("Data parameter is invalid.", SOURCE);
     return false;
   }
-  unzFile zip = unzOpen(archiveName.c_str());
-  if (!zip) {
-    Log::error("Filename " + archiveName + " is not a valid zip file.", SOURCE);
-    return false;
-  }
-  int result = unzGoToFirstFile(zip);
-  if (result != UNZ_OK) {
-    Log::error("Failed to find the first file within the zip file " + archiveName + ".", SOURCE);
-    reportResult(result);
-    unzClose(zip);
-    return false;
-  }
-  result = unzOpenCurrentFile(zip);
-  if (result != UNZ_OK) {
-    Log::error("Failed to open the first file within the zip file " + archiveName + ".", SOURCE);
-    reportResult(result);
-    unzClose(zip);
-    return false;
-  }
-  int count = unzReadCurrentFile(zip, buffer, size);
-  if (count < 0 || uint32_t(count) != size) {
+  std::vector<uint8_t> bytes;
+  if (readEntry(archiveName, std::numeric_limits<uint32_t>::max(), bytes) != ReadResult::Ok) return false;
+  if (bytes.size() < size) {
     Log::error("Failed to read first file data within the zip file " + archiveName + ".", SOURCE);
-    reportResult(count);
-    unzCloseCurrentFile(zip);
-    unzClose(zip);
+    reportResult(long(bytes.size()));
     return false;
   }
-  // The close carries the CRC verdict; a whole read is taken as good.
-  unzCloseCurrentFile(zip);
-  unzClose(zip);
+  std::memcpy(buffer, bytes.data(), size);
   return true;
 }
 
@@ -106,8 +284,12 @@ bool compress(const std::string& archiveName, const std::string& entryName, cons
     Log::error("Data parameter is invalid.", SOURCE);
     return false;
   }
-  zipFile zip = zipOpen(archiveName.c_str(), APPEND_STATUS_CREATE);
+  std::string temporary;
+  FILE* stream = FileIo::createTemporaryBeside(archiveName, temporary);
+  zlib_filefunc64_def functions = onStream(stream);
+  zipFile zip = stream ? zipOpen2_64(archiveName.c_str(), APPEND_STATUS_CREATE, nullptr, &functions) : nullptr;
   if (!zip) {
+    FileIo::abandonTemporary(stream, temporary);
     Log::error("Failed to create the zip file " + archiveName + ".", SOURCE);
     return false;
   }
@@ -120,22 +302,26 @@ bool compress(const std::string& archiveName, const std::string& entryName, cons
     Log::error("Failed to open a new file within the zip file " + entryName + ".", SOURCE);
     reportResult(result);
     zipClose(zip, "Failed to compress.");
+    FileIo::abandonTemporary(stream, temporary);
     return false;
   }
   if (zipWriteInFileInZip(zip, data, length) != ZIP_OK) {
     Log::error("Failed to write data to the zip file " + entryName + ".", SOURCE);
     zipCloseFileInZip(zip);
     zipClose(zip, "Failed to compress.");
+    FileIo::abandonTemporary(stream, temporary);
     return false;
   }
-  // Small entries reach the disk only when they are closed: a failure there
-  // (a full disk) is a failed save, not a successful one.
+  // Small entries reach the disk only when they are closed and flushed: a
+  // failure there (a full disk) is a failed save, not a successful one.
   result = zipCloseFileInZip(zip);
   int closed = zipClose(zip, "Comment");
   if (result == ZIP_OK) result = closed;
-  if (result != ZIP_OK) {
+  bool committed = result == ZIP_OK ? FileIo::commitTemporary(stream, temporary, archiveName)
+                                    : (FileIo::abandonTemporary(stream, temporary), false);
+  if (!committed) {
     Log::error("Failed to write data to the zip file " + entryName + ".", SOURCE);
-    reportResult(result);
+    if (result != ZIP_OK) reportResult(result);
     return false;
   }
   return true;

@@ -1,18 +1,56 @@
-// Archive: zip access for cartridges, the BIOS and save states, always through
-// an archive's first entry.
+// Archive: the program's one zip reader and writer, for cartridges, the boot
+// ROM and save states. A read takes one entry: the first that is a file with
+// bytes in it (or, with names given, the first such whose name contains one of
+// them), stored or deflated, whose inflated bytes are as many as its
+// directory declares and pass its CRC check. Anything else is refused.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "FileIo.h"
 
 namespace Archive {
 
-// Uncompressed size of the first entry; 0 when the file is no zip archive.
+// "."-separated names of which an entry's name must contain one, letter case
+// ignored ("a78.bin"); empty takes any entry.
+using EntryNames = std::string;
+
+// Reads the chosen entry of a plain file that may be a zip archive: a zip
+// gives its entry, any other regular file its own bytes. Never blocks on a
+// FIFO or a device (NotRegular). TooLarge when the file or the entry passes
+// maxSize; Failed when a zip is damaged or holds no entry that can be read
+// (reported to the log, source "Archive"). A plain file is probed quietly.
+FileIo::ReadResult readFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                                   const EntryNames& names = EntryNames());
+
+// The same for a file that must be a zip archive: a plain file is Failed.
+FileIo::ReadResult readEntry(const std::string& archiveName, uint64_t maxSize, std::vector<uint8_t>& out,
+                             const EntryNames& names = EntryNames());
+
+// The reports a reader files for each failure of readFileOrEntry, and its
+// source; openFailed is followed by the file name and " for reading.".
+struct FailureReports {
+  const char* source;
+  const char* openFailed;  // the file cannot be opened or is no regular file
+  const char* tooLarge;
+  const char* readFailed;
+};
+
+// readFileOrEntry, filing the reader's report for a failure.
+bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                     const FailureReports& reports);
+
+// Declared size of the entry a read would take; 0 when the file is no zip
+// archive or holds no such entry.
 uint32_t uncompressedSize(const std::string& archiveName);
 
-// Inflates exactly size bytes of the first entry into buffer.
+// Reads the entry a read would take and copies its first size bytes into
+// buffer; false when it cannot be read whole or holds fewer bytes.
 bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size);
 
-// Creates or replaces the archive with one deflated entry.
+// Creates or replaces the archive with one deflated entry, through a
+// temporary beside it: the old archive stays whole until the new one is.
 bool compress(const std::string& archiveName, const std::string& entryName, const uint8_t* data,
               uint32_t length);
 

@@ -1,6 +1,5 @@
 #include "Bios.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "Archive.h"
@@ -27,42 +26,8 @@ struct BiosState {
 };
 BiosState state;
 
-void refuseSize() { Log::error("Failed to read the bios data.", SOURCE); }
-
-// Reads the whole plain file into image; false after filing the report.
-bool readPlainFile(const std::string& fileName, std::vector<uint8_t>& image) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    Log::error("Failed to open the bios file " + fileName + " for reading.", SOURCE);
-    return false;
-  }
-  long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-  if (end < 0) {
-    std::fclose(file);
-    Log::error("Failed to find the end of the bios file.", SOURCE);
-    return false;
-  }
-  if (uint64_t(end) > MAX_SIZE) {
-    std::fclose(file);
-    refuseSize();
-    return false;
-  }
-  if (std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the size of the bios file.", SOURCE);
-    return false;
-  }
-  image.assign(size_t(end), 0);
-  size_t count = image.empty() ? 0 : std::fread(image.data(), 1, image.size(), file);
-  // A short read without a stream error (a file that shrank) keeps its zero tail.
-  if (count < image.size() && std::ferror(file)) {
-    std::fclose(file);
-    refuseSize();
-    return false;
-  }
-  std::fclose(file);
-  return true;
-}
+const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the bios file ", "Failed to read the bios data.",
+                                              "Failed to read the bios data."};
 
 }  // namespace
 
@@ -75,21 +40,7 @@ bool load(const std::string& fileName) {
   Log::info("Opening bios file " + fileName + ".");
 
   std::vector<uint8_t> image;
-  uint32_t zipped = Archive::uncompressedSize(fileName);
-  if (zipped != 0) {
-    if (zipped > MAX_SIZE) {
-      refuseSize();
-      return false;
-    }
-    // A damaged entry would otherwise boot a partly zero-filled image.
-    image.assign(zipped, 0);
-    if (!Archive::decompress(fileName, image.data(), zipped)) {
-      Log::error("Failed to read the bios data.", SOURCE);
-      return false;
-    }
-  } else if (!readPlainFile(fileName, image)) {
-    return false;
-  }
+  if (!Archive::loadFileOrEntry(fileName, MAX_SIZE, image, READ_REPORTS)) return false;
 
   state.image.swap(image);
   state.loaded = true;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Archive.h"
+#include "HighScore.h"
 #include "Log.h"
 #include "Memory.h"
 #include "Pokey.h"
@@ -23,100 +25,175 @@ const char* const SOURCE = "Cartridge";
 // A file or zip entry may carry the header besides the largest image.
 constexpr uint32_t MAX_FILE_SIZE = MAX_IMAGE_SIZE + HEADER_SIZE;
 
-// Mappings read whole 16 KB banks, and the low-window scheme always reads the
-// first 64 KB, whatever the image's size; the buffer is padded with zeros so
-// that a short image maps zeros instead of reading past its end.
 constexpr uint32_t MIN_BUFFER_SIZE = 0x10000;
 
 struct CartridgeState {
-  std::vector<uint8_t> image;  // the ROM bytes, zero-padded; empty when no cartridge is held
-  uint32_t size = 0;           // the ROM bytes proper
+  std::vector<uint8_t> image;     // the ROM bytes, zero-padded; empty when no cartridge is held
+  std::vector<uint8_t> cpu;       // bank sets: the processor's half, zero-padded
+  std::vector<uint8_t> graphics;  // bank sets: Maria's half, zero-padded
+  uint32_t size = 0;              // the ROM bytes proper
   uint8_t current_bank = 0;
+  uint8_t ram_bank = 0;                 // banked RAM: the bank at 0x4000
+  std::vector<uint8_t> hidden_ram;      // banked RAM: the other bank
+  std::string refusal;
 };
 CartridgeState state;
 
-const uint8_t* at(uint32_t offset) { return state.image.data() + offset; }
+bool banksets() { return (info.mapperOptions & CART_OPTION_BANKSETS) && !state.graphics.empty(); }
+// The size of one image: the processor's half of a bank-set image.
+uint32_t imageSize() { return banksets() ? state.size / 2 : state.size; }
+// The bank fixed at 0xC000: the last whole one, so that a short tail of
+// padding never takes the vectors' place.
+uint32_t fixedBlock() { return imageSize() / BANK_SIZE - 1; }
 
-// ---- Bank-switching schemes: the mapping at store, the bank window, the switch rule.
+// The processor's image: the whole image, or the first half of bank sets.
+const uint8_t* at(uint32_t offset) { return (state.cpu.empty() ? state.image.data() : state.cpu.data()) + offset; }
 
-void mapPlain() {
-  // The image ends at 0xFFFF; sizes are taken modulo 64 KB as the bus does.
-  uint16_t length = uint16_t(state.size);
-  Memory::mapRom(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, at(0));
+// Mappings read whole 16 KB banks, and the Absolute board always reads the
+// first 64 KB, whatever the image's size; the copy is padded with zeros so
+// that a short image maps zeros instead of reading past its end.
+std::vector<uint8_t> paddedCopy(const uint8_t* bytes, uint32_t length) {
+  const uint32_t blocks = (length + BANK_SIZE - 1) / BANK_SIZE;
+  std::vector<uint8_t> copy(std::max(blocks * BANK_SIZE, MIN_BUFFER_SIZE), 0);
+  std::copy(bytes, bytes + length, copy.begin());
+  return copy;
 }
 
-void mapBanked() { Memory::mapRom(0xC000, BANK_SIZE, at(7 * BANK_SIZE)); }
-
-void mapBankedLarge() {
-  Memory::mapRom(0xC000, BANK_SIZE, at(8 * BANK_SIZE));
-  Memory::mapRom(0x4000, BANK_SIZE, at(0));
+// Maps length bytes of the image from offset at address, and Maria's half
+// the same way when the cartridge has bank sets.
+void mapImage(uint16_t address, uint32_t length, uint32_t offset) {
+  Memory::mapRom(address, uint16_t(length), at(offset));
+  if (banksets()) Memory::mapGraphics(address, uint16_t(length), state.graphics.data() + offset);
 }
 
-void mapBankedRam() {
-  mapBanked();
-  Memory::clearRam(0x4000, BANK_SIZE);
+// ---- Layouts: a base mapper with at most one option at 0x4000.
+
+struct Scheme {
+  uint8_t mapper;
+  uint8_t option;
+};
+
+// Indexed by CartridgeType.
+constexpr Scheme SCHEMES[CART_TYPE_COUNT] = {
+    {CART_MAPPER_LINEAR, CART_OPTION_NONE},         {CART_MAPPER_SUPERGAME, CART_OPTION_NONE},
+    {CART_MAPPER_SUPERGAME, CART_OPTION_ROM},       {CART_MAPPER_SUPERGAME, CART_OPTION_RAM},
+    {CART_MAPPER_SUPERGAME, CART_OPTION_BANK6},     {CART_MAPPER_ABSOLUTE, CART_OPTION_NONE},
+    {CART_MAPPER_ACTIVISION, CART_OPTION_NONE},     {CART_MAPPER_SUPERGAME, CART_OPTION_RAM_BANKS},
+    {CART_MAPPER_SUPERGAME, CART_OPTION_MIRROR_RAM}, {CART_MAPPER_SUPERGAME, CART_OPTION_HALT_RAM},
+    {CART_MAPPER_LINEAR, CART_OPTION_RAM},          {CART_MAPPER_LINEAR, CART_OPTION_MIRROR_RAM},
+    {CART_MAPPER_LINEAR, CART_OPTION_RAM_BANKS},    {CART_MAPPER_LINEAR, CART_OPTION_HALT_RAM},
+};
+
+constexpr uint8_t NO_TYPE = 0xFF;
+
+uint8_t typeFor(uint8_t mapper, uint8_t option) {
+  for (uint8_t type = 0; type < CART_TYPE_COUNT; ++type)
+    if (SCHEMES[type].mapper == mapper && SCHEMES[type].option == option) return type;
+  return NO_TYPE;
 }
 
-void mapBankedLowRom() {
-  mapBanked();
-  Memory::mapRom(0x4000, BANK_SIZE, at(6 * BANK_SIZE));
+// A type beyond the table (only the database can give one) maps and switches nothing.
+const Scheme* scheme() { return info.type < CART_TYPE_COUNT ? &SCHEMES[info.type] : nullptr; }
+
+bool isRamOption(uint8_t option) {
+  return option == CART_OPTION_RAM || option == CART_OPTION_MIRROR_RAM || option == CART_OPTION_HALT_RAM ||
+         option == CART_OPTION_RAM_BANKS;
 }
 
-void mapLowWindow() {
-  Memory::mapRom(0x4000, BANK_SIZE, at(0));
-  Memory::mapRom(0x8000, 2 * BANK_SIZE, at(0x8000));
+// SuperGame's banks count from the block after the fixed one at 0x4000.
+uint32_t firstBank() {
+  const Scheme* current = scheme();
+  return current && current->mapper == CART_MAPPER_SUPERGAME && current->option == CART_OPTION_ROM ? 1 : 0;
 }
 
-void mapHighSelect() {
+void mapLinear() {
+  // The image ends at 0xFFFF; a 52 KB image starts at 0x3000.
+  const uint32_t length = imageSize();
+  mapImage(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, 0);
+}
+
+void mapSuperGame() {
+  const uint32_t fixed = fixedBlock();
+  mapImage(0xC000, BANK_SIZE, fixed * BANK_SIZE);
+  const uint8_t option = scheme()->option;
+  if (option == CART_OPTION_ROM) mapImage(0x4000, BANK_SIZE, 0);
+  if (option == CART_OPTION_BANK6) mapImage(0x4000, BANK_SIZE, (fixed - 1) * BANK_SIZE);
+}
+
+void mapAbsolute() {
+  mapImage(0x4000, BANK_SIZE, 0);
+  mapImage(0x8000, 2 * BANK_SIZE, 0x8000);
+}
+
+void mapActivision() {
   constexpr uint16_t PIECE = 0x2000;
-  Memory::mapRom(0xA000, BANK_SIZE, at(0));
-  Memory::mapRom(0x4000, PIECE, at(0x1A000));
-  Memory::mapRom(0x6000, PIECE, at(0x18000));
-  Memory::mapRom(0x8000, PIECE, at(0x1E000));
-  Memory::mapRom(0xE000, PIECE, at(0x1C000));
+  mapImage(0xA000, BANK_SIZE, 0);
+  mapImage(0x4000, PIECE, 0x1A000);
+  mapImage(0x6000, PIECE, 0x18000);
+  mapImage(0x8000, PIECE, 0x1E000);
+  mapImage(0xE000, PIECE, 0x1C000);
 }
 
 constexpr int NO_SWITCH = -1;
 
-int switchBanked(uint16_t address, uint8_t value) {
-  return (address >= 0x8000 && address <= 0xBFFF && value < 9) ? value : NO_SWITCH;
+int switchSuperGame(uint16_t address, uint8_t value) {
+  if (address < 0x8000 || address > 0xBFFF) return NO_SWITCH;
+  // With banked RAM, bit 5 of the value chooses the RAM bank instead.
+  const uint8_t bank = scheme()->option == CART_OPTION_RAM_BANKS ? (value & 0x1F) : value;
+  return int(bank + firstBank());
 }
 
-int switchBankedLarge(uint16_t address, uint8_t value) {
-  return (address >= 0x8000 && address <= 0xBFFF && value < 9) ? value + 1 : NO_SWITCH;
-}
-
-int switchLowWindow(uint16_t address, uint8_t value) {
+int switchAbsolute(uint16_t address, uint8_t value) {
   return (address == 0x8000 && (value == 1 || value == 2)) ? value - 1 : NO_SWITCH;
 }
 
 // The bank number is in the address; the value written does not matter.
-int switchHighSelect(uint16_t address, uint8_t) { return address >= 0xFF80 ? (address & 7) : NO_SWITCH; }
+int switchActivision(uint16_t address, uint8_t) { return address >= 0xFF80 ? (address & 7) : NO_SWITCH; }
 
-struct Scheme {
-  uint32_t maps_above;  // store maps only an image larger than this
-  uint16_t window;      // where storeBank maps a bank; 0 for none
+struct Mapper {
+  const char* name;
+  uint32_t min_size;  // the smallest image the layout can be built from
+  uint32_t max_size;  // the largest
+  uint16_t window;    // where storeBank maps a bank; 0 for none
   void (*map)();
   int (*bank_for)(uint16_t address, uint8_t value);  // the bank a write selects, or NO_SWITCH
 };
 
-// Indexed by CartridgeType.
-constexpr Scheme SCHEMES[] = {
-    {0, 0, mapPlain, nullptr},
-    {114688, 0x8000, mapBanked, switchBanked},
-    {131072, 0x8000, mapBankedLarge, switchBankedLarge},
-    {114688, 0x8000, mapBankedRam, switchBanked},
-    {114688, 0x8000, mapBankedLowRom, switchBanked},
-    {0, 0x4000, mapLowWindow, switchLowWindow},
-    {122880, 0xA000, mapHighSelect, switchHighSelect},
+// Indexed by CartridgeMapper.
+constexpr Mapper MAPPERS[] = {
+    {"linear", 1, 0xD000, 0, mapLinear, nullptr},
+    {"supergame", 2 * BANK_SIZE, MAX_IMAGE_SIZE, 0x8000, mapSuperGame, switchSuperGame},
+    {"activision", 0x20000, MAX_IMAGE_SIZE, 0xA000, mapActivision, switchActivision},
+    {"absolute", 1, MAX_IMAGE_SIZE, 0x4000, mapAbsolute, switchAbsolute},
+    {"souper", 0, 0, 0, nullptr, nullptr},
 };
-constexpr uint8_t SCHEME_COUNT = sizeof SCHEMES / sizeof SCHEMES[0];
+constexpr uint8_t MAPPER_COUNT = sizeof MAPPERS / sizeof MAPPERS[0];
 
-// A type beyond the table (only the database can give one) maps and switches nothing.
-const Scheme* scheme() { return info.type < SCHEME_COUNT ? &SCHEMES[info.type] : nullptr; }
+const Mapper* mapper() {
+  const Scheme* current = scheme();
+  return current ? &MAPPERS[current->mapper] : nullptr;
+}
+
+// Why an image of imageBytes (one half, for bank sets) cannot fill the
+// layout; nullptr when it can.
+const char* layoutProblem(uint8_t type, uint32_t imageBytes) {
+  if (type >= CART_TYPE_COUNT) return "names no layout this program knows";
+  const Scheme& layout = SCHEMES[type];
+  const Mapper& rule = MAPPERS[layout.mapper];
+  if (imageBytes < rule.min_size) return "is too small for its bank switching";
+  if (imageBytes > rule.max_size) return "is too large for its bank switching";
+  if (layout.mapper == CART_MAPPER_LINEAR && isRamOption(layout.option) && imageBytes > 0x8000)
+    return "is too large to leave 0x4000 free for its RAM";
+  if (layout.mapper == CART_MAPPER_SUPERGAME) {
+    const uint32_t blocks = (imageBytes + BANK_SIZE - 1) / BANK_SIZE;
+    if (layout.option == CART_OPTION_ROM && blocks < 3) return "is too small for its bank switching";
+  }
+  return nullptr;
+}
 
 // ---- Header
 
+constexpr uint32_t VERSION_OFFSET = 0;
 constexpr uint32_t TITLE_OFFSET = 17;
 constexpr uint32_t TITLE_LENGTH = 32;
 constexpr uint32_t SIZE_OFFSET = 49;
@@ -124,7 +201,16 @@ constexpr uint32_t TYPE_HIGH_OFFSET = 53;
 constexpr uint32_t TYPE_LOW_OFFSET = 54;
 constexpr uint32_t CONTROLLER1_OFFSET = 55;
 constexpr uint32_t CONTROLLER2_OFFSET = 56;
-constexpr uint32_t REGION_OFFSET = 57;
+constexpr uint32_t TV_OFFSET = 57;
+constexpr uint32_t SAVE_DEVICE_OFFSET = 58;
+constexpr uint32_t IRQ_SOURCES_OFFSET = 62;
+constexpr uint32_t EXPANSION_OFFSET = 63;
+constexpr uint32_t MAPPER_OFFSET = 64;
+constexpr uint32_t MAPPER_OPTIONS_OFFSET = 65;
+constexpr uint32_t AUDIO_OFFSET = 67;
+constexpr uint32_t INTERRUPT_OFFSET = 69;
+
+constexpr uint8_t LAST_CONTROLLER = 12;  // higher numbers are read as a joystick
 
 bool hasHeader(const uint8_t* data) { return std::memcmp(data + 1, "ATARI7800", 9) == 0; }
 
@@ -132,19 +218,164 @@ uint32_t readBigEndian32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-// The type follows value ranges of the low byte, not its single bits, and a
-// large ROM with a zero high byte is always the large banked scheme.
-uint8_t typeFromHeader(uint8_t high, uint8_t low, uint32_t romSize) {
-  if (high == 0) {
-    if (romSize > 131072) return CART_BANKED_LARGE;
-    if (low == 2 || low == 3) return CART_BANKED;
-    if (low >= 4 && low <= 7) return CART_BANKED_RAM;
-    if (low >= 8 && low <= 11) return CART_BANKED_LOW_ROM;
-    return CART_PLAIN;
+bool isPowerOfTwo(uint32_t n) { return n && !(n & (n - 1)); }
+int bitCount(uint32_t bits) {
+  int count = 0;
+  for (; bits; bits &= bits - 1) ++count;
+  return count;
+}
+
+// What the header asks for, before it is checked against the image.
+struct Request {
+  uint8_t mapper = CART_MAPPER_LINEAR;
+  uint8_t option = CART_OPTION_NONE;
+  bool banksets = false;
+  uint8_t pokeys = 0;
+  uint8_t audio = 0;
+  uint8_t interrupts = 0;
+  const char* problem = nullptr;  // set when the header's own fields contradict each other
+};
+
+// The cart-type word's option bits and what each puts at 0x4000.
+struct OptionBit {
+  uint16_t bit;
+  uint8_t option;
+};
+constexpr OptionBit WORD_OPTIONS[] = {
+    {0x0004, CART_OPTION_RAM},       {0x0008, CART_OPTION_ROM},        {0x0010, CART_OPTION_BANK6},
+    {0x0020, CART_OPTION_RAM_BANKS}, {0x0080, CART_OPTION_MIRROR_RAM}, {0x4000, CART_OPTION_HALT_RAM},
+};
+
+struct PokeyBit {
+  uint16_t bit;
+  uint8_t location;
+};
+constexpr PokeyBit WORD_POKEYS[] = {
+    {0x0001, CART_POKEY_AT_4000}, {0x0040, CART_POKEY_AT_0450},
+    {0x0400, CART_POKEY_AT_0440}, {0x8000, CART_POKEY_AT_0800},
+};
+
+// Bits 8 and 9 name Activision and Absolute; older files read the high byte
+// as a value with the two the other way round. The boards exist only at one
+// size each (Absolute 64 KB, Activision 128 KB), which settles most files;
+// otherwise the header's version decides.
+uint8_t activisionOrAbsolute(uint8_t high, uint8_t version, uint32_t imageBytes) {
+  if (imageBytes == 0x10000) return CART_MAPPER_ABSOLUTE;
+  if (imageBytes == 0x20000) return CART_MAPPER_ACTIVISION;
+  const bool bit8 = high & 0x01;
+  if (version >= 3) return bit8 ? CART_MAPPER_ACTIVISION : CART_MAPPER_ABSOLUTE;
+  return bit8 ? CART_MAPPER_ABSOLUTE : CART_MAPPER_ACTIVISION;
+}
+
+Request fromTypeWord(const uint8_t* header, uint32_t imageBytes) {
+  Request request;
+  const uint8_t version = header[VERSION_OFFSET];
+  const uint16_t word = uint16_t(header[TYPE_HIGH_OFFSET] << 8 | header[TYPE_LOW_OFFSET]);
+  if (word == 0xFFFF) {
+    request.problem = "has no cartridge type";
+    return request;
   }
-  if (high == 1) return CART_LOW_WINDOW;
-  if (high == 2) return CART_HIGH_SELECT;
-  return CART_PLAIN;
+  const int mappers = bitCount(word & 0x1302u);
+  if (mappers > 1) {
+    request.problem = "asks for two bank-switching schemes";
+    return request;
+  }
+  if (word & 0x0002) request.mapper = CART_MAPPER_SUPERGAME;
+  if (word & 0x0300) request.mapper = activisionOrAbsolute(header[TYPE_HIGH_OFFSET], version, imageBytes);
+  if (word & 0x1000) request.mapper = CART_MAPPER_SOUPER;
+  int options = 0;
+  for (const OptionBit& o : WORD_OPTIONS)
+    if (word & o.bit) {
+      request.option = o.option;
+      ++options;
+    }
+  if (options > 1) {
+    request.problem = "asks for two things at 0x4000";
+    return request;
+  }
+  for (const PokeyBit& p : WORD_POKEYS)
+    if (word & p.bit) request.pokeys |= p.location;
+  request.banksets = word & 0x2000;
+  if (word & 0x0800) request.audio |= 0x08;  // YM2151
+  // Byte 62: 0 POKEY at 0x4000, 1 at 0x0450, 2 at 0x0440, 3 YM2151, 4 POKEY at 0x0800.
+  const uint8_t sources = header[IRQ_SOURCES_OFFSET];
+  const bool dual = (request.pokeys & CART_POKEY_AT_0450) && (request.pokeys & CART_POKEY_AT_0440);
+  if (sources & 0x13) request.interrupts |= CART_IRQ_POKEY1;
+  if (sources & 0x04) request.interrupts |= dual ? CART_IRQ_POKEY2 : CART_IRQ_POKEY1;
+  if (sources & 0x08) request.interrupts |= CART_IRQ_YM2151;
+  // An old header whose POKEY bit sits beside RAM at 0x4000 plays the RAM.
+  if (version < 3 && request.option != CART_OPTION_NONE) request.pokeys &= uint8_t(~CART_POKEY_AT_4000);
+  return request;
+}
+
+// The mapper, options, audio and interrupt bytes of version 4 and later.
+constexpr uint8_t AUDIO_POKEYS[8] = {0,
+                                     CART_POKEY_AT_0440,
+                                     CART_POKEY_AT_0450,
+                                     CART_POKEY_AT_0440 | CART_POKEY_AT_0450,
+                                     CART_POKEY_AT_0800,
+                                     CART_POKEY_AT_4000,
+                                     0xFF,
+                                     0xFF};
+
+Request fromMapperBytes(const uint8_t* header) {
+  Request request;
+  request.mapper = header[MAPPER_OFFSET];
+  request.option = header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_MASK;
+  request.banksets = header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_BANKSETS;
+  const uint8_t audio = header[AUDIO_OFFSET];
+  request.pokeys = AUDIO_POKEYS[audio & 7];
+  request.audio = audio & 0x38;
+  request.interrupts = header[INTERRUPT_OFFSET] & 0x07;
+  if (request.mapper >= MAPPER_COUNT) request.problem = "names an unknown bank-switching scheme";
+  if (request.option == 7) request.problem = "names an unknown option at 0x4000";
+  if (request.pokeys == 0xFF) request.problem = "names an unknown POKEY location";
+  return request;
+}
+
+// Version 4 fields are used unless they are assembler fill (0xFF), or all
+// zero beside a real version-3 word (a file re-stamped without them).
+bool usesMapperBytes(const uint8_t* header) {
+  if (header[VERSION_OFFSET] < 4 || header[MAPPER_OFFSET] == 0xFF) return false;
+  bool allZero = true;
+  for (uint32_t i = MAPPER_OFFSET; i <= INTERRUPT_OFFSET; ++i) allZero = allZero && header[i] == 0;
+  const uint16_t word = uint16_t(header[TYPE_HIGH_OFFSET] << 8 | header[TYPE_LOW_OFFSET]);
+  return !(allZero && word != 0 && word != 0xFFFF);
+}
+
+// Turns what the header asks for into one of the known layouts, reading it
+// the way the files in circulation mean it; nullptr, or why it cannot be built.
+const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
+  if (request.problem) return request.problem;
+  if (request.mapper == CART_MAPPER_SOUPER) return "uses Souper bank switching, which this program does not support";
+  if ((request.mapper == CART_MAPPER_ACTIVISION || request.mapper == CART_MAPPER_ABSOLUTE) &&
+      (request.option != CART_OPTION_NONE || request.banksets))
+    return "puts an option on a board that has none";
+  // A linear image that cannot be linear is banked: bigger than 52 KB, or
+  // with an option that only banking gives, or with RAM where its ROM is.
+  if (request.mapper == CART_MAPPER_LINEAR &&
+      (imageBytes > 0xD000 || request.option == CART_OPTION_ROM || request.option == CART_OPTION_BANK6 ||
+       (isRamOption(request.option) && imageBytes > 0x8000)))
+    request.mapper = CART_MAPPER_SUPERGAME;
+  if (request.mapper == CART_MAPPER_SUPERGAME) {
+    const uint32_t blocks = (imageBytes + BANK_SIZE - 1) / BANK_SIZE;
+    // 144, 272 and 528 KB: a fixed 16 KB ahead of a power-of-two set of banks.
+    const bool extraBlock = blocks >= 9 && isPowerOfTwo(blocks - 1);
+    if (request.option == CART_OPTION_NONE && extraBlock) request.option = CART_OPTION_ROM;
+    // Older files mark bank 6 at 0x4000 with the ROM bit; with no extra block
+    // there is nothing else it could mean.
+    if (request.option == CART_OPTION_ROM && isPowerOfTwo(blocks)) request.option = CART_OPTION_BANK6;
+  }
+  if ((request.pokeys & CART_POKEY_AT_4000) &&
+      (request.option != CART_OPTION_NONE || request.mapper == CART_MAPPER_ACTIVISION ||
+       request.mapper == CART_MAPPER_ABSOLUTE || (request.mapper == CART_MAPPER_LINEAR && imageBytes > 0xC000)))
+    return "puts a POKEY at 0x4000 where it also puts memory";
+  // One POKEY anywhere, or the pair at 0x0440 and 0x0450.
+  if (bitCount(request.pokeys) > 1 && request.pokeys != (CART_POKEY_AT_0440 | CART_POKEY_AT_0450))
+    return "asks for POKEYs in more places than a cartridge has";
+  type = typeFor(request.mapper, request.option);
+  if (type == NO_TYPE) return "asks for a bank-switching layout that cannot be built";
+  return layoutProblem(type, imageBytes);
 }
 
 std::string md5Hex(const uint8_t* bytes, uint32_t length) {
@@ -162,42 +393,55 @@ std::string md5Hex(const uint8_t* bytes, uint32_t length) {
   return text;
 }
 
-void refuseImage() { Log::error("Cartridge data is invalid.", SOURCE); }
+void refuseImage(const std::string& why = "") {
+  state.refusal = why.empty() ? "" : "The cartridge " + why + ".";
+  Log::error("Cartridge data is invalid.", SOURCE);
+  if (!why.empty()) Log::info(state.refusal);
+}
 
-// Reads a plain file whole into buffer; false after filing the report.
-bool readPlainFile(const std::string& fileName, std::vector<uint8_t>& buffer) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    Log::error("Failed to open the cartridge file " + fileName + " for reading.", SOURCE);
+// Reads the header into parsed; false, with the reason, when it cannot be built.
+bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed, std::string& why) {
+  const uint8_t version = header[VERSION_OFFSET];
+  Request request;
+  const bool banksetBit = usesMapperBytes(header) ? header[MAPPER_OPTIONS_OFFSET] & CART_OPTION_BANKSETS
+                                                  : (header[TYPE_HIGH_OFFSET] & 0x20) != 0;
+  // Bank sets hold two images of the one layout; the layout is judged by one.
+  const uint32_t imageBytes = banksetBit ? romSize / 2 : romSize;
+  request = usesMapperBytes(header) ? fromMapperBytes(header) : fromTypeWord(header, imageBytes);
+  uint8_t type = CART_PLAIN;
+  const char* problem = settleLayout(request, imageBytes, type);
+  const bool banked = request.mapper != CART_MAPPER_LINEAR;
+  if (!problem && banked && romSize % 4096 != 0) problem = "is not a whole number of 4 KB units";
+  if (!problem && request.banksets && (romSize % 2 != 0 || request.mapper > CART_MAPPER_SUPERGAME))
+    problem = "cannot be split into bank sets";
+  if (problem) {
+    why = problem;
     return false;
   }
-  long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-  if (end < 0) {
-    std::fclose(file);
-    Log::error("Failed to find the end of the cartridge file.", SOURCE);
-    return false;
-  }
-  if (uint64_t(end) > MAX_FILE_SIZE) {
-    std::fclose(file);
-    refuseImage();
-    return false;
-  }
-  if (std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the size of the cartridge file.", SOURCE);
-    return false;
-  }
-  buffer.assign(size_t(end), 0);
-  size_t count = buffer.empty() ? 0 : std::fread(buffer.data(), 1, buffer.size(), file);
-  // A short read without a stream error (a file that shrank) keeps its zero tail.
-  if (count < buffer.size() && std::ferror(file)) {
-    std::fclose(file);
-    Log::error("Failed to read the cartridge data.", SOURCE);
-    return false;
-  }
-  std::fclose(file);
+  parsed.headerVersion = version;
+  parsed.type = type;
+  parsed.mapper = request.mapper;
+  parsed.mapperOptions = uint8_t(request.option | (request.banksets ? CART_OPTION_BANKSETS : 0));
+  parsed.pokeyLocations = request.pokeys;
+  parsed.pokey = request.pokeys != 0;
+  parsed.audio = request.audio;
+  parsed.interrupts = request.interrupts;
+  const uint8_t left = header[CONTROLLER1_OFFSET];
+  const uint8_t right = header[CONTROLLER2_OFFSET];
+  parsed.controller1 = left > LAST_CONTROLLER ? 1 : left;
+  parsed.controller2 = right > LAST_CONTROLLER ? 1 : right;
+  // Before version 3 the TV byte held only NTSC or PAL.
+  parsed.tvType = version < 3 ? header[TV_OFFSET] & 1 : header[TV_OFFSET] & 0x07;
+  parsed.region = parsed.tvType & 1;
+  parsed.saveDevice = header[SAVE_DEVICE_OFFSET] & 0x03;
+  parsed.expansion = header[EXPANSION_OFFSET] & 0x01;
+  parsed.flags = 0;
   return true;
 }
+
+// A file, or a zip archive's entry, is read whole before any of it is parsed.
+const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the cartridge file ",
+                                              "Cartridge data is invalid.", "Failed to read the cartridge data."};
 
 }  // namespace
 
@@ -218,15 +462,14 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     // The header's size is not trusted past the bytes that follow it.
     // A header that promises nothing, or more than follows, describes no cartridge.
     if (romSize == 0 || romSize > length - HEADER_SIZE) {
-      refuseImage();
+      refuseImage("header gives a size that the file does not hold");
       return false;
     }
-    parsed.type = typeFromHeader(data[TYPE_HIGH_OFFSET], data[TYPE_LOW_OFFSET], romSize);
-    parsed.pokey = (data[TYPE_LOW_OFFSET] & 1) != 0;
-    parsed.controller1 = data[CONTROLLER1_OFFSET];
-    parsed.controller2 = data[CONTROLLER2_OFFSET];
-    parsed.region = data[REGION_OFFSET];
-    parsed.flags = 0;
+    std::string why;
+    if (!parseHeader(data, romSize, parsed, why)) {
+      refuseImage(why);
+      return false;
+    }
     rom = data + HEADER_SIZE;
   } else {
     // A headerless image owes nothing to the cartridge before it; only the
@@ -236,19 +479,29 @@ bool parseImage(const uint8_t* data, uint32_t length) {
     parsed.fileName = fileName;
   }
   if (romSize > MAX_IMAGE_SIZE) {
-    refuseImage();
+    refuseImage("is larger than any cartridge");
     return false;
   }
 
-  uint32_t banks = (romSize + BANK_SIZE - 1) / BANK_SIZE;
-  std::vector<uint8_t> image(std::max(banks * BANK_SIZE, MIN_BUFFER_SIZE), 0);
-  std::copy(rom, rom + romSize, image.begin());
   // The identity covers the ROM bytes only, so headered and headerless forms
   // of one ROM find the same database record and save states.
   parsed.digest = md5Hex(rom, romSize);
+  std::vector<uint8_t> image = paddedCopy(rom, romSize);
+  std::vector<uint8_t> cpu, graphics;
+  if (parsed.mapperOptions & CART_OPTION_BANKSETS) {
+    cpu = paddedCopy(rom, romSize / 2);
+    graphics = paddedCopy(rom + romSize / 2, romSize / 2);
+  }
 
+  // The High Score Cartridge's RAM of the game leaving is kept before the new
+  // game reads the file afresh.
+  HighScore::flush();
+  HighScore::release();
   state.image.swap(image);
+  state.cpu.swap(cpu);
+  state.graphics.swap(graphics);
   state.size = romSize;
+  state.refusal.clear();
   info = parsed;
   return true;
 }
@@ -267,22 +520,7 @@ bool loadFile(const std::string& fileName) {
   Log::info("Opening cartridge file " + fileName + ".");
 
   std::vector<uint8_t> buffer;
-  uint32_t zipped = Archive::uncompressedSize(fileName);
-  if (zipped != 0) {
-    if (zipped > MAX_FILE_SIZE) {
-      refuseImage();
-      return false;
-    }
-    // A damaged entry would otherwise load as a partly zero-filled image and
-    // run as garbage; the archive has filed its reports.
-    buffer.assign(zipped, 0);
-    if (!Archive::decompress(fileName, buffer.data(), zipped)) {
-      Log::error("Failed to read the cartridge data.", SOURCE);
-      return false;
-    }
-  } else if (!readPlainFile(fileName, buffer)) {
-    return false;
-  }
+  if (!Archive::loadFileOrEntry(fileName, MAX_FILE_SIZE, buffer, READ_REPORTS)) return false;
 
   if (!parseImage(buffer.data(), uint32_t(buffer.size()))) {
     Log::error("Failed to load the cartridge data into memory.", SOURCE);
@@ -294,35 +532,121 @@ bool loadFile(const std::string& fileName) {
 
 bool isLoaded() { return !state.image.empty(); }
 
+const std::string& refusal() { return state.refusal; }
+
 void release() {
   std::vector<uint8_t>().swap(state.image);
+  std::vector<uint8_t>().swap(state.cpu);
+  std::vector<uint8_t>().swap(state.graphics);
+  std::vector<uint8_t>().swap(state.hidden_ram);
   state.size = 0;
+  HighScore::release();
+}
+
+void setType(uint8_t type) {
+  info.type = type;
+  if (type >= CART_TYPE_COUNT) return;
+  info.mapper = SCHEMES[type].mapper;
+  info.mapperOptions = uint8_t((info.mapperOptions & CART_OPTION_BANKSETS) | SCHEMES[type].option);
+}
+
+void setPokey(bool fitted) {
+  if (!fitted)
+    info.pokeyLocations = 0;
+  else if (!info.pokeyLocations)
+    info.pokeyLocations = CART_POKEY_AT_4000;
+  info.pokey = fitted;
+}
+
+bool hasRamAt4000() {
+  const Scheme* current = scheme();
+  return current && isRamOption(current->option);
 }
 
 void store() {
-  const Scheme* current = scheme();
-  if (!isLoaded() || !current || state.size <= current->maps_above) return;
-  current->map();
+  const Mapper* rule = mapper();
+  if (!isLoaded() || !rule || !rule->map || layoutProblem(info.type, imageSize())) return;
+  rule->map();
+  if (hasRamAt4000()) Memory::clearRam(0x4000, BANK_SIZE);
+  if (scheme()->option == CART_OPTION_MIRROR_RAM) Memory::mirrorRamAt4000();
+  if (scheme()->option == CART_OPTION_RAM_BANKS) {
+    state.hidden_ram.assign(BANK_SIZE, 0);
+    state.ram_bank = 0;
+  }
+  Memory::mapPokeys(info.pokeyLocations);
+  Pokey::setChipCount(info.pokeyLocations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
+  // The High Score Cartridge's ROM window is where a 52 KB image starts.
+  const bool romAt3000 = rule->map == mapLinear && imageSize() > 0xC000;
+  if ((info.saveDevice & CART_SAVE_HIGH_SCORE) && !romAt3000) HighScore::map();
 }
 
 void storeBank(uint8_t bank) {
-  const Scheme* current = scheme();
-  if (!current || current->window == 0 || uint32_t(bank) * BANK_SIZE >= state.size) return;
-  Memory::mapRom(current->window, BANK_SIZE, at(uint32_t(bank) * BANK_SIZE));
+  const Mapper* rule = mapper();
+  if (!rule || rule->window == 0 || uint32_t(bank) * BANK_SIZE >= imageSize()) return;
+  mapImage(rule->window, BANK_SIZE, uint32_t(bank) * BANK_SIZE);
   state.current_bank = bank;
 }
 
-void write(uint16_t address, uint8_t value) {
+void storeRamBank(uint8_t bank) {
+  bank &= 1;
   const Scheme* current = scheme();
-  if (current && current->bank_for) {
-    int bank = current->bank_for(address, value);
+  if (!current || current->option != CART_OPTION_RAM_BANKS || state.hidden_ram.size() != BANK_SIZE ||
+      bank == state.ram_bank)
+    return;
+  // The bank leaving 0x4000 takes its bytes with it.
+  std::swap_ranges(state.hidden_ram.begin(), state.hidden_ram.end(), Memory::base() + 0x4000);
+  state.ram_bank = bank;
+}
+
+void restoreRamBank(uint8_t bank) { state.ram_bank = bank & 1; }
+
+void write(uint16_t address, uint8_t value) {
+  const Mapper* rule = mapper();
+  if (rule && rule->bank_for) {
+    int bank = rule->bank_for(address, value);
     if (bank != NO_SWITCH) storeBank(uint8_t(bank));
   }
-  if (info.pokey && address >= 0x4000 && address <= 0x4008) Pokey::writeRegister(address, value);
+  const uint8_t option = scheme() ? scheme()->option : uint8_t(CART_OPTION_NONE);
+  // Banked RAM takes its bank from bit 5 of every bank write.
+  if (option == CART_OPTION_RAM_BANKS && address >= 0x8000 && address <= 0xBFFF) storeRamBank(value >> 5);
+  // Halt-banked RAM is also written through the addresses 0x8000 above it.
+  if (option == CART_OPTION_HALT_RAM && address >= 0xC000) Memory::base()[address - 0x8000] = value;
+  if ((info.pokeyLocations & CART_POKEY_AT_4000) && (address & 0xC000) == 0x4000)
+    Pokey::write(0, uint8_t(address & 0x0F), value);
 }
 
 uint8_t currentBank() { return state.current_bank; }
+uint8_t currentRamBank() { return state.ram_bank; }
+uint8_t* hiddenRamBank() { return state.hidden_ram.size() == BANK_SIZE ? state.hidden_ram.data() : nullptr; }
 uint32_t size() { return state.size; }
 const uint8_t* image() { return isLoaded() ? state.image.data() : nullptr; }
+
+std::string mapperName() {
+  const Scheme* current = scheme();
+  if (!current) return "unknown";
+  static const char* const OPTION_NAMES[] = {"", "+ram", "+mirror-ram", "+halt-ram", "+rom", "+bank6", "+ram-banks"};
+  std::string name = std::string(MAPPERS[current->mapper].name) + OPTION_NAMES[current->option];
+  if (banksets()) name += "+banksets";
+  return name;
+}
+
+std::string pokeyName() {
+  static const std::pair<uint8_t, const char*> LOCATIONS[] = {
+      {CART_POKEY_AT_4000, "4000"}, {CART_POKEY_AT_0450, "0450"},
+      {CART_POKEY_AT_0440, "0440"}, {CART_POKEY_AT_0800, "0800"}};
+  std::string name;
+  for (const auto& [bit, text] : LOCATIONS)
+    if (info.pokeyLocations & bit) name += (name.empty() ? "" : "+") + std::string(text);
+  return name.empty() ? "none" : name;
+}
+
+std::string saveDeviceName() {
+  switch (info.saveDevice & 3) {
+    case CART_SAVE_HIGH_SCORE: return "hsc";
+    case CART_SAVE_SAVEKEY: return "savekey";
+    case CART_SAVE_HIGH_SCORE | CART_SAVE_SAVEKEY: return "hsc+savekey";
+    default: return "none";
+  }
+}
 
 }  // namespace Cartridge

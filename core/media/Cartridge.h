@@ -3,31 +3,91 @@
 #include <cstdint>
 #include <string>
 
+// The cartridge's layout: one base mapper with at most one option at 0x4000.
+// The numbers are stored in the database and in save states; new layouts
+// only ever get new numbers.
 enum CartridgeType : uint8_t {
-  CART_PLAIN = 0,           // the whole image ends at 0xFFFF
-  CART_BANKED = 1,          // 16 KB banks switched at 0x8000, last bank fixed high
-  CART_BANKED_LARGE = 2,    // as Banked, one bank further up, bank 0 at 0x4000
-  CART_BANKED_RAM = 3,      // as Banked, with 16 KB of RAM at 0x4000
-  CART_BANKED_LOW_ROM = 4,  // as Banked, bank 6 fixed at 0x4000
-  CART_LOW_WINDOW = 5,      // banks switched at 0x4000 by writes to 0x8000
-  CART_HIGH_SELECT = 6,     // banks switched at 0xA000 by writes to 0xFF80-0xFFFF
+  CART_PLAIN = 0,            // the whole image ends at 0xFFFF
+  CART_BANKED = 1,           // 16 KB banks switched at 0x8000, last bank fixed high
+  CART_BANKED_LARGE = 2,     // as Banked, the image's first 16 KB fixed at 0x4000
+  CART_BANKED_RAM = 3,       // as Banked, with 16 KB of RAM at 0x4000
+  CART_BANKED_LOW_ROM = 4,   // as Banked, the second-to-last bank fixed at 0x4000
+  CART_LOW_WINDOW = 5,       // banks switched at 0x4000 by writes to 0x8000
+  CART_HIGH_SELECT = 6,      // banks switched at 0xA000 by writes to 0xFF80-0xFFFF
+  CART_BANKED_RAM_BANKS = 7, // as Banked, two 16 KB RAM banks at 0x4000 chosen by bit 5 of the bank
+  CART_BANKED_MIRROR_RAM = 8,// as Banked, RAM at 0x4000 whose address line 8 is not wired
+  CART_BANKED_HALT_RAM = 9,  // as Banked, RAM at 0x4000 also written through 0xC000-0xFFFF
+  CART_PLAIN_RAM = 10,       // as Plain, with 16 KB of RAM at 0x4000
+  CART_PLAIN_MIRROR_RAM = 11,
+  CART_PLAIN_RAM_BANKS = 12,
+  CART_PLAIN_HALT_RAM = 13,
+  CART_TYPE_COUNT
 };
 
+// Base mappers, as the header's mapper byte numbers them.
+enum CartridgeMapper : uint8_t {
+  CART_MAPPER_LINEAR = 0,
+  CART_MAPPER_SUPERGAME = 1,
+  CART_MAPPER_ACTIVISION = 2,
+  CART_MAPPER_ABSOLUTE = 3,
+  CART_MAPPER_SOUPER = 4,
+};
+
+// CartridgeInfo.mapperOptions: bits 2-0 what sits at 0x4000, bit 7 bank sets.
+enum CartridgeOption : uint8_t {
+  CART_OPTION_NONE = 0,
+  CART_OPTION_RAM = 1,
+  CART_OPTION_MIRROR_RAM = 2,
+  CART_OPTION_HALT_RAM = 3,
+  CART_OPTION_ROM = 4,
+  CART_OPTION_BANK6 = 5,
+  CART_OPTION_RAM_BANKS = 6,
+};
+constexpr uint8_t CART_OPTION_MASK = 0x07;
+constexpr uint8_t CART_OPTION_BANKSETS = 0x80;  // the image is the processor's half, then Maria's
+
+// CartridgeInfo.pokeyLocations.
+constexpr uint8_t CART_POKEY_AT_4000 = 0x01;  // 16 registers repeated through 0x4000-0x7FFF
+constexpr uint8_t CART_POKEY_AT_0450 = 0x02;
+constexpr uint8_t CART_POKEY_AT_0440 = 0x04;  // the second chip when 0x0450 holds one too
+constexpr uint8_t CART_POKEY_AT_0800 = 0x08;
+
+// CartridgeInfo.saveDevice.
+constexpr uint8_t CART_SAVE_HIGH_SCORE = 0x01;  // the High Score Cartridge
+constexpr uint8_t CART_SAVE_SAVEKEY = 0x02;     // SaveKey or AtariVox on the right port
+
+// CartridgeInfo.interrupts: which chips drive the processor's IRQ line.
+constexpr uint8_t CART_IRQ_POKEY1 = 0x01;  // the POKEY at 0x4000, 0x0450 or 0x0800
+constexpr uint8_t CART_IRQ_POKEY2 = 0x02;  // the POKEY at 0x0440
+constexpr uint8_t CART_IRQ_YM2151 = 0x04;
+
 // Timing flags of CartridgeInfo.flags.
-constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // charge Maria's DMA to the processor
+constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // accepted; Maria's DMA is always charged
 constexpr uint32_t CART_FLAG_IGNORE_WSYNC = 0x02;    // the frame loop ignores WSYNC
+constexpr uint32_t CART_FLAG_NO_DMA_CHARGE = 0x04;    // the processor keeps the time of Maria's DMA
 constexpr uint32_t CART_FLAG_NO_WSYNC_WRITE = 0x80;  // writes to WSYNC do nothing
 
 struct CartridgeInfo {
   std::string title;
   std::string digest;    // MD5 of the ROM bytes, 32 lowercase hex digits
   std::string fileName;  // empty when loaded from a buffer
-  uint8_t type = 0;
-  uint8_t region = 0;
-  bool pokey = false;
-  uint8_t controller1 = 0;
-  uint8_t controller2 = 0;
+  uint8_t type = 0;      // CartridgeType
+  uint8_t region = 0;    // 0 NTSC, 1 PAL
+  bool pokey = false;    // at least one POKEY is fitted
+  uint8_t controller1 = 0;  // left port device, as the header numbers them (1 joystick, 2 light gun, ...)
+  uint8_t controller2 = 0;  // right port
   uint32_t flags = 0;
+
+  // The rest of the header.
+  uint8_t headerVersion = 0;
+  uint8_t tvType = 0;          // bit 0 PAL, bit 1 composite, bit 2 adapts to either system
+  uint8_t saveDevice = 0;      // CART_SAVE_* bits
+  uint8_t expansion = 0;       // bit 0: needs the expansion module
+  uint8_t mapper = 0;          // CartridgeMapper
+  uint8_t mapperOptions = 0;   // CartridgeOption in bits 2-0, CART_OPTION_BANKSETS
+  uint8_t pokeyLocations = 0;  // CART_POKEY_AT_* bits
+  uint8_t audio = 0;           // other sound chips: bit 3 YM2151, bit 4 COVOX, bit 5 ADPCM
+  uint8_t interrupts = 0;      // CART_IRQ_* bits
 };
 
 namespace Cartridge {
@@ -46,18 +106,44 @@ bool loadFile(const std::string& fileName);
 bool loadData(const uint8_t* data, uint32_t length);
 // Header parse, image copy and digest shared by both loads.
 bool parseImage(const uint8_t* data, uint32_t length);
+// Why the last refused load was refused, in words for the user; empty after a success.
+const std::string& refusal();
 bool isLoaded();
 // Frees the image; info is left as it is.
 void release();
-// Maps the image by its type (nothing when the type's size condition fails).
+
+// Sets the type (as the database does) with the mapper and option it names.
+void setType(uint8_t type);
+// Sets the POKEY flag (as the database does): a cartridge said to have one
+// without a location gets it at 0x4000.
+void setPokey(bool fitted);
+
+// Maps the image by its type (nothing when the image cannot fill the layout),
+// the POKEY locations, bank sets' graphics and the High Score Cartridge.
 void store();
-// Maps a bank into the type's window; a bank beyond the image changes nothing.
+// Maps the image's 16 KB block `bank` into the type's window; a bank beyond
+// the image changes nothing.
 void storeBank(uint8_t bank);
 // A processor write to a read-only address: bank switch, then POKEY registers.
 void write(uint16_t address, uint8_t value);
 
 uint8_t currentBank();
+// The RAM bank shown at 0x4000 (0 or 1) and the bank not shown, for banked RAM.
+uint8_t currentRamBank();
+uint8_t* hiddenRamBank();
+// Switches the RAM bank seen at 0x4000 (banked RAM only), moving the bytes.
+void storeRamBank(uint8_t bank);
+// Records which RAM bank the bytes at 0x4000 are, as a restored state says.
+void restoreRamBank(uint8_t bank);
+// True when the type puts RAM at 0x4000-0x7FFF.
+bool hasRamAt4000();
+
 uint32_t size();         // the ROM bytes, without the header
 const uint8_t* image();  // nullptr when no image is held
+
+// Short names for the result line and the log.
+std::string mapperName();
+std::string pokeyName();
+std::string saveDeviceName();
 
 }  // namespace Cartridge

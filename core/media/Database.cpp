@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Cartridge.h"
+#include "FileIo.h"
 
 namespace Database {
 namespace {
@@ -59,7 +60,7 @@ bool isDigestLine(const char* line, const std::string& digest) {
 }  // namespace
 
 bool load(const std::string& digest) {
-  FILE* file = std::fopen(state.path.c_str(), "r");
+  FILE* file = FileIo::openForReading(state.path, true);
   if (!file) return false;
 
   char line[LINE_BUFFER_SIZE];
@@ -81,8 +82,8 @@ bool load(const std::string& digest) {
 
   CartridgeInfo& info = Cartridge::info;
   if (count > 0) info.title = values[0];
-  if (count > 1) info.type = uint8_t(toNumber(values[1]));
-  if (count > 2) info.pokey = toTruth(values[2]);
+  if (count > 1) Cartridge::setType(uint8_t(toNumber(values[1])));
+  if (count > 2) Cartridge::setPokey(toTruth(values[2]));
   if (count > 3) info.controller1 = uint8_t(toNumber(values[3]));
   if (count > 4) info.controller2 = uint8_t(toNumber(values[4]));
   if (count > 5) info.region = uint8_t(toNumber(values[5]));

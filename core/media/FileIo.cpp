@@ -1,6 +1,8 @@
 #include "FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +14,26 @@ namespace {
 
 constexpr size_t TEMPORARY_RANDOM_LENGTH = 6;
 
+struct InjectedFailure {
+  std::string target_end;
+  FailureStage stage = FailureStage::None;
+};
+InjectedFailure injected;
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool failureInjected(const std::string& target, FailureStage stage) {
+  return injected.stage == stage && endsWith(target, injected.target_end);
+}
+
 // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; once the
 // descriptor is known to be a regular file the flag is dropped again.
 int openRegularDescriptor(const std::string& path, ReadResult& result) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    result = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    result = errno == ENOENT ? ReadResult::Missing : ReadResult::CannotOpen;
     return -1;
   }
   struct stat info;
@@ -32,6 +48,42 @@ int openRegularDescriptor(const std::string& path, ReadResult& result) {
   return descriptor;
 }
 
+// A target may be missing or a regular file; anything else (a device, a FIFO,
+// a folder) is never renamed over.
+bool replaceableTarget(const std::string& target) {
+  struct stat info;
+  if (stat(target.c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode);
+}
+
+// The target's path, its file name cut where the temporary's name would
+// pass the longest name a folder holds (a target of 250 characters is fine).
+std::string temporaryStem(const std::string& target) {
+  constexpr size_t NAME_LIMIT = 255;
+  const size_t added = std::strlen(TEMPORARY_MARK) + TEMPORARY_RANDOM_LENGTH;
+  size_t slash = target.rfind('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t nameLength = target.size() - nameStart;
+  if (nameLength + added <= NAME_LIMIT) return target;
+  return target.substr(0, nameStart + NAME_LIMIT - added);
+}
+
+bool isOldTemporaryName(const std::string& name) {
+  size_t suffixLength = std::strlen(OLD_TEMPORARY_SUFFIX);
+  return name.size() > suffixLength && endsWith(name, OLD_TEMPORARY_SUFFIX);
+}
+
+// A temporary of ours is stale when no writer holds its lock any more.
+bool removeIfStale(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (descriptor < 0) return false;
+  struct stat info;
+  bool stale = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  bool removed = stale && ::unlink(path.c_str()) == 0;
+  ::close(descriptor);
+  return removed;
+}
+
 }  // namespace
 
 bool isRegularFile(const std::string& path) {
@@ -39,55 +91,53 @@ bool isRegularFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-FILE* openForReading(const std::string& path, bool text) {
+FILE* openForReading(const std::string& path, bool text, ReadResult* why) {
   ReadResult result;
   int descriptor = openRegularDescriptor(path, result);
-  if (descriptor < 0) return nullptr;
-  FILE* stream = fdopen(descriptor, text ? "r" : "rb");
-  if (!stream) ::close(descriptor);
+  FILE* stream = descriptor < 0 ? nullptr : fdopen(descriptor, text ? "r" : "rb");
+  if (descriptor >= 0 && !stream) {
+    ::close(descriptor);
+    result = ReadResult::Failed;
+  }
+  if (why) *why = result;
   return stream;
 }
 
-ReadResult readWholeFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out) {
+ReadResult readWholeStream(FILE* stream, uint64_t maxSize, std::vector<uint8_t>& out) {
   out.clear();
-  ReadResult result;
-  int descriptor = openRegularDescriptor(path, result);
-  if (descriptor < 0) return result;
   struct stat info;
-  if (fstat(descriptor, &info) != 0) {
-    ::close(descriptor);
-    return ReadResult::Failed;
-  }
-  if (uint64_t(info.st_size) > maxSize) {
-    ::close(descriptor);
-    return ReadResult::TooLarge;
-  }
+  if (!stream || fstat(fileno(stream), &info) != 0 || std::fseek(stream, 0, SEEK_SET) != 0) return ReadResult::Failed;
+  if (uint64_t(info.st_size) > maxSize) return ReadResult::TooLarge;
   out.resize(size_t(info.st_size));
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t got = ::read(descriptor, out.data() + done, out.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += size_t(got);
-  }
+  size_t done = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), stream);
   // A file that changes size while it is read is refused rather than cut.
-  uint8_t extra;
-  bool grew = done == out.size() && ::read(descriptor, &extra, 1) > 0;
-  ::close(descriptor);
-  if (done != out.size() || grew) {
+  bool grew = done == out.size() && std::fgetc(stream) != EOF;
+  if (done != out.size() || grew || std::ferror(stream)) {
     out.clear();
     return ReadResult::Failed;
   }
   return ReadResult::Ok;
 }
 
+ReadResult readWholeFile(const std::string& path, uint64_t maxSize, std::vector<uint8_t>& out) {
+  out.clear();
+  ReadResult result;
+  FILE* stream = openForReading(path, false, &result);
+  if (!stream) return result;
+  result = readWholeStream(stream, maxSize, out);
+  std::fclose(stream);
+  return result;
+}
+
 FILE* createTemporaryBeside(const std::string& target, std::string& temporaryPath) {
-  std::string pattern = target + TEMPORARY_MARK + std::string(TEMPORARY_RANDOM_LENGTH, 'X');
+  if (failureInjected(target, FailureStage::Create) || !replaceableTarget(target)) return nullptr;
+  std::string pattern = temporaryStem(target) + TEMPORARY_MARK + std::string(TEMPORARY_RANDOM_LENGTH, 'X');
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int descriptor = mkostemp(name.data(), O_CLOEXEC);
   if (descriptor < 0) return nullptr;
   fchmod(descriptor, 0644);
+  flock(descriptor, LOCK_EX | LOCK_NB);
   FILE* stream = fdopen(descriptor, "wb");
   if (!stream) {
     ::close(descriptor);
@@ -100,13 +150,20 @@ FILE* createTemporaryBeside(const std::string& target, std::string& temporaryPat
 
 bool commitTemporary(FILE* stream, const std::string& temporaryPath, const std::string& target) {
   if (!stream) return false;
-  bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0;
+  bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0 &&
+                 !failureInjected(target, FailureStage::Complete);
   bool closed = std::fclose(stream) == 0;
-  if (!written || !closed || std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+  if (!written || !closed || !replaceableTarget(target) || std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
     ::unlink(temporaryPath.c_str());
     return false;
   }
   return true;
+}
+
+void abandonTemporary(FILE* stream, const std::string& temporaryPath) {
+  if (!stream) return;
+  std::fclose(stream);
+  ::unlink(temporaryPath.c_str());
 }
 
 bool replaceFile(const std::string& target, const void* data, size_t size) {
@@ -114,8 +171,7 @@ bool replaceFile(const std::string& target, const void* data, size_t size) {
   FILE* stream = createTemporaryBeside(target, temporary);
   if (!stream) return false;
   if (size > 0 && std::fwrite(data, 1, size, stream) != size) {
-    std::fclose(stream);
-    ::unlink(temporary.c_str());
+    abandonTemporary(stream, temporary);
     return false;
   }
   return commitTemporary(stream, temporary, target);
@@ -125,6 +181,26 @@ bool isOurTemporaryName(const std::string& name) {
   size_t markLength = std::strlen(TEMPORARY_MARK);
   if (name.size() <= markLength + TEMPORARY_RANDOM_LENGTH) return false;
   return name.compare(name.size() - TEMPORARY_RANDOM_LENGTH - markLength, markLength, TEMPORARY_MARK) == 0;
+}
+
+int removeStaleTemporaries(const std::string& folder, bool oldNames) {
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return 0;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (isOurTemporaryName(name) || (oldNames && isOldTemporaryName(name))) names.push_back(name);
+  }
+  closedir(listing);
+  int removed = 0;
+  for (const std::string& name : names)
+    if (removeIfStale(folder + "/" + name)) ++removed;
+  return removed;
+}
+
+void injectWriteFailure(const std::string& targetEnd, FailureStage stage) {
+  injected.target_end = targetEnd;
+  injected.stage = stage;
 }
 
 }  // namespace FileIo

@@ -3,16 +3,33 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Archive.h"
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "HighScore.h"
 #include "Log.h"
 #include "Machine.h"
+#include "Maria.h"
 #include "Memory.h"
+#include "Pokey.h"
+#include "Riot.h"
+#include "Tia.h"
 
 namespace SaveState {
+
+void BlockWriter::bytes(const uint8_t* data, uint32_t count) {
+  std::memcpy(out + length, data, count);
+  length += count;
+}
+
+void BlockReader::bytes(uint8_t* data, uint32_t count) {
+  std::memcpy(data, in + position, count);
+  position += count;
+}
+
 namespace {
 
 const char SOURCE[] = "Korvaxeon";
@@ -20,76 +37,290 @@ const char MAGIC[] = "KOR-VAXEON STATE";
 const char ENTRY_NAME[] = "Save.sav";
 
 constexpr uint32_t MAGIC_SIZE = 16;
-constexpr uint8_t FORMAT_VERSION = 1;
+constexpr uint8_t FORMAT_VERSION = 2;
 constexpr uint32_t VERSION_OFFSET = 16;
 constexpr uint32_t DIGEST_OFFSET = 21;
 constexpr uint32_t DIGEST_SIZE = 32;
-constexpr uint32_t REGISTERS_OFFSET = 53;  // A, X, Y, P, S, PC low, PC high
-constexpr uint32_t BANK_OFFSET = 60;
-constexpr uint32_t RAM_OFFSET = 61;
-constexpr uint32_t CARTRIDGE_RAM_OFFSET = 16445;
+constexpr uint32_t TAG_SIZE = 4;
+constexpr uint32_t BLOCK_HEAD_SIZE = 8;  // tag and length
+
+// Version 1's fixed offsets.
+constexpr uint32_t V1_REGISTERS_OFFSET = 53;  // A, X, Y, P, S, PC low, PC high
+constexpr uint32_t V1_BANK_OFFSET = 60;
+constexpr uint32_t V1_RAM_OFFSET = 61;
+constexpr uint32_t V1_CARTRIDGE_RAM_OFFSET = 16445;
+
 constexpr uint16_t CARTRIDGE_RAM_ADDRESS = 0x4000;
-constexpr uint32_t BLOCK_SIZE = 16384;
-constexpr uint32_t BUFFER_SIZE = 33000;
+constexpr uint32_t BLOCK_SIZE = 16384;  // 0x0000-0x3FFF, and each cartridge RAM bank
 
 // One working buffer serves both directions, taken on first use and kept.
 uint8_t* workingBuffer() {
   static std::unique_ptr<uint8_t[]> buffer;
-  if (!buffer) buffer.reset(new uint8_t[BUFFER_SIZE]());
+  if (!buffer) buffer.reset(new uint8_t[MAX_STATE_SIZE]());
   return buffer.get();
 }
 
-bool validSize(uint32_t size) { return size == STATE_SIZE || size == STATE_SIZE_WITH_RAM; }
+// ---- The blocks
 
-bool hasCartridgeRam() { return Cartridge::info.type == CART_BANKED_RAM; }
+// The status byte as PLP takes it from the stack: bit 5 reads 1, bit 4 (break) is no flag.
+uint8_t statusAsPulled(uint8_t p) { return uint8_t((p | Cpu::FLAG_UNUSED) & ~Cpu::FLAG_B); }
+
+uint32_t cpuSize() { return 7; }
+void saveCpu(BlockWriter& out) {
+  const CpuRegisters& r = Cpu::registers;
+  out.u8(r.a);
+  out.u8(r.x);
+  out.u8(r.y);
+  out.u8(r.p);
+  out.u8(r.s);
+  out.u16(r.pc);
+}
+void loadCpu(BlockReader& in) {
+  CpuRegisters& r = Cpu::registers;
+  r.a = in.u8();
+  r.x = in.u8();
+  r.y = in.u8();
+  r.p = statusAsPulled(in.u8());
+  r.s = in.u8();
+  r.pc = in.u16();
+}
+
+// 0x0000-0x3FFF: console RAM, the chips' register bytes, the RIOT's ports and
+// direction registers. The High Score Cartridge's battery RAM in there is
+// the device's own, like the SaveKey's memory, and a state does not roll it back.
+uint32_t memorySize() { return BLOCK_SIZE; }
+void saveMemory(BlockWriter& out) { out.bytes(Memory::base(), BLOCK_SIZE); }
+void loadMemory(BlockReader& in) {
+  uint8_t battery[HighScore::RAM_SIZE];
+  uint8_t* highScoreRam = Memory::base() + HighScore::RAM_ADDRESS;
+  if (HighScore::mapped()) std::memcpy(battery, highScoreRam, sizeof battery);
+  in.bytes(Memory::base(), BLOCK_SIZE);
+  if (HighScore::mapped()) std::memcpy(highScoreRam, battery, sizeof battery);
+}
+
+// The bank, the RAM bank and every cartridge RAM.
+uint32_t cartridgeSize() {
+  uint32_t size = 2;
+  if (Cartridge::hasRamAt4000()) size += BLOCK_SIZE;
+  if (Cartridge::hiddenRamBank()) size += BLOCK_SIZE;
+  return size;
+}
+void saveCartridge(BlockWriter& out) {
+  out.u8(Cartridge::currentBank());
+  out.u8(Cartridge::currentRamBank());
+  if (Cartridge::hasRamAt4000()) out.bytes(Memory::base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
+  if (uint8_t* hidden = Cartridge::hiddenRamBank()) out.bytes(hidden, BLOCK_SIZE);
+}
+void loadCartridge(BlockReader& in) {
+  Cartridge::storeBank(in.u8());
+  const uint8_t ramBank = in.u8();
+  if (Cartridge::hasRamAt4000()) in.bytes(Memory::base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
+  if (uint8_t* hidden = Cartridge::hiddenRamBank()) {
+    in.bytes(hidden, BLOCK_SIZE);
+    Cartridge::restoreRamBank(ramBank);
+  }
+}
+
+uint32_t riotSize() { return 8; }
+void saveRiot(BlockWriter& out) {
+  const RiotTimer& t = Riot::timer;
+  out.u8(t.running);
+  out.u32(uint32_t(t.clocks));
+  out.u16(t.interval);
+  out.u8(t.expired);
+}
+void loadRiot(BlockReader& in) {
+  RiotTimer& t = Riot::timer;
+  t.running = in.u8() != 0;
+  t.clocks = int32_t(in.u32());
+  t.interval = in.u16();
+  t.expired = in.u8() != 0;
+}
+
+uint32_t mariaSize() { return 24 + 2 * LINE_BUFFER_SIZE; }
+void saveMaria(BlockWriter& out) {
+  const MariaState& m = Maria::state;
+  out.u16(m.line_number);
+  out.u32(uint32_t(m.dma_cost));
+  out.u8(m.dli_pending);
+  out.u16(m.zone_entry);
+  out.u8(m.holey16);
+  out.u8(m.holey8);
+  out.u8(uint8_t(m.zone_offset));
+  out.u16(m.list_pointer);
+  for (int b = 0; b < 2; ++b) out.bytes(m.line_buffer[b], LINE_BUFFER_SIZE);
+  for (uint16_t line : m.buffer_line) out.u16(line);
+  out.u8(m.building);
+  out.u16(m.graphics_pointer);
+  out.u8(m.palette_bits);
+  out.u8(m.line_position);
+  out.u8(m.write_mode);
+}
+void loadMaria(BlockReader& in) {
+  MariaState& m = Maria::state;
+  m.line_number = in.u16();
+  m.dma_cost = int32_t(in.u32());
+  m.dli_pending = in.u8() != 0;
+  m.zone_entry = in.u16();
+  m.holey16 = in.u8();
+  m.holey8 = in.u8();
+  m.zone_offset = int8_t(in.u8());
+  m.list_pointer = in.u16();
+  for (int b = 0; b < 2; ++b) in.bytes(m.line_buffer[b], LINE_BUFFER_SIZE);
+  for (uint16_t& line : m.buffer_line) line = in.u16();
+  m.building = uint8_t(in.u8() & 1);
+  m.graphics_pointer = in.u16();
+  m.palette_bits = in.u8();
+  m.line_position = in.u8();
+  m.write_mode = in.u8();
+}
+
+constexpr uint32_t TIA_CHANNEL_SIZE = 18;
+uint32_t tiaSize() { return 2 * TIA_CHANNEL_SIZE + 4; }
+void saveTia(BlockWriter& out) {
+  for (const TiaChannel& c : Tia::state.channel) {
+    out.u8(c.tone_control);
+    out.u8(c.divider_value);
+    out.u8(c.volume_level);
+    out.u8(c.divider_max);
+    out.u8(c.divider_count);
+    out.u8(c.output_level);
+    out.u32(uint32_t(c.poly4_position));
+    out.u32(uint32_t(c.poly5_position));
+    out.u32(uint32_t(c.poly9_position));
+  }
+  out.u32(uint32_t(Tia::sample_position));
+}
+void loadTia(BlockReader& in) {
+  for (TiaChannel& c : Tia::state.channel) {
+    c.tone_control = in.u8();
+    c.divider_value = in.u8();
+    c.volume_level = in.u8();
+    c.divider_max = in.u8();
+    c.divider_count = in.u8();
+    c.output_level = in.u8();
+    c.poly4_position = int32_t(in.u32());
+    c.poly5_position = int32_t(in.u32());
+    c.poly9_position = int32_t(in.u32());
+  }
+  Tia::sample_position = int32_t(in.u32());
+}
+
+constexpr uint32_t POKEY_CHIP_SIZE = 84;
+uint32_t pokeySize() { return 1 + POKEY_MAX_CHIPS * POKEY_CHIP_SIZE + 4; }
+void savePokey(BlockWriter& out) {
+  out.u8(uint8_t(Pokey::chipCount()));
+  for (const PokeyState& s : Pokey::chips) {
+    out.bytes(s.audf, POKEY_CHANNELS);
+    out.bytes(s.audc, POKEY_CHANNELS);
+    out.u8(s.audctl);
+    out.u8(s.skctl);
+    out.u8(s.irqen);
+    out.u8(s.irqst);
+    out.u32(uint32_t(s.base_multiplier));
+    out.u32(uint32_t(s.noise_length));
+    for (int k = 0; k < POKEY_CHANNELS; ++k) out.u32(s.channel_period[k]);
+    for (int k = 0; k < POKEY_CHANNELS; ++k) out.u32(s.channel_count[k]);
+    out.bytes(s.channel_bit, POKEY_CHANNELS);
+    out.bytes(s.channel_level, POKEY_CHANNELS);
+    out.u32(s.sample_counter);
+    out.u32(uint32_t(s.sample_period));
+    out.u32(s.elapsed_clocks);
+    out.u32(uint32_t(s.poly4_index));
+    out.u32(uint32_t(s.poly5_index));
+    out.u32(uint32_t(s.noise_index));
+  }
+  out.u32(uint32_t(Pokey::sample_position));
+}
+
+// Indexes are taken modulo their tables, so no file can point a chip past them.
+int32_t below(uint32_t value, uint32_t limit) { return int32_t(value % limit); }
+
+void loadPokey(BlockReader& in) {
+  Pokey::setChipCount(in.u8());
+  for (PokeyState& s : Pokey::chips) {
+    in.bytes(s.audf, POKEY_CHANNELS);
+    in.bytes(s.audc, POKEY_CHANNELS);
+    s.audctl = in.u8();
+    s.skctl = in.u8();
+    s.irqen = in.u8();
+    s.irqst = in.u8();
+    s.base_multiplier = int32_t(in.u32());
+    s.noise_length = in.u32() == POKEY_NOISE9_TABLE_SIZE ? POKEY_NOISE9_TABLE_SIZE : POKEY_NOISE_TABLE_SIZE;
+    for (int k = 0; k < POKEY_CHANNELS; ++k) s.channel_period[k] = in.u32();
+    for (int k = 0; k < POKEY_CHANNELS; ++k) s.channel_count[k] = in.u32();
+    in.bytes(s.channel_bit, POKEY_CHANNELS);
+    in.bytes(s.channel_level, POKEY_CHANNELS);
+    s.sample_counter = in.u32();
+    s.sample_period = int32_t(in.u32());
+    s.elapsed_clocks = in.u32();
+    s.poly4_index = below(in.u32(), 15);
+    s.poly5_index = below(in.u32(), 31);
+    s.noise_index = below(in.u32(), uint32_t(s.noise_length));
+  }
+  Pokey::sample_position = below(in.u32(), SAMPLE_BUFFER_SIZE);
+}
+
+uint32_t machineSize() { return 5; }
+void saveMachine(BlockWriter& out) {
+  out.u32(Machine::state.cycle_counter);
+  out.u8(Machine::state.frame_counter);
+}
+void loadMachine(BlockReader& in) {
+  Machine::state.cycle_counter = in.u32();
+  Machine::state.frame_counter = in.u8();
+}
+
+const Block BLOCKS[] = {
+    {"CPU ", true, cpuSize, saveCpu, loadCpu},
+    {"MEM ", true, memorySize, saveMemory, loadMemory},
+    {"CART", true, cartridgeSize, saveCartridge, loadCartridge},
+    {"RIOT", false, riotSize, saveRiot, loadRiot},
+    {"MARI", false, mariaSize, saveMaria, loadMaria},
+    {"TIA ", false, tiaSize, saveTia, loadTia},
+    {"POKY", false, pokeySize, savePokey, loadPokey},
+    {"MACH", false, machineSize, saveMachine, loadMachine},
+};
+constexpr uint32_t BLOCK_COUNT = sizeof BLOCKS / sizeof BLOCKS[0];
+
+// ---- Writing
 
 uint32_t fillBuffer(uint8_t* buffer) {
-  std::memset(buffer, 0, RAM_OFFSET);
+  std::memset(buffer, 0, BLOCKS_OFFSET);
   std::memcpy(buffer, MAGIC, MAGIC_SIZE);
   buffer[VERSION_OFFSET] = FORMAT_VERSION;
   const std::string& digest = Cartridge::info.digest;
   std::memcpy(buffer + DIGEST_OFFSET, digest.data(), digest.size() < DIGEST_SIZE ? digest.size() : DIGEST_SIZE);
-  const CpuRegisters& r = Cpu::registers;
-  const uint8_t registers[] = {r.a, r.x, r.y, r.p, r.s, uint8_t(r.pc), uint8_t(r.pc >> 8)};
-  std::memcpy(buffer + REGISTERS_OFFSET, registers, sizeof registers);
-  buffer[BANK_OFFSET] = Cartridge::currentBank();
-  std::memcpy(buffer + RAM_OFFSET, Memory::base(), BLOCK_SIZE);
-  if (!hasCartridgeRam()) return STATE_SIZE;
-  std::memcpy(buffer + CARTRIDGE_RAM_OFFSET, Memory::base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
-  return STATE_SIZE_WITH_RAM;
+  uint32_t length = BLOCKS_OFFSET;
+  for (const Block& block : BLOCKS) {
+    BlockWriter body{buffer + length + BLOCK_HEAD_SIZE};
+    block.save(body);
+    BlockWriter head{buffer + length};
+    head.bytes(reinterpret_cast<const uint8_t*>(block.tag), TAG_SIZE);
+    head.u32(body.length);
+    length += BLOCK_HEAD_SIZE + body.length;
+  }
+  return length;
 }
 
-// Reads a plain (unzipped) state file into buffer; 0 on failure, reported.
-uint32_t readPlainFile(const std::string& fileName, uint8_t* buffer) {
-  FILE* file = std::fopen(fileName.c_str(), "rb");
-  if (!file) {
-    Log::error("Failed to open the file " + fileName + " for reading.", SOURCE);
-    return 0;
-  }
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the end of the file.", SOURCE);
-    return 0;
-  }
-  long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    Log::error("Failed to find the size of the file.", SOURCE);
-    return 0;
-  }
-  if (!validSize(uint32_t(size)) || size > long(BUFFER_SIZE)) {
-    std::fclose(file);
+// ---- Reading
+
+const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the file ",
+                                              "Save state file has an invalid size.", "Failed to read the file data."};
+
+// Reads a state file, plain or zipped, into buffer; 0 on failure, reported.
+// A damaged entry would leave the buffer holding part of an older state,
+// which could pass the checks that follow: it is refused before the machine
+// is touched.
+uint32_t readStateFile(const std::string& fileName, uint8_t* buffer) {
+  std::vector<uint8_t> bytes;
+  if (!Archive::loadFileOrEntry(fileName, MAX_STATE_SIZE, bytes, READ_REPORTS)) return 0;
+  if (bytes.size() <= BLOCKS_OFFSET || bytes.size() > MAX_STATE_SIZE) {
     Log::error("Save state file has an invalid size.", SOURCE);
     return 0;
   }
-  size_t count = std::fread(buffer, 1, size_t(size), file);
-  if (count < size_t(size) && std::ferror(file)) {
-    std::fclose(file);
-    Log::error("Failed to read the file data.", SOURCE);
-    return 0;
-  }
-  std::fclose(file);
-  return uint32_t(size);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return uint32_t(bytes.size());
 }
 
 // The state's digest: the characters up to the first zero byte, at most 32.
@@ -98,17 +329,69 @@ std::string stateDigest(const uint8_t* buffer) {
   return std::string(text, strnlen(text, DIGEST_SIZE));
 }
 
-void restoreRegisters(const uint8_t* bytes) {
-  CpuRegisters& r = Cpu::registers;
-  r.a = bytes[0];
-  r.x = bytes[1];
-  r.y = bytes[2];
-  r.p = bytes[3];
-  r.s = bytes[4];
-  r.pc = uint16_t(bytes[5] | (bytes[6] << 8));
+bool isVersion1Size(uint32_t size) { return size == STATE_SIZE || size == STATE_SIZE_WITH_RAM; }
+
+// Where each of the table's blocks sits in a version-2 state; nullptr for
+// one the file lacks. False, reported, when the blocks do not fit the
+// running cartridge or the file is cut short.
+bool findBlocks(const uint8_t* buffer, uint32_t size, const uint8_t* (&found)[BLOCK_COUNT]) {
+  for (const uint8_t*& block : found) block = nullptr;
+  uint32_t position = BLOCKS_OFFSET;
+  while (position < size) {
+    if (size - position < BLOCK_HEAD_SIZE) {
+      Log::error("Save state file has an invalid size.", SOURCE);
+      return false;
+    }
+    BlockReader head{buffer + position + TAG_SIZE};
+    const uint32_t length = head.u32();
+    if (length > size - position - BLOCK_HEAD_SIZE) {
+      Log::error("Save state file has an invalid size.", SOURCE);
+      return false;
+    }
+    for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
+      if (std::memcmp(buffer + position, BLOCKS[i].tag, TAG_SIZE) != 0) continue;
+      // A block of another length was saved for another layout of the cartridge.
+      if (length != BLOCKS[i].size()) {
+        Log::error("Save state file does not fit the loaded cartridge.", SOURCE);
+        return false;
+      }
+      found[i] = buffer + position + BLOCK_HEAD_SIZE;
+    }
+    position += BLOCK_HEAD_SIZE + length;
+  }
+  for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
+    if (BLOCKS[i].required && !found[i]) {
+      Log::error("Save state file has an invalid size.", SOURCE);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The reset a restore starts from; with a boot ROM the reset mapped the
+// BIOS, and the saved game runs from the cartridge, so it is mapped as the
+// BIOS's hand-over would before restoring.
+void resetForRestore() {
+  Machine::reset();
+  if (Bios::enabled) Cartridge::store();
+}
+
+void restoreVersion1(const uint8_t* buffer, uint32_t size) {
+  resetForRestore();
+  BlockReader registers{buffer + V1_REGISTERS_OFFSET};
+  loadCpu(registers);
+  Cartridge::storeBank(buffer[V1_BANK_OFFSET]);
+  std::memcpy(Memory::base(), buffer + V1_RAM_OFFSET, BLOCK_SIZE);
+  if (Cartridge::hasRamAt4000() && size == STATE_SIZE_WITH_RAM)
+    std::memcpy(Memory::base() + CARTRIDGE_RAM_ADDRESS, buffer + V1_CARTRIDGE_RAM_OFFSET, BLOCK_SIZE);
 }
 
 }  // namespace
+
+const Block* blocks(uint32_t& count) {
+  count = BLOCK_COUNT;
+  return BLOCKS;
+}
 
 bool save(const std::string& fileName) {
   if (fileName.empty()) {
@@ -132,27 +415,21 @@ bool load(const std::string& fileName) {
   }
   uint8_t* buffer = workingBuffer();
   Log::info("Loading game state from file " + fileName + ".");
+  const uint32_t size = readStateFile(fileName, buffer);
+  if (size == 0) return false;
 
-  uint32_t size = Archive::uncompressedSize(fileName);
-  if (size != 0) {
-    if (!validSize(size)) {
-      Log::error("Save state file has an invalid size.", SOURCE);
-      return false;
-    }
-    // A damaged entry would leave the buffer holding part of an older state,
-    // which could pass the checks below: refuse it before the machine is touched.
-    if (!Archive::decompress(fileName, buffer, size)) return false;
-  } else {
-    size = readPlainFile(fileName, buffer);
-    if (size == 0) return false;
+  // Everything is checked before the machine is touched: a refused state
+  // leaves the game in progress running. A version-1 state's version byte
+  // was never examined; its size tells it.
+  const bool tagged = buffer[VERSION_OFFSET] == FORMAT_VERSION;
+  if (!tagged && !isVersion1Size(size)) {
+    Log::error("Save state file has an invalid size.", SOURCE);
+    return false;
   }
-
   if (std::memcmp(buffer, MAGIC, MAGIC_SIZE) != 0) {
     Log::error("File is not a valid Korvaxeon save state.", SOURCE);
     return false;
   }
-
-  Machine::reset();
   std::string digest = stateDigest(buffer);
   if (digest != Cartridge::info.digest) {
     Log::error("Load state digest [" + digest + "] does not match loaded cartridge digest [" +
@@ -161,19 +438,24 @@ bool load(const std::string& fileName) {
     return false;
   }
 
-  // With a boot ROM the reset mapped the BIOS; the saved game runs from the
-  // cartridge, so map it as the BIOS's hand-over would before restoring.
-  if (Bios::enabled) Cartridge::store();
-
-  restoreRegisters(buffer + REGISTERS_OFFSET);
-  Cartridge::storeBank(buffer[BANK_OFFSET]);
-  std::memcpy(Memory::base(), buffer + RAM_OFFSET, BLOCK_SIZE);
-  if (!hasCartridgeRam()) return true;
-  if (size != STATE_SIZE_WITH_RAM) {
-    Log::error("Save state file has an invalid size.", SOURCE);
-    return false;
+  if (!tagged) {
+    // Without its RAM the state cannot give the cartridge's 0x4000-0x7FFF.
+    if (Cartridge::hasRamAt4000() && size != STATE_SIZE_WITH_RAM) {
+      Log::error("Save state file has an invalid size.", SOURCE);
+      return false;
+    }
+    restoreVersion1(buffer, size);
+    return true;
   }
-  std::memcpy(Memory::base() + CARTRIDGE_RAM_ADDRESS, buffer + CARTRIDGE_RAM_OFFSET, BLOCK_SIZE);
+
+  const uint8_t* found[BLOCK_COUNT];
+  if (!findBlocks(buffer, size, found)) return false;
+  resetForRestore();
+  for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
+    if (!found[i]) continue;
+    BlockReader in{found[i]};
+    BLOCKS[i].load(in);
+  }
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Buttons.h"
 #include "Editor.h"
+#include "FileIo.h"
 #include "Font.h"
 #include "FrontEndHome.h"
 #include "ScreenCopy.h"
@@ -209,7 +210,7 @@ TEST_F(EditorRun, AnUnmodifiedDocumentIsNotWrittenAndADifferentFileReplacesIt) {
   writeText("./cheat.txt", "keep\nas is");
   run("./cheat.txt", {{RIGHT}, {RIGHT}, {SELECT}});
   EXPECT_EQ(fileText("./cheat.txt"), "keep\nas is");
-  EXPECT_FALSE(std::filesystem::exists("./cheat.txt.tmp"));
+  for (const std::string& name : test::folderNames(".")) EXPECT_FALSE(FileIo::isOurTemporaryName(name)) << name;
 
   writeText("./cheat.txt", "changed on disk\r\n");
   run("./cheat.txt", {{SELECT}});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FileIo.h"
 #include "TestSupport.h"
 #include "TextDocument.h"
 
@@ -560,7 +561,7 @@ TEST_F(TextFile, AnUnmodifiedSaveWritesTheSameBytes) {
     EXPECT_FALSE(doc.modified);
     EXPECT_EQ(text_save(doc), TextSaveResult::Written);
     EXPECT_EQ(bytes(test::readFile(path("t.txt"))), file);
-    EXPECT_FALSE(std::filesystem::exists(path("t.txt.tmp")));
+    EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"t.txt"}) << "no temporary is left";
   }
 }
 
@@ -608,8 +609,9 @@ TEST_F(TextFile, AFailedSaveKeepsTheOldFileAndTheEdits) {
   ASSERT_TRUE(text_load(doc, path("keep.txt")));
   text_insert(doc, "new ");
   // The copy cannot be written beside the file.
-  std::filesystem::create_directory(path("keep.txt.tmp"));
+  FileIo::injectWriteFailure("/keep.txt", FileIo::FailureStage::Create);
   EXPECT_EQ(text_save(doc), TextSaveResult::Failed);
+  FileIo::injectWriteFailure("", FileIo::FailureStage::None);
   EXPECT_EQ(bytes(test::readFile(path("keep.txt"))), "old\n");
   EXPECT_TRUE(doc.modified);
   EXPECT_EQ(rows(doc), (std::vector<std::string>{"new old"}));

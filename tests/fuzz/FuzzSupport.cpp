@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +44,17 @@ const std::string& folder() {
     std::atexit(removeFolder);
   }
   return state.folder;
+}
+
+std::vector<std::string> folderNames() {
+  std::vector<std::string> names;
+  DIR* listing = opendir(folder().c_str());
+  while (dirent* entry = listing ? readdir(listing) : nullptr) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (listing) closedir(listing);
+  return names;
 }
 
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size) {

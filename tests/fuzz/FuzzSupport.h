@@ -14,6 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 // A folder of this process, removed at exit; each fuzzing job has its own.
 const std::string& folder();
+// The names of the files in that folder.
+std::vector<std::string> folderNames();
 // Writes the input to <folder>/<name> and returns that path.
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size);
 

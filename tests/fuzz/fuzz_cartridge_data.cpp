@@ -1,8 +1,8 @@
 // Cartridge::loadData on any bytes. A refused image must file a report and
-// leave the running cartridge whole; an accepted one is then mapped under
-// every bank-switching scheme (a database record may give any type) and
-// switched through every bank, so a mapping that reads past a short image
-// shows here too.
+// leave the running cartridge whole; an accepted one is then mapped as its
+// header says (bank sets and POKEYs included) and under every layout (a
+// database record may give any type), and switched through every bank, so a
+// mapping that reads past a short image shows here too.
 #include <cstring>
 
 #include "Cartridge.h"
@@ -27,15 +27,28 @@ void holdRunning(std::string& digest) {
   digest = runningDigest;
 }
 
+// Maps the current layout (its bank sets and POKEYs too), switches its
+// banks and RAM banks, and reads and writes every chip location.
+void exerciseLayout() {
+  Memory::reset();
+  Cartridge::store();
+  for (uint8_t bank : {0, 1, 6, 7, 8, 9, 31, 255}) Cartridge::storeBank(bank);
+  for (uint8_t value : {0, 1, 2, 8, 9, 0x21, 0x3F}) Cartridge::write(0x8000, value);
+  Cartridge::write(0xFF87, 0);
+  Cartridge::write(0xC123, 0x12);
+  for (uint16_t address : {0x4004, 0x400A, 0x0440, 0x045A, 0x0800, 0x080E}) {
+    Memory::write(address, 0x55);
+    Memory::read(address);
+  }
+  const Memory::GraphicsBus bus = Memory::graphicsBus();
+  for (uint32_t address = 0x3000; address < 0x10000; address += 0x0FFF) (void)bus[uint16_t(address)];
+}
+
 void exerciseMappings() {
-  for (uint8_t type = 0; type <= 7; ++type) {
-    Cartridge::info.type = type;
-    Memory::reset();
-    Cartridge::store();
-    for (uint8_t bank : {0, 1, 6, 7, 8, 9, 255}) Cartridge::storeBank(bank);
-    for (uint8_t value : {0, 1, 2, 8, 9}) Cartridge::write(0x8000, value);
-    Cartridge::write(0xFF87, 0);
-    Cartridge::write(0x4004, 0x55);
+  exerciseLayout();  // as the header gave it
+  for (uint8_t type = 0; type <= CART_TYPE_COUNT; ++type) {
+    Cartridge::setType(type);
+    exerciseLayout();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FileIo.h"
 #include "FuzzSupport.h"
 #include "TextDocument.h"
 
@@ -59,6 +60,13 @@ std::string readFile(const std::string& path) {
   return bytes;
 }
 
+// A temporary of a save left in the folder of the inputs.
+bool temporaryLeft() {
+  for (const std::string& name : fuzz::folderNames())
+    if (FileIo::isOurTemporaryName(name)) return true;
+  return false;
+}
+
 bool exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
@@ -94,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::expect(!whole || text == input, "a document loaded whole is its file's bytes");
 
   const TextSaveResult saved = text_save(from_file);
-  fuzz::expect(!exists(path + ".tmp"), "saving leaves no temporary file");
+  fuzz::expect(!temporaryLeft(), "saving leaves no temporary file");
   fuzz::expect(saved == TextSaveResult::Written && !from_file.modified, "the document is saved");
   const std::string written = readFile(path);
   fuzz::expect(written == text, "saving writes the document's text");

@@ -1,8 +1,8 @@
 // SaveState::load on any file, zipped or plain, with a cartridge held: once
-// as the BankedRam cartridge it is (states of 32829 bytes) and once taken as
-// a plain one (16445 bytes). A failed load files a report; one that fails
-// before the state is known to be a state leaves the machine untouched; one
-// that succeeds runs a frame from the restored registers and memory.
+// as the cartridge with RAM at 0x4000 it is and once taken as a plain one,
+// in either layout (tagged blocks, or the old fixed 16445 and 32829 bytes).
+// A failed load files a report and leaves the machine untouched; one that
+// succeeds runs a frame from the restored state.
 #include "Cartridge.h"
 #include "Cpu.h"
 #include "FuzzSupport.h"
@@ -20,13 +20,6 @@ void mark() {
   Memory::base()[MARK_ADDRESS] = MARK;
 }
 bool marked() { return Cpu::registers.a == 0x99 && Memory::base()[MARK_ADDRESS] == MARK; }
-
-// The failures that may come after the reset: the state is another
-// cartridge's, or too short for the cartridge's RAM.
-bool failsAfterTheReset(const std::string& error) {
-  return error.rfind("Load state digest [", 0) == 0 ||
-         (Cartridge::info.type == CART_BANKED_RAM && error == "Save state file has an invalid size.");
-}
 
 }  // namespace
 
@@ -52,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     fuzz::expect(fuzz::errorReports() > 0, "a failed load files a report");
-    fuzz::expect(marked() || failsAfterTheReset(fuzz::lastError()),
-                 "a file that is no state of this size leaves the machine untouched");
+    fuzz::expect(marked(), "a refused state leaves the machine untouched");
   }
   Cartridge::info.type = CART_BANKED_RAM;
   return 0;

@@ -8,6 +8,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -66,14 +67,15 @@ void zipped(const std::string& path, const std::string& entry, const Bytes& byte
 }
 
 // An archive of several entries, in order, as other zip tools make them.
-void zippedMany(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries) {
+void zippedMany(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries,
+                int method = Z_DEFLATED) {
   zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   fuzz::expect(zip != nullptr, "the archive opens");
   for (const auto& [name, bytes] : entries) {
     zip_fileinfo info{};
     fuzz::expect(
         zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                            bytes.empty() ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+                            bytes.empty() ? 0 : method, Z_DEFAULT_COMPRESSION) == ZIP_OK &&
             (bytes.empty() || zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size())) == ZIP_OK) &&
             zipCloseFileInZip(zip) == ZIP_OK,
         "an entry is written");
@@ -98,6 +100,21 @@ void cartridges() {
   write(data + "/headerless129.bin", Bytes(129, 0x60));
   write(data + "/lowwindow64k.a78", fuzz::a78(rom(65536, 0x00), 1, 0));
   write(data + "/bankedram128k.a78", fuzz::bankedRamCartridge());
+  // Today's headers: version 3 words with POKEYs at 0x0450 and 0x0440 and
+  // RAM banks, bank sets, and version 4's mapper bytes.
+  Bytes v3 = fuzz::a78(rom(131072, 0xEA), 0x04, 0x62);
+  v3[0] = 3;
+  write(data + "/v3-dualpokey-rambanks.a78", v3);
+  Bytes sets = fuzz::a78(rom(0x18000, 0xEA), 0x20, 0x40);
+  sets[0] = 3;
+  write(data + "/v3-banksets48k.a78", sets);
+  Bytes v4 = fuzz::a78(rom(0x40000, 0xEA), 0xFF, 0xFF);
+  v4[0] = 4;
+  v4[64] = 1;     // SuperGame
+  v4[65] = 0x83;  // bank sets, halt-banked RAM
+  v4[67] = 4;     // POKEY at 0x0800
+  v4[69] = 1;
+  write(data + "/v4-banksets-hram.a78", v4);
 
   const std::string file = target("cartridge_file");
   zipped(file + "/game.zip", "game.a78", fuzz::a78(rom(8192, 0xEA), 0, 0));
@@ -111,6 +128,8 @@ void cartridges() {
              {{"readme.txt", Bytes(40, 'r')}, {"Game.A78", fuzz::a78(rom(4096, 0xEA), 0, 0)}});
   zippedMany(entry + "/folder-then-bin.zip", {{"roms/", {}}, {"roms/game.bin", rom(8192, 0xEA)}});
   zipped(entry + "/one.zip", "game.a78", fuzz::a78(rom(16384, 0x00), 0, 2));
+  zippedMany(entry + "/stored.zip", {{"empty.bin", {}}, {"game.bin", rom(4096, 0x5A)}}, 0);
+  write(entry + "/plain.a78", fuzz::a78(rom(4096, 0xEA), 0, 0));
 }
 
 void bios() {
@@ -126,7 +145,7 @@ void database() {
   fuzz::expect(Cartridge::loadData(image.data(), uint32_t(image.size())), "the database's cartridge loads");
   const std::string& digest = Cartridge::info.digest;
   std::string text = "; records of the fuzzed cartridge, one for every scheme\n";
-  for (int type = 0; type <= 7; ++type) {
+  for (int type = 0; type <= CART_TYPE_COUNT; ++type) {
     std::string file = text + "[" + digest + "]\ntitle=Fuzz " + std::to_string(type) +
                        "\ntype=" + std::to_string(type) + "\npokey=" + (type % 2 ? "true" : "false") +
                        "\ncontroller1=1\ncontroller2=1\nregion=0\nflags=" + std::to_string(type * 33 % 131) +
@@ -162,12 +181,18 @@ void states() {
   const std::string plain = dir + "/plain.sta";
   fuzz::expect(SaveState::save(plain), "a state without");
   Cartridge::info.type = CART_BANKED_RAM;
-  // The same states unzipped, as the loader also reads them.
+  // The same states unzipped, as the loader also reads them, and each in
+  // the old fixed layout: registers, bank, 0x0000-0x3FFF, then the RAM.
   for (const std::string& zip : {ram, plain}) {
     const uint32_t size = Archive::uncompressedSize(zip);
     Bytes bytes(size);
     fuzz::expect(size && Archive::decompress(zip, bytes.data(), size), "a state reads back");
     write(zip + ".raw", bytes);
+    Bytes old(zip == ram ? SaveState::STATE_SIZE_WITH_RAM : SaveState::STATE_SIZE, 0);
+    std::copy(bytes.begin(), bytes.begin() + SaveState::BLOCKS_OFFSET, old.begin());
+    old[16] = 1;
+    std::copy(Memory::base(), Memory::base() + 0x4000, old.begin() + 61);
+    write(zip + ".v1", old);
   }
 }
 

@@ -19,6 +19,7 @@
 //   cartridge entry (app_test.cpp, GameFileFollowsTheCartridgeOnlyWhenItLoads).
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -355,6 +356,15 @@ TEST_F(BadInputTest, GameFiles) {
       for (int k = 0; k < 4; ++k) huge[i + 24 + k] = 0xFF;  // the entry's uncompressed size
       break;
     }
+  // The entry's CRC, in its local header and its directory record alike.
+  Bytes badCrc = zipOf({{"game.a78", game}});
+  Bytes bzip2 = zipOf({{"game.a78", game}});
+  for (size_t i = 0; i + 28 <= badCrc.size(); ++i)
+    if (badCrc[i] == 'P' && badCrc[i + 1] == 'K' && (badCrc[i + 2] == 1 || badCrc[i + 2] == 3)) {
+      size_t field = badCrc[i + 2] == 1 ? i + 16 : i + 14;
+      badCrc[field] ^= 0x5A;
+      bzip2[field - 6] = 12;  // the compression method: bzip2, which minizip would copy out as stored
+    }
   auto loaded = [](const char* name, uint32_t size) {
     return [name, size] {
       EXPECT_EQ(game_name, name);
@@ -377,7 +387,36 @@ TEST_F(BadInputTest, GameFiles) {
        zipOf({{"big.bin", Bytes(8 * MIB, 0x22)}}), 1, loaded("big8", 8 * MIB), "big8.zip"},
       {"a zip entry of 8 MiB and one byte", Reader::GameFile, zipOf({{"big.bin", Bytes(8 * MIB + 1, 0x22)}}),
        -1, nullptr, "big9.zip"},
+      {"a zip entry failing its CRC check", Reader::GameFile, badCrc, -1, nullptr, "crc.zip"},
+      {"a zip entry compressed with bzip2", Reader::GameFile, bzip2, -1, nullptr, "bzip2.zip"},
+      {"the same damaged zip named .a78", Reader::GameFile, badCrc, -1, nullptr, "crc.a78"},
   });
+}
+
+// Every cartridge is first asked whether it is a zip archive: a plain one
+// answers quietly, so that --log reports only a real archive's damage.
+TEST_F(BadInputTest, OnlyARealZipsDamageIsReported) {
+  test::writeFile("./roms/plain.a78", cartridge(0x22));
+  Bytes cut = zipOf({{"game.a78", cartridge(0x22)}});
+  cut.resize(cut.size() / 2);
+  test::writeFile("./roms/cut.a78", cut);
+  test::LogCapture log;
+  EXPECT_EQ(load_game_file("./roms/plain.a78"), 1);
+  EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+  EXPECT_EQ(load_game_file("./roms/cut.a78"), -1);
+  EXPECT_TRUE(log.hasError("Filename ./roms/cut.a78 is not a valid zip file.", "Archive"));
+}
+
+// A FIFO would block the open until a writer came: picking one fails at once.
+TEST_F(BadInputTest, GameFilesThatAreNoRegularFilesFailAtOnce) {
+  for (const char* name : {"./roms/fifo.a78", "./roms/fifo.zip"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(mkfifo(name, 0644), 0);
+    EXPECT_EQ(load_game_file(name), -1);
+    EXPECT_EQ(Cartridge::info.digest, runningDigest);
+    EXPECT_EQ(game_name, "running");
+    std::remove(name);
+  }
 }
 
 }  // namespace

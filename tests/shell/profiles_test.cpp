@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Cheats.h"
+#include "FileIo.h"
 #include "Input.h"
 #include "Platform.h"
 #include "Profiles.h"
@@ -20,6 +21,14 @@
 #include "TestSupport.h"
 
 namespace {
+
+// No temporary of a save is left in the folder of path.
+bool no_temporaries(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder))
+    if (FileIo::isOurTemporaryName(entry.path().filename().string())) return false;
+  return true;
+}
 
 std::string read_text(const std::string& path) {
   test::Bytes bytes = test::readFile(path);
@@ -71,7 +80,7 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
             "atari_speed_limiter=30\natari_auto_fire_period=12\n");
-  EXPECT_FALSE(file_exists("set/default.set.tmp"));
+  EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = settings;
   settings_set_startup_values();
@@ -453,18 +462,13 @@ TEST_F(ProfilesTest, AFailedWriteKeepsThePreviousFile) {
   for (const Writer& writer : WRITERS) {
     SCOPED_TRACE(writer.path);
     write_text(writer.path, "previous\n");
-    std::string temporary = std::string(writer.path) + ".tmp";
-    // The new file cannot even be started.
-    ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
-    EXPECT_EQ(writer.save(), 1);
-    EXPECT_EQ(read_text(writer.path), "previous\n");
-    ASSERT_EQ(rmdir(temporary.c_str()), 0);
-    // The new file fails half-way: every write to /dev/full runs out of space.
-    if (access("/dev/full", W_OK) == 0) {
-      ASSERT_EQ(symlink("/dev/full", temporary.c_str()), 0);
+    // The new file cannot even be started, or fails half-way as on a full disk.
+    for (FileIo::FailureStage stage : {FileIo::FailureStage::Create, FileIo::FailureStage::Complete}) {
+      FileIo::injectWriteFailure(writer.path, stage);
       EXPECT_EQ(writer.save(), 1);
+      FileIo::injectWriteFailure("", FileIo::FailureStage::None);
       EXPECT_EQ(read_text(writer.path), "previous\n");
-      unlink(temporary.c_str());
+      EXPECT_TRUE(no_temporaries(writer.path));
     }
     EXPECT_EQ(writer.save(), 0);
     EXPECT_NE(read_text(writer.path), "previous\n");

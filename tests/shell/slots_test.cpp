@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Cartridge.h"
+#include "FileIo.h"
 #include "Machine.h"
 #include "Maria.h"
 #include "Memory.h"
@@ -133,8 +135,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
-  EXPECT_FALSE(file_exists(save_file("sav_Game_2.sta.tmp")));
-  EXPECT_FALSE(file_exists(save_file("sav_Game_2.png.tmp")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("save")))
+    EXPECT_FALSE(FileIo::isOurTemporaryName(entry.path().filename().string())) << entry.path();
   EXPECT_TRUE(save_slots[2].used);
   EXPECT_TRUE(save_slots[2].thumbnail_present);
 
@@ -220,18 +222,16 @@ TEST_F(SlotsTest, FailedWriteLeavesThePreviousStateAndPicture) {
   Memory::base()[0x2000] ^= 0xFF;
   Maria::frameBuffer[FIRST_PICTURE_ROW][0] ^= 0xFF;
 
-  // A folder where the new state would be written beside the old one: the save fails.
-  ASSERT_TRUE(ensure_folder(save_file("sav_Game_1.sta.tmp")));
-  test::writeFile(save_file("sav_Game_1.sta.tmp/keep"), {1});
+  // The new state cannot be completed beside the old one (a full disk): the save fails.
+  FileIo::injectWriteFailure("/sav_Game_1.sta", FileIo::FailureStage::Complete);
   EXPECT_FALSE(save_slot(1));
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.sta")), oldState);
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.png")), oldPicture);
 
   // The same for the picture: the state is saved, the old picture stays whole.
-  std::remove(save_file("sav_Game_1.sta.tmp/keep").c_str());
-  std::remove(save_file("sav_Game_1.sta.tmp").c_str());
-  ASSERT_TRUE(ensure_folder(save_file("sav_Game_1.png.tmp")));
+  FileIo::injectWriteFailure("/sav_Game_1.png", FileIo::FailureStage::Complete);
   EXPECT_TRUE(save_slot(1));  // a picture that cannot be written does not fail the save
+  FileIo::injectWriteFailure("", FileIo::FailureStage::None);
   EXPECT_NE(test::readFile(save_file("sav_Game_1.sta")), oldState);
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.png")), oldPicture);
   EXPECT_TRUE(save_slots[1].used);

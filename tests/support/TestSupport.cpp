@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include "FileIo.h"
 
 namespace test {
 
@@ -116,6 +121,30 @@ void writeZip(const std::string& path, const std::string& entryName, const Bytes
   if (!content.empty()) zipWriteInFileInZip(zip, content.data(), unsigned(content.size()));
   zipCloseFileInZip(zip);
   zipClose(zip, nullptr);
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void killWriterHalfWay(const std::string& target) {
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    std::string temporary;
+    FILE* stream = FileIo::createTemporaryBeside(target, temporary);
+    if (stream) {
+      std::fputs("half a file", stream);
+      std::fflush(stream);
+    }
+    kill(getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFSIGNALED(status));
 }
 
 }  // namespace test

@@ -69,4 +69,12 @@ Bytes makeRom(uint32_t size, uint16_t resetAddress, const Bytes& program, uint8_
 // Writes a one-entry zip archive through minizip.
 void writeZip(const std::string& path, const std::string& entryName, const Bytes& content);
 
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> folderNames(const std::string& folder);
+
+// A writer in another process starts replacing target and is killed with
+// SIGKILL half-way, as kill -9 or a power cut stops a save: its temporary
+// stays beside target.
+void killWriterHalfWay(const std::string& target);
+
 }  // namespace test

@@ -250,8 +250,9 @@ TEST(TestCartridges, IndirectModeFetchesCharacters) {
 
 TEST(TestCartridges, DisplayListInterruptOnEveryLine) {
   play(CARTS + "/dli.a78", 300);
-  // One interrupt as the first zone is loaded, then one at the end of every
-  // DMA line from 16 to 257.
+  // The first two zone entries are both loaded during line 16's DMA, and the
+  // processor takes their interrupts as one; then one at the end of every
+  // DMA line from 17 to 258.
   EXPECT_EQ(ram16(RESULT), 243);
   EXPECT_GE(ram16(FRAMES), 295);
   // The handler puts its count into the background colour: each row one above

@@ -2,6 +2,7 @@
 #include "Runner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,7 @@ class RunnerTest : public ::testing::Test {
 TEST_F(RunnerTest, PrintsTheResultLine) {
   RunResult run = runRunner({"--frames", "5", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest + " type=0 pokey=0 fps=", 0),
+  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest + " type=0 pokey=0 mapper=linear pokeyat=none save=none fps=", 0),
             0u)
       << run.out;
   EXPECT_EQ(Memory::base()[0x80], 5);  // one count a frame
@@ -81,7 +82,7 @@ TEST_F(RunnerTest, WritesItsFiles) {
   std::string png = dir.file("p.png"), dump = dir.file("f.raw"), wav = dir.file("s.wav");
   RunResult run = runRunner({"--frames", "3", "--png", png, "--frame-dump", dump, "--wav", wav, cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(test::readFile(dump).size(), 242u * 320u);
+  EXPECT_EQ(test::readFile(dump).size(), 294u * 320u);
   test::Bytes sound = test::readFile(wav);
   ASSERT_EQ(sound.size(), 44u + 3u * 524u);
   EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
@@ -93,7 +94,7 @@ TEST_F(RunnerTest, WritesItsFiles) {
   ASSERT_GT(picture.size(), 24u);
   EXPECT_EQ(picture[1], 'P');
   EXPECT_EQ(picture[16] << 24 | picture[17] << 16 | picture[18] << 8 | picture[19], 320);  // IHDR width
-  EXPECT_EQ(picture[20] << 24 | picture[21] << 16 | picture[22] << 8 | picture[23], 223);  // IHDR height
+  EXPECT_EQ(picture[20] << 24 | picture[21] << 16 | picture[22] << 8 | picture[23], 224);  // IHDR height
 }
 
 TEST_F(RunnerTest, StatesCarryTheMachineAcrossRuns) {
@@ -120,6 +121,42 @@ TEST_F(RunnerTest, FailedLoadsExitWithOne) {
     EXPECT_FALSE(run.err.empty()) << args[0];
     EXPECT_TRUE(run.out.empty()) << args[0];
   }
+}
+
+// A FIFO would block an open for good, until a writer (or a reader) came:
+// every file the runner reads or writes refuses one at once. A zip whose
+// entry is damaged or that holds no file is a failed load, not its own bytes.
+TEST_F(RunnerTest, FifosAndDamagedZipsFailAtOnce) {
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  test::writeZip(dir.file("folder.zip"), "roms/", {});
+  test::writeZip(dir.file("crc.zip"), "game.a78", test::readFile(cartridge));
+  test::Bytes crc = test::readFile(dir.file("crc.zip"));
+  crc[14] ^= 1;  // the local header's CRC
+  for (size_t i = 0; i + 4 <= crc.size(); ++i)
+    if (crc[i] == 'P' && crc[i + 1] == 'K' && crc[i + 2] == 1 && crc[i + 3] == 2) crc[i + 16] ^= 1;
+  test::writeFile(dir.file("crc.zip"), crc);
+  const std::vector<std::vector<std::string>> cases = {
+      {fifo},
+      {"--bios", fifo, cartridge},
+      {"--db", fifo, cartridge},
+      {"--load-state", fifo, cartridge},
+      {"--png", fifo, cartridge},
+      {"--frame-dump", fifo, cartridge},
+      {"--wav", fifo, cartridge},
+      {"--save-state", fifo, cartridge},
+      {dir.file("folder.zip")},
+      {dir.file("crc.zip")},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    RunResult run = runRunner(args);
+    EXPECT_EQ(run.exitCode, runner::EXIT_LOAD_FAILED);
+    EXPECT_TRUE(run.out.empty());
+  }
+  struct stat info;
+  ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "an output never replaces what is no regular file";
 }
 
 TEST_F(RunnerTest, BadUsageExitsWithTwoAndPrintsTheUsage) {

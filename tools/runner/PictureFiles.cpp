@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "FileIo.h"
 #include "Maria.h"
 #include "Region.h"
 
@@ -14,21 +15,20 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
 
-bool writeWhole(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
+
+int pictureHeight() {
+  const ScreenWindow& picture = Region::state.picture_window;
+  return int(picture.bottom - picture.top + 1);
+}
 
 std::vector<uint8_t> pictureRgb() {
   std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(PICTURE_WIDTH) * PICTURE_HEIGHT * 3);
-  for (int row = FIRST_PICTURE_ROW; row <= LAST_PICTURE_ROW; ++row) {
+  rgb.reserve(size_t(PICTURE_WIDTH) * size_t(pictureHeight()) * 3);
+  const int first = int(Region::state.picture_window.top - Region::state.dma_window.top);
+  for (int row = first; row < first + pictureHeight(); ++row) {
     for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
-      const uint8_t* entry = &Region::active_palette[3 * Maria::frameBuffer[row][column]];
+      const uint8_t* entry = &Region::state.active_palette[3 * Maria::frameBuffer[row][column]];
       rgb.insert(rgb.end(), entry, entry + 3);
     }
   }
@@ -37,14 +37,16 @@ std::vector<uint8_t> pictureRgb() {
 
 bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
   if (rgb.size() != size_t(width) * height * 3) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
+  // Written beside the target and renamed over it once whole; a FIFO or a
+  // device at the path is refused rather than waited on.
+  std::string temporary;
+  FILE* file = FileIo::createTemporaryBeside(path, temporary);
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(file);
-    std::remove(path.c_str());
+    FileIo::abandonTemporary(file, temporary);
     return false;
   }
   png_init_io(png, file);
@@ -54,11 +56,11 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
   for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return FileIo::commitTemporary(file, temporary, path);
 }
 
 bool writeFrameDump(const std::string& path) {
-  return writeWhole(path, &Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
+  return FileIo::replaceFile(path, &Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
 }
 
 bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<uint8_t>& samples) {
@@ -77,7 +79,7 @@ bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<ui
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   putLittleEndian(out, dataSize, 4);
   out.insert(out.end(), samples.begin(), samples.end());
-  return writeWhole(path, out.data(), out.size());
+  return FileIo::replaceFile(path, out.data(), out.size());
 }
 
 }  // namespace runner

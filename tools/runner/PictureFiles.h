@@ -7,10 +7,11 @@
 
 namespace runner {
 
-// Rows 10 to 232 of the FrameBuffer through the active palette: 320x223 RGB.
+// The running system's picture rows through the active palette, RGB: 320x224
+// on NTSC and 320x274 on PAL, both from FrameBuffer row 10 (line 26) down.
 std::vector<uint8_t> pictureRgb();
 constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 223;
+int pictureHeight();
 
 bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
 bool writeFrameDump(const std::string& path);

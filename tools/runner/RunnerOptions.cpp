@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "InputRecording.h"
 #include "Riot.h"
 
 namespace runner {
@@ -31,24 +32,28 @@ const char* usage() {
          "                      for J2, RESET SELECT PAUSE LDIFF RDIFF; repeatable\n"
          "  --load-state FILE   load a save state before the first frame\n"
          "  --save-state FILE   save a state after the last frame\n"
-         "  --png FILE          the last frame's picture as a 320x223 RGB PNG\n"
-         "  --frame-dump FILE   the last frame's whole FrameBuffer, 242x320 raw bytes\n"
+         "  --png FILE          the last frame's picture as RGB PNG, 320x224 (PAL 320x274)\n"
+         "  --frame-dump FILE   the last frame's whole FrameBuffer, 294x320 raw bytes\n"
          "  --wav FILE          the sound as mono 8-bit PCM at 31440 Hz\n"
          "  --bench             run as fast as possible and report emulated frames per second\n"
-         "  --log               route the core's reports to standard error\n";
+         "  --log               route the core's reports to standard error\n"
+         "  --frame-hash        print the hash of the last frame's picture\n"
+         "  --frame-hashes FILE write each frame's number and picture hash, one line a frame\n"
+         "  --input FILE        replay a recording: one line a frame naming the inputs held\n"
+         "                      (the --press names, or - for none); sets the frame count\n"
+         "                      unless --frames is given\n"
+         "  --trace FILE        one line per instruction: frame, line, clock in the line,\n"
+         "                      address, bytes and disassembly, registers\n"
+         "  --region ntsc|pal   run as that console whatever the cartridge says\n";
 }
 
-bool parseKeyName(const std::string& name, uint8_t& key) {
-  std::string spaced = name;
-  for (char& c : spaced)
-    if (c == '_') c = ' ';
-  for (int i = 0; i < MACHINE_KEY_COUNT; ++i) {
-    if (spaced == MACHINE_KEY_NAMES[i]) {
-      key = uint8_t(i);
-      return true;
-    }
-  }
-  return false;
+bool parseKeyName(const std::string& name, uint8_t& key) { return InputRecording::parseName(name, key); }
+
+bool parseRegion(const std::string& text, RegionChoice& region) {
+  if (text == "ntsc") region = RegionChoice::Ntsc;
+  else if (text == "pal") region = RegionChoice::Pal;
+  else return false;
+  return true;
 }
 
 bool parsePress(const std::string& text, Press& press) {
@@ -71,13 +76,16 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       {"--load-state", &Options::loadState}, {"--save-state", &Options::saveState},
       {"--png", &Options::png},             {"--frame-dump", &Options::frameDump},
       {"--wav", &Options::wav},
+      {"--frame-hashes", &Options::frameHashes}, {"--input", &Options::input},
+      {"--trace", &Options::trace},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--bench") { options.bench = true; continue; }
     if (arg == "--log") { options.log = true; continue; }
+    if (arg == "--frame-hash") { options.frameHash = true; continue; }
 
-    bool needsValue = arg == "--frames" || arg == "--press";
+    bool needsValue = arg == "--frames" || arg == "--press" || arg == "--region";
     for (const Valued& v : VALUED) needsValue = needsValue || arg == v.flag;
     if (needsValue) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
@@ -88,6 +96,12 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       if (arg == "--frames") {
         if (!parseCount(value, options.frames)) {
           error = "bad frame count: " + value;
+          return false;
+        }
+        options.framesGiven = true;
+      } else if (arg == "--region") {
+        if (!parseRegion(value, options.region)) {
+          error = "bad --region value: " + value + " (ntsc or pal)";
           return false;
         }
       } else if (arg == "--press") {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Region.h"
+
 namespace runner {
 
 // A console input held during frames first to last (counted from 1, inclusive).
@@ -26,6 +28,14 @@ struct Options {
   std::string wav;
   bool bench = false;
   bool log = false;
+
+  // Regression runs.
+  bool framesGiven = false;         // --frames was given; otherwise --input sets the count
+  bool frameHash = false;           // print the last frame's picture hash
+  std::string frameHashes;          // one line per frame: frame number and hash
+  std::string input;                // a recording replayed frame for frame
+  std::string trace;                // one line per instruction
+  RegionChoice region = RegionChoice::Auto;
 };
 
 // Fills options from argv; on bad usage returns false with a one-line reason.
@@ -33,6 +43,9 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 // "J1_RIGHT" (or "J1 RIGHT") to its MachineInput index; false for an unknown name.
 bool parseKeyName(const std::string& name, uint8_t& key);
+
+// "ntsc" or "pal".
+bool parseRegion(const std::string& text, RegionChoice& region);
 
 // Parses NAME@A-B.
 bool parsePress(const std::string& text, Press& press);

@@ -60,8 +60,16 @@ class MariaTest : public ::testing::Test {
     Maria::state.line_number = line;
     return Maria::renderLine();
   }
-  const uint8_t* lineBuffer() const { return Maria::state.line_buffer; }
+  // The entries the last render built for the line after it.
+  uint8_t* lineBuffer() const { return Maria::state.line_buffer[Maria::state.building]; }
   const uint8_t* row(int r) const { return Maria::frameBuffer[r]; }
+  // Walks zone 0 (one line) on line 25 and shows it on line 26, FrameBuffer row 10.
+  int32_t drawRow10() {
+    Maria::state.zone_entry = ZONES;
+    Maria::state.zone_offset = 0;
+    render(25);
+    return render(26);
+  }
 };
 
 // ---------------------------------------------------------------- line costs
@@ -73,100 +81,117 @@ struct CostCase {
   int32_t fetching;  // clocks on top of the line's fixed part
 };
 
+// Memory from 0x4000 up is ROM here, below it RAM.
 TEST_F(MariaTest, LineCostCountsHeadersAndFetches) {
+  constexpr int32_t ROM = Maria::ROM_BYTE_CLOCKS, RAM = Maria::RAM_BYTE_CLOCKS;
   const CostCase cases[] = {
       {"end marker only", {0x00, 0x00}, DMA_ON, 0},
       {"end marker with bits 7 and 5 set", {0x12, 0xA0, 0x34}, DMA_ON, 0},
-      {"4-byte header, one byte", {0x00, 0x1F, 0xA0, 0x00, 0, 0}, DMA_ON, 8 + 3},
-      {"4-byte header, 31 bytes", {0x00, 0x01, 0xA0, 0x00, 0, 0}, DMA_ON, 8 + 31 * 3},
-      {"5-byte direct, width code 0", {0x00, 0x40, 0xA0, 0x00, 0x00, 0, 0}, DMA_ON, 10 + 32 * 3},
+      {"4-byte header, one byte", {0x00, 0x1F, 0xA0, 0x00, 0, 0}, DMA_ON, 8 + ROM},
+      {"4-byte header, 31 bytes", {0x00, 0x01, 0xA0, 0x00, 0, 0}, DMA_ON, 8 + 31 * ROM},
+      {"4-byte header, 31 bytes from RAM", {0x00, 0x01, 0x1A, 0x00, 0, 0}, DMA_ON, 8 + 31 * RAM},
+      {"5-byte direct, width code 0", {0x00, 0x40, 0xA0, 0x00, 0x00, 0, 0}, DMA_ON, 10 + 32 * ROM},
       {"5-byte direct ignores the character width",
        {0x00, 0x40, 0xA0, 0x00, 0x00, 0, 0},
        DMA_ON | 0x10,
-       10 + 32 * 3},
-      {"5-byte direct, one byte", {0x00, 0xC0, 0xA0, 0xFF, 0x00, 0, 0}, DMA_ON, 10 + 3},
-      {"5-byte indirect, 32 one-byte characters", {0x00, 0x60, 0x1A, 0x00, 0x00, 0, 0}, DMA_ON, 10 + 32 * 9},
+       10 + 32 * ROM},
+      {"5-byte direct, one byte", {0x00, 0xC0, 0xA0, 0xFF, 0x00, 0, 0}, DMA_ON, 10 + ROM},
+      {"5-byte indirect, 32 one-byte characters", {0x00, 0x60, 0x1A, 0x00, 0x00, 0, 0}, DMA_ON, 10 + 32 * 6},
       {"5-byte indirect, 32 two-byte characters",
        {0x00, 0x60, 0x1A, 0x00, 0x00, 0, 0},
        DMA_ON | 0x10,
-       10 + 32 * 12},
+       10 + 32 * 9},
+      {"object wholly off the right edge", {0x00, 0x1C, 0xA0, 160, 0, 0}, DMA_ON, 8},
+      {"object that wraps back onto the line", {0x00, 0x1C, 0xA0, 250, 0, 0}, DMA_ON, 8 + 4 * ROM},
       {"three headers",
        {0x00, 0x1E, 0xA0, 0x00,         // 4-byte, 2 bytes
         0x00, 0xE0, 0x1A, 0x1D, 0x10,   // 5-byte indirect, 3 characters
         0x00, 0x3F, 0xA0, 0x40, 0, 0},  // 4-byte, 1 byte
        DMA_ON,
-       (8 + 6) + (10 + 27) + (8 + 3)},
+       (8 + 2 * ROM) + (10 + 3 * 6) + (8 + ROM)},
   };
+  constexpr int32_t FIXED = Maria::DMA_STARTUP_CLOCKS + Maria::DMA_SHUTDOWN_CLOCKS;
   for (const CostCase& c : cases) {
     fresh();
     memory[Maria::CTRL] = c.ctrl;
-    zone(0, 0x01, LIST);  // two lines
+    zone(0, 0x02, LIST);  // three lines
     put(LIST, c.list);
-    EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + c.fetching) << c.name;
-    EXPECT_EQ(Maria::state.dma_cost, Maria::DMA_FIRST_LINE_CLOCKS + c.fetching) << c.name;
-    EXPECT_EQ(render(17), Maria::DMA_LINE_CLOCKS + c.fetching) << c.name;
+    // The first line also reads the first zone entry, the last the next one.
+    EXPECT_EQ(render(16), FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
+    EXPECT_EQ(Maria::state.dma_cost, FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
+    EXPECT_EQ(render(17), FIXED + c.fetching) << c.name;
+    EXPECT_EQ(render(18), FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
   }
 }
 
-TEST_F(MariaTest, NothingHappensWithDmaOffOrOutsideTheDmaWindow) {
+TEST_F(MariaTest, DmaOffFetchesNothingAndShowsTheBackground) {
   zone(0, 0x0F, LIST);
   put(LIST, oneByte(0xA000, 0));
   memory[0xA000] = 0xFF;
+  memory[Maria::BACKGRND] = 0x47;
   std::memset(Maria::frameBuffer, 0x5A, sizeof Maria::frameBuffer);
-  std::memset(Maria::state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
   const MariaState before = Maria::state;
 
   for (uint8_t ctrl : {0x00, 0x20, 0x60, 0x9F, 0xE3}) {
     memory[Maria::CTRL] = ctrl;
     for (uint16_t line = 1; line <= 262; ++line) EXPECT_EQ(render(line), 0) << int(ctrl) << " " << line;
   }
-  memory[Maria::CTRL] = DMA_ON;
-  for (uint16_t line : {1, 15, 259, 262}) EXPECT_EQ(render(line), 0) << line;
-
-  for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) ASSERT_EQ(row(r)[x], 0x5A) << r << " " << x;
-  EXPECT_EQ(std::memcmp(lineBuffer(), before.line_buffer, LINE_BUFFER_SIZE), 0);
+  for (int r = 0; r < FRAME_BUFFER_ROWS; ++r) {
+    const bool picture = r >= FIRST_PICTURE_ROW && r <= LAST_PICTURE_ROW;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) ASSERT_EQ(row(r)[x], picture ? 0x47 : 0x5A) << r << " " << x;
+  }
   EXPECT_EQ(Maria::state.zone_entry, before.zone_entry);
   EXPECT_EQ(Maria::state.zone_offset, before.zone_offset);
+
+  // A line shows what the line before fetched, whatever CTRL says by then;
+  // after a line that fetched nothing it shows the background.
+  memory[Maria::CTRL] = DMA_ON;
+  Maria::state.zone_entry = ZONES;
+  Maria::state.zone_offset = 0;
+  render(25);
+  memory[Maria::CTRL] = 0x60;
+  render(26);
+  memory[Maria::CTRL] = DMA_ON;
+  render(27);
+  EXPECT_EQ(row(10)[0], colourOf(0x23));
+  EXPECT_EQ(row(11)[0], 0x47);
 }
 
-TEST_F(MariaTest, LastDmaLineFetchesNothing) {
+TEST_F(MariaTest, DmaWindowIsTheLinesMariaFetchesOn) {
   zone(0, 0x0F, LIST);
   put(LIST, oneByte(0xA000, 0));
-  memory[0xA000] = 0xFF;
+  for (int page = 0; page < 16; ++page) memory[0xA000 + 0x100 * page] = 0xFF;
+  for (uint16_t line : {1, 15, 259, 262}) EXPECT_EQ(render(line), 0) << line;
   render(16);
-  const MariaState before = Maria::state;
-  memory[0xA000] = 0x55;  // a fetch would now change the buffer
-  EXPECT_EQ(render(258), Maria::DMA_LINE_CLOCKS);
-  EXPECT_EQ(std::memcmp(lineBuffer(), before.line_buffer, LINE_BUFFER_SIZE), 0);
-  EXPECT_EQ(Maria::state.zone_entry, before.zone_entry);
-  EXPECT_EQ(Maria::state.zone_offset, before.zone_offset);
+  // The last DMA line still fetches, for the line after it.
+  EXPECT_EQ(render(258), Maria::DMA_LINE_CLOCKS + 8 + Maria::ROM_BYTE_CLOCKS);
+  EXPECT_EQ(lineBuffer()[0], 3);
+  EXPECT_EQ(Maria::state.buffer_line[Maria::state.building], 259);
 }
 
-// The walk stops after a fixed number of headers, so a list with no end
-// marker costs a bounded amount and the frame goes on.
-TEST_F(MariaTest, ListWithoutEndMarkerIsCut) {
-  struct Fill {
-    uint8_t byte;
-    int32_t per_header;
-  };
-  const Fill fills[] = {
-      {0xFF, Maria::SHORT_HEADER_CLOCKS + Maria::DIRECT_BYTE_CLOCKS},          // 4-byte, 1 byte
-      {0x40, Maria::EXTENDED_HEADER_CLOCKS + 32 * Maria::DIRECT_BYTE_CLOCKS},  // 5-byte, 32 bytes
-      {0x60, Maria::EXTENDED_HEADER_CLOCKS + 32 * Maria::CHARACTER_CLOCKS},    // 5-byte indirect
-  };
-  for (const Fill& f : fills) {
+// DMA time ends with the line: objects whose headers come after it are not
+// drawn, and the processor is never halted for longer.
+TEST_F(MariaTest, ListsLongerThanTheLineAreCut) {
+  zone(0, 0x0F, LIST);
+  std::vector<uint8_t> list;
+  for (int i = 0; i < 40; ++i) list.insert(list.end(), {0x00, 0x1F, 0xA0, uint8_t(4 * i)});
+  list.insert(list.end(), {0, 0});
+  put(LIST, list);
+  for (int page = 0; page < 16; ++page) memory[0xA000 + 0x100 * page] = 0x40;
+  render(16);
+  EXPECT_EQ(render(17), Maria::MAX_DMA_CLOCKS);
+  // 406 clocks after the fixed part: 37 headers of 11 clocks start within them.
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(lineBuffer()[4 * i], i < 37 ? 1 : 0) << i;
+
+  // A list with no end marker at all ends the same way.
+  for (uint8_t fill : {0xFF, 0x40, 0x60}) {
     fresh();
-    std::memset(memory, f.byte, Memory::ADDRESS_SPACE_SIZE);
+    std::memset(memory, fill, Memory::ADDRESS_SPACE_SIZE);
     memory[Maria::CTRL] = DMA_ON;
     memory[Maria::DPPH] = ZONES >> 8;
     memory[Maria::DPPL] = ZONES & 0xFF;
     for (int i = 0; i < 243; ++i) zone(i, 0x00, 0x8000);  // one-line zones, all on the endless list
-    const int32_t walk = Maria::MAX_HEADERS_PER_LINE * f.per_header;
-    EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + walk) << int(f.byte);
-    for (uint16_t line = 17; line < 258; ++line)
-      ASSERT_EQ(render(line), Maria::DMA_LINE_CLOCKS + walk) << line;
-    EXPECT_EQ(render(258), Maria::DMA_LINE_CLOCKS);
+    for (uint16_t line = 16; line <= 258; ++line) ASSERT_EQ(render(line), Maria::MAX_DMA_CLOCKS) << line;
   }
 }
 
@@ -203,7 +228,6 @@ TEST_F(MariaTest, DmaOffMidFrameFreezesTheWalk) {
   render(17);
   memory[Maria::CTRL] = 0x00;
   EXPECT_EQ(render(18), 0);
-  EXPECT_EQ(lineBuffer()[0], 2);
   memory[Maria::CTRL] = DMA_ON;
   render(19);  // resumes with the zone's last line
   EXPECT_EQ(lineBuffer()[0], 3);
@@ -218,7 +242,8 @@ TEST_F(MariaTest, OneLineZonesLoadTheNextEntryEveryLine) {
   }
   memory[0xA000] = 0xC0;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(render(uint16_t(16 + i)), (i ? Maria::DMA_LINE_CLOCKS : Maria::DMA_FIRST_LINE_CLOCKS) + 11);
+    const int32_t entries = (i ? 1 : 2) * Maria::ZONE_ENTRY_CLOCKS;  // the first line reads two
+    EXPECT_EQ(render(uint16_t(16 + i)), Maria::DMA_LINE_CLOCKS + entries + 11);
     for (int j = 0; j < 4; ++j) EXPECT_EQ(lineBuffer()[8 * j], i == j ? 3 : 0) << i << " " << j;
     EXPECT_EQ(Maria::state.zone_entry, ZONES + 3 * (i + 1));
   }
@@ -261,7 +286,7 @@ TEST_F(MariaTest, AddressesWrapAtTheTopOfMemory) {
   put(0xFFFC, {0x00, 0x1F, 0xA0, 8});
   put(0x0000, {0x00, 0x1F, 0xA1, 12, 0, 0});
   memory[0xA000] = 0xC0, memory[0xA100] = 0x40;
-  EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + 22);
+  EXPECT_EQ(render(16), Maria::DMA_LINE_CLOCKS + 2 * Maria::ZONE_ENTRY_CLOCKS + 22);
   EXPECT_EQ(lineBuffer()[8], 3);
   EXPECT_EQ(lineBuffer()[12], 1);
 
@@ -271,7 +296,7 @@ TEST_F(MariaTest, AddressesWrapAtTheTopOfMemory) {
   put(0xFFFE, {0x00, LIST >> 8, LIST & 0xFF});
   put(LIST, oneByte(0xA000, 20));
   memory[0xA000] = 0x40;
-  EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + 11);
+  EXPECT_EQ(render(16), Maria::DMA_LINE_CLOCKS + 2 * Maria::ZONE_ENTRY_CLOCKS + 11);
   EXPECT_EQ(lineBuffer()[20], 1);
   EXPECT_EQ(Maria::state.zone_entry, 0x0001);
 }
@@ -421,9 +446,9 @@ TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {
       {3, 0x00, 0x20, 0x20},
   };
   for (const Case& c : cases) {
-    std::memset(Maria::state.line_buffer, 0, LINE_BUFFER_SIZE);
-    Maria::state.line_buffer[7] = c.entry;
-    Maria::storeLine(50, c.read_mode);
+    uint8_t entries[LINE_BUFFER_SIZE] = {};
+    entries[7] = c.entry;
+    Maria::storeLine(50, c.read_mode, entries);
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
       const uint16_t reg = x == 14 ? c.left : x == 15 ? c.right : Maria::BACKGRND;
       EXPECT_EQ(row(50)[x], colourOf(reg)) << "mode " << int(c.read_mode) << " entry " << std::hex
@@ -436,15 +461,13 @@ TEST_F(MariaTest, ReadModeOneKeepsTheLastPicture) {
   zone(0, 0x00, LIST);
   put(LIST, oneByte(0xA000, 0));
   memory[0xA000] = 0xFF;
-  render(16);
-  render(26);
+  drawRow10();
   ASSERT_EQ(row(10)[0], colourOf(0x23));
   std::vector<uint8_t> picture(row(10), row(10) + FRAME_BUFFER_COLUMNS);
 
   memory[Maria::CTRL] = DMA_ON | 0x01;
   memory[0xA000] = 0x55;  // what this frame would draw
-  render(16);
-  EXPECT_EQ(render(26), Maria::DMA_LINE_CLOCKS);
+  drawRow10();
   EXPECT_EQ(std::vector<uint8_t>(row(10), row(10) + FRAME_BUFFER_COLUMNS), picture);
 }
 
@@ -474,8 +497,7 @@ TEST_F(MariaTest, NamedModesShowTheirPixels) {
     zone(0, 0x00, LIST);
     put(LIST, {0x00, uint8_t(0x40 | c.write_mode), 0xA0, uint8_t(c.palette << 5 | 0x1F), 0, 0, 0});
     memory[0xA000] = c.data;
-    render(16);
-    render(26);
+    drawRow10();
     for (size_t x = 0; x < c.pixels.size(); ++x)
       EXPECT_EQ(row(10)[x], colourOf(c.pixels[x])) << c.name << " column " << x;
   }
@@ -483,53 +505,32 @@ TEST_F(MariaTest, NamedModesShowTheirPixels) {
 
 // --------------------------------------------------- interrupts and frames
 
-TEST_F(MariaTest, DisplayListInterruptCostsMariaNothing) {
-  zone(0, 0x80, LIST);
-  zone(1, 0x80, LIST);
-  put(LIST, oneByte(0xA000, 0));
-  memory[0xA000] = 0x40;
-  EXPECT_EQ(render(16), Maria::DMA_FIRST_LINE_CLOCKS + 11);
-  EXPECT_EQ(render(17), Maria::DMA_LINE_CLOCKS + 11);
-  EXPECT_EQ(lineBuffer()[0], 1);
-}
-
-// Depends on the processor: checks that the interrupt was entered by what the
-// 6502's NMI leaves behind (PC and P pushed, PC from 0xFFFA). Skipped while
-// the processor is not in place.
-TEST_F(MariaTest, DisplayListInterruptEntersTheProcessorNmi) {
-  memory[0xFFFA] = 0x00, memory[0xFFFB] = 0xF0;
-  Cpu::registers.pc = 0x1234;
-  Cpu::registers.s = 0xFF;
-  Cpu::nmi();
-  if (Cpu::registers.pc != 0xF000) GTEST_SKIP() << "the processor's NMI entry is not in place yet";
-
-  zone(0, 0x80, LIST);  // interrupt before line 16's fetching
+// The interrupt is asked for as its entry is loaded: the first at the first
+// DMA line, every other at the end of the previous zone's last fetch. The
+// frame loop enters it once the DMA is over; it costs Maria nothing.
+TEST_F(MariaTest, DisplayListInterruptIsAskedForAsItsEntryIsLoaded) {
+  zone(0, 0x80, LIST);  // line 16
   zone(1, 0x01, LIST);  // lines 17-18, no interrupt
   zone(2, 0x80, LIST);  // line 19, loaded at the end of line 18
   zone(3, 0x80, LIST);  // line 20, loaded at the end of line 19
   zone(4, 0x8F, LIST);  // loaded at the end of line 20
-  put(LIST, {0, 0});
-  const std::pair<uint16_t, int> lines[] = {{16, 1}, {17, 0}, {18, 1}, {19, 1}, {20, 1}, {21, 0}};
-  for (const auto& [line, interrupts] : lines) {
-    Cpu::registers.pc = 0x4321;
-    Cpu::registers.s = 0xFF;
-    render(line);
-    EXPECT_EQ((0xFF - Cpu::registers.s) / 3, interrupts) << line;
-    if (interrupts) {
-      EXPECT_EQ(Cpu::registers.pc, 0xF000) << line;
-      EXPECT_EQ(memory[0x01FF], 0x43) << line;
-      EXPECT_EQ(memory[0x01FE], 0x21) << line;
-    }
+  put(LIST, oneByte(0xA000, 0));
+  const std::pair<uint16_t, bool> lines[] = {{16, true}, {17, false}, {18, true}, {19, true}, {20, true}, {21, false}};
+  for (const auto& [line, asked] : lines) {
+    Maria::state.dli_pending = false;
+    const int32_t entries = (line == 16 ? 1 : 0) + (line != 17 && line != 21 ? 1 : 0);
+    EXPECT_EQ(render(line), Maria::DMA_LINE_CLOCKS + entries * Maria::ZONE_ENTRY_CLOCKS + 11) << line;
+    EXPECT_EQ(Maria::state.dli_pending, asked) << line;
   }
 }
 
-TEST_F(MariaTest, WholeFrameDrawsRowsOneLineBehind) {
+TEST_F(MariaTest, WholeFrameDrawsEachLineOnTheNext) {
   constexpr uint16_t EMPTY = LIST, OBJECT = LIST + 0x10;
   put(EMPTY, {0, 0});
   put(OBJECT, oneByte(0xA000, 10, 1));  // one byte of colour 3, palette 1, at positions 10-13
   for (int page = 0; page < 8; ++page) memory[0xA000 + 0x100 * page] = 0xFF;
-  zone(0, 0x09, EMPTY);                               // lines 16-25
-  zone(1, 0x07, OBJECT);                              // lines 26-33
+  zone(0, 0x09, EMPTY);                               // fetched on lines 16-25
+  zone(1, 0x07, OBJECT);                              // fetched on lines 26-33
   for (int i = 2; i < 17; ++i) zone(i, 0x0F, EMPTY);  // up to the end of the window
 
   for (uint8_t background : {0x0E, 0x44}) {
@@ -538,17 +539,17 @@ TEST_F(MariaTest, WholeFrameDrawsRowsOneLineBehind) {
     for (uint16_t line = 1; line <= 262; ++line) {
       const int32_t cost = render(line);
       total += cost;
-      const int32_t expected = line < 16 || line > 258    ? 0
-                               : line == 16               ? Maria::DMA_FIRST_LINE_CLOCKS
-                               : line >= 26 && line <= 33 ? Maria::DMA_LINE_CLOCKS + 11
-                                                          : Maria::DMA_LINE_CLOCKS;
+      const bool zoneEnds = line == 25 || line == 33 || (line > 33 && (line - 33) % 16 == 0);
+      const int32_t expected = line < 16 || line > 258 ? 0
+                               : Maria::DMA_LINE_CLOCKS + (line == 16 || zoneEnds ? Maria::ZONE_ENTRY_CLOCKS : 0) +
+                                     (line >= 26 && line <= 33 ? 11 : 0);
       ASSERT_EQ(cost, expected) << "line " << line;
     }
-    EXPECT_EQ(total, 38 + 241 * 31 + 8 * 11 + 31);
+    EXPECT_EQ(total, 243 * 22 + 17 * 10 + 8 * 11);
 
     for (int r = 0; r < FRAME_BUFFER_ROWS; ++r) {
       const bool picture = r >= FIRST_PICTURE_ROW && r <= LAST_PICTURE_ROW;
-      const bool object = r >= 11 && r <= 18;  // lines 27-34 show lines 26-33
+      const bool object = r >= 11 && r <= 18;  // lines 27-34 show what lines 26-33 fetched
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
         const uint8_t expected = !picture ? 0 : object && x >= 20 && x < 28 ? colourOf(0x27) : background;
         ASSERT_EQ(row(r)[x], expected) << "background " << int(background) << " row " << r << " column " << x;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -67,7 +68,7 @@ Samples referenceChannel1(uint8_t audc, uint32_t period, uint32_t noiseLength, i
       else if (audc & 0x40)
         bit = POLY4[t % 15];
       else
-        bit = Pokey::noise_table[t % noiseLength];
+        bit = noiseLength == 511 ? Pokey::noise9_table[t % 511] : Pokey::noise_table[t % noiseLength];
     }
     out.push_back(4 * (bit ? audc & 0x0F : 0) + 8);
   }
@@ -273,16 +274,86 @@ TEST_F(PokeyTest, ShorterPeriodsCutTheRunningCount) {
   EXPECT_EQ(s.channel_count[2], 280u);
 }
 
-TEST_F(PokeyTest, NoiseTableTakesTheLowBitsOfRand) {
-  std::srand(1234);
-  std::vector<uint8_t> expected(POKEY_NOISE_TABLE_SIZE);
-  for (uint8_t& bit : expected) bit = uint8_t(std::rand() & 1);
-  std::srand(1234);
+// The period of a bit sequence: the smallest p with s[i] == s[i + p] for all i.
+size_t sequencePeriod(const uint8_t* bits, size_t length) {
+  for (size_t p = 1; p < length; ++p) {
+    bool repeats = true;
+    for (size_t i = 0; i + p < length && repeats; ++i) repeats = bits[i] == bits[i + p];
+    if (repeats) return p;
+  }
+  return length;
+}
+
+TEST_F(PokeyTest, NoiseComesFromMaximalPolynomialsTheSameEveryReset) {
+  // A maximal shift register repeats only after its whole period, and has one
+  // more 1 than 0s in it; nothing shorter repeats within the table.
+  const uint8_t* poly9 = Pokey::noise9_table;
+  std::vector<uint8_t> twice9(poly9, poly9 + 511);
+  twice9.insert(twice9.end(), poly9, poly9 + 511);
+  EXPECT_EQ(sequencePeriod(twice9.data(), twice9.size()), 511u);
+  EXPECT_EQ(std::count(poly9, poly9 + 511, 1), 256);
+  EXPECT_EQ(std::count(Pokey::noise_table, Pokey::noise_table + POKEY_NOISE_TABLE_SIZE, 1), 65536);
+  // No run of 17 ones but one, as in any maximal 17-bit register.
+  int longest = 0;
+  for (int i = 0, run = 0; i < POKEY_NOISE_TABLE_SIZE; ++i) longest = std::max(longest, run = Pokey::noise_table[i] ? run + 1 : 0);
+  EXPECT_EQ(longest, 17);
+
+  std::vector<uint8_t> before(Pokey::noise_table, Pokey::noise_table + POKEY_NOISE_TABLE_SIZE);
   Pokey::reset();
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Pokey::noise_table));
-  // Unseeded: the next reset continues the sequence and gets other noise.
-  Pokey::reset();
-  EXPECT_FALSE(std::equal(expected.begin(), expected.end(), Pokey::noise_table));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), Pokey::noise_table));
+}
+
+TEST_F(PokeyTest, RandomFollowsThePolynomialAndStopsInInitialisation) {
+  // RANDOM: eight successive polynomial bits from the chip's position, moving
+  // with the clocks since the last sound step.
+  auto expected = [](uint32_t index) {
+    uint8_t value = 0;
+    for (int bit = 0; bit < 8; ++bit) value |= uint8_t(Pokey::noise_table[(index + bit) % POKEY_NOISE_TABLE_SIZE] << bit);
+    return value;
+  };
+  EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET), expected(0));
+  EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET, 40), expected(40));
+  Pokey::process(2);  // the second sample comes 56 clocks after the first
+  EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET), expected(56));
+  // The detection sequence: all registers zero holds RANDOM at 0xFF, SKCTL 3 frees it.
+  for (uint8_t offset = 0; offset < 16; ++offset) Pokey::write(0, offset, 0);
+  for (uint32_t ahead : {0u, 5u, 90u}) EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET, ahead), 0xFF);
+  Pokey::write(0, Pokey::SKCTL_OFFSET, 3);
+  bool varies = false;
+  for (uint32_t ahead : {0u, 5u, 90u}) varies = varies || Pokey::read(0, Pokey::RANDOM_OFFSET, ahead) != 0xFF;
+  EXPECT_TRUE(varies);
+}
+
+TEST_F(PokeyTest, IdleReadsOfTheUnusedPins) {
+  for (uint8_t offset = 0; offset < 8; ++offset) EXPECT_EQ(Pokey::read(0, offset), 228) << int(offset);
+  for (uint8_t offset : {0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}) EXPECT_EQ(Pokey::read(0, offset), 0xFF) << int(offset);
+}
+
+TEST_F(PokeyTest, TimerInterruptsAreRaisedWhenEnabledAndClearedByIrqen) {
+  // Timer 1 at 64 kHz, AUDF1 = 9: 280 clocks, silent (volume 0) as timers often are.
+  Pokey::write(0, 0, 9);
+  Pokey::process(8);  // about 455 clocks
+  EXPECT_EQ(Pokey::read(0, Pokey::IRQEN_OFFSET), 0xFF) << "not enabled: nothing pending";
+  EXPECT_FALSE(Pokey::irqPending());
+  Pokey::write(0, Pokey::IRQEN_OFFSET, 0x01);
+  Pokey::process(8);
+  EXPECT_EQ(Pokey::read(0, Pokey::IRQEN_OFFSET), 0xFE);
+  EXPECT_TRUE(Pokey::irqPending());
+  Pokey::write(0, Pokey::IRQEN_OFFSET, 0x00);
+  EXPECT_EQ(Pokey::read(0, Pokey::IRQEN_OFFSET), 0xFF);
+  EXPECT_FALSE(Pokey::irqPending());
+}
+
+TEST_F(PokeyTest, TwoChipsMixWithoutClipping) {
+  Pokey::setChipCount(2);
+  for (int chip = 0; chip < 2; ++chip)
+    for (uint8_t channel = 0; channel < 4; ++channel) Pokey::write(chip, uint8_t(2 * channel + 1), 0x1F);
+  Samples loud = run(4);
+  for (int level : loud) EXPECT_EQ(level, 2 * 120 + 8);
+  Pokey::write(1, 1, 0x10);  // one channel of the second chip silent
+  Samples less = run(2);
+  for (int level : less) EXPECT_EQ(level, 2 * 105 + 8);
+  Pokey::setChipCount(1);
 }
 
 TEST_F(PokeyTest, AFrameFillsPositionsZeroTo523AndWraps) {

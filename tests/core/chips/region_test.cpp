@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Maria.h"
 #include "Region.h"
 #include "TestSupport.h"
 
@@ -29,28 +30,76 @@ class RegionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Region::reset();
-    Region::palette_file_name.clear();
+    Region::state.palette_file_name.clear();
   }
 };
 
-TEST_F(RegionTest, ResetInstallsTheSixtyHertzValues) {
-  Region::dma_window = {1, 2, 3, 4};
-  Region::picture_window = {5, 6, 7, 8};
-  Region::lines_per_frame = 312;
-  Region::frames_per_second = 50;
-  Region::tia_sample_count = Region::pokey_sample_count = 624;
-  std::memset(Region::active_palette, 0x5A, Region::PALETTE_BYTES);
-  Region::palette_file_name = "kept.pal";
+TEST_F(RegionTest, ResetInstallsTheSystemsTimingAndPalette) {
+  struct Case {
+    TvSystem system;
+    uint32_t dma_bottom, picture_bottom;
+    uint16_t lines, frames;
+    const uint8_t* palette;
+  };
+  const Case cases[] = {
+      {TvSystem::Ntsc, 258, 249, 262, 60, Region::default_palette},
+      {TvSystem::Pal, 308, 299, 313, 50, Region::pal_palette},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.system));
+    Region::state.dma_window = {1, 2, 3, 4};
+    Region::state.picture_window = {5, 6, 7, 8};
+    Region::state.lines_per_frame = 1;
+    Region::state.frames_per_second = 1;
+    Region::state.tia_sample_count = Region::state.pokey_sample_count = 1;
+    std::memset(Region::state.active_palette, 0x5A, Region::PALETTE_BYTES);
+    Region::state.palette_file_name = "kept.pal";
 
-  Region::reset();
-  expectWindow(Region::dma_window, 0, 16, 319, 258);
-  expectWindow(Region::picture_window, 0, 26, 319, 248);
-  EXPECT_EQ(Region::lines_per_frame, 262);
-  EXPECT_EQ(Region::frames_per_second, 60);
-  EXPECT_EQ(Region::tia_sample_count, 524);
-  EXPECT_EQ(Region::pokey_sample_count, 524);
-  EXPECT_EQ(std::memcmp(Region::active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
-  EXPECT_EQ(Region::palette_file_name, "kept.pal");
+    Region::reset(c.system);
+    EXPECT_EQ(Region::state.system, c.system);
+    expectWindow(Region::state.dma_window, 0, 16, 319, c.dma_bottom);
+    expectWindow(Region::state.picture_window, 0, 26, 319, c.picture_bottom);
+    EXPECT_EQ(Region::state.lines_per_frame, c.lines);
+    EXPECT_EQ(Region::state.frames_per_second, c.frames);
+    EXPECT_EQ(Region::state.tia_sample_count, 2 * c.lines);
+    EXPECT_EQ(Region::state.pokey_sample_count, 2 * c.lines);
+    EXPECT_EQ(Region::audioSampleRate(), 2u * c.lines * c.frames);
+    EXPECT_EQ(std::memcmp(Region::state.active_palette, c.palette, Region::PALETTE_BYTES), 0);
+    EXPECT_EQ(Region::state.palette_file_name, "kept.pal");
+  }
+  // 243 and 293 DMA lines; the whole picture fits the FrameBuffer on both.
+  Region::reset(TvSystem::Pal);
+  EXPECT_EQ(Region::state.dma_window.bottom - Region::state.dma_window.top + 1, 293u);
+  EXPECT_LT(int(Region::state.dma_window.bottom + 1 - Region::state.dma_window.top), FRAME_BUFFER_ROWS);
+}
+
+TEST_F(RegionTest, RegionComesFromTheCartridgeUnlessForced) {
+  struct Case {
+    RegionChoice choice;
+    uint8_t cartridge;
+    TvSystem system;
+  };
+  const Case cases[] = {
+      {RegionChoice::Auto, 0, TvSystem::Ntsc}, {RegionChoice::Auto, 1, TvSystem::Pal},
+      {RegionChoice::Auto, 2, TvSystem::Ntsc}, {RegionChoice::Auto, 3, TvSystem::Pal}, {RegionChoice::Ntsc, 1, TvSystem::Ntsc},
+      {RegionChoice::Pal, 0, TvSystem::Pal},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Region::systemFor(c.choice, c.cartridge), c.system) << int(c.choice) << " " << int(c.cartridge);
+}
+
+// The PAL console makes its colours the same way: greys equal, every other
+// colour of the same brightness as the NTSC one but of a different hue.
+TEST_F(RegionTest, PalPaletteKeepsTheGreysAndTheBrightness) {
+  auto luma = [](const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(entry(Region::pal_palette, i) == entry(Region::default_palette, i)) << i;
+  int differing = 0;
+  for (int i = 16; i < 256; ++i) {
+    const Rgb pal = entry(Region::pal_palette, i), ntsc = entry(Region::default_palette, i);
+    differing += !(pal == ntsc);
+    EXPECT_NEAR(luma(pal), luma(ntsc), 8.0) << i;
+  }
+  EXPECT_GT(differing, 200);
 }
 
 TEST_F(RegionTest, DefaultPaletteEntries) {
@@ -68,7 +117,7 @@ TEST_F(RegionTest, DefaultPaletteEntries) {
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(entry(Region::default_palette, c.index) == c.rgb) << std::hex << c.index;
-    EXPECT_TRUE(entry(Region::active_palette, c.index) == c.rgb) << std::hex << c.index;
+    EXPECT_TRUE(entry(Region::state.active_palette, c.index) == c.rgb) << std::hex << c.index;
   }
   // Hue 0 is a grey ramp that brightens with every luminance step.
   for (int i = 0; i < 16; ++i) {
@@ -84,7 +133,7 @@ TEST_F(RegionTest, SetPaletteCopiesAllEntries) {
   std::vector<uint8_t> palette(Region::PALETTE_BYTES);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(255 - i % 256);
   Region::setPalette(palette.data());
-  EXPECT_EQ(std::memcmp(Region::active_palette, palette.data(), Region::PALETTE_BYTES), 0);
+  EXPECT_EQ(std::memcmp(Region::state.active_palette, palette.data(), Region::PALETTE_BYTES), 0);
 }
 
 // Bytes unlike any default entry, so the test sees which ones were replaced.
@@ -114,7 +163,7 @@ TEST_F(RegionTest, PaletteFiles) {
     const std::string path = dir.file(c.name);
     if (c.size >= 0) test::writeFile(path, paletteBytes(size_t(c.size)));
     Region::reset();
-    Region::palette_file_name = "before.pal";
+    Region::state.palette_file_name = "before.pal";
     test::LogCapture log;
 
     EXPECT_EQ(Region::loadPaletteFile(path), c.loaded) << c.name;
@@ -136,9 +185,9 @@ TEST_F(RegionTest, PaletteFiles) {
     const test::Bytes file = paletteBytes(c.replaced);
     for (size_t i = 0; i < Region::PALETTE_BYTES; ++i) {
       const uint8_t want = i < c.replaced ? file[i] : Region::default_palette[i];
-      ASSERT_EQ(Region::active_palette[i], want) << c.name << " byte " << i;
+      ASSERT_EQ(Region::state.active_palette[i], want) << c.name << " byte " << i;
     }
-    EXPECT_EQ(Region::palette_file_name, c.loaded ? path : "before.pal") << c.name;
+    EXPECT_EQ(Region::state.palette_file_name, c.loaded ? path : "before.pal") << c.name;
   }
 }
 
@@ -147,8 +196,8 @@ TEST_F(RegionTest, EmptyPaletteNameFilesOneErrorAndChangesNothing) {
   EXPECT_FALSE(Region::loadPaletteFile(""));
   ASSERT_EQ(log.reports().size(), 1u);
   EXPECT_TRUE(log.hasError("Palette filename is invalid.", "Palette"));
-  EXPECT_EQ(std::memcmp(Region::active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
-  EXPECT_EQ(Region::palette_file_name, "");
+  EXPECT_EQ(std::memcmp(Region::state.active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
+  EXPECT_EQ(Region::state.palette_file_name, "");
 }
 
 TEST_F(RegionTest, ResetUndoesALoadedPalette) {
@@ -156,8 +205,8 @@ TEST_F(RegionTest, ResetUndoesALoadedPalette) {
   test::writeFile(dir.file("p.pal"), paletteBytes(768));
   ASSERT_TRUE(Region::loadPaletteFile(dir.file("p.pal")));
   Region::reset();
-  EXPECT_EQ(std::memcmp(Region::active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
-  EXPECT_EQ(Region::palette_file_name, dir.file("p.pal"));
+  EXPECT_EQ(std::memcmp(Region::state.active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
+  EXPECT_EQ(Region::state.palette_file_name, dir.file("p.pal"));
 }
 
 }  // namespace

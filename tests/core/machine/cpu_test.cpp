@@ -37,9 +37,12 @@ class CpuTest : public ::testing::Test {
 
   void SetUp() override {
     Memory::reset();
+    Cpu::setHalted(false);
     r = CpuRegisters{};
     r.s = 0xFF;
   }
+
+  void TearDown() override { Cpu::setHalted(false); }
 
   static uint8_t at(uint16_t address) { return Memory::base()[address]; }
 
@@ -78,48 +81,51 @@ class CpuTest : public ::testing::Test {
   }
 };
 
-// The standard NMOS 6502 table, written out independently of the processor's
-// own: cycles (0 for the undocumented opcodes) and instruction lengths.
+// The NMOS 6502's cycles and instruction lengths for all 256 opcodes, written
+// out independently of the processor's own table: no page crossed, branches
+// not taken. 0 marks the twelve halting opcodes, tested on their own.
 // clang-format off
 constexpr uint8_t NMOS_CYCLES[256] = {
 //  0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
-    7, 6, 0, 0, 0, 3, 5, 0, 3, 2, 2, 0, 0, 4, 6, 0,  // 0
-    2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,  // 1
-    6, 6, 0, 0, 3, 3, 5, 0, 4, 2, 2, 0, 4, 4, 6, 0,  // 2
-    2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,  // 3
-    6, 6, 0, 0, 0, 3, 5, 0, 3, 2, 2, 0, 3, 4, 6, 0,  // 4
-    2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,  // 5
-    6, 6, 0, 0, 0, 3, 5, 0, 4, 2, 2, 0, 5, 4, 6, 0,  // 6
-    2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,  // 7
-    0, 6, 0, 0, 3, 3, 3, 0, 2, 0, 2, 0, 4, 4, 4, 0,  // 8
-    2, 6, 0, 0, 4, 4, 4, 0, 2, 5, 2, 0, 0, 5, 0, 0,  // 9
-    2, 6, 2, 0, 3, 3, 3, 0, 2, 2, 2, 0, 4, 4, 4, 0,  // A
-    2, 5, 0, 0, 4, 4, 4, 0, 2, 4, 2, 0, 4, 4, 4, 0,  // B
-    2, 6, 0, 0, 3, 3, 5, 0, 2, 2, 2, 0, 4, 4, 6, 0,  // C
-    2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,  // D
-    2, 6, 0, 0, 3, 3, 5, 0, 2, 2, 2, 0, 4, 4, 6, 0,  // E
-    2, 5, 0, 0, 0, 4, 6, 0, 2, 4, 0, 0, 0, 4, 7, 0,  // F
+    7, 6, 0, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 0
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 1
+    6, 6, 0, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  // 2
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 3
+    6, 6, 0, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 4
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 5
+    6, 6, 0, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  // 6
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // 7
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // 8
+    2, 6, 0, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // 9
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // A
+    2, 5, 0, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,  // B
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // C
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // D
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // E
+    2, 5, 0, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,  // F
 };
 constexpr uint8_t NMOS_LENGTHS[256] = {
 //  0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
-    1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 1, 3, 3, 1,  // 0
-    2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // 1
-    3, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 2
-    2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // 3
-    1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 4
-    2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // 5
-    1, 2, 1, 1, 1, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // 6
-    2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // 7
-    1, 2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 3, 3, 3, 1,  // 8
-    2, 2, 1, 1, 2, 2, 2, 1, 1, 3, 1, 1, 1, 3, 1, 1,  // 9
-    2, 2, 2, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // A
-    2, 2, 1, 1, 2, 2, 2, 1, 1, 3, 1, 1, 3, 3, 3, 1,  // B
-    2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // C
-    2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // D
-    2, 2, 1, 1, 2, 2, 2, 1, 1, 2, 1, 1, 3, 3, 3, 1,  // E
-    2, 2, 1, 1, 1, 2, 2, 1, 1, 3, 1, 1, 1, 3, 3, 1,  // F
+    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 0
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 1
+    3, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 2
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 3
+    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 4
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 5
+    1, 2, 1, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 6
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 7
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // 8
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // 9
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // A
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // B
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // C
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // D
+    2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 1, 2, 3, 3, 3, 3,  // E
+    2, 2, 1, 2, 2, 2, 2, 2, 1, 3, 1, 3, 3, 3, 3, 3,  // F
 };
 // clang-format on
+
+constexpr uint8_t HALTING_OPCODES[] = {0x02, 0x12, 0x22, 0x32, 0x42, 0x52, 0x62, 0x72, 0x92, 0xB2, 0xD2, 0xF2};
 
 bool isBranch(uint8_t opcode) { return (opcode & 0x1F) == 0x10; }
 
@@ -130,8 +136,8 @@ bool changesFlow(uint8_t opcode) {
 }
 
 TEST_F(CpuTest, EveryOpcodeHasTheNmosCyclesAndLength) {
-  int documented = 0;
   for (int opcode = 0; opcode < 256; ++opcode) {
+    if (!NMOS_CYCLES[opcode]) continue;
     SetUp();
     // Operand 0x80 0x18: zero page 0x80, absolute 0x1880; the pointer at 0x80
     // leads to 0x1800. No index is set, so nothing crosses a page.
@@ -144,31 +150,7 @@ TEST_F(CpuTest, EveryOpcodeHasTheNmosCyclesAndLength) {
     if (!changesFlow(uint8_t(opcode))) {
       EXPECT_EQ(r.pc, ORIGIN + NMOS_LENGTHS[opcode]) << "opcode " << std::hex << opcode;
     }
-    documented += NMOS_CYCLES[opcode] != 0;
   }
-  EXPECT_EQ(documented, 151);
-}
-
-TEST_F(CpuTest, UndocumentedOpcodesOnlyAdvancePc) {
-  int undocumented = 0;
-  static uint8_t before[0x4000];
-  for (int opcode = 0; opcode < 256; ++opcode) {
-    if (NMOS_CYCLES[opcode]) continue;
-    ++undocumented;
-    SetUp();
-    r = CpuRegisters{0x11, 0x22, 0x33, 0xC3, 0x44, ORIGIN};
-    load(ORIGIN, {uint8_t(opcode), 0x80, 0x18});
-    std::memcpy(before, Memory::base(), sizeof before);
-    EXPECT_EQ(Cpu::executeInstruction(), 0u) << std::hex << opcode;
-    EXPECT_EQ(r.pc, ORIGIN + 1) << std::hex << opcode;
-    EXPECT_EQ(r.a, 0x11);
-    EXPECT_EQ(r.x, 0x22);
-    EXPECT_EQ(r.y, 0x33);
-    EXPECT_EQ(r.p, 0xC3);
-    EXPECT_EQ(r.s, 0x44);
-    EXPECT_EQ(std::memcmp(before, Memory::base(), sizeof before), 0) << std::hex << opcode;
-  }
-  EXPECT_EQ(undocumented, 105);
 }
 
 TEST_F(CpuTest, ReadsPayForPageCrossingsOthersDoNot) {
@@ -203,6 +185,14 @@ TEST_F(CpuTest, ReadsPayForPageCrossingsOthersDoNot) {
       {"STA (zp),Y crossing", {0x91, 0x80}, 0, 1, 6},
       {"ASL abs,X crossing", {0x1E, 0xFF, 0x12}, 1, 0, 7},
       {"INC abs,X crossing", {0xFE, 0xFF, 0x12}, 1, 0, 7},
+      {"LAX abs,Y crossing", {0xBF, 0xFF, 0x12}, 0, 1, 5},
+      {"LAX (zp),Y crossing", {0xB3, 0x80}, 0, 1, 6},
+      {"LAS abs,Y crossing", {0xBB, 0xFF, 0x12}, 0, 1, 5},
+      {"NOP abs,X never pays", {0x1C, 0xFF, 0x12}, 1, 0, 4},
+      {"SLO abs,Y crossing: read-modify-write never pays", {0x1B, 0xFF, 0x12}, 0, 1, 7},
+      {"ISC (zp),Y crossing", {0xF3, 0x80}, 0, 1, 8},
+      {"SHA abs,Y crossing: a store never pays", {0x9F, 0xFF, 0x12}, 0, 1, 5},
+      {"SHY abs,X crossing", {0x9C, 0xFF, 0x12}, 1, 0, 5},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -271,10 +261,12 @@ TEST_F(CpuTest, AddressingModesFormTheirAddresses) {
   };
   // clang-format off
   const Case cases[] = {
-      {"(zp,X) at 0xFF takes its high byte from 0x0100", {0xA1, 0xFF}, 0, 0,
-       {{0x00FF, 0x34}, {0x0100, 0x12}, {0x0000, 0x99}, {0x1234, 0x42}}},
-      {"(zp),Y at 0xFF takes its high byte from 0x0100", {0xB1, 0xFF}, 0, 1,
-       {{0x00FF, 0x34}, {0x0100, 0x12}, {0x0000, 0x99}, {0x1235, 0x42}}},
+      {"(zp,X) at 0xFF takes its high byte from 0x0000", {0xA1, 0xFF}, 0, 0,
+       {{0x00FF, 0x34}, {0x0000, 0x12}, {0x0100, 0x99}, {0x1234, 0x42}}},
+      {"(zp,X) whose index ends on 0xFF wraps too", {0xA1, 0x80}, 0x7F, 0,
+       {{0x00FF, 0x34}, {0x0000, 0x12}, {0x0100, 0x99}, {0x1234, 0x42}}},
+      {"(zp),Y at 0xFF takes its high byte from 0x0000", {0xB1, 0xFF}, 0, 1,
+       {{0x00FF, 0x34}, {0x0000, 0x12}, {0x0100, 0x99}, {0x1235, 0x42}}},
       {"(zp,X) wraps the pointer's address in page zero", {0xA1, 0xFE}, 3, 0,
        {{0x0001, 0x00}, {0x0002, 0x18}, {0x1800, 0x42}}},
       {"(zp),Y adds Y to the whole address", {0xB1, 0x80}, 0, 0x10,
@@ -307,16 +299,20 @@ TEST_F(CpuTest, ZeroPageYWrapsForLdxAndStx) {
   EXPECT_EQ(at(0x0111), 0x00);
 }
 
-TEST_F(CpuTest, JumpIndirectHasNoPageWrap) {
+TEST_F(CpuTest, JumpIndirectTakesItsHighByteFromTheSamePage) {
   const uint16_t origin = 0x3000;
-  poke({{0x10FF, 0x34}, {0x1100, 0x12}, {0x1000, 0x99}});
+  poke({{0x10FF, 0x34}, {0x1000, 0x12}, {0x1100, 0x99}});
   EXPECT_EQ(run({0x6C, 0xFF, 0x10}, origin), 5u);
   EXPECT_EQ(r.pc, 0x1234);
 
-  // The pointer's high byte at 0xFFFF + 1 wraps round to 0x0000.
-  poke({{0xFFFF, 0x78}, {0x0000, 0x56}});
+  poke({{0xFFFF, 0x78}, {0xFF00, 0x56}, {0x0000, 0x99}});
   run({0x6C, 0xFF, 0xFF}, origin);
   EXPECT_EQ(r.pc, 0x5678);
+
+  // A pointer inside its page reads the next byte as usual.
+  poke({{0x1080, 0xCD}, {0x1081, 0xAB}});
+  run({0x6C, 0x80, 0x10}, origin);
+  EXPECT_EQ(r.pc, 0xABCD);
 
   EXPECT_EQ(run({0x4C, 0x34, 0x12}, origin), 3u);
   EXPECT_EQ(r.pc, 0x1234);
@@ -329,17 +325,27 @@ TEST_F(CpuTest, AccessesGoThroughTheBus) {
   EXPECT_EQ(r.a, 0x80);
   EXPECT_EQ(at(Memory::TIMER_FLAG), 0x00);
 
-  // A store reads nothing first: 0x0286 would clear the flag if it were read.
+  // An absolute store reads nothing first: 0x0286 would clear the flag if it
+  // were read.
   poke({{Memory::TIMER_FLAG, 0x80}});
   r.a = 0x5A;
   run({0x8D, 0x86, 0x02});  // STA $0286
   EXPECT_EQ(at(0x0286), 0x5A);
   EXPECT_EQ(at(Memory::TIMER_FLAG), 0x80);
 
-  // Read-modify-write: one bus read (which clears the flag), one bus write.
+  // Read-modify-write: a bus read (which clears the flag), then the writes.
   run({0xEE, 0x87, 0x02});  // INC $0287
   EXPECT_EQ(at(0x0287), 0x81);
   EXPECT_EQ(at(Memory::TIMER_FLAG), 0x00);
+
+  // Indexed forms read the address before its carry: a crossing load and
+  // every indexed store touch 0x0285 on the way from 0x02F5 + 0x90 = 0x0385.
+  for (uint8_t opcode : {0xBD, 0x9D, 0xDF}) {  // LDA, STA, DCP abs,X
+    poke({{Memory::TIMER_FLAG, 0x80}});
+    r.x = 0x90;
+    run({opcode, 0xF5, 0x02});
+    EXPECT_EQ(at(Memory::TIMER_FLAG), 0x00) << std::hex << int(opcode);
+  }
 
   // Stores take part in the RAM mirrors and leave read-only memory alone.
   r.a = 0x55;
@@ -369,7 +375,7 @@ TEST_F(CpuTest, AddAndSubtractInBinaryAndDecimal) {
       // Z comes from the unreduced sum 0x9A, N from the uncorrected high digit.
       {"decimal 99 + 01", {0x69, 0x01}, 0x99, D, 0, 0x00, D | N | C, 0},
       {"decimal 50 + 50", {0x69, 0x50}, 0x50, D, 0, 0x00, D | N | V | C, 0},
-      {"decimal 99 + 67: Z clear, though the binary sum is 0x100", {0x69, 0x67}, 0x99, D, 0, 0x66, D | C, 0},
+      {"decimal 99 + 67: Z from the binary sum 0x100", {0x69, 0x67}, 0x99, D, 0, 0x66, D | Z | C, 0},
       {"decimal 00 + 00", {0x69, 0x00}, 0x00, D, 0, 0x00, D | Z, 0},
       {"decimal 58 + 46 + C", {0x69, 0x46}, 0x58, D | C, 0, 0x05, D | N | V | C, 0},
       {"decimal 81 + 92", {0x69, 0x92}, 0x81, D, 0, 0x73, D | V | C, 0},
@@ -380,6 +386,15 @@ TEST_F(CpuTest, AddAndSubtractInBinaryAndDecimal) {
       {"decimal 21 - 34", {0xE9, 0x34}, 0x21, D | C, 0, 0x87, D | N, 0},
       {"decimal 32 - 02 - borrow", {0xE9, 0x02}, 0x32, D, 0, 0x29, D | C, 0},
       {"decimal 05 - 05", {0xE9, 0x05}, 0x05, D | C, 0, 0x00, D | Z | C, 0},
+
+      // Invalid digits go through the same corrections.
+      {"decimal 0F + 01", {0x69, 0x01}, 0x0F, D, 0, 0x16, D, 0},
+      {"decimal FF + FF + C", {0x69, 0xFF}, 0xFF, D | C, 0, 0x55, D | N | C, 0},
+      {"decimal 1A + 00", {0x69, 0x00}, 0x1A, D, 0, 0x20, D, 0},
+      {"decimal A0 + 00: N before the correction, C after", {0x69, 0x00}, 0xA0, D, 0, 0x00, D | N | C, 0},
+      {"decimal 0A - 00 keeps the invalid digit", {0xE9, 0x00}, 0x0A, D | C, 0, 0x0A, D | C, 0},
+      {"decimal 00 - 0F", {0xE9, 0x0F}, 0x00, D | C, 0, 0x9B, D | N, 0},
+      {"decimal FF - FF - borrow", {0xE9, 0xFF}, 0xFF, D, 0, 0x99, D | N, 0},
   };
   runFlagCases(cases);
 }
@@ -469,22 +484,201 @@ TEST_F(CpuTest, StoresWriteTheirRegister) {
   EXPECT_EQ(r.p, 0);
 }
 
-TEST_F(CpuTest, PlpAndPhpMoveAllEightBits) {
+// One instruction from given registers and memory: the registers, memory and
+// cycles after it. S is 0xFF unless a case gives it.
+struct InstructionCase {
+  const char* what;
+  Bytes program;
+  CpuRegisters in;  // a, x, y, p, s
+  std::vector<Poke> memory;
+  CpuRegisters out;  // a, x, y, p, s
+  std::vector<Poke> expected;
+  uint32_t cycles;
+};
+
+constexpr uint8_t S = 0xFF;
+
+TEST_F(CpuTest, UndocumentedInstructionsDoWhatTheChipDoes) {
+  // clang-format off
+  const InstructionCase cases[] = {
+      // Read-modify-write pairs: the documented shift or step on memory, then
+      // the documented operation with A.
+      {"SLO zp shifts left, then ORs", {0x07, 0x80}, {0x10, 0, 0, 0, S}, {{0x80, 0x81}},
+       {0x12, 0, 0, C, S}, {{0x80, 0x02}}, 5},
+      {"SLO abs,Y", {0x1B, 0x00, 0x18}, {0x00, 0, 2, 0, S}, {{0x1802, 0x40}},
+       {0x80, 0, 2, N, S}, {{0x1802, 0x80}}, 7},
+      {"RLA (zp,X) rotates C in, then ANDs", {0x23, 0x70}, {0xFF, 0x10, 0, C, S},
+       {{0x80, 0x00}, {0x81, 0x18}, {0x1800, 0x40}}, {0x81, 0x10, 0, N, S}, {{0x1800, 0x81}}, 8},
+      {"SRE zp,X shifts right, then EORs", {0x57, 0x70}, {0x01, 0x10, 0, 0, S}, {{0x80, 0x03}},
+       {0x00, 0x10, 0, Z | C, S}, {{0x80, 0x01}}, 6},
+      {"RRA abs rotates right, then adds", {0x6F, 0x00, 0x18}, {0x10, 0, 0, C, S}, {{0x1800, 0x02}},
+       {0x91, 0, 0, N, S}, {{0x1800, 0x81}}, 6},
+      {"RRA adds the bit it rotated out", {0x6F, 0x00, 0x18}, {0x10, 0, 0, 0, S}, {{0x1800, 0x01}},
+       {0x11, 0, 0, 0, S}, {{0x1800, 0x00}}, 6},
+      {"RRA adds in decimal", {0x67, 0x80}, {0x01, 0, 0, D, S}, {{0x80, 0x12}},
+       {0x10, 0, 0, D, S}, {{0x80, 0x09}}, 5},
+      {"DCP (zp),Y decrements, then compares", {0xD3, 0x80}, {0x40, 0, 0x10, 0, S},
+       {{0x80, 0xF8}, {0x81, 0x17}, {0x1808, 0x41}}, {0x40, 0, 0x10, Z | C, S}, {{0x1808, 0x40}}, 8},
+      {"DCP wraps to 0xFF", {0xC7, 0x80}, {0x01, 0, 0, Z | C, S}, {{0x80, 0x00}},
+       {0x01, 0, 0, 0, S}, {{0x80, 0xFF}}, 5},
+      {"ISC abs,X increments, then subtracts", {0xFF, 0x00, 0x18}, {0x20, 2, 0, C, S}, {{0x1802, 0x0F}},
+       {0x10, 2, 0, C, S}, {{0x1802, 0x10}}, 7},
+      {"ISC subtracts in decimal", {0xE7, 0x80}, {0x10, 0, 0, D | C, S}, {{0x80, 0x08}},
+       {0x01, 0, 0, D | C, S}, {{0x80, 0x09}}, 5},
+
+      // Stores of A AND X, loads of A and X together.
+      {"SAX zp leaves the flags alone", {0x87, 0x80}, {0xF0, 0x3C, 0, N | Z, S}, {},
+       {0xF0, 0x3C, 0, N | Z, S}, {{0x80, 0x30}}, 3},
+      {"SAX zp,Y wraps in page zero", {0x97, 0xF0}, {0xFF, 0x0F, 0x50, 0, S}, {},
+       {0xFF, 0x0F, 0x50, 0, S}, {{0x40, 0x0F}, {0x0140, 0x00}}, 4},
+      {"SAX (zp,X)", {0x83, 0x70}, {0x5A, 0x10, 0, 0, S}, {{0x80, 0x00}, {0x81, 0x18}},
+       {0x5A, 0x10, 0, 0, S}, {{0x1800, 0x10}}, 6},
+      {"SAX abs", {0x8F, 0x00, 0x18}, {0x0F, 0x3C, 0, 0, S}, {}, {0x0F, 0x3C, 0, 0, S}, {{0x1800, 0x0C}}, 4},
+      {"LAX zp", {0xA7, 0x80}, {0, 0, 0, Z, S}, {{0x80, 0x80}}, {0x80, 0x80, 0, N, S}, {}, 3},
+      {"LAX abs,Y", {0xBF, 0x00, 0x18}, {0x11, 0x22, 1, N, S}, {{0x1801, 0x00}}, {0, 0, 1, Z, S}, {}, 4},
+      {"LAX zp,Y", {0xB7, 0x70}, {0, 0, 0x10, 0, S}, {{0x80, 0x42}}, {0x42, 0x42, 0x10, 0, S}, {}, 4},
+      {"LAX (zp,X)", {0xA3, 0x70}, {0, 0x10, 0, 0, S}, {{0x80, 0x00}, {0x81, 0x18}, {0x1800, 0x7F}},
+       {0x7F, 0x7F, 0, 0, S}, {}, 6},
+      {"LAX (zp),Y", {0xB3, 0x80}, {0, 0, 1, 0, S}, {{0x80, 0x00}, {0x81, 0x18}, {0x1801, 0xFF}},
+       {0xFF, 0xFF, 1, N, S}, {}, 5},
+      {"LAX abs", {0xAF, 0x00, 0x18}, {0, 0, 0, 0, S}, {{0x1800, 0x01}}, {1, 1, 0, 0, S}, {}, 4},
+      {"LAS ANDs memory with S into A, X and S", {0xBB, 0x00, 0x18}, {0, 0, 0, Z, 0xF0}, {{0x1800, 0x3C}},
+       {0x30, 0x30, 0, 0, 0x30}, {}, 4},
+
+      // Immediates.
+      {"ANC copies N into C", {0x0B, 0x80}, {0xC0, 0, 0, 0, S}, {}, {0x80, 0, 0, N | C, S}, {}, 2},
+      {"ANC 0x2B clears C with N", {0x2B, 0x0F}, {0xF0, 0, 0, C, S}, {}, {0x00, 0, 0, Z, S}, {}, 2},
+      {"ALR ANDs, then shifts right", {0x4B, 0x03}, {0xFF, 0, 0, N, S}, {}, {0x01, 0, 0, C, S}, {}, 2},
+      {"ALR clears C and N", {0x4B, 0x80}, {0x81, 0, 0, C, S}, {}, {0x40, 0, 0, 0, S}, {}, 2},
+      {"ARR: C from bit 6", {0x6B, 0xFF}, {0xFF, 0, 0, C, S}, {}, {0xFF, 0, 0, N | C, S}, {}, 2},
+      {"ARR: V from bit 6 xor bit 5", {0x6B, 0x80}, {0xFF, 0, 0, 0, S}, {}, {0x40, 0, 0, C | V, S}, {}, 2},
+      {"ARR in decimal corrects both digits", {0x6B, 0x7F}, {0xFF, 0, 0, D, S}, {},
+       {0x95, 0, 0, D | V | C, S}, {}, 2},
+      {"ARR in decimal takes N from the old C", {0x6B, 0xFF}, {0x22, 0, 0, D | C, S}, {},
+       {0x91, 0, 0, D | N, S}, {}, 2},
+      {"ANE with A = 0 shows the magic constant", {0x8B, 0xFF}, {0x00, 0xFF, 0, 0, S}, {},
+       {0xEE, 0xFF, 0, N, S}, {}, 2},
+      {"ANE with A = 0xFF is A AND X AND #", {0x8B, 0x3C}, {0xFF, 0x0F, 0, 0, S}, {},
+       {0x0C, 0x0F, 0, 0, S}, {}, 2},
+      {"LXA with A = 0 shows the magic constant", {0xAB, 0xFF}, {0x00, 0x12, 0, 0, S}, {},
+       {0xEE, 0xEE, 0, N, S}, {}, 2},
+      {"LXA of 0", {0xAB, 0x00}, {0xFF, 0x12, 0, N, S}, {}, {0x00, 0x00, 0, Z, S}, {}, 2},
+      {"SBX subtracts from A AND X", {0xCB, 0x10}, {0xF0, 0x3C, 0, 0, S}, {}, {0xF0, 0x20, 0, C, S}, {}, 2},
+      {"SBX borrows without using C", {0xCB, 0x31}, {0xF0, 0x3C, 0, C, S}, {}, {0xF0, 0xFF, 0, N, S}, {}, 2},
+      {"SBX ignores decimal mode", {0xCB, 0x01}, {0x10, 0xFF, 0, D, S}, {}, {0x10, 0x0F, 0, D | C, S}, {}, 2},
+      {"SBC 0xEB is SBC #", {0xEB, 0x01}, {0x10, 0, 0, C, S}, {}, {0x0F, 0, 0, C, S}, {}, 2},
+
+      // Stores ANDed with the base address's high byte + 1.
+      {"SHA (zp),Y", {0x93, 0x80}, {0xFF, 0xF3, 0x10, 0, S}, {{0x80, 0x00}, {0x81, 0x18}},
+       {0xFF, 0xF3, 0x10, 0, S}, {{0x1810, 0x11}}, 6},
+      {"SHA abs,Y crossing writes in the page its value names", {0x9F, 0xF0, 0x18}, {0x0F, 0x0D, 0x20, 0, S}, {},
+       {0x0F, 0x0D, 0x20, 0, S}, {{0x0910, 0x09}, {0x1910, 0x00}}, 5},
+      {"SHX abs,Y", {0x9E, 0x00, 0x18}, {0, 0xFF, 5, 0, S}, {}, {0, 0xFF, 5, 0, S}, {{0x1805, 0x19}}, 5},
+      {"SHY abs,X", {0x9C, 0x00, 0x18}, {0, 5, 0x0F, 0, S}, {}, {0, 5, 0x0F, 0, S}, {{0x1805, 0x09}}, 5},
+      {"SHY abs,X crossing", {0x9C, 0xFF, 0x17}, {0, 1, 0x0B, 0, S}, {}, {0, 1, 0x0B, 0, S},
+       {{0x0800, 0x08}, {0x1800, 0x00}}, 5},
+      {"TAS sets S to A AND X and stores S AND the high byte + 1", {0x9B, 0x00, 0x18}, {0xF7, 0x3F, 2, 0, S}, {},
+       {0xF7, 0x3F, 2, 0, 0x37}, {{0x1802, 0x11}}, 5},
+  };
+  // clang-format on
+  for (const InstructionCase& c : cases) {
+    SetUp();
+    for (const Poke& p : c.memory) poke({p});
+    r = c.in;
+    EXPECT_EQ(run(c.program), c.cycles) << c.what;
+    EXPECT_EQ(r.a, c.out.a) << c.what;
+    EXPECT_EQ(r.x, c.out.x) << c.what;
+    EXPECT_EQ(r.y, c.out.y) << c.what;
+    EXPECT_EQ(r.p, c.out.p) << c.what;
+    EXPECT_EQ(r.s, c.out.s) << c.what;
+    EXPECT_EQ(r.pc, ORIGIN + c.program.size()) << c.what;
+    for (const Poke& p : c.expected) EXPECT_EQ(at(p.address), p.value) << c.what << " at " << std::hex << p.address;
+  }
+}
+
+TEST_F(CpuTest, UndocumentedNopsOnlyAdvancePc) {
+  const uint8_t nops[] = {0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA, 0x80, 0x82, 0x89, 0xC2, 0xE2, 0x04, 0x44, 0x64,
+                          0x14, 0x34, 0x54, 0x74, 0xD4, 0xF4, 0x0C, 0x1C, 0x3C, 0x5C, 0x7C, 0xDC, 0xFC};
+  static uint8_t before[0x4000];
+  for (uint8_t opcode : nops) {
+    SetUp();
+    r = CpuRegisters{0x11, 0x22, 0x33, 0xE3, 0x44, ORIGIN};
+    load(ORIGIN, {opcode, 0x80, 0x18});
+    std::memcpy(before, Memory::base(), sizeof before);
+    Cpu::executeInstruction();
+    EXPECT_EQ(r.pc, ORIGIN + NMOS_LENGTHS[opcode]) << std::hex << int(opcode);
+    EXPECT_EQ(r.a, 0x11);
+    EXPECT_EQ(r.x, 0x22);
+    EXPECT_EQ(r.y, 0x33);
+    EXPECT_EQ(r.p, 0xE3);
+    EXPECT_EQ(r.s, 0x44);
+    EXPECT_EQ(std::memcmp(before, Memory::base(), sizeof before), 0) << std::hex << int(opcode);
+  }
+}
+
+TEST_F(CpuTest, HaltingOpcodesStopTheProcessorUntilReset) {
+  static uint8_t before[0x4000];
+  for (uint8_t opcode : HALTING_OPCODES) {
+    SetUp();
+    setVector(Cpu::NMI_VECTOR, 0x3000);
+    setVector(Cpu::RESET_VECTOR, 0x2000);
+    load(0x2000, {0xE8});                   // INX
+    load(ORIGIN, {opcode, 0xE8, 0xE8});     // what would run if the processor went on
+    r = CpuRegisters{0x11, 0x22, 0x33, 0xE1, 0xF0, ORIGIN};
+    EXPECT_GT(Cpu::executeInstruction(), 0u);
+    EXPECT_TRUE(Cpu::halted()) << std::hex << int(opcode);
+    std::memcpy(before, Memory::base(), sizeof before);
+
+    uint32_t cycles = 0;
+    for (int i = 0; i < 100; ++i) cycles += Cpu::executeInstruction();
+    EXPECT_EQ(cycles, 100 * Cpu::HALTED_CYCLES);
+    EXPECT_EQ(Cpu::nmi(), 0u);  // the NMI does not wake it
+    EXPECT_EQ(r.pc, ORIGIN) << std::hex << int(opcode);
+    EXPECT_EQ(r.x, 0x22);
+    EXPECT_EQ(r.s, 0xF0);
+    EXPECT_EQ(r.p, 0xE1);
+    EXPECT_EQ(std::memcmp(before, Memory::base(), sizeof before), 0) << std::hex << int(opcode);
+
+    Cpu::resetSequence();
+    EXPECT_FALSE(Cpu::halted());
+    EXPECT_EQ(Cpu::executeInstruction(), 2u);
+    EXPECT_EQ(r.x, 0x23) << std::hex << int(opcode);
+  }
+}
+
+TEST_F(CpuTest, AHaltSetFromOutsideHoldsLikeOneExecuted) {
+  load(ORIGIN, {0xE8});  // INX
+  r.pc = ORIGIN;
+  Cpu::setHalted(true);  // as a save state restores it
+  EXPECT_EQ(Cpu::executeInstruction(), Cpu::HALTED_CYCLES);
+  EXPECT_EQ(r.pc, ORIGIN);
+  EXPECT_EQ(r.x, 0);
+  Cpu::setHalted(false);
+  EXPECT_EQ(Cpu::executeInstruction(), 2u);
+  EXPECT_EQ(r.x, 1);
+}
+
+TEST_F(CpuTest, StatusBitsFourAndFiveExistOnlyOnTheStack) {
   Cpu::resetSequence();
   r.pc = ORIGIN;
   load(ORIGIN, {0x08});  // PHP
   EXPECT_EQ(Cpu::executeInstruction(), 3u);
-  EXPECT_EQ(at(0x01FF), 0x26);
+  EXPECT_EQ(at(0x01FF), 0x36);  // 0x26 with bits 4 and 5 set
+  EXPECT_EQ(r.p, 0x26);
   EXPECT_EQ(r.s, 0xFE);
 
-  for (uint8_t pulled : {0x00, 0xFF, 0x30}) {
-    SetUp();
-    poke({{0x0100, pulled}});
-    r.s = 0xFF;  // the pull wraps S to 0x00
-    r.p = uint8_t(~pulled);
-    EXPECT_EQ(run({0x28}), 4u);  // PLP
-    EXPECT_EQ(r.p, pulled);
-    EXPECT_EQ(r.s, 0x00);
+  struct Case {
+    uint8_t pulled, p;
+  };
+  for (const Case& c : {Case{0x00, U}, Case{0xFF, uint8_t(~B)}, Case{0x30, U}, Case{0xCF, 0xEF}}) {
+    for (uint8_t opcode : {0x28, 0x40}) {  // PLP, RTI
+      SetUp();
+      poke({{0x0100, c.pulled}});
+      r.s = 0xFF;  // the pull wraps S to 0x00
+      r.p = uint8_t(~c.pulled);
+      run({opcode});
+      EXPECT_EQ(r.p, c.p) << std::hex << int(opcode) << " pulling " << int(c.pulled);
+    }
   }
 }
 
@@ -520,6 +714,18 @@ TEST_F(CpuTest, JsrAndRtsReturnPastTheCall) {
   EXPECT_EQ(r.s, 0xFF);
 }
 
+TEST_F(CpuTest, JsrReadsItsTargetsHighByteAfterPushing) {
+  // JSR at 0x01FD with S = 0xFF: the push of the return address (0x01FF, the
+  // address of the operand's high byte) overwrites that high byte with 0x01
+  // before the chip reads it.
+  poke({{0x01FF, 0x12}});
+  EXPECT_EQ(run({0x20, 0x34}, 0x01FD), 6u);
+  EXPECT_EQ(r.pc, 0x0134);
+  EXPECT_EQ(at(0x01FF), 0x01);
+  EXPECT_EQ(at(0x01FE), 0xFF);
+  EXPECT_EQ(r.s, 0xFD);
+}
+
 TEST_F(CpuTest, BrkPushesPastItsPaddingByteAndIgnoresI) {
   for (uint8_t p : {uint8_t(U), uint8_t(U | I | C)}) {
     SetUp();
@@ -530,35 +736,29 @@ TEST_F(CpuTest, BrkPushesPastItsPaddingByteAndIgnoresI) {
     EXPECT_EQ(at(0x01FE), 0x02);
     EXPECT_EQ(at(0x01FD), p | B);
     EXPECT_EQ(r.s, 0xFC);
-    EXPECT_EQ(r.p, p | B | I);  // B stays set in P itself
+    EXPECT_EQ(r.p, p | I);  // B exists only in the pushed copy
     EXPECT_EQ(r.pc, 0x3000);
   }
 }
 
 TEST_F(CpuTest, NmiIsTakenWhateverIAndRtiRestores) {
-  setVector(Cpu::NMI_VECTOR, 0x3000);
-  r.pc = 0x1234;
-  r.p = U | B | I | C;  // as left by a BRK
-  EXPECT_EQ(Cpu::nmi(), 7u);
-  EXPECT_EQ(at(0x01FF), 0x12);
-  EXPECT_EQ(at(0x01FE), 0x34);
-  EXPECT_EQ(at(0x01FD), U | I | C);
-  EXPECT_EQ(r.p, U | I | C);
-  EXPECT_EQ(r.pc, 0x3000);
+  for (uint8_t p : {uint8_t(U | C), uint8_t(U | I | C)}) {
+    SetUp();
+    setVector(Cpu::NMI_VECTOR, 0x3000);
+    r.pc = 0x1234;
+    r.p = p;
+    EXPECT_EQ(Cpu::nmi(), 7u);
+    EXPECT_EQ(at(0x01FF), 0x12);
+    EXPECT_EQ(at(0x01FE), 0x34);
+    EXPECT_EQ(at(0x01FD), p);  // B clear, bit 5 set
+    EXPECT_EQ(r.p, p | I);
+    EXPECT_EQ(r.pc, 0x3000);
 
-  EXPECT_EQ(run({0x40}, 0x3000), 6u);  // RTI
-  EXPECT_EQ(r.pc, 0x1234);             // no + 1
-  EXPECT_EQ(r.p, U | I | C);
-  EXPECT_EQ(r.s, 0xFF);
-}
-
-TEST_F(CpuTest, RtiPullsAllEightBitsOfP) {
-  poke({{0x01FD, 0xFF}, {0x01FE, 0x78}, {0x01FF, 0x56}});
-  r.s = 0xFC;
-  r.p = 0;
-  run({0x40});
-  EXPECT_EQ(r.p, 0xFF);
-  EXPECT_EQ(r.pc, 0x5678);
+    EXPECT_EQ(run({0x40}, 0x3000), 6u);  // RTI
+    EXPECT_EQ(r.pc, 0x1234);             // no + 1
+    EXPECT_EQ(r.p, p);
+    EXPECT_EQ(r.s, 0xFF);
+  }
 }
 
 TEST_F(CpuTest, ResetSetsOnlyPAndPc) {
@@ -593,7 +793,17 @@ TEST_F(CpuTest, DisassemblesOneLineWithoutSideEffects) {
       {0xC000, {0x6C, 0xFF, 0x10}, "C000  6C FF 10  JMP ($10FF)"},
       {0xC000, {0xD0, 0xFE}, "C000  D0 FE     BNE $C000"},
       {0xC000, {0x10, 0x80}, "C000  10 80     BPL $BF82"},
-      {0xC000, {0x02}, "C000  02        ???"},
+      {0xC000, {0x02}, "C000  02        JAM"},
+      {0xC000, {0x0B, 0x80}, "C000  0B 80     ANC #$80"},
+      {0xC000, {0x4B, 0x0F}, "C000  4B 0F     ALR #$0F"},
+      {0xC000, {0xBF, 0x00, 0x18}, "C000  BF 00 18  LAX $1800,Y"},
+      {0xC000, {0xC3, 0x80}, "C000  C3 80     DCP ($80,X)"},
+      {0xC000, {0x93, 0x80}, "C000  93 80     SHA ($80),Y"},
+      {0xC000, {0x9E, 0x00, 0x18}, "C000  9E 00 18  SHX $1800,Y"},
+      {0xC000, {0xEB, 0x01}, "C000  EB 01     SBC #$01"},
+      {0xC000, {0x80, 0x12}, "C000  80 12     NOP #$12"},
+      {0xC000, {0x1C, 0x00, 0x18}, "C000  1C 00 18  NOP $1800,X"},
+      {0xC000, {0x1A}, "C000  1A        NOP"},
       {0xFFFE, {0x4C, 0x00, 0x10}, "FFFE  4C 00 10  JMP $1000"},  // the bytes wrap to 0x0000
   };
   for (const Case& c : cases) {

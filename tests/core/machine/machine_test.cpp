@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "Maria.h"
 #include "Memory.h"
+#include "Region.h"
 #include "TestSupport.h"
 
 namespace {
@@ -48,12 +57,6 @@ class MachineTest : public ::testing::Test {
   static void runFrames(int frames) {
     for (int i = 0; i < frames; ++i) Machine::runFrame(MachineInput{});
   }
-  static void turnOnCheapDma() {
-    // Zone entries of zeros: one-line zones whose lists start with an end marker.
-    Memory::base()[0x2C] = 0x18;  // DPPH
-    Memory::base()[0x30] = 0x00;  // DPPL
-    Memory::base()[0x3C] = 0x40;  // CTRL: DMA on
-  }
 };
 
 TEST_F(MachineTest, WsyncEndsTheLineSoEachLineRunsOnePass) {
@@ -79,22 +82,181 @@ TEST_F(MachineTest, WsyncWritesCanBeSwitchedOff) {
   EXPECT_EQ(Memory::base()[0x24], 0);
 }
 
-TEST_F(MachineTest, DmaCostIsChargedOnlyWithCycleStealing) {
-  start(COUNT_ONLY);
-  runFrames(1);
-  unsigned withoutDma = count();
+// What the processor did on each line of a frame, seen from the trace hook:
+// how many instructions started on it and the clock of each.
+struct LineLog {
+  std::map<uint16_t, std::vector<uint32_t>> starts;
+  std::vector<uint8_t> mstat = std::vector<uint8_t>(320, 0xFF);  // as the line's last instruction saw it
+  static void record(void* context) {
+    LineLog& log = *static_cast<LineLog*>(context);
+    const uint16_t line = Maria::state.line_number;
+    log.starts[line].push_back(Machine::state.cycle_counter);
+    log.mstat[line] = Memory::base()[Memory::MSTAT];
+  }
+};
 
-  start(COUNT_ONLY);
-  turnOnCheapDma();
-  runFrames(1);
-  EXPECT_EQ(count(), withoutDma);  // bit 0x01 clear: every line gives 456 clocks
+class TimedMachineTest : public MachineTest {
+ protected:
+  static constexpr uint16_t NMI_HANDLER = 0xD000;
+  LineLog log;
 
-  start(COUNT_ONLY, CART_FLAG_CYCLE_STEALING);
-  turnOnCheapDma();
+  void TearDown() override {
+    Machine::setTraceHook(nullptr, nullptr);
+    MachineTest::TearDown();
+  }
+  // NOPs from 0xC000 on (2 cycles each); the display-list interrupt handler given.
+  void startNops(uint32_t flags, const Bytes& handler = {0x40}) {
+    Bytes rom = test::makeRom(0xC000, START, {});
+    std::copy(handler.begin(), handler.end(), rom.begin() + (NMI_HANDLER - 0x4000));
+    rom[0xFFF7 - 0x4000] = 0x4C, rom[0xFFF8 - 0x4000] = 0x00, rom[0xFFF9 - 0x4000] = 0xC0;  // JMP $C000
+    rom[0xFFFA - 0x4000] = NMI_HANDLER & 0xFF, rom[0xFFFB - 0x4000] = NMI_HANDLER >> 8;
+    startImage(rom, flags);
+  }
+  void startImage(const Bytes& rom, uint32_t flags, uint8_t region = 0) {
+    test::HeaderFields fields;
+    fields.region = region;
+    Bytes image = test::makeA78(rom, fields);
+    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+    Cartridge::info.flags = flags;
+    Machine::reset();
+  }
+  // One-line zones at 0x1800 on the display list at 0x1900, the entries in
+  // `interrupts` with their interrupt bit; the list is empty or, when busy,
+  // one 5-byte header of 32 ROM bytes (10 + 32 x 3 clocks).
+  static void buildDisplay(bool busy, std::initializer_list<int> interrupts = {}) {
+    uint8_t* memory = Memory::base();
+    for (int i = 0; i < 244; ++i) {
+      memory[0x1800 + 3 * i] = 0x00;
+      memory[0x1801 + 3 * i] = 0x19;
+      memory[0x1802 + 3 * i] = 0x00;
+    }
+    for (int i : interrupts) memory[0x1800 + 3 * i] = 0x80;
+    const uint8_t header[] = {0x00, 0x40, 0xA0, 0x00, 0x00};
+    if (busy) std::copy(header, header + 5, memory + 0x1900);
+    memory[0x1900 + (busy ? 6 : 1)] = 0;  // the end marker's mode byte
+    memory[Maria::DPPH] = 0x18;
+    memory[Maria::DPPL] = 0x00;
+    memory[Maria::CTRL] = 0x40;
+  }
+  void traceFrame() {
+    Machine::setTraceHook(&LineLog::record, &log);
+    runFrames(1);
+    Machine::setTraceHook(nullptr, nullptr);
+  }
+};
+
+// Maria halts the processor on every DMA line for the time its work takes;
+// a NOP takes 8 clocks, so the NOPs started on a line tell its budget.
+TEST_F(TimedMachineTest, ProcessorGetsWhatTheDmaLeavesOfEachLine) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool dma, busy;
+    int32_t cost;  // on an ordinary DMA line
+  };
+  const int32_t EMPTY = Maria::DMA_LINE_CLOCKS + Maria::ZONE_ENTRY_CLOCKS;
+  const int32_t BUSY = EMPTY + 10 + 32 * Maria::ROM_BYTE_CLOCKS;
+  const Case cases[] = {
+      {"DMA off", 0, false, false, 0},
+      {"empty lists", 0, true, false, EMPTY},
+      {"one 32-byte object", 0, true, true, BUSY},
+      {"the old flag changes nothing", CART_FLAG_CYCLE_STEALING, true, true, BUSY},
+      {"charge turned off", CART_FLAG_NO_DMA_CHARGE, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log = {};
+    startNops(c.flags);
+    if (c.dma) buildDisplay(c.busy);
+    runFrames(1);  // the display is in place from the first DMA line on
+    traceFrame();
+    for (uint16_t line : {20, 100, 200, 257}) {
+      const double used = 8.0 * double(log.starts[line].size());
+      EXPECT_NEAR(used, 456.0 - c.cost, 12.0) << "line " << line;
+    }
+    EXPECT_NEAR(8.0 * double(log.starts[5].size()), 456.0, 12.0) << "vertical blank";
+  }
+}
+
+// A processor that waits for the line's end before the DMA starts spends the
+// DMA in its wait: the next line gives it its first 7 cycles again.
+TEST_F(TimedMachineTest, WsyncBeforeTheDmaLosesNothingOfTheNextLine) {
+  const Bytes program = {
+      0x85, 0x24,        // C000 STA WSYNC
+      0x4C, 0x00, 0xC0,  // C002 JMP $C000
+  };
+  Bytes rom = test::makeRom(0xC000, START, program);
+  startImage(rom, 0);
+  buildDisplay(true);
   runFrames(1);
-  // 243 DMA lines of 31 clocks (38 on the first) are about 7540 clocks, and a
-  // pass of the loop takes 8 cycles, 32 clocks: some 235 passes fewer.
-  EXPECT_NEAR(double(withoutDma - count()), 235.0, 3.0);
+  traceFrame();
+  for (uint16_t line = 17; line <= 258; ++line) {
+    ASSERT_FALSE(log.starts[line].empty()) << line;
+    EXPECT_LT(log.starts[line].front(), 28u) << line;
+  }
+}
+
+// The interrupt's handler writes the background at once. The interrupt is
+// taken when the DMA of the line that loads its entry ends; what it writes
+// before the visible part of that line starts shows on the line itself.
+TEST_F(TimedMachineTest, DisplayListInterruptLandsAfterTheDma) {
+  const Bytes handler = {
+      0xA9, 0x44,  // LDA #$44
+      0x85, 0x20,  // STA BACKGRND
+      0x40,        // RTI
+  };
+  struct Case {
+    bool busy;
+    int first_row;  // the first FrameBuffer row in the new colour
+  };
+  // Entry 40 is loaded at the end of line 55's fetch; line 55 is row 39.
+  const Case cases[] = {{false, 39}, {true, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.busy ? "busy line" : "empty line");
+    startNops(0, handler);
+    buildDisplay(c.busy, {40});
+    runFrames(1);
+    for (int row = 30; row < 50; ++row)
+      EXPECT_EQ(Maria::frameBuffer[row][300], row >= c.first_row ? 0x44 : 0x00) << "row " << row;
+  }
+}
+
+TEST_F(TimedMachineTest, RegionComesFromTheCartridgeOrTheSetting) {
+  struct Case {
+    uint8_t header_region;
+    RegionChoice choice;
+    uint16_t lines, dma_lines, frames;
+    const uint8_t* palette;
+  };
+  const Case cases[] = {
+      {0, RegionChoice::Auto, 262, 243, 60, Region::default_palette},
+      {1, RegionChoice::Auto, 313, 293, 50, Region::pal_palette},
+      {1, RegionChoice::Ntsc, 262, 243, 60, Region::default_palette},
+      {0, RegionChoice::Pal, 313, 293, 50, Region::pal_palette},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.header_region) + " " + std::to_string(int(c.choice)));
+    log = {};
+    Machine::setRegion(c.choice);
+    startImage(test::makeRom(0xC000, START, COUNT_ONLY), 0, c.header_region);
+    Machine::setRegion(RegionChoice::Auto);
+    EXPECT_EQ(Machine::framesPerSecond(), c.frames);
+    EXPECT_EQ(Machine::audioSampleRate(), 2u * c.lines * c.frames);
+    EXPECT_EQ(std::memcmp(Region::state.active_palette, c.palette, Region::PALETTE_BYTES), 0);
+    runFrames(1);
+    traceFrame();
+    EXPECT_EQ(log.starts.rbegin()->first, c.lines);
+    // MSTAT is clear on the DMA lines only.
+    EXPECT_EQ(std::count(log.mstat.begin() + 1, log.mstat.begin() + 1 + c.lines, 0), c.dma_lines);
+    runFrames(c.frames - 2);
+    EXPECT_EQ(Machine::state.frame_counter, 0) << "the frame counter wraps at the frame rate";
+  }
+  // A save state's system holds over the cartridge's for that one reset.
+  startImage(test::makeRom(0xC000, START, COUNT_ONLY), 0, 0);
+  Machine::resetAs(TvSystem::Pal);
+  EXPECT_EQ(Region::state.lines_per_frame, 313);
+  Machine::reset();
+  EXPECT_EQ(Region::state.lines_per_frame, 262);
 }
 
 TEST_F(MachineTest, MstatShowsVerticalBlankAfterTheLastDmaLine) {
@@ -136,15 +298,11 @@ TEST_F(MachineTest, ResetWithoutACartridgeChangesNothing) {
   EXPECT_GT(count(), before);
 }
 
-TEST_F(MachineTest, PauseWorksOnlyWhileActiveAndResetClearsIt) {
+TEST_F(MachineTest, ResetClearsAPause) {
   start(COUNT_ONLY);
   Machine::pause(1);
   EXPECT_TRUE(Machine::paused());
   Machine::reset();
-  EXPECT_FALSE(Machine::paused());
-  Machine::close();
-  EXPECT_FALSE(Machine::active());
-  Machine::pause(1);
   EXPECT_FALSE(Machine::paused());
 }
 

@@ -1,72 +1,157 @@
+// The RIOT's ports and the TIA's input ports as a program reads them through
+// the bus: the direction registers, the joystick wiring in one- and two-button
+// mode, the pot dump and the trigger latch; then the interval timer.
 #include <gtest/gtest.h>
 
+#include "Cartridge.h"
 #include "Memory.h"
+#include "Ports.h"
 #include "Riot.h"
+#include "Tia.h"
 
 namespace {
+
+constexpr uint16_t INPT0 = 0x08, INPT1 = 0x09, INPT2 = 0x0A, INPT3 = 0x0B, INPT4 = 0x0C, INPT5 = 0x0D;
 
 class RiotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Memory::reset();
     Riot::timer = RiotTimer{};
+    Cartridge::info = CartridgeInfo{};
+    Ports::setOverride(0, Ports::AUTO);
+    Ports::setOverride(1, Ports::AUTO);
+    Riot::resetPorts();
   }
   uint8_t at(uint16_t address) { return Memory::base()[address]; }
+  static uint8_t read(uint16_t address) { return Memory::read(address); }
   static MachineInput pressed(std::initializer_list<MachineKey> keys) {
     MachineInput input{};
     for (MachineKey key : keys) input[key] = 1;
     return input;
   }
+  // As games do at start-up: SWCHB bits 2 and 4 outputs, written 0.
+  static void twoButtonMode() {
+    Memory::write(Riot::CTLSWB, 0x14);
+    Memory::write(Riot::SWCHB, 0x00);
+  }
 };
 
 TEST_F(RiotTest, NothingPressedGivesIdlePorts) {
   Riot::setInput(MachineInput{});
-  EXPECT_EQ(at(Memory::SWCHA), 0xFF);
-  EXPECT_EQ(at(Memory::SWCHB), 0xCB);  // bits 0, 1, 3, 6, 7; bits 2, 4, 5 untouched
-  for (uint16_t port = 0x08; port <= 0x0B; ++port) EXPECT_EQ(at(port), 0x00) << port;
-  EXPECT_EQ(at(0x0C), 0x80);
-  EXPECT_EQ(at(0x0D), 0x80);
+  EXPECT_EQ(read(Riot::SWCHA), 0xFF);
+  EXPECT_EQ(read(Riot::SWCHB), 0xFF);  // the switches and the three pulled-up lines
+  for (uint16_t port = INPT0; port <= INPT3; ++port) EXPECT_EQ(read(port), 0x00) << port;
+  EXPECT_EQ(read(INPT4), 0x80);
+  EXPECT_EQ(read(INPT5), 0x80);
+  EXPECT_EQ(at(Riot::SWCHA), 0xFF) << "the memory array follows the ports for direct readers";
 }
 
-TEST_F(RiotTest, EachInputDrivesItsPortBit) {
+TEST_F(RiotTest, EachInputDrivesItsLineInEitherButtonMode) {
   struct Case {
+    bool two_button;
     MachineKey key;
     uint16_t address;
     uint8_t expected;
   };
   const Case cases[] = {
-      {J1_RIGHT, Memory::SWCHA, 0x7F}, {J1_LEFT, Memory::SWCHA, 0xBF},
-      {J1_DOWN, Memory::SWCHA, 0xDF},  {J1_UP, Memory::SWCHA, 0xEF},
-      {J2_RIGHT, Memory::SWCHA, 0xF7}, {J2_LEFT, Memory::SWCHA, 0xFB},
-      {J2_DOWN, Memory::SWCHA, 0xFD},  {J2_UP, Memory::SWCHA, 0xFE},
-      {CONSOLE_RESET, Memory::SWCHB, 0xCA}, {CONSOLE_SELECT, Memory::SWCHB, 0xC9},
-      {CONSOLE_PAUSE, Memory::SWCHB, 0xC3}, {LEFT_DIFFICULTY, Memory::SWCHB, 0x8B},
-      {RIGHT_DIFFICULTY, Memory::SWCHB, 0x4B},
-      {J1_FIRE1, 0x08, 0x80}, {J1_FIRE2, 0x09, 0x80}, {J2_FIRE1, 0x0A, 0x80}, {J2_FIRE2, 0x0B, 0x80},
+      {false, J1_RIGHT, Riot::SWCHA, 0x7F}, {false, J1_LEFT, Riot::SWCHA, 0xBF},
+      {false, J1_DOWN, Riot::SWCHA, 0xDF},  {false, J1_UP, Riot::SWCHA, 0xEF},
+      {false, J2_RIGHT, Riot::SWCHA, 0xF7}, {false, J2_LEFT, Riot::SWCHA, 0xFB},
+      {false, J2_DOWN, Riot::SWCHA, 0xFD},  {false, J2_UP, Riot::SWCHA, 0xFE},
+      {false, CONSOLE_RESET, Riot::SWCHB, 0xFE}, {false, CONSOLE_SELECT, Riot::SWCHB, 0xFD},
+      {false, CONSOLE_PAUSE, Riot::SWCHB, 0xF7}, {false, LEFT_DIFFICULTY, Riot::SWCHB, 0xBF},
+      {false, RIGHT_DIFFICULTY, Riot::SWCHB, 0x7F},
+      // One-button mode: either button pulls the shared trigger low; the pot lines stay idle.
+      {false, J1_FIRE1, INPT4, 0x00}, {false, J1_FIRE2, INPT4, 0x00},
+      {false, J1_FIRE1, INPT1, 0x00}, {false, J1_FIRE2, INPT0, 0x00},
+      {false, J2_FIRE1, INPT5, 0x00}, {false, J2_FIRE2, INPT5, 0x00},
+      {false, J1_FIRE1, INPT5, 0x80}, {false, J2_FIRE1, INPT4, 0x80},
+      // Two-button mode: the main fire key is the left button (INPT1/INPT3),
+      // the second the right (INPT0/INPT2), both high while pressed; the
+      // console holds the trigger high.
+      {true, J1_FIRE1, INPT1, 0x80}, {true, J1_FIRE1, INPT0, 0x00}, {true, J1_FIRE1, INPT4, 0x80},
+      {true, J1_FIRE2, INPT0, 0x80}, {true, J1_FIRE2, INPT1, 0x00}, {true, J1_FIRE2, INPT4, 0x80},
+      {true, J2_FIRE1, INPT3, 0x80}, {true, J2_FIRE2, INPT2, 0x80}, {true, J2_FIRE1, INPT5, 0x80},
+      {true, J2_FIRE1, INPT1, 0x00},
+      // SWCHB's output bits read back as written (0 for the two-button lines).
+      {true, CONSOLE_RESET, Riot::SWCHB, 0xEA},
   };
   for (const Case& c : cases) {
+    SetUp();
+    if (c.two_button) twoButtonMode();
     Riot::setInput(pressed({c.key}));
-    EXPECT_EQ(at(c.address), c.expected) << MACHINE_KEY_NAMES[c.key];
+    EXPECT_EQ(read(c.address), c.expected)
+        << MACHINE_KEY_NAMES[c.key] << (c.two_button ? " two-button" : " one-button") << " at " << c.address;
   }
 }
 
-TEST_F(RiotTest, SecondButtonDecidesTheSharedPort) {
-  Riot::setInput(pressed({J1_FIRE1}));
-  EXPECT_EQ(at(0x08), 0x80);
-  EXPECT_EQ(at(0x0C), 0x80);  // button 2 not pressed: INPT4 reads not pressed
-  Riot::setInput(pressed({J1_FIRE2}));
-  EXPECT_EQ(at(0x09), 0x80);
-  EXPECT_EQ(at(0x0C), 0x00);
-  Riot::setInput(pressed({J2_FIRE2}));
-  EXPECT_EQ(at(0x0D), 0x00);
+TEST_F(RiotTest, ButtonModeIsChosenPerPort) {
+  Memory::write(Riot::CTLSWB, 0x14);
+  Memory::write(Riot::SWCHB, 0x10);  // left port two-button, right port one-button
+  Riot::setInput(pressed({J1_FIRE1, J2_FIRE1}));
+  EXPECT_EQ(read(INPT1), 0x80);
+  EXPECT_EQ(read(INPT4), 0x80);
+  EXPECT_EQ(read(INPT3), 0x00);
+  EXPECT_EQ(read(INPT5), 0x00);
+  Memory::write(Riot::CTLSWB, 0x00);  // both lines back to inputs: one-button mode again
+  EXPECT_EQ(read(INPT1), 0x00);
+  EXPECT_EQ(read(INPT4), 0x00);
 }
 
-TEST_F(RiotTest, InputKeepsOtherBitsOfThePorts) {
-  Memory::base()[Memory::SWCHB] = 0x34;
-  Memory::base()[0x08] = 0x05;
+TEST_F(RiotTest, DirectionRegisterSplitsPortAIntoOutputsAndInputs) {
+  Riot::setInput(pressed({J1_UP, J2_UP}));
+  Memory::write(Riot::SWCHA, 0x00);
+  EXPECT_EQ(read(Riot::SWCHA), 0xEE) << "a write to input bits changes nothing the program reads";
+  Memory::write(Riot::CTLSWA, 0xF0);
+  EXPECT_EQ(read(Riot::CTLSWA), 0xF0);
+  EXPECT_EQ(read(Riot::SWCHA), 0x0E) << "outputs read as written, inputs as the stick";
+  Memory::write(Riot::SWCHA, 0x50);
+  EXPECT_EQ(read(Riot::SWCHA), 0x5E);
   Riot::setInput(MachineInput{});
-  EXPECT_EQ(at(Memory::SWCHB), 0xFF);
-  EXPECT_EQ(at(0x08), 0x05);
+  EXPECT_EQ(read(Riot::SWCHA), 0x5F) << "a new frame keeps the outputs";
+  Memory::write(Riot::CTLSWB, 0x01);
+  Memory::write(Riot::SWCHB, 0x00);
+  EXPECT_EQ(read(Riot::SWCHB), 0xFE);
+  EXPECT_EQ(read(Riot::CTLSWB), 0x01);
+}
+
+TEST_F(RiotTest, ResetTurnsEveryPortBitBackIntoAnInput) {
+  twoButtonMode();
+  Memory::write(Riot::CTLSWA, 0xFF);
+  Riot::setInput(pressed({CONSOLE_SELECT, J1_FIRE1}));
+  Riot::resetPorts();
+  EXPECT_EQ(read(Riot::CTLSWA), 0x00);
+  EXPECT_EQ(read(Riot::SWCHA), 0xFF);
+  EXPECT_EQ(read(Riot::SWCHB), 0xFD) << "the switches are still held";
+  EXPECT_EQ(read(INPT4), 0x00) << "one-button mode after reset";
+}
+
+TEST_F(RiotTest, VblankGroundsThePotsAndLatchesTheTriggers) {
+  twoButtonMode();
+  Riot::setInput(pressed({J1_FIRE1}));
+  Memory::write(Tia::VBLANK, 0x80);
+  EXPECT_EQ(read(INPT1), 0x00) << "grounded";
+  Memory::write(Tia::VBLANK, 0x00);
+  EXPECT_EQ(read(INPT1), 0x80);
+
+  SetUp();
+  Memory::write(Tia::VBLANK, 0x40);
+  Riot::setInput(pressed({J2_FIRE2}));
+  EXPECT_EQ(read(INPT5), 0x00);
+  Riot::setInput(MachineInput{});
+  EXPECT_EQ(read(INPT5), 0x00) << "the latch holds the low it saw";
+  EXPECT_EQ(read(INPT4), 0x80);
+  Memory::write(Tia::VBLANK, 0x00);
+  EXPECT_EQ(read(INPT5), 0x80) << "clearing bit 6 frees the latch";
+}
+
+TEST_F(RiotTest, InputRegistersIgnoreWrites) {
+  twoButtonMode();
+  Riot::setInput(pressed({J1_FIRE2}));
+  for (uint16_t address = INPT0; address <= INPT5; ++address) Memory::write(address, 0x55);
+  EXPECT_EQ(read(INPT0), 0x80);
+  EXPECT_EQ(read(INPT1), 0x00);
 }
 
 // Counts cycles through the timer as the frame loop does, one instruction at a time.

@@ -10,7 +10,7 @@
 //   (FailedLoadKeepsTheRunningCartridge, HeaderPromisingMoreThanFollowsIsRefused);
 //   the largest headered image and 8 MiB + 1 bytes from a buffer
 //   (SizeLimitAdmitsTheLargestImageWithItsHeader); a zip whose only entry is a
-//   folder (ZipWithAnEmptyFirstEntryIsReadAsAPlainFile);
+//   folder (ZipWithoutAFileEntryIsRefusedNotLoadedAsItsOwnBytes);
 // - boot ROM: 65535 and 65536 bytes, plain and zipped, and 1 MB
 //   (bios_test.cpp, ImagesOf64KOrMoreAreRefused); a zip whose only entry is a
 //   folder; a missing file;
@@ -22,9 +22,12 @@
 //   entry (DamagedZipEntryIsRefusedBeforeTheMachineIsTouched);
 // - database: CRLF line ends, lines over 255 characters, negative and huge
 //   numbers, a record cut short (database_test.cpp);
-// - palette file: 767 and 0 bytes (tests/core/chips/region_test.cpp, PaletteFiles).
+// - palette file: 767 and 0 bytes (tests/core/chips/region_test.cpp, PaletteFiles);
+// - zip archives: every kind of damaged entry, each flipped bit of a saved
+//   state, plain files probed quietly (archive_test.cpp).
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -39,6 +42,7 @@
 #include "Database.h"
 #include "Machine.h"
 #include "Memory.h"
+#include "Region.h"
 #include "SaveState.h"
 #include "TestSupport.h"
 
@@ -82,18 +86,31 @@ Bytes truncated(Bytes bytes) {
   return bytes;
 }
 
+size_t centralRecord(const Bytes& zip) {
+  for (size_t i = 0; i + 28 <= zip.size(); ++i)
+    if (zip[i] == 'P' && zip[i + 1] == 'K' && zip[i + 2] == 1 && zip[i + 3] == 2) return i;
+  ADD_FAILURE() << "no central directory";
+  return 0;
+}
+
 // The archive with its first central directory record's uncompressed size
 // set to 0xFFFFFFFF.
 Bytes claimingHugeSize(Bytes zip) {
-  for (size_t i = 0; i + 28 <= zip.size(); ++i) {
-    if (zip[i] == 'P' && zip[i + 1] == 'K' && zip[i + 2] == 1 && zip[i + 3] == 2) {
-      for (int k = 0; k < 4; ++k) zip[i + 24 + k] = 0xFF;
-      return zip;
-    }
-  }
-  ADD_FAILURE() << "no central directory";
+  size_t record = centralRecord(zip);
+  for (int k = 0; k < 4; ++k) zip[record + 24 + k] = 0xFF;
   return zip;
 }
+
+// The first entry's field at offset in its local header (and 2 further in
+// its directory record, where the same fields sit) set to value.
+Bytes patchedEntry(Bytes zip, size_t offset, const Bytes& value) {
+  size_t record = centralRecord(zip);
+  std::copy(value.begin(), value.end(), zip.begin() + offset);
+  std::copy(value.begin(), value.end(), zip.begin() + record + offset + 2);
+  return zip;
+}
+Bytes withWrongCrc(const Bytes& zip) { return patchedEntry(zip, 14, {0x12, 0x34, 0x56, 0x78}); }
+Bytes withBzip2Method(const Bytes& zip) { return patchedEntry(zip, 8, {12, 0}); }
 
 // The running cartridge: 48 KB, headered, marked so its bytes are its own.
 Bytes runningCartridge() {
@@ -300,6 +317,9 @@ class BadInputTest : public ::testing::Test {
 
 const std::string INVALID_CARTRIDGE = "Cartridge data is invalid.";
 const std::string INVALID_STATE_SIZE = "Save state file has an invalid size.";
+const std::string READ_CARTRIDGE = "Failed to read the cartridge data.";
+const std::string READ_BIOS = "Failed to read the bios data.";
+const std::string READ_STATE = "Failed to read the file data.";
 
 TEST_F(BadInputTest, CartridgeFiles) {
   run({
@@ -330,16 +350,22 @@ TEST_F(BadInputTest, CartridgeFiles) {
          return bytes;
        },
        false, INVALID_CARTRIDGE},
-      {"a truncated zip has no directory: its own bytes are a headerless image", Reader::CartridgeFile,
+      {"a truncated zip is a damaged archive, not a headerless image", Reader::CartridgeFile,
        [](Fixture& f) {
          return truncated(zipOf(f.dir, {{"game.a78", test::makeA78(randomBytes(8192, 7))}}));
        },
-       true, "", imageIs()},
-      {"a zip with a folder entry first: the empty first entry makes it a plain file", Reader::CartridgeFile,
+       false, READ_CARTRIDGE},
+      {"a zip with a folder entry first: the file after it loads", Reader::CartridgeFile,
        [](Fixture& f) {
          return zipOf(f.dir, {{"games/", {}}, {"games/game.a78", test::makeA78(Bytes(4096, 1))}});
        },
-       true, "", imageIs()},
+       true, "", [](const Bytes&) { EXPECT_EQ(Cartridge::size(), 4096u); }},
+      {"a zip entry failing its CRC check", Reader::CartridgeFile,
+       [](Fixture& f) { return withWrongCrc(zipOf(f.dir, {{"game.a78", randomBytes(8192, 11)}})); }, false,
+       READ_CARTRIDGE},
+      {"a zip entry compressed with bzip2: its compressed bytes never load", Reader::CartridgeFile,
+       [](Fixture& f) { return withBzip2Method(zipOf(f.dir, {{"game.a78", randomBytes(8192, 12)}})); }, false,
+       READ_CARTRIDGE},
   });
 }
 
@@ -376,37 +402,81 @@ TEST_F(BadInputTest, BootRoms) {
       {"empty file", Reader::Bios, [](Fixture&) { return Bytes(); }, true, "", biosIs()},
       {"one byte", Reader::Bios, [](Fixture&) { return Bytes(1, 0x5B); }, true, "", biosIs()},
       {"16 KB", Reader::Bios, [](Fixture&) { return randomBytes(16384, 8); }, true, "", biosIs()},
-      {"a truncated zip has no directory: its own bytes are the image", Reader::Bios,
+      {"a truncated zip is a damaged archive, not the image", Reader::Bios,
        [](Fixture& f) {
          return truncated(zipOf(f.dir, {{"7800.rom", randomBytes(4096, 9)}}));
        },
-       true, "", biosIs()},
-      {"a zip with a folder entry first: the empty first entry makes it a plain file", Reader::Bios,
+       false, READ_BIOS},
+      {"a zip with a folder entry first: the file after it loads", Reader::Bios,
        [](Fixture& f) {
          return zipOf(f.dir, {{"bios/", {}}, {"bios/7800.rom", Bytes(4096, 0x5B)}});
        },
-       true, "", biosIs()},
+       true, "", [](const Bytes&) { EXPECT_EQ(Bios::size(), 4096); }},
+      {"a zip entry failing its CRC check", Reader::Bios,
+       [](Fixture& f) { return withWrongCrc(zipOf(f.dir, {{"7800.rom", randomBytes(4096, 13)}})); }, false,
+       READ_BIOS},
       {"a zip whose entry claims a huge size", Reader::Bios,
        [](Fixture& f) {
          return claimingHugeSize(zipOf(f.dir, {{"7800.rom", Bytes(4096, 0x5B)}}));
        },
-       false, "Failed to read the bios data."},
+       false, READ_BIOS},
   });
 }
 
 TEST_F(BadInputTest, SaveStates) {
   run({
       {"one byte", Reader::SaveState, [](Fixture&) { return Bytes(1, 'K'); }, false, INVALID_STATE_SIZE},
-      {"a truncated zip is read as a plain file of the wrong size", Reader::SaveState,
-       [](Fixture& f) { return truncated(f.savedState()); }, false, INVALID_STATE_SIZE},
+      {"a truncated zip is a damaged archive", Reader::SaveState,
+       [](Fixture& f) { return truncated(f.savedState()); }, false, READ_STATE},
+      {"a zip entry failing its CRC check", Reader::SaveState,
+       [](Fixture& f) { return withWrongCrc(f.savedState()); }, false, READ_STATE},
       {"a zip whose entry claims a huge size", Reader::SaveState,
        [](Fixture& f) { return claimingHugeSize(f.savedState()); }, false, INVALID_STATE_SIZE},
-      {"a zip with a folder entry first is read as a plain file", Reader::SaveState,
+      {"a zip with a folder entry first: the state after it loads", Reader::SaveState,
        [](Fixture& f) {
          return zipOf(f.dir, {{"saves/", {}}, {"Save.sav", f.plainState()}});
        },
-       false, INVALID_STATE_SIZE},
+       true, ""},
   });
+}
+
+// A FIFO would block the open for good (until a writer came), a device would
+// never end: each reader refuses both at once with its usual report.
+TEST_F(BadInputTest, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
+  const std::string fifo = f.dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string folder = f.dir.file("folder.a78");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const struct {
+    Reader reader;
+    std::string openFailed;  // the report's start; the name and " for reading." follow
+  } readers[] = {
+      {Reader::CartridgeFile, "Failed to open the cartridge file "},
+      {Reader::Bios, "Failed to open the bios file "},
+      {Reader::SaveState, "Failed to open the file "},
+      {Reader::Database, ""},
+  };
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    for (const auto& c : readers) {
+      SCOPED_TRACE(std::string(readerName(c.reader)) + ": " + path);
+      holdRunning();
+      markMachine();
+      if (c.reader == Reader::Database) Database::setPath(path);
+      test::LogCapture log;
+      EXPECT_FALSE(read(c.reader, path, {}));
+      const std::vector<std::string> errors = errorsFrom(log, sourceOf(c.reader));
+      if (c.openFailed.empty()) {
+        EXPECT_TRUE(errors.empty());
+      } else {
+        EXPECT_EQ(errors, std::vector<std::string>{c.openFailed + path + " for reading."});
+      }
+      EXPECT_TRUE(machineMarked());
+      expectRunningCartridge();
+    }
+    test::LogCapture log;
+    EXPECT_FALSE(Region::loadPaletteFile(path));
+    EXPECT_TRUE(log.hasError("Failed to open the palette file " + path + " for reading.", "Palette"));
+  }
 }
 
 TEST_F(BadInputTest, DatabaseFiles) {

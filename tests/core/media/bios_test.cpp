@@ -122,11 +122,10 @@ TEST_F(BiosTest, ZipEntryThatCannotBeInflatedLeavesNoImage) {
   EXPECT_TRUE(log.hasError("Failed to read the bios data.", "Bios"));
 }
 
-TEST_F(BiosTest, ZipWithAnEmptyFirstEntryIsReadAsAPlainFile) {
+TEST_F(BiosTest, ZipWithoutAFileEntryIsRefusedNotLoadedAsItsOwnBytes) {
   test::writeZip(dir.file("empty.zip"), "folder/", {});
-  Bytes archive = test::readFile(dir.file("empty.zip"));
-  ASSERT_TRUE(Bios::load(dir.file("empty.zip")));
-  EXPECT_EQ(Bios::size(), archive.size());
+  EXPECT_FALSE(Bios::load(dir.file("empty.zip")));
+  EXPECT_FALSE(Bios::isLoaded());
 }
 
 TEST_F(BiosTest, ImagesOf64KOrMoreAreRefused) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -105,46 +106,148 @@ class CartridgeTest : public ::testing::Test {
 
 // ---- Header
 
-struct HeaderTypeCase {
-  uint8_t high;
-  uint8_t low;
+// A header of `version` with the given bytes set, ahead of a zero image of romSize.
+using HeaderBytes = std::vector<std::pair<int, uint8_t>>;
+Bytes headered(uint32_t romSize, uint8_t version, const HeaderBytes& bytes) {
+  Bytes image = test::makeA78(Bytes(romSize, 0x55));
+  image[0] = version;
+  for (const auto& [offset, value] : bytes) image[size_t(offset)] = value;
+  return image;
+}
+
+// Offsets of the header's type fields.
+constexpr int HIGH = 53, LOW = 54, MAPPER = 64, OPTIONS = 65, AUDIO = 67;
+
+struct HeaderLayoutCase {
+  const char* name;
+  uint8_t version;
+  HeaderBytes bytes;
   uint32_t romSize;
   uint8_t type;
-  bool pokey;
+  uint8_t options;  // mapperOptions
+  uint8_t pokeys;   // pokeyLocations
 };
 
-TEST_F(CartridgeTest, HeaderTypeFollowsValueRangesAndRomSize) {
-  const HeaderTypeCase cases[] = {
-      {0, 0, 16384, CART_PLAIN, false},
-      {0, 1, 16384, CART_PLAIN, true},
-      {0, 2, 131072, CART_BANKED, false},
-      {0, 3, 131072, CART_BANKED, true},
-      {0, 4, 131072, CART_BANKED_RAM, false},
-      {0, 7, 131072, CART_BANKED_RAM, true},
-      {0, 8, 131072, CART_BANKED_LOW_ROM, false},
-      {0, 11, 131072, CART_BANKED_LOW_ROM, true},
-      {0, 12, 131072, CART_PLAIN, false},
-      {0, 0x12, 131072, CART_PLAIN, false},  // bits 4 and 1: ranges, not single bits
-      {0, 2, 131073, CART_BANKED_LARGE, false},
-      {0, 0, 131073, CART_BANKED_LARGE, false},
-      {0, 9, 131073, CART_BANKED_LARGE, true},
-      {1, 0, 65536, CART_LOW_WINDOW, false},
-      {1, 9, 65536, CART_LOW_WINDOW, true},
-      {2, 0, 131072, CART_HIGH_SELECT, false},
-      {3, 2, 131072, CART_PLAIN, false},
-      {0xFF, 4, 16384, CART_PLAIN, false},
+TEST_F(CartridgeTest, HeaderBitsGiveTheLayout) {
+  const uint8_t AT_4000 = CART_POKEY_AT_4000, AT_0450 = CART_POKEY_AT_0450, AT_0440 = CART_POKEY_AT_0440;
+  const HeaderLayoutCase cases[] = {
+      {"plain", 1, {}, 16384, CART_PLAIN, 0, 0},
+      {"plain with POKEY", 3, {{LOW, 0x01}}, 16384, CART_PLAIN, 0, AT_4000},
+      {"52 KB plain", 3, {}, 0xD000, CART_PLAIN, 0, 0},
+      {"SuperGame", 3, {{LOW, 0x02}}, 131072, CART_BANKED, 0, 0},
+      {"SuperGame, POKEY at 0x4000 (Commando)", 3, {{LOW, 0x03}}, 131072, CART_BANKED, 0, AT_4000},
+      {"0x0046: SuperGame, RAM, POKEY at 0x0450", 3, {{LOW, 0x46}}, 131072, CART_BANKED_RAM, CART_OPTION_RAM,
+       AT_0450},
+      {"SuperGame 512 KB", 4, {{LOW, 0x02}, {MAPPER, 0xFF}}, 0x80000, CART_BANKED, 0, 0},
+      {"144 KB: the extra block is ROM at 0x4000", 1, {{LOW, 0x02}}, 0x24000, CART_BANKED_LARGE,
+       CART_OPTION_ROM, 0},
+      {"272 KB with the ROM bit", 3, {{LOW, 0x0A}}, 0x44000, CART_BANKED_LARGE, CART_OPTION_ROM, 0},
+      {"ROM bit without an extra block is bank 6", 1, {{LOW, 0x08}}, 131072, CART_BANKED_LOW_ROM,
+       CART_OPTION_BANK6, 0},
+      {"bank 6 bit", 3, {{LOW, 0x12}}, 131072, CART_BANKED_LOW_ROM, CART_OPTION_BANK6, 0},
+      {"RAM bit alone on a large image is SuperGame", 1, {{LOW, 0x04}}, 131072, CART_BANKED_RAM,
+       CART_OPTION_RAM, 0},
+      {"linear 32 KB with RAM", 3, {{LOW, 0x04}}, 0x8000, CART_PLAIN_RAM, CART_OPTION_RAM, 0},
+      {"banked RAM", 3, {{LOW, 0x22}}, 131072, CART_BANKED_RAM_BANKS, CART_OPTION_RAM_BANKS, 0},
+      {"mirror RAM", 3, {{LOW, 0x80}}, 0x8000, CART_PLAIN_MIRROR_RAM, CART_OPTION_MIRROR_RAM, 0},
+      {"old POKEY bit beside RAM gives way", 1, {{LOW, 0x07}}, 131072, CART_BANKED_RAM, CART_OPTION_RAM, 0},
+      {"dual POKEY", 3, {{HIGH, 0x04}, {LOW, 0x42}}, 131072, CART_BANKED, 0, AT_0440 | AT_0450},
+      {"POKEY at 0x0800", 3, {{HIGH, 0x80}, {LOW, 0x22}}, 131072, CART_BANKED_RAM_BANKS,
+       CART_OPTION_RAM_BANKS, CART_POKEY_AT_0800},
+      {"version 3 bit 8 is Activision", 3, {{HIGH, 0x01}}, 0x40000, CART_HIGH_SELECT, 0, 0},
+      {"version 1 value 1 is Absolute", 1, {{HIGH, 0x01}}, 0x40000, CART_LOW_WINDOW, 0, 0},
+      {"64 KB is Absolute whatever the bits say", 3, {{HIGH, 0x01}}, 0x10000, CART_LOW_WINDOW, 0, 0},
+      {"128 KB is Activision whatever the bits say", 1, {{HIGH, 0x01}}, 0x20000, CART_HIGH_SELECT, 0, 0},
+      {"bank sets of two 48 KB halves", 3, {{HIGH, 0x20}}, 0x18000, CART_PLAIN, CART_OPTION_BANKSETS, 0},
+      {"bank sets of SuperGame halves with halt RAM", 3, {{HIGH, 0x60}, {LOW, 0x42}}, 0x40000,
+       CART_BANKED_HALT_RAM, CART_OPTION_BANKSETS | CART_OPTION_HALT_RAM, AT_0450},
+      // Version 4: the mapper bytes win over the word unless they are fill or a stale zero.
+      {"v4 mapper bytes", 4, {{LOW, 0x02}, {MAPPER, 1}, {OPTIONS, 0x06}, {AUDIO, 3}}, 131072,
+       CART_BANKED_RAM_BANKS, CART_OPTION_RAM_BANKS, AT_0440 | AT_0450},
+      {"v4 mapper 2 at any size is Activision", 4, {{HIGH, 0x02}, {MAPPER, 2}}, 0x20000, CART_HIGH_SELECT, 0, 0},
+      {"v4 fill falls back to the word", 4, {{LOW, 0x03}, {MAPPER, 0xFF}, {OPTIONS, 0xFF}}, 131072,
+       CART_BANKED, 0, AT_4000},
+      {"v4 all-zero bytes beside a real word", 4, {{LOW, 0x42}}, 131072, CART_BANKED, 0, AT_0450},
+      {"v4 bank sets with POKEY at 0x4000", 4, {{MAPPER, 1}, {OPTIONS, 0x80}, {AUDIO, 5}}, 0x40000,
+       CART_BANKED, CART_OPTION_BANKSETS, AT_4000},
   };
-  for (const HeaderTypeCase& c : cases) {
-    test::HeaderFields fields;
-    fields.typeHigh = c.high;
-    fields.typeLow = c.low;
-    Bytes image = test::makeA78(Bytes(c.romSize, 0x55), fields);
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-    std::string label = "high " + std::to_string(c.high) + " low " + std::to_string(c.low) + " size " +
-                        std::to_string(c.romSize);
-    EXPECT_EQ(Cartridge::info.type, c.type) << label;
-    EXPECT_EQ(Cartridge::info.pokey, c.pokey) << label;
+  for (const HeaderLayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes image = headered(c.romSize, c.version, c.bytes);
+    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size()))) << Cartridge::refusal();
+    EXPECT_EQ(Cartridge::info.type, c.type);
+    EXPECT_EQ(Cartridge::info.mapperOptions, c.options);
+    EXPECT_EQ(Cartridge::info.pokeyLocations, c.pokeys);
+    EXPECT_EQ(Cartridge::info.pokey, c.pokeys != 0);
   }
+}
+
+struct RefusedHeaderCase {
+  const char* name;
+  uint8_t version;
+  HeaderBytes bytes;
+  uint32_t romSize;
+  const char* why;  // a word of the reason
+};
+
+TEST_F(CartridgeTest, HeadersThatCannotBeBuiltAreRefusedAndTheRunningCartridgeStays) {
+  const RefusedHeaderCase cases[] = {
+      {"SuperGame and Activision", 3, {{HIGH, 0x01}, {LOW, 0x02}}, 0x20000, "two bank-switching"},
+      {"Absolute and Activision", 3, {{HIGH, 0x03}}, 0x20000, "two bank-switching"},
+      {"RAM and ROM at 0x4000", 3, {{LOW, 0x0E}}, 0x24000, "two things"},
+      {"SuperGame of one bank", 3, {{LOW, 0x02}}, 0x4000, "too small"},
+      {"Activision in 64 KB (v4)", 4, {{MAPPER, 2}}, 0x10000, "too small"},
+      {"banked, not whole 4 KB units", 3, {{LOW, 0x02}}, 0x20000 - 100, "4 KB"},
+      {"POKEY at 0x4000 over RAM", 3, {{LOW, 0x07}}, 0x20000, "0x4000"},
+      {"POKEY at 0x4000 over Absolute's bank", 3, {{LOW, 0x01}, {HIGH, 0x02}}, 0x10000, "0x4000"},
+      {"three POKEYs", 3, {{HIGH, 0x84}, {LOW, 0x42}}, 0x20000, "POKEYs"},
+      {"Souper", 3, {{HIGH, 0x10}}, 0x20000, "Souper"},
+      {"v4 unknown mapper", 4, {{MAPPER, 9}}, 0x20000, "unknown"},
+      {"v4 reserved POKEY location", 4, {{MAPPER, 1}, {AUDIO, 6}}, 0x20000, "unknown"},
+      {"word 0xFFFF before version 4", 3, {{HIGH, 0xFF}, {LOW, 0xFF}}, 0x8000, "no cartridge type"},
+      {"Absolute with bank sets", 4, {{MAPPER, 3}, {OPTIONS, 0x80}}, 0x20000, "option"},
+  };
+  test::HeaderFields fields;
+  fields.title = "Running";
+  Bytes running = test::makeA78(markedRom(0x8000), fields);
+  ASSERT_TRUE(Cartridge::loadData(running.data(), uint32_t(running.size())));
+  const CartridgeInfo before = Cartridge::info;
+  for (const RefusedHeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogCapture log;
+    Bytes image = headered(c.romSize, c.version, c.bytes);
+    EXPECT_FALSE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+    EXPECT_EQ(cartridgeErrors(log), std::vector<std::string>{"Cartridge data is invalid."});
+    EXPECT_NE(Cartridge::refusal().find(c.why), std::string::npos) << Cartridge::refusal();
+    expectSameInfo(Cartridge::info, before);
+    EXPECT_EQ(Cartridge::size(), 0x8000u);
+  }
+}
+
+TEST_F(CartridgeTest, HeaderRecordsItsOtherFields) {
+  // Version 3: controllers, the TV bits, both save devices, the expansion
+  // module and the POKEY interrupt of byte 62.
+  Bytes image = headered(0x8000, 3, {{55, 11}, {56, 13}, {57, 0x05}, {58, 0x03}, {62, 0x02}, {63, 0x01}, {LOW, 0x40}});
+  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+  const CartridgeInfo& info = Cartridge::info;
+  EXPECT_EQ(info.headerVersion, 3);
+  EXPECT_EQ(info.controller1, 11);
+  EXPECT_EQ(info.controller2, 1) << "numbers past the last device read as a joystick";
+  EXPECT_EQ(info.tvType, 0x05);
+  EXPECT_EQ(info.region, 1);
+  EXPECT_EQ(info.saveDevice, CART_SAVE_HIGH_SCORE | CART_SAVE_SAVEKEY);
+  EXPECT_EQ(info.expansion, 1);
+  EXPECT_EQ(info.interrupts, CART_IRQ_POKEY1);
+
+  // Before version 3 the TV byte is NTSC or PAL only; version 4's interrupt byte.
+  image = headered(0x8000, 2, {{57, 0x06}});
+  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(Cartridge::info.tvType, 0);
+  image = headered(0x20000, 4, {{MAPPER, 1}, {AUDIO, 3}, {69, 0x03}});
+  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(Cartridge::info.interrupts, CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
+  EXPECT_EQ(Cartridge::mapperName(), "supergame");
+  EXPECT_EQ(Cartridge::pokeyName(), "0450+0440");
 }
 
 TEST_F(CartridgeTest, HeaderGivesPropertiesAndClearsFlags) {
@@ -384,14 +487,14 @@ TEST_F(CartridgeTest, ZippedImageLoadsFromTheFirstEntryWhateverItsName) {
   EXPECT_EQ(Cartridge::size(), 16384u);
 }
 
-TEST_F(CartridgeTest, ZipWithAnEmptyFirstEntryIsReadAsAPlainFile) {
+TEST_F(CartridgeTest, ZipWithoutAFileEntryIsRefusedNotLoadedAsItsOwnBytes) {
+  Bytes running = test::makeA78(Bytes(16384, 0));
+  ASSERT_TRUE(Cartridge::loadData(running.data(), uint32_t(running.size())));
   // A long folder name makes the archive itself longer than a header.
   test::writeZip(dir.file("folder.zip"), "a-folder-with-a-rather-long-name-for-this/", {});
-  Bytes archive = test::readFile(dir.file("folder.zip"));
-  ASSERT_GT(archive.size(), 128u);
-  ASSERT_TRUE(Cartridge::loadFile(dir.file("folder.zip")));
-  ASSERT_EQ(Cartridge::size(), archive.size());
-  EXPECT_EQ(std::memcmp(Cartridge::image(), archive.data(), archive.size()), 0);
+  ASSERT_GT(test::readFile(dir.file("folder.zip")).size(), 128u);
+  EXPECT_FALSE(Cartridge::loadFile(dir.file("folder.zip")));
+  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
 }
 
 TEST_F(CartridgeTest, ReleaseDropsTheImageAndKeepsTheProperties) {
@@ -425,16 +528,22 @@ TEST_F(CartridgeTest, StoreMapsEachTypesInitialLayout) {
       {"plain 48 KB", CART_PLAIN, 0xC000, {1, 2, 3, 4, 5, 6}},
       {"plain 64 KB wraps to nothing", CART_PLAIN, 0x10000, {0, 0, 0, 0, 0, 0}},
       {"banked: bank 7 high", CART_BANKED, 0x20000, {0, 0, 0, 0, 15, 16}},
-      {"banked at 112 KB maps nothing", CART_BANKED, 114688, {0, 0, 0, 0, 0, 0}},
+      {"banked at 112 KB: its last bank high", CART_BANKED, 114688, {0, 0, 0, 0, 13, 14}},
+      {"banked at 16 KB maps nothing", CART_BANKED, 0x4000, {0, 0, 0, 0, 0, 0}},
       {"large: bank 8 high, bank 0 low", CART_BANKED_LARGE, 0x24000, {1, 2, 0, 0, 17, 18}},
-      {"large at 128 KB maps nothing", CART_BANKED_LARGE, 0x20000, {0, 0, 0, 0, 0, 0}},
+      {"large at 128 KB: seven banks after the fixed one", CART_BANKED_LARGE, 0x20000, {1, 2, 0, 0, 15, 16}},
+      {"large 528 KB: the last bank high", CART_BANKED_LARGE, 0x84000, {1, 2, 0, 0, 65, 66}},
+      {"banked 512 KB: the last bank high", CART_BANKED, 0x80000, {0, 0, 0, 0, 63, 64}},
+      {"RAM banks", CART_BANKED_RAM_BANKS, 0x20000, {RAM, RAM, 0, 0, 15, 16}},
+      {"plain 32 KB with RAM", CART_PLAIN_RAM, 0x8000, {RAM, RAM, 1, 2, 3, 4}},
+      {"plain 48 KB leaves no room for RAM", CART_PLAIN_RAM, 0xC000, {0, 0, 0, 0, 0, 0}},
       {"ram: RAM low", CART_BANKED_RAM, 0x20000, {RAM, RAM, 0, 0, 15, 16}},
       {"low rom: bank 6 low", CART_BANKED_LOW_ROM, 0x20000, {13, 14, 0, 0, 15, 16}},
       {"low window", CART_LOW_WINDOW, 0x10000, {1, 2, 5, 6, 7, 8}},
       {"low window 16 KB pads with zeros", CART_LOW_WINDOW, 0x4000, {1, 2, 0, 0, 0, 0}},
       {"high select", CART_HIGH_SELECT, 0x20000, {14, 13, 16, 1, 2, 15}},
       {"high select at 120 KB maps nothing", CART_HIGH_SELECT, 122880, {0, 0, 0, 0, 0, 0}},
-      {"unknown type maps nothing", 7, 0x20000, {0, 0, 0, 0, 0, 0}},
+      {"unknown type maps nothing", 99, 0x20000, {0, 0, 0, 0, 0, 0}},
   };
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,7 +570,9 @@ TEST_F(CartridgeTest, WritesSwitchBanksByTypeRule) {
   const SwitchCase cases[] = {
       {"banked: value selects", CART_BANKED, 10, {{0x8000, 3}}, 3},
       {"banked: anywhere in the window", CART_BANKED, 10, {{0xBFFF, 5}}, 5},
-      {"banked: 9 is no bank", CART_BANKED, 10, {{0x8000, 9}}, -1},
+      {"banked: 9 of 10 banks", CART_BANKED, 10, {{0x8000, 9}}, 9},
+      {"banked: 31 of 32 banks", CART_BANKED, 32, {{0x8000, 31}}, 31},
+      {"RAM banks: bit 5 is not a ROM bank", CART_BANKED_RAM_BANKS, 8, {{0x8000, 0x23}}, 3},
       {"banked: below the window", CART_BANKED, 10, {{0x7FFF, 2}}, -1},
       {"banked: above the window", CART_BANKED, 10, {{0xC000, 2}}, -1},
       {"banked: bank beyond the image", CART_BANKED, 8, {{0x8000, 8}}, -1},
@@ -478,7 +589,7 @@ TEST_F(CartridgeTest, WritesSwitchBanksByTypeRule) {
       {"high select: value ignored", CART_HIGH_SELECT, 8, {{0xFF8D, 0xAB}}, 5},
       {"high select: below 0xFF80", CART_HIGH_SELECT, 8, {{0xFF7F, 1}}, -1},
       {"plain never switches", CART_PLAIN, 3, {{0x8000, 1}, {0xFF83, 0}}, -1},
-      {"unknown type never switches", 7, 8, {{0x8000, 1}, {0xFF83, 0}}, -1},
+      {"unknown type never switches", 99, 8, {{0x8000, 1}, {0xFF83, 0}}, -1},
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -531,10 +642,52 @@ TEST_F(CartridgeTest, PokeyRegistersReachThePokeyOnlyWhenFitted) {
   EXPECT_EQ(Pokey::state.audf[2], 0);
 
   // Through the bus, as the processor writes: the ROM byte stays.
-  Cartridge::info.pokey = true;
+  Cartridge::setPokey(true);
   Memory::write(0x4004, 0x37);
   EXPECT_EQ(Pokey::state.audf[2], 0x37);
   EXPECT_EQ(Memory::base()[0x4004], 1);
+  Pokey::reset();
+}
+
+struct PokeyLocationCase {
+  const char* name;
+  uint8_t high, low;      // the header's type word
+  uint16_t base;          // where the chip answers
+  int chip;
+  uint16_t notPokey;      // a neighbouring address that stays plain memory
+};
+
+TEST_F(CartridgeTest, PokeyAnswersWhereTheHeaderPutsIt) {
+  const PokeyLocationCase cases[] = {
+      {"0x4000, repeated through 0x7FFF", 0x00, 0x01, 0x7FF0, 0, 0x0450},
+      {"0x0450", 0x00, 0x40, 0x0450, 0, 0x0460},
+      {"0x0440 alone", 0x04, 0x00, 0x0440, 0, 0x0450},
+      {"0x0800", 0x80, 0x02, 0x0800, 0, 0x0810},
+      {"0x0440 beside 0x0450: the second chip", 0x04, 0x40, 0x0440, 1, 0x0430},
+  };
+  for (const PokeyLocationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t size = (c.low & 0x02) ? 0x20000 : 0x8000;
+    Bytes image = headered(size, 3, {{HIGH, c.high}, {LOW, c.low}});
+    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size()))) << Cartridge::refusal();
+    Memory::reset();
+    Pokey::reset();
+    Cartridge::store();
+    Memory::write(uint16_t(c.base + 4), 0x37);  // AUDF3
+    EXPECT_EQ(Pokey::chips[c.chip].audf[2], 0x37);
+    EXPECT_EQ(Pokey::chips[1 - c.chip].audf[2], 0);
+    // Reads are the chip's: a pot that never charges, RANDOM running.
+    EXPECT_EQ(Memory::read(c.base), 228);
+    std::set<uint8_t> randoms;
+    Memory::write(uint16_t(c.base + 8), 0x00);  // AUDCTL: the 17-bit polynomial
+    for (int i = 0; i < 8; ++i) {
+      Pokey::process(1);
+      randoms.insert(Memory::read(uint16_t(c.base + 0x0A)));
+    }
+    EXPECT_GT(randoms.size(), 4u);
+    Memory::write(c.notPokey, 0x5A);
+    EXPECT_EQ(Memory::read(c.notPokey), c.notPokey >= 0x4000 ? 0 : 0x5A);
+  }
   Pokey::reset();
 }
 

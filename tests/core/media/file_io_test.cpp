@@ -4,24 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
 #include "TestSupport.h"
 
 namespace {
 
 using test::Bytes;
-
-std::vector<std::string> folderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(folder.c_str());
-  while (dirent* entry = listing ? readdir(listing) : nullptr) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (listing) closedir(listing);
-  return names;
-}
 
 TEST(FileIo, ReadersTakeOnlyRegularFilesAndNeverBlock) {
   test::TempDir dir;
@@ -39,6 +26,7 @@ TEST(FileIo, ReadersTakeOnlyRegularFilesAndNeverBlock) {
       {dir.file("folder"), FileIo::ReadResult::NotRegular},
       {"/dev/zero", FileIo::ReadResult::NotRegular},  // would never end
       {dir.file("missing"), FileIo::ReadResult::Missing},
+      {dir.file(std::string(300, 'n')), FileIo::ReadResult::CannotOpen},  // a name no folder holds
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -69,7 +57,7 @@ TEST(FileIo, ReplacingWritesTheWholeFileAndLeavesNoTemporary) {
   const uint8_t data[] = {4, 5, 6};
   ASSERT_TRUE(FileIo::replaceFile(dir.file("target"), data, sizeof data));
   EXPECT_EQ(test::readFile(dir.file("target")), (Bytes{4, 5, 6}));
-  EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"target"});
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"target"});
 }
 
 TEST(FileIo, TwoWritersGetTwoTemporaries) {
@@ -85,20 +73,69 @@ TEST(FileIo, TwoWritersGetTwoTemporaries) {
   EXPECT_TRUE(FileIo::commitTemporary(a, first, dir.file("slot")));
   EXPECT_TRUE(FileIo::commitTemporary(b, second, dir.file("slot")));
   EXPECT_EQ(test::readFile(dir.file("slot")), (Bytes{'b'}));
-  EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"slot"});
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"slot"});
 }
 
-TEST(FileIo, AFailedCommitKeepsTheTargetAndRemovesTheTemporary) {
+TEST(FileIo, AFailedWriteKeepsTheTargetAndLeavesNoTemporary) {
   test::TempDir dir;
-  ASSERT_EQ(mkdir(dir.file("target").c_str(), 0755), 0);  // rename over a folder fails
-  test::writeFile(dir.file("target/keep"), {1});
-  std::string temporary;
-  FILE* stream = FileIo::createTemporaryBeside(dir.file("target"), temporary);
-  ASSERT_TRUE(stream);
-  std::fputs("new", stream);
-  EXPECT_FALSE(FileIo::commitTemporary(stream, temporary, dir.file("target")));
-  EXPECT_FALSE(FileIo::isRegularFile(temporary));
-  EXPECT_EQ(test::readFile(dir.file("target/keep")), (Bytes{1}));
+  test::writeFile(dir.file("target"), {1, 2});
+  const uint8_t data[] = {7, 7, 7};
+  const FileIo::FailureStage stages[] = {FileIo::FailureStage::Create, FileIo::FailureStage::Complete};
+  for (FileIo::FailureStage stage : stages) {
+    SCOPED_TRACE(int(stage));
+    FileIo::injectWriteFailure("/target", stage);
+    EXPECT_FALSE(FileIo::replaceFile(dir.file("target"), data, sizeof data));
+    FileIo::injectWriteFailure("", FileIo::FailureStage::None);
+    EXPECT_EQ(test::readFile(dir.file("target")), (Bytes{1, 2}));
+    EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"target"});
+  }
+  EXPECT_TRUE(FileIo::replaceFile(dir.file("target"), data, sizeof data));
+}
+
+TEST(FileIo, OnlyMissingOrRegularTargetsAreReplaced) {
+  test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  const uint8_t data[] = {1};
+  for (const char* name : {"folder", "fifo"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(FileIo::replaceFile(dir.file(name), data, sizeof data));
+    EXPECT_FALSE(FileIo::isRegularFile(dir.file(name)));
+  }
+  EXPECT_EQ(test::folderNames(dir.path()).size(), 2u) << "no temporary is left beside them";
+}
+
+TEST(FileIo, TargetsWithTheLongestNamesGetTemporariesThatFit) {
+  test::TempDir dir;
+  const std::string target = dir.file(std::string(255, 'n'));
+  const uint8_t data[] = {3};
+  ASSERT_TRUE(FileIo::replaceFile(target, data, sizeof data));
+  EXPECT_EQ(test::readFile(target), Bytes{3});
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{std::string(255, 'n')});
+}
+
+// A writer killed half-way leaves its temporary; the next start-up removes
+// it, and the old fixed-name ones where asked, but never a temporary that a
+// running writer still holds, nor any other file.
+TEST(FileIo, StaleTemporariesAreRemovedAndLiveOnesKept) {
+  test::TempDir dir;
+  test::killWriterHalfWay(dir.file("sav_Game_1.sta"));
+  ASSERT_EQ(test::folderNames(dir.path()).size(), 1u) << "the killed writer left its temporary";
+
+  std::string live;
+  FILE* writing = FileIo::createTemporaryBeside(dir.file("sav_Game_2.sta"), live);
+  ASSERT_TRUE(writing);
+  test::writeFile(dir.file("sav_Game_3.sta.tmp"), {1});
+  test::writeFile(dir.file("notes.txt"), {2});
+  test::writeFile(dir.file("game.tmp-abc"), {3});
+
+  EXPECT_EQ(FileIo::removeStaleTemporaries(dir.path(), false), 1);
+  EXPECT_TRUE(FileIo::isRegularFile(dir.file("sav_Game_3.sta.tmp")));
+  EXPECT_EQ(FileIo::removeStaleTemporaries(dir.path(), true), 1);
+  EXPECT_FALSE(FileIo::isRegularFile(dir.file("sav_Game_3.sta.tmp")));
+  EXPECT_TRUE(FileIo::isRegularFile(live));
+  EXPECT_TRUE(FileIo::commitTemporary(writing, live, dir.file("sav_Game_2.sta")));
+  EXPECT_EQ(test::folderNames(dir.path()), (std::vector<std::string>{"game.tmp-abc", "notes.txt", "sav_Game_2.sta"}));
 }
 
 TEST(FileIo, RecognisesOnlyItsOwnTemporaryNames) {

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Archive.h"
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
 #include "Machine.h"
+#include "Maria.h"
 #include "Memory.h"
+#include "Pokey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -31,7 +37,7 @@ Bytes bankedRamCartridge() {
   rom[131072 - 4] = uint8_t(RESET_ADDRESS);
   rom[131072 - 3] = uint8_t(RESET_ADDRESS >> 8);
   test::HeaderFields fields;
-  fields.typeLow = 4;  // BankedRam
+  fields.typeLow = 4;  // RAM at 0x4000
   return test::makeA78(rom, fields);
 }
 
@@ -53,6 +59,21 @@ class SaveStateTest : public ::testing::Test {
     Cpu::registers = CpuRegisters{0x11, 0x22, 0x33, 0xA5, 0xF0, 0x8123};
     for (uint32_t a = 0x1800; a < 0x2000; ++a) Memory::base()[a] = uint8_t(a * 7);
     Memory::base()[0x0080] = 0x5A;
+  }
+
+  // A version-1 state for the running cartridge: A = 0x42, P = 0xFF, PC =
+  // 0x8123, bank 2, 0x1000 = 0x24; cartridge RAM 0x4100 = 0x3C in the long form.
+  Bytes version1State(uint32_t size) {
+    Bytes image(size, 0);
+    std::memcpy(image.data(), "KOR-VAXEON STATE", 16);
+    image[16] = 1;
+    std::memcpy(image.data() + 21, Cartridge::info.digest.data(), 32);
+    const uint8_t registers[] = {0x42, 0, 0, 0xFF, 0xF0, 0x23, 0x81};
+    std::memcpy(image.data() + 53, registers, sizeof registers);
+    image[60] = 2;
+    image[61 + 0x1000] = 0x24;
+    if (size == SaveState::STATE_SIZE_WITH_RAM) image[16445 + 0x100] = 0x3C;
+    return image;
   }
 
   // The state image a save writes, read back out of its zip archive.
@@ -84,38 +105,142 @@ TEST_F(SaveStateTest, SavedStateRestoresRegistersAndMemory) {
   EXPECT_EQ(Memory::base()[0x0080], 0x5A);
 }
 
-TEST_F(SaveStateTest, WritesTheDocumentedLayout) {
+// The blocks of a version-2 image: tag and length, in file order.
+std::vector<std::pair<std::string, uint32_t>> blockList(const Bytes& image) {
+  std::vector<std::pair<std::string, uint32_t>> list;
+  for (size_t at = SaveState::BLOCKS_OFFSET; at + 8 <= image.size();) {
+    uint32_t length = uint32_t(image[at + 4] | image[at + 5] << 8 | image[at + 6] << 16 | image[at + 7] << 24);
+    list.emplace_back(std::string(image.begin() + long(at), image.begin() + long(at) + 4), length);
+    at += 8 + length;
+  }
+  return list;
+}
+
+TEST_F(SaveStateTest, WritesTaggedBlocksEachAsLongAsItsTableSays) {
   makeDistinctState();
   std::string path = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(path));
   Bytes image = stateImage(path);
-  ASSERT_EQ(image.size(), SaveState::STATE_SIZE);
   EXPECT_EQ(std::string(image.begin(), image.begin() + 16), "KOR-VAXEON STATE");
-  EXPECT_EQ(image[16], 1);
+  EXPECT_EQ(image[16], 2);
   EXPECT_EQ(std::string(image.begin() + 21, image.begin() + 53), Cartridge::info.digest);
-  EXPECT_EQ(image[58], 0x23);  // PC, low byte first
-  EXPECT_EQ(image[59], 0x81);
-  EXPECT_EQ(image[61 + 0x0080], 0x5A);
+  // The processor block first: A, X, Y, P, S, PC low byte first.
+  EXPECT_EQ(std::string(image.begin() + 53, image.begin() + 57), "CPU ");
+  EXPECT_EQ(image[61], 0x11);
+  EXPECT_EQ(image[66], 0x23);
+  EXPECT_EQ(image[67], 0x81);
+
+  uint32_t count = 0;
+  const SaveState::Block* table = SaveState::blocks(count);
+  auto list = blockList(image);
+  ASSERT_EQ(list.size(), count);
+  uint32_t total = SaveState::BLOCKS_OFFSET;
+  for (uint32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(list[i].first, table[i].tag);
+    EXPECT_EQ(list[i].second, table[i].size()) << table[i].tag;
+    total += 8 + list[i].second;
+  }
+  EXPECT_EQ(image.size(), total);
 }
 
 TEST_F(SaveStateTest, PlainStateImageLoadsLikeAZippedOne) {
   makeDistinctState();
   std::string zipped = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(zipped));
-  Bytes image = stateImage(zipped);
-  image[16] = 7;  // the version byte is not examined
   std::string plain = dir.file("plain.sta");
-  test::writeFile(plain, image);
+  test::writeFile(plain, stateImage(zipped));
   Cpu::registers = CpuRegisters{};
   ASSERT_TRUE(SaveState::load(plain));
   EXPECT_EQ(Cpu::registers.pc, 0x8123);
 }
 
+// Everything a frame depends on comes back: two runs from one state agree
+// byte for byte in memory, picture and sound.
+TEST_F(SaveStateTest, ARestoredMachineRunsOnExactlyAsTheSavedOne) {
+  // A busy program: counts in zero page, sounds the POKEY at 0x0450, switches
+  // SuperGame and RAM banks, and runs the RIOT timer.
+  const Bytes program = {
+      0xA9, 0x03, 0x8D, 0x5F, 0x04,  // LDA #3, STA $045F (SKCTL)
+      0xA9, 0xA8, 0x8D, 0x51, 0x04,  // LDA #$A8, STA $0451 (AUDC1)
+      0xE6, 0x80,                    // loop: INC $80
+      0xA5, 0x80, 0x8D, 0x50, 0x04,  // LDA $80, STA $0450 (AUDF1)
+      0x29, 0x27, 0x8D, 0x00, 0x80,  // AND #$27, STA $8000 (ROM bank and RAM bank)
+      0x8D, 0x00, 0x41,              // STA $4100
+      0x8D, 0x96, 0x02,              // STA $0296 (TIM64T)
+      0x4C, 0x0A, 0xC0,              // JMP loop
+  };
+  Bytes rom(0x20000, 0xEA);
+  std::copy(program.begin(), program.end(), rom.end() - 0x4000);
+  rom[0x20000 - 4] = 0x00;
+  rom[0x20000 - 3] = 0xC0;
+  Bytes image = test::makeA78(rom);
+  image[0] = 3;
+  image[54] = 0x62;  // SuperGame, RAM banks, POKEY at 0x0450
+  load(image);
+  ASSERT_EQ(Cartridge::info.type, CART_BANKED_RAM_BANKS);
+  for (int frame = 0; frame < 3; ++frame) Machine::runFrame(MachineInput{});
+  std::string path = dir.file("busy.sta");
+  ASSERT_TRUE(SaveState::save(path));
+
+  struct Snapshot {
+    Bytes memory, hidden, picture, pokey;
+    CpuRegisters cpu;
+  };
+  auto runAndTake = [] {
+    for (int frame = 0; frame < 2; ++frame) Machine::runFrame(MachineInput{});
+    Snapshot s;
+    s.memory.assign(Memory::base(), Memory::base() + 0x10000);
+    s.hidden.assign(Cartridge::hiddenRamBank(), Cartridge::hiddenRamBank() + 0x4000);
+    s.picture.assign(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
+    s.pokey.assign(Pokey::samples.begin(), Pokey::samples.end());
+    s.cpu = Cpu::registers;
+    return s;
+  };
+  Snapshot first = runAndTake();
+  ASSERT_TRUE(SaveState::load(path));
+  Snapshot second = runAndTake();
+  EXPECT_EQ(first.memory, second.memory);
+  EXPECT_EQ(first.hidden, second.hidden);
+  EXPECT_EQ(first.picture, second.picture);
+  EXPECT_EQ(first.pokey, second.pokey);
+  EXPECT_EQ(first.cpu.pc, second.cpu.pc);
+  EXPECT_EQ(first.cpu.a, second.cpu.a);
+}
+
+TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
+  // Bit 5 always reads 1 and bit 4 is no flag, in either layout.
+  Cpu::registers.p = 0x10;
+  std::string path = dir.file("p.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(Cpu::registers.p, 0x20);
+
+  test::writeFile(path, version1State(SaveState::STATE_SIZE));
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(Cpu::registers.p, 0xEF);
+}
+
+TEST_F(SaveStateTest, Version1StatesStillLoad) {
+  Bytes image = version1State(SaveState::STATE_SIZE);
+  image[16] = 7;  // the version byte of the old layout was never examined
+  std::string path = dir.file("old.sta");
+  test::writeZip(path, "Save.sav", image);
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(Cpu::registers.a, 0x42);
+  EXPECT_EQ(Cpu::registers.pc, 0x8123);
+  EXPECT_EQ(Memory::base()[0x1000], 0x24);
+
+  // With the cartridge's RAM at 0x4000.
+  load(bankedRamCartridge());
+  test::writeFile(path, version1State(SaveState::STATE_SIZE_WITH_RAM));
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(Cartridge::currentBank(), 2);
+  EXPECT_EQ(Memory::base()[0x4100], 0x3C);
+}
+
 TEST_F(SaveStateTest, RefusesWrongSizesWithoutTouchingTheMachine) {
   makeDistinctState();
-  std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
-  Bytes image = stateImage(path);
+  Bytes image = version1State(SaveState::STATE_SIZE);
 
   struct Case {
     const char* name;
@@ -124,7 +249,7 @@ TEST_F(SaveStateTest, RefusesWrongSizesWithoutTouchingTheMachine) {
   };
   const Case cases[] = {
       {"short.sta", 16444, false}, {"long.sta", 16446, false}, {"long.zip", 16446, true},
-      {"empty.sta", 0, false},     {"huge.sta", 40000, false},
+      {"empty.sta", 0, false},     {"huge.sta", 40000, false}, {"past the limit.sta", 300000, false},
   };
   for (const Case& c : cases) {
     Bytes bytes = image;
@@ -164,55 +289,119 @@ TEST_F(SaveStateTest, RefusesOtherFilesAndNames) {
   EXPECT_TRUE(log.hasError("Filename is invalid.", "Korvaxeon"));
 }
 
-TEST_F(SaveStateTest, StateOfAnotherCartridgeFailsAfterTheReset) {
+// What a refused load must leave alone: the registers and all of memory.
+struct Running {
+  CpuRegisters cpu = Cpu::registers;
+  Bytes memory = Bytes(Memory::base(), Memory::base() + 0x10000);
+  bool same() const {
+    const CpuRegisters& r = Cpu::registers;
+    return r.a == cpu.a && r.x == cpu.x && r.y == cpu.y && r.p == cpu.p && r.s == cpu.s && r.pc == cpu.pc &&
+           std::equal(memory.begin(), memory.end(), Memory::base());
+  }
+};
+
+TEST_F(SaveStateTest, StateOfAnotherCartridgeLeavesTheRunningGame) {
   std::string path = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(path));
   std::string firstDigest = Cartridge::info.digest;
+  std::string old = dir.file("old.sta");
+  test::writeFile(old, version1State(SaveState::STATE_SIZE));
   load(plainCartridge(2));
-  Memory::base()[0x1000] = 0x77;
-  test::LogCapture log;
-  EXPECT_FALSE(SaveState::load(path));
-  EXPECT_TRUE(log.hasError("Load state digest [" + firstDigest + "] does not match loaded cartridge digest [" +
-                               Cartridge::info.digest + "].",
-                           "Korvaxeon"));
-  EXPECT_EQ(Memory::base()[0x1000], 0);  // the machine was reset first
+  for (int frame = 0; frame < 2; ++frame) Machine::runFrame(MachineInput{});
+  makeDistinctState();
+  const Running running;
+  for (const std::string& file : {path, old}) {
+    SCOPED_TRACE(file);
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(file));
+    EXPECT_TRUE(log.hasError("Load state digest [" + firstDigest + "] does not match loaded cartridge digest [" +
+                                 Cartridge::info.digest + "].",
+                             "Korvaxeon"));
+    EXPECT_TRUE(running.same());
+  }
 }
 
-TEST_F(SaveStateTest, CartridgeRamTravelsWithTypeThreeStates) {
+TEST_F(SaveStateTest, CartridgeRamTravelsWithTheState) {
   load(bankedRamCartridge());
   ASSERT_EQ(Cartridge::info.type, CART_BANKED_RAM);
   Memory::write(0x4100, 0x3C);
   std::string path = dir.file("ram.sta");
   ASSERT_TRUE(SaveState::save(path));
-  EXPECT_EQ(stateImage(path).size(), SaveState::STATE_SIZE_WITH_RAM);
-
   Memory::write(0x4100, 0);
   ASSERT_TRUE(SaveState::load(path));
   EXPECT_EQ(Memory::base()[0x4100], 0x3C);
 
-  // A 32829-byte state loads into an ordinary cartridge, ignoring its second half.
-  Bytes image = stateImage(path);
+  // A 32829-byte version-1 state loads into an ordinary cartridge, ignoring its second half.
   load(plainCartridge(1));
-  std::memcpy(image.data() + 21, Cartridge::info.digest.data(), 32);
   std::string big = dir.file("big.sta");
-  test::writeFile(big, image);
+  test::writeFile(big, version1State(SaveState::STATE_SIZE_WITH_RAM));
   EXPECT_TRUE(SaveState::load(big));
 }
 
-TEST_F(SaveStateTest, ShortStateForTypeThreeRestoresTheFirstBlockThenFails) {
+TEST_F(SaveStateTest, StateThatDoesNotFitTheCartridgeLayoutLeavesTheRunningGame) {
+  // States without cartridge RAM for the digest of one with RAM: the short
+  // version-1 form, and a version-2 cartridge block without the RAM.
+  std::string plainSaved = dir.file("plain.sta");
+  ASSERT_TRUE(SaveState::save(plainSaved));
+  Bytes tagged = stateImage(plainSaved);
   load(bankedRamCartridge());
-  Bytes image(SaveState::STATE_SIZE, 0);
-  std::memcpy(image.data(), "KOR-VAXEON STATE", 16);
-  std::memcpy(image.data() + 21, Cartridge::info.digest.data(), 32);
-  image[53] = 0x42;           // A
-  image[61 + 0x1000] = 0x24;  // RAM at 0x1000
-  std::string path = dir.file("short-ram.sta");
-  test::writeFile(path, image);
-  test::LogCapture log;
-  EXPECT_FALSE(SaveState::load(path));
-  EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon"));
-  EXPECT_EQ(Cpu::registers.a, 0x42);
-  EXPECT_EQ(Memory::base()[0x1000], 0x24);
+  std::memcpy(tagged.data() + 21, Cartridge::info.digest.data(), 32);
+  std::string taggedFile = dir.file("tagged.sta");
+  test::writeFile(taggedFile, tagged);
+  std::string shortFile = dir.file("short.sta");
+  test::writeFile(shortFile, version1State(SaveState::STATE_SIZE));
+
+  Memory::write(0x4100, 0x77);
+  makeDistinctState();
+  const Running running;
+  struct Case {
+    std::string file;
+    const char* error;
+  };
+  for (const Case& c : {Case{shortFile, "Save state file has an invalid size."},
+                        Case{taggedFile, "Save state file does not fit the loaded cartridge."}}) {
+    SCOPED_TRACE(c.file);
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(c.file));
+    EXPECT_TRUE(log.hasError(c.error, "Korvaxeon"));
+    EXPECT_TRUE(running.same());
+  }
+}
+
+TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
+  makeDistinctState();
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  const Bytes image = stateImage(path);
+  const long memoryBlock = long(SaveState::BLOCKS_OFFSET) + 8 + 7;  // after the processor's block
+
+  // An unknown block is skipped; a known one missing or cut short refuses the file.
+  Bytes extra = image;
+  const Bytes unknown = {'N', 'E', 'W', '!', 3, 0, 0, 0, 1, 2, 3};
+  extra.insert(extra.begin() + memoryBlock, unknown.begin(), unknown.end());
+  Bytes withoutMemory = image;
+  withoutMemory.erase(withoutMemory.begin() + memoryBlock, withoutMemory.begin() + memoryBlock + 8 + 16384);
+  Bytes cut = image;
+  cut.resize(image.size() - 3);
+  Bytes lying = image;
+  lying[size_t(memoryBlock) + 6] = 0x01;  // the memory block claims 64 KB more than it has
+
+  std::string file = dir.file("edited.sta");
+  test::writeFile(file, extra);
+  Cpu::registers.a = 0;
+  EXPECT_TRUE(SaveState::load(file));
+  EXPECT_EQ(Cpu::registers.a, 0x11);
+
+  for (const Bytes* bad : {&withoutMemory, &cut, &lying}) {
+    test::writeFile(file, *bad);
+    makeDistinctState();
+    Cpu::registers.a = 0x99;
+    const Running running;
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(file));
+    EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon"));
+    EXPECT_TRUE(running.same());
+  }
 }
 
 TEST_F(SaveStateTest, WithABootRomTheRestoredGameRunsFromTheCartridge) {
@@ -241,7 +430,7 @@ TEST_F(SaveStateTest, DamagedZipEntryIsRefusedBeforeTheMachineIsTouched) {
   for (size_t i = 60; i < 200 && i < zip.size(); ++i) zip[i] ^= 0xFF;
   std::string damaged = dir.file("damaged.sta");
   test::writeFile(damaged, zip);
-  ASSERT_EQ(Archive::uncompressedSize(damaged), SaveState::STATE_SIZE);
+  ASSERT_EQ(Archive::uncompressedSize(damaged), stateImage(good).size());
 
   Cpu::registers.a = 0x99;
   EXPECT_FALSE(SaveState::load(damaged));

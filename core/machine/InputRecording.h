@@ -1,0 +1,51 @@
+// InputRecording: the held console inputs of every frame, as a text file the
+// runner replays frame for frame and the front end records. One line a frame,
+// the inputs held during it by name, separated by spaces: "J1_RIGHT J1_FIRE1";
+// a frame with nothing held is "-" (an empty line reads the same).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Riot.h"
+
+namespace InputRecording {
+
+// Longest recording read: over a week of frames at 60 a second.
+constexpr uint64_t MAX_FILE_BYTES = 64u * 1024 * 1024;
+
+// "J1_RIGHT" (or "J1 RIGHT", as the key files write it) to its MachineInput index.
+bool parseName(const std::string& name, uint8_t& key);
+
+// One frame's line, without the line feed.
+std::string formatLine(const MachineInput& input);
+// One frame's line into input (cleared first); false with the reason in error.
+bool parseLine(const std::string& line, MachineInput& input, std::string& error);
+
+// Reads a whole recording; false with "line N: ..." in error, frames emptied.
+bool load(const std::string& path, std::vector<MachineInput>& frames, std::string& error);
+
+// The recorder: lines go to a temporary beside the target, which replaces the
+// target only when stop succeeds, so a recording cut short never leaves half
+// a file in place of a good one.
+struct Recorder {
+  FILE* file = nullptr;
+  std::string target;
+  std::string temporary;
+  uint32_t frames = 0;
+  bool failed = false;  // a write failed; stop will refuse
+};
+
+extern Recorder recorder;
+
+bool start(const std::string& path);
+inline bool recording() { return recorder.file != nullptr; }
+// Appends one frame while recording; nothing otherwise.
+void record(const MachineInput& input);
+// Ends the recording; true when the file is complete in place.
+bool stop();
+// Ends a recording without keeping it.
+void discard();
+
+}  // namespace InputRecording

@@ -1,0 +1,47 @@
+// Light gun: the trigger pulls pin 1 low; the sensor in the barrel pulls pin 6
+// low while the beam draws a bright spot in front of it. The console latches
+// no position: programs time pin 6 against the line they are on, so the
+// sensor answers from Maria's beam position at the instant of the read.
+#include "Device.h"
+#include "Machine.h"
+#include "Maria.h"
+
+namespace Devices {
+namespace {
+
+// The 320 picture pixels take one Maria clock each after the line's horizontal blank.
+constexpr int32_t HORIZONTAL_BLANK_CLOCKS = Machine::CLOCKS_PER_LINE - FRAME_BUFFER_COLUMNS;
+constexpr int32_t FIRST_LINE_OF_BUFFER = 16;  // FrameBuffer row 0 is scanline 16
+// How far behind the beam the sensor still sees the spot: pixels, lines.
+constexpr int32_t SENSOR_PIXELS = 12;
+constexpr int32_t SENSOR_LINES = 2;
+// Colour values whose luminance (low nibble) reaches this light the sensor.
+constexpr uint8_t BRIGHT_LUMINANCE = 0x08;
+
+uint8_t triggerPin(const PortState& port, const PortBus&) {
+  const bool pulled = port.input.gun_trigger || port.stick.fire[0];
+  return uint8_t(pulled ? ALL_PINS & ~PIN1 : ALL_PINS);
+}
+
+bool brightAt(int32_t row, int32_t column) {
+  if (row < 0 || row >= FRAME_BUFFER_ROWS || column < 0 || column >= FRAME_BUFFER_COLUMNS) return false;
+  return (Maria::frameBuffer[row][column] & 0x0F) >= BRIGHT_LUMINANCE;
+}
+
+bool sensorSeesBeam(const PortState& port, const PortBus& bus) {
+  const PortInput& in = port.input;
+  if (in.gun_x < 0 || in.gun_y < 0) return false;
+  const int32_t row = FIRST_PICTURE_ROW + in.gun_y;
+  const int32_t lines_past = int32_t(bus.line) - (row + FIRST_LINE_OF_BUFFER);
+  const int32_t pixels_past = int32_t(bus.line_clock) - HORIZONTAL_BLANK_CLOCKS - in.gun_x;
+  if (lines_past < 0 || lines_past >= SENSOR_LINES || pixels_past < 0 || pixels_past >= SENSOR_PIXELS) return false;
+  return brightAt(row, in.gun_x);
+}
+
+bool sensorLine(const PortState& port, const PortBus& bus) { return !sensorSeesBeam(port, bus); }
+
+}  // namespace
+
+const DeviceOps LIGHT_GUN = {triggerPin, noPots, sensorLine, nullptr};
+
+}  // namespace Devices

@@ -1,0 +1,143 @@
+#include "Ports.h"
+
+#include <algorithm>
+
+#include "Machine.h"
+#include "Maria.h"
+#include "Region.h"
+#include "SaveKey.h"
+#include "Tia.h"
+
+namespace Ports {
+
+PortsState state;
+
+namespace {
+
+uint8_t overrides[2] = {AUTO, AUTO};
+
+int clampPort(int port) { return port == 0 ? 0 : 1; }
+
+const DeviceOps& opsOf(int port) { return Devices::of(state.port[port].device); }
+
+// The joystick bytes of one player: J1 for the left port, J2 for the right.
+StickInput stickOf(const MachineInput& input, int port) {
+  const int first = port == 0 ? J1_RIGHT : J2_RIGHT;
+  StickInput stick;
+  stick.directions = uint8_t((input[first] ? PIN4 : 0) | (input[first + 1] ? PIN3 : 0) |
+                             (input[first + 2] ? PIN2 : 0) | (input[first + 3] ? PIN1 : 0));
+  stick.fire[0] = input[first + 4] != 0;
+  stick.fire[1] = input[first + 5] != 0;
+  return stick;
+}
+
+// The driving controller also turns one step a frame while right or left is held.
+int32_t drivingTurn(const PortState& port) {
+  if (port.device != Controller::Driving) return 0;
+  return ((port.stick.directions & PIN4) ? 1 : 0) - ((port.stick.directions & PIN3) ? 1 : 0);
+}
+
+void startMotion(PortState& port) {
+  port.motion.x += port.motion.step_x;
+  port.motion.y += port.motion.step_y;
+  port.motion.step_x = port.input.motion_x + drivingTurn(port);
+  port.motion.step_y = port.input.motion_y;
+  if (port.motion.step_x) port.motion.x_forward = port.motion.step_x > 0;
+  if (port.motion.step_y) port.motion.y_forward = port.motion.step_y > 0;
+  // Motion is relative: each amount moves the device during one frame only.
+  port.input.motion_x = 0;
+  port.input.motion_y = 0;
+}
+
+}  // namespace
+
+void setOverride(int port, uint8_t choice) {
+  overrides[clampPort(port)] = choice < CONTROLLER_COUNT ? choice : AUTO;
+}
+
+uint8_t override(int port) { return overrides[clampPort(port)]; }
+
+Controller fromHeaderByte(uint8_t value) {
+  if (value == 0 || value >= CONTROLLER_COUNT) return Controller::Joystick;
+  return Controller(value);
+}
+
+Controller cartridgeDevice(const CartridgeInfo& info, int port) {
+  return fromHeaderByte(port == 0 ? info.controller1 : info.controller2);
+}
+
+void applyChoice(const CartridgeInfo& info) {
+  for (int port = 0; port < 2; ++port) {
+    PortState fresh;
+    fresh.stick = state.port[port].stick;  // what the player holds survives a reset
+    fresh.input = state.port[port].input;
+    fresh.device = overrides[port] != AUTO ? Controller(overrides[port]) : cartridgeDevice(info, port);
+    state.port[port] = fresh;
+  }
+  if (state.port[0].device == Controller::SaveKey || state.port[1].device == Controller::SaveKey)
+    SaveKey::attach();
+}
+
+Controller device(int port) { return state.port[clampPort(port)].device; }
+
+void setInput(int port, const PortInput& input) { state.port[clampPort(port)].input = input; }
+
+void beginFrame(const MachineInput& input) {
+  state.frame_start += state.frame_length;
+  state.frame_length = std::max<uint32_t>(1, uint32_t(Region::state.lines_per_frame) * Machine::CLOCKS_PER_LINE);
+  for (int port = 0; port < 2; ++port) {
+    PortState& p = state.port[port];
+    p.stick = stickOf(input, port);
+    startMotion(p);
+  }
+  SaveKey::frameEnded();
+}
+
+uint64_t now() {
+  uint16_t line = Maria::state.line_number;
+  uint32_t clock = uint32_t(line ? line - 1 : 0) * Machine::CLOCKS_PER_LINE + Machine::state.cycle_counter;
+  return state.frame_start + std::min(clock, state.frame_length - 1);
+}
+
+PortBus bus(int port) {
+  port = clampPort(port);
+  const int shift = port == 0 ? 4 : 0;
+  PortBus b;
+  b.driven = uint8_t((Riot::ports.a_direction >> shift) & ALL_PINS);
+  b.level = uint8_t((Riot::ports.a_latch >> shift) & ALL_PINS);
+  b.lines = uint8_t((b.level & b.driven) | (~b.driven & ALL_PINS));
+  b.two_button = Riot::twoButtonMode(port);
+  b.pots_dumped = Tia::potsDumped();
+  const uint64_t time = now();
+  const uint64_t released = Tia::inputs.released_at;
+  b.since_release = time > released ? uint32_t(std::min<uint64_t>(time - released, UINT32_MAX)) : 0;
+  b.frame_clock = uint32_t(time - state.frame_start);
+  b.frame_length = state.frame_length;
+  b.line = Maria::state.line_number;
+  b.line_clock = Machine::state.cycle_counter;
+  return b;
+}
+
+uint8_t pins(int port) {
+  port = clampPort(port);
+  return uint8_t(opsOf(port).pins(state.port[port], bus(port)) & ALL_PINS);
+}
+
+uint8_t pots(int port) {
+  port = clampPort(port);
+  return uint8_t(opsOf(port).pots(state.port[port], bus(port)) & 0x03);
+}
+
+bool trigger(int port) {
+  port = clampPort(port);
+  return opsOf(port).trigger(state.port[port], bus(port));
+}
+
+void consoleChanged() {
+  for (int port = 0; port < 2; ++port) {
+    const DeviceOps& ops = opsOf(port);
+    if (ops.changed) ops.changed(state.port[port], bus(port));
+  }
+}
+
+}  // namespace Ports

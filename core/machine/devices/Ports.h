@@ -1,0 +1,65 @@
+// Ports: the console's two joystick ports and the device in each. The RIOT
+// and TIA reads ask the devices for their lines through here; the player's
+// side feeds each port once a frame.
+//
+// The device of a port is, in order: the player's choice for the game (when
+// not Auto), else the cartridge's controller byte (header, corrected by the
+// database), chosen again at every machine reset.
+#pragma once
+#include <cstdint>
+
+#include "Cartridge.h"
+#include "Device.h"
+#include "Riot.h"
+
+struct PortsState {
+  PortState port[2];
+  uint64_t frame_start = 0;    // Maria clocks from power-on to the start of this frame
+  uint32_t frame_length = 1;   // Maria clocks in this frame
+};
+
+namespace Ports {
+
+constexpr uint8_t AUTO = 0xFF;  // the override that leaves the choice to the cartridge
+
+extern PortsState state;
+
+// The player's choice for a port (0 left, 1 right): AUTO or a Controller
+// number. It holds until changed and takes effect at the next reset (or at
+// once through applyChoice).
+void setOverride(int port, uint8_t choice);
+uint8_t override(int port);
+
+// A header controller byte as a device: 0 and values past the table (which
+// headerless images and old headers leave) read as the two-button joystick.
+Controller fromHeaderByte(uint8_t value);
+
+// The device the cartridge asks for in a port (0 left, 1 right).
+Controller cartridgeDevice(const CartridgeInfo& info, int port);
+
+// Picks both devices from the cartridge and the overrides; motion and
+// clocked state start afresh, what the player holds stays. Every machine reset calls it.
+void applyChoice(const CartridgeInfo& info);
+Controller device(int port);
+
+// This frame's input of a port's device; it holds until the next call.
+void setInput(int port, const PortInput& input);
+
+// The frame loop's step at the start of every frame, from the joystick bytes.
+void beginFrame(const MachineInput& input);
+
+// Maria clocks since power-on, at this instant of the frame.
+uint64_t now();
+
+// The lines, as the port's device puts them now.
+uint8_t pins(int port);  // pins 1-4 left high
+uint8_t pots(int port);  // bit 0 pin 5, bit 1 pin 9 read high (before the TIA's dump)
+bool trigger(int port);  // pin 6 high (before two-button mode)
+
+// The console changed what it drives on the ports (SWCHA, its direction register).
+void consoleChanged();
+
+// Everything the device of a port sees of the console now.
+PortBus bus(int port);
+
+}  // namespace Ports

@@ -1,0 +1,215 @@
+#include "SaveKey.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Device.h"
+#include "FileIo.h"
+#include "Log.h"
+
+namespace SaveKey {
+
+SaveKeyBus bus;
+
+namespace {
+
+constexpr uint16_t ADDRESS_MASK = SIZE - 1;  // the top address bit is ignored
+
+struct Store {
+  uint8_t bytes[SIZE];
+  std::string path = DEFAULT_FILE;
+  bool loaded = false;
+  bool writable = true;  // false: the file was not ours; it is never replaced
+  bool dirty = false;
+  uint32_t frames_since_flush = FLUSH_FRAMES;
+};
+Store store;
+
+void load() {
+  std::memset(store.bytes, 0xFF, SIZE);
+  store.loaded = true;
+  store.dirty = false;
+  store.writable = true;
+  std::vector<uint8_t> data;
+  FileIo::ReadResult result = FileIo::readWholeFile(store.path, SIZE, data);
+  if (result == FileIo::ReadResult::Missing) {
+    Log::info("SaveKey: no " + store.path + ", the memory starts erased");
+    return;
+  }
+  if (result == FileIo::ReadResult::Ok && data.size() == SIZE) {
+    std::memcpy(store.bytes, data.data(), SIZE);
+    Log::info("SaveKey: read " + store.path);
+    return;
+  }
+  // Not a SaveKey image: keep it untouched and let this session's saves stay in memory.
+  store.writable = false;
+  Log::error("not a 32768-byte SaveKey image; saves stay in memory", store.path);
+}
+
+void commitPage() {
+  for (uint32_t i = 0; i < PAGE_SIZE; ++i)
+    if (bus.page_pending & (uint64_t(1) << i)) store.bytes[bus.page_base + i] = bus.page[i];
+  if (bus.page_pending) store.dirty = true;
+  bus.page_pending = 0;
+}
+
+void start() {
+  bus.phase = DEVICE;
+  bus.bit_count = 0;
+  bus.shift = 0;
+  bus.sending = false;
+  bus.ack_slot = false;
+  bus.pulling_low = false;
+  bus.page_pending = 0;  // a new transfer drops a write that never saw its stop
+}
+
+void stop() {
+  if (bus.phase == WRITING) commitPage();
+  bus.phase = IDLE;
+  bus.sending = false;
+  bus.ack_slot = false;
+  bus.pulling_low = false;
+}
+
+// A whole byte from the program; true to acknowledge it.
+bool receive(uint8_t byte) {
+  switch (bus.phase) {
+    case DEVICE:
+      if ((byte & 0xFE) != DEVICE_ADDRESS) {
+        bus.phase = IDLE;
+        return false;
+      }
+      bus.phase = (byte & 1) ? READING : ADDRESS_HIGH;
+      return true;
+    case ADDRESS_HIGH:
+      bus.pointer = uint16_t((byte << 8) & ADDRESS_MASK);
+      bus.phase = ADDRESS_LOW;
+      return true;
+    case ADDRESS_LOW:
+      bus.pointer = uint16_t(bus.pointer | byte);
+      bus.page_base = uint16_t(bus.pointer & ~(PAGE_SIZE - 1));
+      bus.page_pending = 0;
+      bus.phase = WRITING;
+      return true;
+    case WRITING: {
+      // Within a write the address wraps inside its 64-byte page.
+      const uint32_t offset = bus.pointer & (PAGE_SIZE - 1);
+      bus.page[offset] = byte;
+      bus.page_pending |= uint64_t(1) << offset;
+      bus.pointer = uint16_t(bus.page_base | ((offset + 1) & (PAGE_SIZE - 1)));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The next byte to send; sequential reads run on across the whole array.
+void loadByteToSend() {
+  bus.shift = store.bytes[bus.pointer];
+  bus.pointer = uint16_t((bus.pointer + 1) & ADDRESS_MASK);
+  bus.bit_count = 0;
+  bus.sending = true;
+  bus.pulling_low = !(bus.shift & 0x80);
+}
+
+void clockRose(bool sda) {
+  if (bus.phase == IDLE) return;
+  if (bus.ack_slot) {
+    if (bus.sending) bus.master_acked = !sda;
+    return;
+  }
+  if (!bus.sending) bus.shift = uint8_t(bus.shift << 1 | (sda ? 1 : 0));
+  ++bus.bit_count;
+}
+
+void clockFell() {
+  if (bus.phase == IDLE) return;
+  if (bus.ack_slot) {
+    bus.ack_slot = false;
+    bus.pulling_low = false;
+    if (bus.sending) {
+      if (bus.master_acked)
+        loadByteToSend();
+      else
+        bus.phase = IDLE;  // the program's NACK ends the read; it sends a stop next
+    } else if (bus.phase == READING) {
+      loadByteToSend();
+    }
+    bus.bit_count = 0;
+    return;
+  }
+  if (bus.bit_count < 8) {
+    if (bus.sending) bus.pulling_low = !(bus.shift & (0x80 >> bus.bit_count));
+    return;
+  }
+  // The eighth bit is in: the ninth clock is the acknowledge.
+  bus.ack_slot = true;
+  if (bus.sending) {
+    bus.pulling_low = false;  // the program answers
+    bus.master_acked = false;
+  } else {
+    bus.pulling_low = receive(bus.shift);
+  }
+}
+
+void linesChanged(PortState&, const PortBus& port) {
+  const bool scl = (port.lines & PIN4) != 0;
+  const bool sda = (port.lines & PIN3) && !bus.pulling_low;
+  if (scl && bus.scl && sda != bus.sda) {
+    if (sda)
+      stop();
+    else
+      start();
+  } else if (scl != bus.scl) {
+    if (scl)
+      clockRose(sda);
+    else
+      clockFell();
+  }
+  bus.scl = scl;
+  bus.sda = (port.lines & PIN3) && !bus.pulling_low;
+}
+
+uint8_t pins(const PortState&, const PortBus&) { return uint8_t(bus.pulling_low ? ALL_PINS & ~PIN3 : ALL_PINS); }
+
+}  // namespace
+
+void setFile(const std::string& path) {
+  store.path = path;
+  store.loaded = false;
+  store.dirty = false;
+  bus = SaveKeyBus{};
+}
+
+const std::string& file() { return store.path; }
+
+void attach() {
+  if (!store.loaded) load();
+}
+
+const uint8_t* contents() {
+  attach();
+  return store.bytes;
+}
+
+bool flush() {
+  if (!store.dirty || !store.writable) return true;
+  store.frames_since_flush = 0;
+  if (!FileIo::replaceFile(store.path, store.bytes, SIZE)) {
+    Log::error("can't write the SaveKey memory", store.path);
+    return false;
+  }
+  store.dirty = false;
+  return true;
+}
+
+void frameEnded() {
+  if (store.frames_since_flush < FLUSH_FRAMES) ++store.frames_since_flush;
+  if (store.dirty && bus.phase == IDLE && store.frames_since_flush >= FLUSH_FRAMES) flush();
+}
+
+}  // namespace SaveKey
+
+namespace Devices {
+const DeviceOps SAVE_KEY = {SaveKey::pins, noPots, triggerHigh, SaveKey::linesChanged};
+}

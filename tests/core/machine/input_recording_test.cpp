@@ -1,0 +1,113 @@
+#include "InputRecording.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+MachineInput held(std::initializer_list<MachineKey> keys) {
+  MachineInput input{};
+  for (MachineKey key : keys) input[key] = 1;
+  return input;
+}
+
+std::string text(const test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(InputRecording, LinesNameTheHeldInputs) {
+  struct Case {
+    MachineInput input;
+    std::string line;
+  };
+  MachineInput all{};
+  all.fill(1);
+  const Case cases[] = {
+      {held({}), "-"},
+      {held({J1_RIGHT}), "J1_RIGHT"},
+      {held({J1_FIRE1, J1_RIGHT, RIGHT_DIFFICULTY}), "J1_RIGHT J1_FIRE1 RDIFF"},
+      {all, "J1_RIGHT J1_LEFT J1_DOWN J1_UP J1_FIRE1 J1_FIRE2 J2_RIGHT J2_LEFT J2_DOWN J2_UP J2_FIRE1 J2_FIRE2 "
+            "RESET SELECT PAUSE LDIFF RDIFF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InputRecording::formatLine(c.input), c.line);
+    MachineInput parsed;
+    std::string error;
+    ASSERT_TRUE(InputRecording::parseLine(c.line, parsed, error)) << c.line << ": " << error;
+    EXPECT_EQ(parsed, c.input) << c.line;
+  }
+}
+
+TEST(InputRecording, ParsingIsLenientOnSpacingOnly) {
+  struct Case {
+    std::string line;
+    bool ok;
+    MachineInput input;
+  };
+  const Case cases[] = {
+      {"", true, held({})},
+      {"  J2_UP   PAUSE ", true, held({J2_UP, CONSOLE_PAUSE})},
+      {"J1_UP J1_UP", true, held({J1_UP})},
+      {"j1_up", false, held({})},
+      {"J1_UP,J1_DOWN", false, held({})},
+      {"J1_UP -", true, held({J1_UP})},
+  };
+  for (const Case& c : cases) {
+    MachineInput parsed = held({J2_FIRE2});  // cleared by every parse
+    std::string error;
+    EXPECT_EQ(InputRecording::parseLine(c.line, parsed, error), c.ok) << c.line;
+    if (c.ok) {
+      EXPECT_EQ(parsed, c.input) << c.line;
+    } else {
+      EXPECT_EQ(error.rfind("unknown input ", 0), 0u) << error;
+    }
+  }
+}
+
+TEST(InputRecording, RecorderReplacesTheFileOnlyWhenStopped) {
+  test::TempDir dir;
+  const std::string path = dir.file("game.inp");
+  test::writeFile(path, test::Bytes{'o', 'l', 'd', '\n'});
+
+  ASSERT_TRUE(InputRecording::start(path));
+  EXPECT_TRUE(InputRecording::recording());
+  const std::vector<MachineInput> frames = {held({J1_LEFT}), held({}), held({J1_LEFT, J1_FIRE2})};
+  for (const MachineInput& input : frames) InputRecording::record(input);
+  EXPECT_EQ(text(test::readFile(path)), "old\n") << "the old file stays until the recording ends";
+  ASSERT_TRUE(InputRecording::stop());
+  EXPECT_FALSE(InputRecording::recording());
+  EXPECT_EQ(text(test::readFile(path)), "J1_LEFT\n-\nJ1_LEFT J1_FIRE2\n");
+
+  std::vector<MachineInput> loaded;
+  std::string error;
+  ASSERT_TRUE(InputRecording::load(path, loaded, error)) << error;
+  EXPECT_EQ(loaded, frames);
+
+  // A recording thrown away leaves the last one, and no temporary beside it.
+  ASSERT_TRUE(InputRecording::start(path));
+  InputRecording::record(held({J2_DOWN}));
+  InputRecording::discard();
+  EXPECT_FALSE(InputRecording::stop());
+  EXPECT_EQ(text(test::readFile(path)), "J1_LEFT\n-\nJ1_LEFT J1_FIRE2\n");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+  EXPECT_FALSE(InputRecording::start(dir.file("no/such/folder/x.inp")));
+}
+
+TEST(InputRecording, LoadNamesTheBadLine) {
+  test::TempDir dir;
+  const std::string path = dir.file("bad.inp");
+  test::writeFile(path, test::Bytes{'J', '1', '_', 'U', 'P', '\r', '\n', '\n', 'U', 'P', '\n'});
+  std::vector<MachineInput> frames(3);
+  std::string error;
+  EXPECT_FALSE(InputRecording::load(path, frames, error));
+  EXPECT_EQ(error, "line 3: unknown input UP");
+  EXPECT_TRUE(frames.empty());
+  EXPECT_FALSE(InputRecording::load(dir.file("missing.inp"), frames, error));
+}
+
+}  // namespace

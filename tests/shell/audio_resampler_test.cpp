@@ -1,0 +1,339 @@
+// The resampler between the chips' levels and the device: real TIA tones go
+// through it, and the spectrum of what comes out is searched for tones that
+// the chips' own stream does not hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "AudioResampler.h"
+#include "Region.h"
+#include "SampleBuffer.h"
+#include "Tia.h"
+
+namespace {
+
+constexpr int32_t NTSC_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
+constexpr int32_t PAL_RATE = 50 * 624;                 // 31200
+constexpr int32_t DEVICE_RATE = 44100;
+constexpr int32_t SCALE = 256;
+constexpr int32_t FRAME_CAPACITY = 8192;
+constexpr double NUDGE_STEP_PPM = 22;  // the finest move of the ratio at these rates
+
+struct TiaTone {
+  uint8_t control, divider, volume;  // AUDC0, AUDF0, AUDV0
+};
+
+// Runs the TIA for a number of frames, two clocks a line, and keeps every
+// frame's levels in order, as the front end takes them after each frame.
+std::vector<uint8_t> tia_levels(const TiaTone& tone, int frames) {
+  Region::reset();
+  Tia::reset();
+  Tia::writeRegister(Tia::AUDC0, tone.control);
+  Tia::writeRegister(Tia::AUDF0, tone.divider);
+  Tia::writeRegister(Tia::AUDV0, tone.volume);
+  std::vector<uint8_t> levels;
+  for (int frame = 0; frame < frames; ++frame) {
+    for (int line = 0; line < 262; ++line) Tia::process(2);
+    levels.insert(levels.end(), Tia::samples.begin(), Tia::samples.begin() + Region::state.tia_sample_count);
+  }
+  return levels;
+}
+
+// Feeds the levels a frame at a time, as the audio path does.
+std::vector<int16_t> resample(const std::vector<uint8_t>& levels, int32_t frameLevels = SAMPLES_PER_FRAME) {
+  std::vector<int16_t> out;
+  int16_t frame[FRAME_CAPACITY];
+  for (size_t start = 0; start < levels.size(); start += size_t(frameLevels)) {
+    const int32_t count = int32_t(std::min(levels.size() - start, size_t(frameLevels)));
+    const int32_t produced = resampler_process(levels.data() + start, count, SCALE, frame, FRAME_CAPACITY);
+    out.insert(out.end(), frame, frame + produced);
+  }
+  return out;
+}
+
+// The smallest period the stream repeats with, past its first frame.
+int32_t stream_period(const std::vector<uint8_t>& levels) {
+  const size_t from = SAMPLES_PER_FRAME;
+  for (size_t period = 1; period < levels.size() / 4; ++period) {
+    bool repeats = true;
+    for (size_t i = from; i + period < levels.size() && repeats; ++i) repeats = levels[i] == levels[i + period];
+    if (repeats) return int32_t(period);
+  }
+  return 0;
+}
+
+// In place, size a power of two.
+void fft(std::vector<std::complex<double>>& x) {
+  const size_t n = x.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1) {
+    const std::complex<double> turn = std::polar(1.0, -2 * M_PI / double(length));
+    for (size_t i = 0; i < n; i += length) {
+      std::complex<double> w = 1;
+      for (size_t k = 0; k < length / 2; ++k, w *= turn) {
+        const std::complex<double> a = x[i + k], b = x[i + k + length / 2] * w;
+        x[i + k] = a + b;
+        x[i + k + length / 2] = a - b;
+      }
+    }
+  }
+}
+
+// Power in dB of each bin up to half the rate, under a 4-term Blackman-Harris
+// window, whose side lobes (-92 dB) lie well below what is being looked for.
+std::vector<double> spectrum_db(const std::vector<int16_t>& samples, size_t from, size_t size) {
+  std::vector<std::complex<double>> x(size);
+  for (size_t i = 0; i < size; ++i) {
+    const double t = 2 * M_PI * double(i) / double(size - 1);
+    const double window = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+    x[i] = window * samples[from + i];
+  }
+  fft(x);
+  std::vector<double> db(size / 2);
+  for (size_t i = 0; i < db.size(); ++i) db[i] = 10 * std::log10(std::norm(x[i]) + 1e-12);
+  return db;
+}
+
+struct Spurs {
+  double note_db;       // the strongest component the stream holds
+  double worst_db;      // the strongest of everything else
+  double worst_hz;
+};
+
+// Splits the spectrum into the frequencies the input stream holds (every
+// multiple of its repetition rate up to half its sampling rate) and the rest.
+Spurs find_spurs(const std::vector<double>& db, double outputRate, double repeatHz, double inputNyquist) {
+  constexpr double GUARD_BINS = 6;  // the window's main lobe is 4 bins each side
+  const double bin_hz = outputRate / double(2 * db.size());
+  Spurs spurs{-1e9, -1e9, 0};
+  for (size_t bin = 0; bin < db.size(); ++bin) {
+    const double hz = double(bin) * bin_hz;
+    const double harmonic = std::round(hz / repeatHz);
+    const bool held = harmonic * repeatHz <= inputNyquist + GUARD_BINS * bin_hz &&
+                      std::abs(hz - harmonic * repeatHz) <= GUARD_BINS * bin_hz;
+    if (held) {
+      spurs.note_db = std::max(spurs.note_db, db[bin]);
+    } else if (db[bin] > spurs.worst_db) {
+      spurs.worst_db = db[bin];
+      spurs.worst_hz = hz;
+    }
+  }
+  return spurs;
+}
+
+constexpr size_t SPECTRUM_SIZE = 32768;  // 0.74 s at 44100 Hz: 1.35 Hz bins
+constexpr size_t SETTLE_SAMPLES = 11025;  // a quarter second for the high-pass
+constexpr int SPECTRUM_FRAMES = 64;
+
+struct SpectrumCase {
+  const char* name;
+  TiaTone tone;
+  int32_t input_rate;
+  int32_t nudge_ppm;
+};
+
+// The spurs of a tone's resampled stream, the nudge shifting every frequency.
+Spurs measure(const SpectrumCase& c, const std::vector<int16_t>& out, int32_t period) {
+  const double speed = 1 + c.nudge_ppm / 1e6;
+  const double repeat_hz = double(c.input_rate) / period * speed;
+  return find_spurs(spectrum_db(out, SETTLE_SAMPLES, SPECTRUM_SIZE), DEVICE_RATE, repeat_hz, c.input_rate / 2.0 * speed);
+}
+
+TEST(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
+  const SpectrumCase cases[] = {
+      {"pure tone, 1209 Hz", {4, 12, 15}, NTSC_RATE, 0},
+      {"pure tone, 7860 Hz, its image near the top", {4, 1, 15}, NTSC_RATE, 0},
+      {"4-bit polynomial, harmonics up to the stream's limit", {1, 3, 15}, NTSC_RATE, 0},
+      {"pure tone with the rate control's largest nudge", {4, 12, 15}, NTSC_RATE, 5000},
+      {"pure tone at the 50 Hz console's rate, nudged down", {4, 12, 15}, PAL_RATE, -2000},
+  };
+  for (const SpectrumCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(resampler_init(c.input_rate, DEVICE_RATE));
+    resampler_set_ratio_nudge(c.nudge_ppm);
+    const std::vector<uint8_t> levels = tia_levels(c.tone, SPECTRUM_FRAMES);
+    const int32_t period = stream_period(levels);
+    ASSERT_GT(period, 1);
+    const std::vector<int16_t> out = resample(levels);
+    ASSERT_GE(out.size(), SETTLE_SAMPLES + SPECTRUM_SIZE);
+    const Spurs spurs = measure(c, out, period);
+    EXPECT_LE(spurs.worst_db, spurs.note_db - 70) << "spur at " << spurs.worst_hz << " Hz, "
+                                                  << spurs.note_db - spurs.worst_db << " dB below the note";
+  }
+}
+
+// Linear interpolation between the levels, as a plain resampler does it: the
+// measurement above must see its spurs, or it proves nothing.
+TEST(AudioResamplerTest, SpurSearchFindsTheImagesOfLinearInterpolation) {
+  const SpectrumCase c{"pure tone, 1209 Hz", {4, 12, 15}, NTSC_RATE, 0};
+  const std::vector<uint8_t> levels = tia_levels(c.tone, SPECTRUM_FRAMES);
+  std::vector<int16_t> out;
+  const double step = double(NTSC_RATE) / DEVICE_RATE;
+  for (double position = 0; position + 1 < double(levels.size()); position += step) {
+    const size_t i = size_t(position);
+    const double fraction = position - double(i);
+    out.push_back(int16_t(SCALE * (levels[i] + fraction * (levels[i + 1] - levels[i]))));
+  }
+  const Spurs spurs = measure(c, out, stream_period(levels));
+  EXPECT_GT(spurs.worst_db, spurs.note_db - 60);
+}
+
+double mean(const std::vector<int16_t>& samples, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += samples[i];
+  return sum / double(to - from);
+}
+
+TEST(AudioResamplerTest, SteadyToneIsCentredOnZero) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  const std::vector<int16_t> out = resample(tia_levels({4, 12, 15}, 60));
+  const auto [low, high] = std::minmax_element(out.begin() + SETTLE_SAMPLES, out.end());
+  const double swing = *high - *low;
+  EXPECT_GT(swing, 60 * SCALE * 0.9);  // the whole note still comes through
+  EXPECT_NEAR(mean(out, SETTLE_SAMPLES, out.size()), 0, swing * 0.002);
+}
+
+// The mean over each whole period of the tone: the level a start or a stop
+// would move, without the tone itself.
+std::vector<double> period_means(const std::vector<int16_t>& samples, double period) {
+  std::vector<double> means;
+  for (double start = 0; start + period < double(samples.size()); start += period) {
+    const size_t from = size_t(std::lround(start)), to = size_t(std::lround(start + period));
+    means.push_back(mean(samples, from, to));
+  }
+  return means;
+}
+
+TEST(AudioResamplerTest, StartAndStopLeaveNoOffset) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  constexpr int QUIET_FRAMES = 6, TONE_FRAMES = 30;
+  constexpr TiaTone TONE{4, 12, 15};
+  std::vector<uint8_t> levels(size_t(QUIET_FRAMES * SAMPLES_PER_FRAME), 0);
+  const std::vector<uint8_t> tone = tia_levels(TONE, TONE_FRAMES);
+  levels.insert(levels.end(), tone.begin(), tone.end());
+  levels.resize(levels.size() + size_t(QUIET_FRAMES * SAMPLES_PER_FRAME), 0);
+  const std::vector<int16_t> out = resample(levels);
+
+  // Silence before the tone is the centre itself, from the first sample on.
+  const size_t tone_start = size_t(QUIET_FRAMES * DEVICE_RATE / 60);
+  for (size_t i = 0; i < tone_start; ++i) ASSERT_EQ(out[i], 0) << i;
+
+  // After each change the level the tone swings about comes back to the
+  // centre within 50 ms and stays there: no lasting step.
+  const double period = DEVICE_RATE / (double(NTSC_RATE) / 26);
+  const std::vector<double> means = period_means(out, period);
+  const double volume = 60.0 * SCALE;
+  const size_t settle = size_t(0.05 * DEVICE_RATE / period);
+  const size_t tone_first = size_t(double(tone_start) / period) + 1;
+  const size_t tone_last = size_t(double(tone_start + size_t(TONE_FRAMES * DEVICE_RATE / 60)) / period);
+  for (size_t i = tone_first + settle; i < tone_last; ++i) ASSERT_LT(std::abs(means[i]), volume * 0.01) << i;
+  for (size_t i = tone_last + settle; i < means.size(); ++i) ASSERT_LT(std::abs(means[i]), volume * 0.01) << i;
+  // And the last samples are silence again.
+  EXPECT_EQ(out.back(), 0);
+}
+
+// Ten seconds of input give ten seconds of output at the device's rate, less
+// the nudge (the filter's delay holds back no samples, only shifts them): a rate control that pushes the ratio up must get fewer samples.
+TEST(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
+  struct Case {
+    int32_t input_rate, output_rate, nudge_ppm;
+  } cases[] = {
+      {NTSC_RATE, DEVICE_RATE, 0},    {NTSC_RATE, DEVICE_RATE, 5000}, {NTSC_RATE, DEVICE_RATE, -5000},
+      {NTSC_RATE, DEVICE_RATE, 200},  {PAL_RATE, DEVICE_RATE, 0},     {PAL_RATE, DEVICE_RATE, -300},
+      {NTSC_RATE, 48000, 1000},       {NTSC_RATE, 22050, -1000},
+  };
+  constexpr int SECONDS = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.input_rate << " -> " << c.output_rate << ", " << c.nudge_ppm << " ppm");
+    ASSERT_TRUE(resampler_init(c.input_rate, c.output_rate));
+    resampler_set_ratio_nudge(c.nudge_ppm);
+    const std::vector<uint8_t> levels(size_t(SECONDS * c.input_rate), 30);
+    const size_t produced = resample(levels, c.input_rate / 50).size();
+    const double expected = SECONDS * c.output_rate / (1 + c.nudge_ppm / 1e6);
+    EXPECT_NEAR(double(produced), expected, 2 + expected * NUDGE_STEP_PPM / 2e6);
+  }
+}
+
+// The rate control asks for a new nudge between frames, a few ppm at a time,
+// for as long as the program runs: the ratio follows it to within the
+// deadband, and no move upsets the stream.
+TEST(AudioResamplerTest, NudgeMovingEveryFrameIsFollowed) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  const std::vector<uint8_t> frame = tia_levels({4, 12, 15}, 1);
+  int16_t out[FRAME_CAPACITY];
+  double expected = 0;
+  int64_t produced = 0;
+  for (int32_t ppm = -5000; ppm <= 5000; ppm += 7) {  // 24 s of frames across the control's whole range
+    resampler_set_ratio_nudge(ppm);
+    ASSERT_LT(std::abs(resampler_ratio_nudge() - ppm), RESAMPLER_NUDGE_DEADBAND_PPM);
+    const int32_t count = resampler_process(frame.data(), SAMPLES_PER_FRAME, SCALE, out, FRAME_CAPACITY);
+    produced += count;
+    expected += SAMPLES_PER_FRAME * double(DEVICE_RATE) / NTSC_RATE / (1 + resampler_ratio_nudge() / 1e6);
+    // A band-limited edge overshoots by about 9 %; a stream upset by a move
+    // would jump far beyond that.
+    for (int32_t i = 0; i < count; ++i) ASSERT_LE(std::abs(out[i]), 60 * SCALE * 1.15) << ppm << " ppm";
+  }
+  EXPECT_NEAR(double(produced), expected, 2 + expected * NUDGE_STEP_PPM / 2e6);
+}
+
+TEST(AudioResamplerTest, SmallNudgeRequestsLeaveTheRatioAlone) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  struct Step {
+    int32_t requested, in_force;
+  } steps[] = {{30, 0}, {-49, 0}, {50, 50}, {99, 50}, {-10, -10}, {5000, 5000}, {4951, 5000}, {4950, 4950}};
+  for (const Step& step : steps) {
+    resampler_set_ratio_nudge(step.requested);
+    EXPECT_EQ(resampler_ratio_nudge(), step.in_force) << step.requested;
+  }
+}
+
+// A frame whose output does not fit still uses up its input: what follows
+// comes out exactly as if nothing had been cut.
+TEST(AudioResamplerTest, OverflowingOutputIsLostWithoutLosingTime) {
+  const std::vector<uint8_t> levels = tia_levels({4, 12, 15}, 12);
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  const std::vector<int16_t> whole = resample(levels);
+
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  std::vector<int16_t> cut(FRAME_CAPACITY);
+  const int32_t first = resampler_process(levels.data(), 6 * SAMPLES_PER_FRAME, SCALE, cut.data(), 100);
+  EXPECT_EQ(first, 100);
+  EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + 100, whole.begin()));
+  const std::vector<uint8_t> rest(levels.begin() + 6 * SAMPLES_PER_FRAME, levels.end());
+  const std::vector<int16_t> after = resample(rest);
+  ASSERT_LE(after.size(), whole.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), whole.end() - std::ptrdiff_t(after.size())));
+  EXPECT_NEAR(double(after.size()), 6 * SAMPLES_PER_FRAME * double(DEVICE_RATE) / NTSC_RATE, 2);
+}
+
+TEST(AudioResamplerTest, ResetReturnsToSilenceAndKeepsTheNudge) {
+  const std::vector<uint8_t> levels = tia_levels({4, 12, 15}, 4);
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  resampler_set_ratio_nudge(-4000);
+  const std::vector<int16_t> fresh = resample(levels);
+  resample(levels);
+  resampler_reset();
+  EXPECT_EQ(resampler_ratio_nudge(), -4000);
+  EXPECT_EQ(resample(levels), fresh);  // the same as from a fresh start: nothing of the earlier tone left
+}
+
+TEST(AudioResamplerTest, ImpossibleRatesKeepTheWorkingSetUp) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  const std::vector<uint8_t> second(size_t(NTSC_RATE), 30);
+  for (auto [input, output] : {std::pair{0, DEVICE_RATE}, {NTSC_RATE, 0}, {-31440, DEVICE_RATE}, {NTSC_RATE, -1}}) {
+    SCOPED_TRACE(testing::Message() << input << " -> " << output);
+    EXPECT_FALSE(resampler_init(input, output));
+  }
+  EXPECT_NEAR(double(resample(second).size()), DEVICE_RATE, 2);
+}
+
+}  // namespace

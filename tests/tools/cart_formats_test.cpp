@@ -1,0 +1,179 @@
+// The project's cartridges in today's header forms, played through the
+// runner in-process: POKEYs wherever the header puts them (found by the
+// program's own detection and heard in the runner's WAV), SuperGame at 32
+// banks, RAM banks, bank sets and the High Score Cartridge.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HighScore.h"
+#include "Korvaxeon.h"
+#include "Runner.h"
+#include "TestSupport.h"
+
+#ifndef KORVAXEON_CARTS_DIR
+#error "carts/CMakeLists.txt defines where the cartridges are built"
+#endif
+
+namespace {
+
+const std::string CARTS = KORVAXEON_CARTS_DIR;
+constexpr uint16_t RESULT = 0x2200;  // the test card's findings, NUL-terminated
+constexpr uint32_t SAMPLE_RATE = 31440;
+constexpr size_t WAV_HEADER = 44;
+
+// Runs the runner on a cartridge; returns its result line.
+std::string play(const std::string& cartridge, uint32_t frames, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--frames", std::to_string(frames)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(cartridge);
+  std::vector<const char*> argv = {"korvaxeon-run"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  FILE* err = std::tmpfile();
+  int code = runner::runCommandLine(int(argv.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  std::string line = text ? text : "";
+  std::free(text);
+  EXPECT_EQ(code, runner::EXIT_OK) << cartridge << ": " << line;
+  return line;
+}
+
+std::string result() { return reinterpret_cast<const char*>(Memory::base() + RESULT); }
+
+// The tone in a WAV's last second: level changes a second, halved.
+double toneFrequency(const test::Bytes& wav) {
+  if (wav.size() < WAV_HEADER + SAMPLE_RATE) return 0;
+  int changes = 0;
+  for (size_t i = wav.size() - SAMPLE_RATE + 1; i < wav.size(); ++i) changes += wav[i] != wav[i - 1];
+  return changes / 2.0;
+}
+
+struct PokeyCartCase {
+  const char* file;
+  uint8_t locations;
+  const char* detected;
+  double tone;  // Hz; 0 for silence
+};
+
+TEST(CartridgeFormats, PokeyAnswersAndPlaysWhereverTheHeaderPutsIt) {
+  // AUDF1 = 9 from the 64 kHz base: 1789773 / (2 x 10 x 28) = 3196 Hz.
+  const PokeyCartCase cases[] = {
+      {"pokey4000.a78", CART_POKEY_AT_4000, "POKEY", 3196},
+      {"pokey0450.a78", CART_POKEY_AT_0450, "POKEY", 3196},
+      {"pokey0440.a78", CART_POKEY_AT_0440, "POKEY", 3196},
+      {"pokey0800.a78", CART_POKEY_AT_0800, "POKEY", 3196},
+      {"pokeynone.a78", 0, "NONE", 0},
+  };
+  test::TempDir dir;
+  for (const PokeyCartCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string wav = dir.file("tone.wav");
+    play(CARTS + "/" + c.file, 120, {"--wav", wav});
+    EXPECT_EQ(Cartridge::info.pokeyLocations, c.locations);
+    EXPECT_EQ(result(), c.detected);
+    EXPECT_NEAR(toneFrequency(test::readFile(wav)), c.tone, c.tone * 0.03 + 1);
+  }
+}
+
+TEST(CartridgeFormats, TwoPokeysAreFoundAndMixedWithoutClipping) {
+  test::TempDir dir;
+  const std::string wav = dir.file("two.wav");
+  std::string line = play(CARTS + "/pokeydual.a78", 120, {"--wav", wav});
+  EXPECT_NE(line.find(" pokey=1 "), std::string::npos) << line;
+  EXPECT_NE(line.find(" pokeyat=0450+0440 "), std::string::npos) << line;
+  EXPECT_EQ(result(), "POKEY");
+  // Squares of volume 8 and 4: silence, each alone and both, each chip at
+  // half weight (2 x sum + 8), then halved with the silent TIA in the WAV.
+  test::Bytes sound = test::readFile(wav);
+  std::set<uint8_t> levels(sound.end() - SAMPLE_RATE, sound.end());
+  EXPECT_EQ(levels, (std::set<uint8_t>{(2 * 0 + 8) / 2, (2 * 4 + 8) / 2, (2 * 8 + 8) / 2, (2 * 12 + 8) / 2}));
+}
+
+TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {
+  std::string line = play(CARTS + "/supergame512.a78", 10);
+  EXPECT_EQ(Cartridge::info.type, CART_BANKED);
+  EXPECT_EQ(Cartridge::info.headerVersion, 4);
+  EXPECT_NE(line.find(" mapper=supergame pokeyat=none save=none "), std::string::npos) << line;
+  EXPECT_EQ(result(), "0123456789ABCDEFGHIJKLMNOPQRSTUVV");
+}
+
+TEST(CartridgeFormats, RamBanksFollowBitFiveOfTheBankWrite) {
+  play(CARTS + "/rambanks.a78", 10);
+  EXPECT_EQ(Cartridge::info.type, CART_BANKED_RAM_BANKS);
+  EXPECT_EQ(result(), "BBAA34");
+}
+
+TEST(CartridgeFormats, BankSetsShowMariasImageWhileTheProcessorRunsItsOwn) {
+  play(CARTS + "/bankset.a78", 30);
+  EXPECT_EQ(Cartridge::info.mapperOptions, CART_OPTION_BANKSETS);
+  EXPECT_EQ(result(), "CPU");
+  // The title line is drawn from Maria's font, which the processor's image lacks.
+  int lit = 0;
+  for (int row = 17; row < 24; ++row)
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) lit += Maria::frameBuffer[row][x] == 0x0F;
+  EXPECT_GT(lit, 100);
+}
+
+// Runs in a working folder of its own, where the High Score Cartridge's files live.
+class HighScoreRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char* cwd = getcwd(nullptr, 0);
+    previous = cwd;
+    std::free(cwd);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override {
+    HighScore::release();
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+  }
+  // A stand-in for the user's ROM: only the bytes the games check for.
+  void writeStandInRom() {
+    test::Bytes rom(HighScore::ROM_SIZE, 0xEA);
+    rom[0x900] = 0xC6;
+    rom[0x904] = 0xFE;
+    test::writeFile(dir.file(HighScore::ROM_FILE), rom);
+  }
+  bool exists(const char* name) { return access(dir.file(name).c_str(), F_OK) == 0; }
+
+  test::TempDir dir;
+  std::string previous;
+};
+
+TEST_F(HighScoreRuns, BatteryRamSurvivesARestart) {
+  writeStandInRom();
+  std::string line = play(CARTS + "/hsc.a78", 90);
+  EXPECT_NE(line.find(" save=hsc "), std::string::npos) << line;
+  EXPECT_EQ(result(), "HSC1");
+  ASSERT_TRUE(exists(HighScore::RAM_FILE));
+  test::Bytes ram = test::readFile(dir.file(HighScore::RAM_FILE));
+  ASSERT_EQ(ram.size(), HighScore::RAM_SIZE);
+  EXPECT_EQ(ram[0x7F0], 1);
+
+  HighScore::release();  // as a new start of the program
+  play(CARTS + "/hsc.a78", 90);
+  EXPECT_EQ(result(), "HSC2");
+  EXPECT_EQ(test::readFile(dir.file(HighScore::RAM_FILE))[0x7F0], 2);
+}
+
+TEST_F(HighScoreRuns, WithoutTheRomTheGameRunsAsIfNoneWereFitted) {
+  play(CARTS + "/hsc.a78", 90);
+  EXPECT_EQ(result(), "NO HSC");
+  EXPECT_FALSE(exists(HighScore::RAM_FILE));
+  // A short ROM file is no ROM.
+  test::writeFile(dir.file(HighScore::ROM_FILE), test::Bytes(100, 0xC6));
+  play(CARTS + "/hsc.a78", 10);
+  EXPECT_EQ(result(), "NO HSC");
+}
+
+}  // namespace
