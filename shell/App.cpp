@@ -137,7 +137,7 @@ void app_run() {
 void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
   if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
-  video_build_palette();
+  picture_build_palette();
   ui_clear_display();
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
@@ -149,7 +149,7 @@ void main_loop() {
     if (!Machine::active() || Machine::paused()) continue;
     Machine::runFrame(machine_input);
     audio_push_frame();
-    video_present_frame();
+    video_present_frame(vkbd_is_open());
   }
 }
 

@@ -116,7 +116,7 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   SDL_UnlockAudio();
 }
 
-int audio_open() {
+bool audio_open() {
   audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);
   SDL_AudioSpec wanted{};
   wanted.freq = AUDIO_DEVICE_RATE;
@@ -129,12 +129,12 @@ int audio_open() {
   // takes, and the callback always sees this format and rate.
   if (SDL_OpenAudio(&wanted, nullptr) < 0) {
     std::fprintf(stderr, "Couldn't open sound: %s\n", SDL_GetError());
-    return 0;
+    return false;
   }
   audio_init_ring(wanted.freq, wanted.samples);  // the buffer size the library settled on
   ticks_sleep_ms(1000);
   SDL_PauseAudio(0);
-  return 1;
+  return true;
 }
 
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale) {
@@ -176,7 +176,7 @@ void audio_store(const uint8_t* levels, int32_t count, int32_t scale) {
 
 void audio_store(const uint8_t* levels, int32_t count) { audio_store(levels, count, TIA_LEVEL_SCALE); }
 
-int audio_push_frame() {
+void audio_push_frame() {
   int32_t count = clamp(Region::state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
   if (Cartridge::info.pokey) {
     count = clamp(Region::state.pokey_sample_count, 0, count);
@@ -185,7 +185,6 @@ int audio_push_frame() {
   } else {
     audio_store(Tia::samples.data(), count, TIA_LEVEL_SCALE);
   }
-  return 1;
 }
 
 void audio_callback(void*, uint8_t* stream, int length) {

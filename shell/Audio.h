@@ -13,8 +13,8 @@ constexpr int32_t AUDIO_DEVICE_SAMPLES = 1024;
 constexpr int32_t TIA_LEVEL_SCALE = 256;
 constexpr int32_t MIXED_LEVEL_SCALE = 178;
 
-int audio_open();
-int audio_push_frame();
+bool audio_open();  // false without a sound device (the program plays on, silent)
+void audio_push_frame();
 void audio_store(const uint8_t* levels, int32_t count);
 void audio_callback(void* user_data, uint8_t* stream, int length);
 void audio_pause();

@@ -5,7 +5,6 @@
 #include "Cheats.h"
 #include "Settings.h"
 #include "Slots.h"
-#include "Video.h"
 #include "Vkbd.h"
 
 const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {
@@ -87,6 +86,7 @@ const char* console_key_name(int32_t code) {
   return hotkey ? hotkey->name : nullptr;
 }
 
+// clang-format off
 // Columns: UP RIGHT DOWN LEFT X A B Y SELECT START LTRIGGER RTRIGGER JOY_FIRE JOY_UP JOY_RIGHT JOY_DOWN JOY_LEFT
 const Keymap keymap_default = {
     {J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT, LEFT_DIFFICULTY, J1_FIRE2, J1_FIRE1, RIGHT_DIFFICULTY,
@@ -96,6 +96,7 @@ const Keymap keymap_default = {
     {J1_UP, C_INCFIRE, J1_DOWN, C_DECFIRE, CONSOLE_RESET, C_AUTOFIREB, C_AUTOFIRE, CONSOLE_PAUSE,
      KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
 };
+// clang-format on
 
 Keymap keymap = {};
 int32_t keymap_current[HANDHELD_INPUT_COUNT] = {};

@@ -14,6 +14,7 @@ constexpr int HANDHELD_INPUT_COUNT = 17;  // UP ... RTRIGGER, JOY_FIRE, JOY_UP .
 constexpr int SCANNED_INPUT_COUNT = 13;   // inputs 0 to 12 have a mask bit
 constexpr int CONSOLE_KEY_COUNT = 28;     // codes 0 to 27
 
+// clang-format off
 enum HandheldInput : int {
   INPUT_UP = 0, INPUT_RIGHT, INPUT_DOWN, INPUT_LEFT, INPUT_X, INPUT_A, INPUT_B, INPUT_Y,
   INPUT_SELECT, INPUT_START, INPUT_LTRIGGER, INPUT_RTRIGGER, INPUT_JOY_FIRE,
@@ -25,6 +26,7 @@ enum ConsoleCommand : int {
   C_FPS = 17, C_JOY, C_RENDER, C_LOAD, C_SAVE, C_RESET, C_AUTOFIRE, C_INCFIRE, C_DECFIRE, C_SCREEN,
   C_AUTOFIREB,
 };
+// clang-format on
 
 // "UP" ... "JOY_LEFT", as the keyboard file and menu name them.
 extern const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT];

@@ -17,13 +17,14 @@
 #include "SaveState.h"
 #include "Screen.h"
 #include "Settings.h"
-#include "Video.h"
+#include "Picture.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
 bool comment_present = false;
 std::vector<ThumbnailEntry> thumbnail_list;
 int selected_slot = 0;
+int32_t screenshot_countdown = 0;
 
 namespace {
 
@@ -224,12 +225,12 @@ void scan_slots(const char* file_name) {
   comment_present = format_path(comment, "%s/txt/%s.txt", home(), game_name.c_str()) && file_exists(comment);
 }
 
-int save_slot(int n) {
-  if (!valid_slot(n)) return 1;
+bool save_slot(int n) {
+  if (!valid_slot(n)) return false;
   std::string state, picture;
-  if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return 1;
+  if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return false;
   make_save_folder();
-  if (save_state(state.c_str()) != 0) return 1;
+  if (!save_state(state.c_str())) return false;
   SaveSlot& slot = save_slots[n];
   if (file_exists(state)) {
     slot.used = true;
@@ -237,35 +238,34 @@ int save_slot(int n) {
     // A picture that cannot be written does not make the save fail.
     if (make_thumbnail(slot_image(n), picture.c_str())) slot.thumbnail_present = true;
   }
-  return 0;
+  return true;
 }
 
-int load_slot(int n) {
-  if (!valid_slot(n)) return 1;
+bool load_slot(int n) {
+  if (!valid_slot(n)) return false;
   std::string state;
-  if (!slot_path(state, n, "sta")) return 1;
+  if (!slot_path(state, n, "sta")) return false;
   return load_state(state.c_str());
 }
 
-int delete_slot(int n) {
-  if (!valid_slot(n)) return 1;
+bool delete_slot(int n) {
+  if (!valid_slot(n)) return false;
   std::string state, picture;
-  if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return 1;
-  int result = std::remove(state.c_str());
-  if (result != 0) return result;
+  if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return false;
+  if (std::remove(state.c_str()) != 0) return false;
   save_slots[n].used = false;
   save_slots[n].thumbnail_present = false;
   // Every slot's picture goes with its state, slot 0's too: a stale picture
   // would otherwise turn up again beside the slot's next state.
   if (file_exists(picture)) std::remove(picture.c_str());
-  return 0;
+  return true;
 }
 
 bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   SDL_Surface* capture = capture_surface();
   if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < PICTURE_ROWS)
     return false;
-  video_copy_picture(capture, 0);
+  picture_copy(capture, 0);
   scale_picture(capture, image);
   return write_png(image, file_name);
 }
@@ -344,9 +344,9 @@ bool write_png(SDL_Surface* image, const char* file_name) {
 }
 
 // The archive replaces the old state only once the new one is complete.
-int save_state(const char* file_name) { return SaveState::save(file_name ? file_name : "") ? 0 : 1; }
+bool save_state(const char* file_name) { return SaveState::save(file_name ? file_name : ""); }
 
-int load_state(const char* file_name) { return SaveState::load(file_name ? file_name : "") ? 0 : 1; }
+bool load_state(const char* file_name) { return SaveState::load(file_name ? file_name : ""); }
 
 void reset_machine() { Machine::reset(); }
 

@@ -30,10 +30,16 @@ extern bool comment_present;
 extern std::vector<ThumbnailEntry> thumbnail_list;
 extern int selected_slot;  // the slot the main menu and the hotkeys use
 
+// Drawn frames until the screenshot asked for is taken (0: none asked); the
+// delay keeps the menu that asked out of the picture.
+extern int32_t screenshot_countdown;
+constexpr int32_t SCREENSHOT_DELAY_FRAMES = 10;
+
 void scan_slots(const char* file_name);
-int save_slot(int n);
-int load_slot(int n);
-int delete_slot(int n);
+// True when done; a failed save leaves the slot's old state in place.
+bool save_slot(int n);
+bool load_slot(int n);
+bool delete_slot(int n);
 
 bool make_thumbnail(SDL_Surface* image, const char* file_name);
 void take_screenshot();
@@ -43,10 +49,10 @@ bool load_preview_thumbnail(const char* file_name);
 bool read_png(SDL_Surface* image, const char* file_name);
 bool write_png(SDL_Surface* image, const char* file_name);
 
-// The state-file wrappers of the menus and hotkeys: 0 on success, 1 on failure.
+// The state-file wrappers of the menus and hotkeys: true on success.
 // A save replaces the old file only once the new one is complete.
-int save_state(const char* file_name);
-int load_state(const char* file_name);
+bool save_state(const char* file_name);
+bool load_state(const char* file_name);
 void reset_machine();
 
 // A game's name as games are matched: letters A to Z taken as small ones.

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Input.h"
-#include "Maria.h"
-#include "Region.h"
+#include "Picture.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
@@ -13,8 +11,6 @@
 #include "Toolkit.h"
 #include "Vkbd.h"
 
-uint16_t host_palette[256];
-int32_t screenshot_countdown = 0;
 
 namespace {
 
@@ -36,13 +32,6 @@ struct VideoState {
 };
 
 VideoState video;
-
-// Pixel pairs are stored as one 32-bit word: the pixel at the lower address
-// is the low half on a little-endian machine.
-inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
-  if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return uint32_t(left) | (uint32_t(right) << 16);
-  return (uint32_t(left) << 16) | uint32_t(right);
-}
 
 // Holds the drawn frames to L a second. The deadline advances by exactly
 // 1000000 / L microseconds, the remainder carried, so a limit of 60 gives 60
@@ -79,42 +68,14 @@ void count_frame_rate(uint64_t now) {
 
 }  // namespace
 
-void video_build_palette() {
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t* rgb = Region::state.active_palette + 3 * i;
-    host_palette[i] = uint16_t(ui_map_rgb(rgb[0], rgb[1], rgb[2]));
-  }
-}
-
-void video_copy_picture(SDL_Surface* target, int top) {
-  if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
-      top < 0 || target->h < top + PICTURE_ROWS)
-    return;
-  const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
-  uint8_t* row = static_cast<uint8_t*>(target->pixels) + size_t(top) * target->pitch;
-  const bool aligned = (reinterpret_cast<uintptr_t>(row) & 3) == 0 && (target->pitch & 3) == 0;
-  for (int k = 0; k < PICTURE_ROWS; ++k, row += target->pitch) {
-    const uint8_t* source = Maria::frameBuffer[FIRST_PICTURE_ROW + k];
-    if (aligned) {
-      uint32_t* pairs = reinterpret_cast<uint32_t*>(row);
-      for (int x = 0; x < PICTURE_COLUMNS; x += 2)
-        pairs[x / 2] = pixel_pair(host_palette[source[x]], host_palette[source[x + 1]]);
-    } else {
-      uint16_t* pixels = reinterpret_cast<uint16_t*>(row);
-      for (int x = 0; x < PICTURE_COLUMNS; ++x) pixels[x] = host_palette[source[x]];
-    }
-  }
-  if (locked) SDL_UnlockSurface(target);
-}
-
-void video_present_frame_on(SDL_Surface* screen) {
+void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
   if (video.skip_counter > 0 && settings.skip_frames > 0) {
     --video.skip_counter;
     return;
   }
   video.skip_counter = settings.skip_frames;
 
-  video_copy_picture(screen, PICTURE_SCREEN_TOP);
+  picture_copy(screen, PICTURE_SCREEN_TOP);
   uint64_t now = limit_speed(ticks_now_us(), settings.speed_limit_fps);
   if (settings.show_fps) count_frame_rate(now);
 
@@ -123,7 +84,7 @@ void video_present_frame_on(SDL_Surface* screen) {
                   int(video.shown_fps));
   // The overlays and the flip go through the toolkit, onto its screen.
   if (ui_screen()) {
-    if (vkbd_is_open()) {
+    if (with_keyboard) {
       vkbd_move(-10, -65);
       vkbd_draw(settings.keyboard_see_through);
     }
@@ -140,9 +101,7 @@ void video_present_frame_on(SDL_Surface* screen) {
   }
 }
 
-void video_present_frame() { video_present_frame_on(ui_screen()); }
-
-void video_render_capture() { video_copy_picture(screen_capture(), 0); }
+void video_present_frame(bool with_keyboard) { video_present_frame_on(ui_screen(), with_keyboard); }
 
 const char* video_fps_text() { return video.fps_text; }
 

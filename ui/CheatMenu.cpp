@@ -446,7 +446,7 @@ void cheat_menu_draw() {
 
 MenuStep cheat_menu_step(const ButtonState& state) { return act_on(state.mask); }
 
-int cheat_menu() {
+void cheat_menu() {
   static const MenuScreen screen = {MenuReading::Presses, cheat_menu_draw, cheat_menu_step};
   buttons_wait_release();
   if (!search.ram_snapshot && have_snapshot()) take_snapshot();
@@ -454,7 +454,6 @@ int cheat_menu() {
   menu_run(screen);
   buttons_wait_release();
   ui_clear_display();
-  return 1;
 }
 
 MenuStep cheat_import_step(const ButtonState& state) {
@@ -488,13 +487,13 @@ MenuStep cheat_import_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-int cheat_import(int entry) {
+bool cheat_import(int entry) {
   static const MenuScreen screen = {MenuReading::Presses, draw_import, cheat_import_step};
   buttons_wait_release();
   if (!list.loaded) load_list();
   import_run = ImportRun{entry, false};
   menu_run(screen);
-  return import_run.imported ? 1 : 0;
+  return import_run.imported;
 }
 
 void cheat_menu_set_hooks(const CheatMenuHooks* new_hooks) { hooks = new_hooks ? new_hooks : &REAL_HOOKS; }

@@ -36,17 +36,17 @@ struct CheatImportList {
 };
 extern CheatImportList cheat_import_list;
 
-// Runs the menu until the player goes back; 1.
-int cheat_menu();
+// Runs the menu until the player goes back.
+void cheat_menu();
 // One accepted reading of the menu's buttons.
 MenuStep cheat_menu_step(const ButtonState& state);
 // Draws the whole menu, without presenting it.
 void cheat_menu_draw();
 // Recomputes the matches; none while there is no snapshot.
 void cheat_scan();
-// Lets the player pick a line of the cheat list into entry; 1 when a line was
-// imported, 0 when the player left.
-int cheat_import(int entry);
+// Lets the player pick a line of the cheat list into entry; true when a line was
+// imported, false when the player left.
+bool cheat_import(int entry);
 // One accepted reading of the import list's buttons.
 MenuStep cheat_import_step(const ButtonState& state);
 

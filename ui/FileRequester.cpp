@@ -415,7 +415,7 @@ namespace {
 const MenuScreen REQUESTER_SCREEN = {MenuReading::Changes, file_requester_draw, file_requester_step};
 }  // namespace
 
-int file_browser(FileKind kind, std::string& picked, std::string& directory) {
+bool file_browser(FileKind kind, std::string& picked, std::string& directory) {
   build_thumbnail_list();
   build_comment_index();
   requester.kind = kind;
@@ -434,16 +434,16 @@ int file_browser(FileKind kind, std::string& picked, std::string& directory) {
   follow_highlight();
   menu_run(REQUESTER_SCREEN);
   requester.start_folder = nullptr;
-  if (!requester.was_picked) return 0;
+  if (!requester.was_picked) return false;
   picked = requester.picked;
-  return 1;
+  return true;
 }
 
 bool file_requester_pick(FileKind kind, std::string& picked) {
   if (!is_asked_kind(kind)) return false;
   start_folders_once();
   buttons_wait_release();
-  const bool chosen = file_browser(kind, picked, requester.start[kind]) == 1;
+  const bool chosen = file_browser(kind, picked, requester.start[kind]);
   buttons_wait_release();
   return chosen;
 }

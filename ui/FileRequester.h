@@ -21,9 +21,9 @@ bool file_requester_pick(FileKind kind, std::string& picked);
 int file_requester(FileKind kind);
 
 // Runs the screen on directory (a folder path ending with "/"), listing its
-// folders and its files of kind. 1 when a file was picked: picked holds its
-// path and directory the folder it was picked in. 0 when the player backed out.
-int file_browser(FileKind kind, std::string& picked, std::string& directory);
+// folders and its files of kind. True when a file was picked: picked holds its
+// path and directory the folder it was picked in. False when the player backed out.
+bool file_browser(FileKind kind, std::string& picked, std::string& directory);
 
 // The screen's drawing and one accepted reading of its buttons.
 void file_requester_draw();

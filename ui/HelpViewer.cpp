@@ -112,7 +112,7 @@ MenuStep help_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-int help_viewer() {
+void help_viewer() {
   static const MenuScreen screen = {MenuReading::Presses, help_draw, help_step};
   buttons_wait_release();
   help_load();
@@ -120,7 +120,6 @@ int help_viewer() {
   if (help_top >= line_count()) help_top = 0;
   menu_run(screen);
   buttons_wait_release();
-  return 1;
 }
 
 const std::vector<std::string>& help_lines() { return help.lines; }

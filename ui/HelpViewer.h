@@ -10,8 +10,8 @@ constexpr int HELP_COLUMNS = 53;
 constexpr size_t HELP_MAX_LINES = 4096;
 constexpr size_t HELP_LINE_MAX = 511;  // longer lines are read as several
 
-// The viewer's loop, left with SELECT; always 1.
-int help_viewer();
+// The viewer's loop, left with SELECT.
+void help_viewer();
 // One accepted reading of the viewer's buttons.
 MenuStep help_step(const ButtonState& state);
 // Reads "./help.txt" on the first call of the run; later calls do nothing.

@@ -181,7 +181,7 @@ MenuStep joystick_menu_step(const ButtonState& state) {
 }
 
 
-int joystick_menu() {
+void joystick_menu() {
   static const MenuScreen screen = {MenuReading::Presses, joystick_menu_draw, joystick_menu_step};
   buttons_wait_release();
   joystick.working = joystick_copy_of_record();
@@ -192,7 +192,6 @@ int joystick_menu() {
   joystick.open = false;
   buttons_wait_release();
   ui_clear_display();
-  return 1;
 }
 
 void joystick_menu_draw() { draw_joystick(joystick.open ? joystick.working : joystick_copy_of_record()); }

@@ -8,8 +8,8 @@ constexpr int JOYSTICK_MENU_ITEM_COUNT = 9;
 // The highlighted entry, kept for the run ("Load joystick" at first).
 extern int joystick_menu_item;
 
-// Runs the menu until the player leaves; 1.
-int joystick_menu();
+// Runs the menu until the player leaves.
+void joystick_menu();
 // One accepted reading of the menu's buttons.
 MenuStep joystick_menu_step(const ButtonState& state);
 // Draws it without presenting: the working copy while the menu is open, the

@@ -16,16 +16,17 @@
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "Video.h"
 
 
 namespace {
 
+// clang-format off
 enum MenuEntry {
   ENTRY_SCREENSHOT = 0, ENTRY_VOLUME, ENTRY_LOAD_SLOT, ENTRY_SAVE_SLOT, ENTRY_DELETE_SLOT, ENTRY_HELP,
   ENTRY_LOAD_ROM, ENTRY_COMMENT, ENTRY_CHEATS, ENTRY_KEYBOARD, ENTRY_JOYSTICK, ENTRY_SETTINGS,
   ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
 };
+// clang-format on
 
 }  // namespace
 
@@ -37,12 +38,14 @@ struct EntryLayout {
   const char* label;
   int y;
 };
+// clang-format off
 const EntryLayout ENTRIES[MAIN_MENU_ITEM_COUNT] = {
     {"Save Screenshot :", 5}, {"Volume          :", 15}, {"Load Slot", 35},   {"Save Slot", 45},
     {"Delete Slot", 55},      {"Help", 75},                {"Load Rom", 95},    {nullptr, 115},
     {"Cheats", 125},          {"Keyboard", 135},           {"Joystick", 145},   {"Settings", 155},
     {"Reset Atari", 175},     {"Back to Atari", 185},      {"Exit", 205},
 };
+// clang-format on
 
 constexpr int LABEL_X = 10;
 constexpr int VALUE_X = 120;
@@ -104,7 +107,7 @@ MenuStep load_selected_slot() {
     show_message("Slot is empty !", COLOUR_YELLOW);
     return MenuStep::Stay;
   }
-  if (load_slot(selected_slot) == 0) {
+  if (load_slot(selected_slot)) {
     show_message("File loaded !", COLOUR_YELLOW);
     return MenuStep::Leave;
   }
@@ -113,7 +116,7 @@ MenuStep load_selected_slot() {
 }
 
 void save_selected_slot() {
-  if (save_slot(selected_slot) == 0)
+  if (save_slot(selected_slot))
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);
@@ -122,7 +125,7 @@ void save_selected_slot() {
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
-  else if (delete_slot(selected_slot) == 0)
+  else if (delete_slot(selected_slot))
     show_message("File deleted !", COLOUR_YELLOW);
   else
     show_message("Can't delete file !", COLOUR_RED);

@@ -192,7 +192,7 @@ MenuStep settings_menu_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-int settings_menu() {
+void settings_menu() {
   static const MenuScreen screen = {MenuReading::Presses, settings_menu_draw, settings_menu_step};
   buttons_wait_release();
   menu.working = copy_of_record();
@@ -203,7 +203,6 @@ int settings_menu() {
   menu.open = false;
   buttons_wait_release();
   ui_clear_display();
-  return 1;
 }
 
 void settings_menu_draw() { draw(menu.open ? menu.working : copy_of_record()); }

@@ -8,8 +8,8 @@ constexpr int SETTINGS_MENU_ITEM_COUNT = 16;
 // The highlighted entry, kept for the run ("Load settings" at first).
 extern int settings_menu_item;
 
-// Runs the menu until the player leaves; 1.
-int settings_menu();
+// Runs the menu until the player leaves.
+void settings_menu();
 // One accepted reading of the menu's buttons.
 MenuStep settings_menu_step(const ButtonState& state);
 // Draws the whole menu without presenting it: the working copy while the menu

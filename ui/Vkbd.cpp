@@ -84,8 +84,8 @@ void blit(SDL_Surface* image, SDL_Rect* source, int x, int y) {
 
 }  // namespace
 
-int vkbd_load() {
-  if (keyboard.loaded) return 1;
+void vkbd_load() {
+  if (keyboard.loaded) return;
   if (!keyboard.listed) {
     vkbd_skins = list_subdirectories(SKIN_FOLDER, VKBD_MAX_SKINS);
     keyboard.listed = true;
@@ -108,7 +108,6 @@ int vkbd_load() {
       keyboard.images[set][role] = image;
     }
   keyboard.loaded = true;
-  return 1;
 }
 
 void vkbd_change_skin() {

@@ -17,7 +17,7 @@ constexpr int VKBD_NOTHING = 0;
 constexpr int VKBD_SELECT = 1;
 constexpr int VKBD_START = 2;
 
-int vkbd_load();
+void vkbd_load();  // ends the program when no skin can be loaded
 void vkbd_change_skin();
 void vkbd_set_target(SDL_Surface* target);
 void vkbd_move(int dx, int dy);

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   Machine::reset();
 
   settings_set_startup_values();
-  video_build_palette();
+  picture_build_palette();
   SDL_Surface* screen =
       SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
   std::vector<uint8_t> device(DEVICE_BYTES_PER_FRAME);
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
 
   for (long frame = 0; frame < stages.frames; ++frame) {
     Machine::runFrame(MachineInput{});
-    if (stages.picture) video_copy_picture(screen, PICTURE_SCREEN_TOP);
+    if (stages.picture) picture_copy(screen, PICTURE_SCREEN_TOP);
     if (stages.sound) {
       audio_push_frame();
       audio_callback(nullptr, device.data(), DEVICE_BYTES_PER_FRAME);

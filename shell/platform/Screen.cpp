@@ -37,6 +37,11 @@ void screen_close() {
 SDL_Surface* screen_surface() { return display.screen; }
 SDL_Surface* screen_capture() { return display.capture; }
 
+uint32_t screen_map_rgb(uint8_t r, uint8_t g, uint8_t b) {
+  if (display.screen) return SDL_MapRGB(display.screen->format, r, g, b);
+  return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+}
+
 SDL_Surface* screen_create_surface(int w, int h) {
   if (!display.screen) return nullptr;
   const SDL_PixelFormat* format = display.screen->format;

@@ -15,5 +15,7 @@ void screen_close();
 
 SDL_Surface* screen_surface();  // null before screen_open
 SDL_Surface* screen_capture();
+// The colour in the screen's format; RGB565 before the screen is open.
+uint32_t screen_map_rgb(uint8_t r, uint8_t g, uint8_t b);
 // A new surface of w x h in the screen's format; null before screen_open.
 SDL_Surface* screen_create_surface(int w, int h);

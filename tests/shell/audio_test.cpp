@@ -255,7 +255,7 @@ class AudioDeviceTest : public ::testing::Test {
 
 TEST_F(AudioDeviceTest, OpensTheDeviceItAsksFor) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-  EXPECT_EQ(audio_open(), 1);
+  EXPECT_TRUE(audio_open());
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
   EXPECT_EQ(audio_stats().target_fill, 2 * DEVICE_BUFFER);
   audio_pause();
@@ -271,12 +271,12 @@ TEST_F(AudioDeviceTest, OpensTheDeviceItAsksFor) {
 TEST_F(AudioDeviceTest, DeviceThatCannotOpenIsReportedAndThePushGoesOn) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(audio_open(), 0);
+  EXPECT_FALSE(audio_open());
   std::string message = testing::internal::GetCapturedStderr();
   EXPECT_EQ(message.rfind("Couldn't open sound: ", 0), 0u) << message;
   EXPECT_EQ(message.back(), '\n');
   const int32_t fill = audio_stats().fill;
-  EXPECT_EQ(audio_push_frame(), 1);
+  audio_push_frame();
   EXPECT_GT(audio_stats().fill, fill);
 }
 

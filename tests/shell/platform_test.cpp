@@ -20,6 +20,7 @@ struct ClockCase {
   uint32_t divider;
   uint16_t refresh;
 };
+// clang-format off
 const ClockCase CLOCK_CASES[] = {
     {200, 0x0F800120, 1, 49},
     {300, 0x18000120, 2, 82},
@@ -27,6 +28,7 @@ const ClockCase CLOCK_CASES[] = {
     {400, 0x20000120, 3, 123},
     {430, 0x22800120, 3, 123},
 };
+// clang-format on
 
 TEST(ClockRegisters, ValuesForEachClock) {
   for (const ClockCase& c : CLOCK_CASES) {

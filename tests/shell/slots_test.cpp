@@ -105,6 +105,7 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
   struct Case {
     const char* file;
     const char* game;
+  // clang-format off
   } cases[] = {
       {"", "default"},
       {"/roms/", "default"},
@@ -118,6 +119,7 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
       {"sav__3", "default"},
       {"sav_x_", "sav_x_"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(game_name_for(c.file), c.game) << '"' << c.file << '"';
   scan_slots("");
   EXPECT_EQ(game_name, "default");
@@ -129,7 +131,7 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   for (int i = 0; i < 0x800; ++i) ram[0x2000 + i] = uint8_t(i * 13);
   ASSERT_FALSE(is_folder(dir.file("save")));
 
-  ASSERT_EQ(save_slot(2), 0);
+  ASSERT_TRUE(save_slot(2));
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
@@ -139,7 +141,7 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   EXPECT_TRUE(save_slots[2].thumbnail_present);
 
   for (int i = 0; i < 0x800; ++i) ram[0x2000 + i] = 0xEE;
-  ASSERT_EQ(load_slot(2), 0);
+  ASSERT_TRUE(load_slot(2));
   for (int i = 0; i < 0x800; ++i) ASSERT_EQ(ram[0x2000 + i], uint8_t(i * 13)) << i;
 
   // A fresh scan of the game finds slot 2 alone, with the picture of the
@@ -158,7 +160,7 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
                        }),
             0);
 
-  ASSERT_EQ(delete_slot(2), 0);
+  ASSERT_TRUE(delete_slot(2));
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.png")));
   EXPECT_FALSE(save_slots[2].used);
@@ -167,8 +169,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
 
 TEST_F(SlotsTest, UsedSlotWithoutAUsablePictureShowsNone) {
   scan_slots("Game");
-  ASSERT_EQ(save_slot(0), 0);
-  ASSERT_EQ(save_slot(1), 0);
+  ASSERT_TRUE(save_slot(0));
+  ASSERT_TRUE(save_slot(1));
   std::remove(save_file("sav_Game_0.png").c_str());
   SDL_Surface* large = make565(160, 100);
   ASSERT_TRUE(write_png(large, save_file("sav_Game_1.png").c_str()));
@@ -184,15 +186,15 @@ TEST_F(SlotsTest, DeletingAnEmptySlotFailsAndLeavesItsFilesAlone) {
   scan_slots("Game");
   ASSERT_TRUE(ensure_folder(dir.file("save")));
   test::writeFile(save_file("sav_Game_3.png"), {1, 2, 3});
-  EXPECT_NE(delete_slot(3), 0);
+  EXPECT_FALSE(delete_slot(3));
   EXPECT_TRUE(file_exists(save_file("sav_Game_3.png")));
 }
 
 TEST_F(SlotsTest, DeletingSlotZeroRemovesItsPictureToo) {
   scan_slots("Game");
-  ASSERT_EQ(save_slot(0), 0);
+  ASSERT_TRUE(save_slot(0));
   ASSERT_TRUE(file_exists(save_file("sav_Game_0.png")));
-  ASSERT_EQ(delete_slot(0), 0);
+  ASSERT_TRUE(delete_slot(0));
   EXPECT_FALSE(file_exists(save_file("sav_Game_0.sta")));
   EXPECT_FALSE(file_exists(save_file("sav_Game_0.png")));
 }
@@ -200,21 +202,21 @@ TEST_F(SlotsTest, DeletingSlotZeroRemovesItsPictureToo) {
 TEST_F(SlotsTest, SlotNumbersOutsideZeroToFourFailAndTouchNothing) {
   scan_slots("Game");
   for (int n : {5, -1, 99}) {
-    EXPECT_EQ(save_slot(n), 1) << n;
-    EXPECT_EQ(load_slot(n), 1) << n;
-    EXPECT_EQ(delete_slot(n), 1) << n;
+    EXPECT_FALSE(save_slot(n)) << n;
+    EXPECT_FALSE(load_slot(n)) << n;
+    EXPECT_FALSE(delete_slot(n)) << n;
   }
   EXPECT_FALSE(is_folder(dir.file("save")));
 }
 
 TEST_F(SlotsTest, LoadingAMissingSlotFails) {
   scan_slots("Game");
-  EXPECT_EQ(load_slot(4), 1);
+  EXPECT_FALSE(load_slot(4));
 }
 
 TEST_F(SlotsTest, FailedWriteLeavesThePreviousStateAndPicture) {
   scan_slots("Game");
-  ASSERT_EQ(save_slot(1), 0);
+  ASSERT_TRUE(save_slot(1));
   const test::Bytes oldState = test::readFile(save_file("sav_Game_1.sta"));
   const test::Bytes oldPicture = test::readFile(save_file("sav_Game_1.png"));
   Memory::base()[0x2000] ^= 0xFF;
@@ -222,13 +224,13 @@ TEST_F(SlotsTest, FailedWriteLeavesThePreviousStateAndPicture) {
 
   // The new state cannot be completed beside the old one (a full disk): the save fails.
   FileIo::injectWriteFailure("/sav_Game_1.sta", FileIo::FailureStage::Complete);
-  EXPECT_EQ(save_slot(1), 1);
+  EXPECT_FALSE(save_slot(1));
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.sta")), oldState);
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.png")), oldPicture);
 
   // The same for the picture: the state is saved, the old picture stays whole.
   FileIo::injectWriteFailure("/sav_Game_1.png", FileIo::FailureStage::Complete);
-  EXPECT_EQ(save_slot(1), 0);  // a picture that cannot be written does not fail the save
+  EXPECT_TRUE(save_slot(1));  // a picture that cannot be written does not fail the save
   FileIo::injectWriteFailure("", FileIo::FailureStage::None);
   EXPECT_NE(test::readFile(save_file("sav_Game_1.sta")), oldState);
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.png")), oldPicture);
@@ -241,15 +243,15 @@ TEST_F(SlotsTest, NameTooLongForItsPathsIsRefusedNotCut) {
   const size_t fits = PATH_MAX_LENGTH - dir.path().size() - std::strlen("/save/sav__0.sta");
   struct Case {
     size_t length;
-    int saved;
-  } cases[] = {{fits, 0}, {fits + 1, 1}, {300, 1}};
+    bool saved;
+  } cases[] = {{fits, true}, {fits + 1, false}, {300, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     std::string name(c.length, 'g');
     scan_slots(name.c_str());
     ASSERT_EQ(game_name, name);
     EXPECT_EQ(save_slot(0), c.saved);
-    EXPECT_EQ(file_exists(dir.file("save/sav_" + name + "_0.sta")), c.saved == 0);
+    EXPECT_EQ(file_exists(dir.file("save/sav_" + name + "_0.sta")), c.saved);
   }
   // Nothing was written under a shortened name either.
   build_thumbnail_list();

@@ -107,7 +107,7 @@ TEST_F(VideoTest, PictureRowsTenTo232GoToScreenRows8To230ThroughThePalette) {
   ASSERT_NE(wide->pitch, 640);
   fill(wide, SENTINEL);
   video_present_frame_on(screen);
-  video_copy_picture(wide, 0);
+  picture_copy(wide, 0);
 
   struct Case {
     SDL_Surface* surface;
@@ -136,7 +136,7 @@ TEST_F(VideoTest, SurfaceTooSmallForThePictureIsLeftAlone) {
   ASSERT_NE(small, nullptr);
   fill(small, SENTINEL);
   fill_picture(1);
-  video_copy_picture(small, 0);
+  picture_copy(small, 0);
   EXPECT_EQ(pixel(small, 0, 0), SENTINEL);
   SDL_FreeSurface(small);
 }

@@ -166,7 +166,7 @@ class CheatMenuTest : public ::testing::Test {
   static void runMenu(const std::vector<SDLKey>& keys) {
     tap({KEY_NONE});
     tap(keys);
-    EXPECT_EQ(cheat_menu(), 1);
+    cheat_menu();
     test::drainEvents();
   }
   static int runImport(int entry, const std::vector<SDLKey>& keys) {
@@ -338,7 +338,7 @@ TEST_F(CheatMenuTest, AHeldButtonRepeatsOnlyAfter150ms) {
     for (int k = 1; k < c.readingsHeld; ++k) test::pushKey(KEY_NONE, k % 2 == 1);
     test::pushKey(RIGHT, false);
     tap({KEY_Y});
-    EXPECT_EQ(cheat_menu(), 1);
+    cheat_menu();
     test::drainEvents();
     EXPECT_EQ(cheat_menu_state.scan_old, c.expected) << c.readingsHeld << " readings";
   }
@@ -632,7 +632,7 @@ TEST_F(CheatMenuTest, ImportEntryTargetsTheFirstEmptyOrTheHighlightedCheat) {
   test::pushKey(KEY_NONE, true);
   test::pushKey(KEY_SELECT, false);
   tap({DOWN, KEY_Y});
-  EXPECT_EQ(cheat_menu(), 1);
+  cheat_menu();
   EXPECT_EQ(cheat_menu_state.cheat_menu_item, 9);
 }
 
@@ -696,7 +696,7 @@ TEST_F(CheatMenuTest, StartWithBothTriggersAsksTheProgramToEnd) {
   test::pushKey(KEY_RTRIGGER, true);
   test::pushKey(KEY_START, true);
   test::pushKey(KEY_LTRIGGER, true);
-  EXPECT_EQ(cheat_menu(), 1);
+  cheat_menu();
   EXPECT_TRUE(quit_requested());
   EXPECT_EQ(opened.keyboard_menus, 0);
   quit_forget();
@@ -707,7 +707,7 @@ TEST_F(CheatMenuTest, StartWithBothTriggersAsksTheProgramToEnd) {
   test::pushKey(KEY_START, true);
   test::pushKey(KEY_LTRIGGER, true);
   test::pushKey(KEY_RTRIGGER, true);
-  EXPECT_EQ(cheat_import(0), 0);
+  EXPECT_FALSE(cheat_import(0));
   EXPECT_TRUE(quit_requested());
   quit_forget();
   buttons_reset();

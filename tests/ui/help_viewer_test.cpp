@@ -75,7 +75,7 @@ class HelpViewerTest : public ::testing::Test {
     test::tapKeys({SDLK_F1});
     test::tapKeys(keys);
     test::tapKeys({SDLK_ESCAPE});
-    EXPECT_EQ(help_viewer(), 1);
+    help_viewer();
   }
 
   // Whether any pixel of text row k between x and x + w shows the text colour.

@@ -94,7 +94,7 @@ class VirtualKeyboard : public testing::Test {
   }
 
   void load() {
-    ASSERT_EQ(vkbd_load(), 1);
+    vkbd_load();
     vkbd_set_target(target_);
   }
   void fill(uint16_t value) {
@@ -308,7 +308,7 @@ TEST_F(VirtualKeyboard, ChangeSkinLoadsTheChosenOneFromTheFirstList) {
   makeSkin(dir_.path(), "default", 2);
   load();
   ASSERT_EQ(vkbd_skins[vkbd_skin_index], "default/");
-  EXPECT_EQ(vkbd_load(), 1);      // already loaded: nothing happens
+  vkbd_load();  // already loaded: nothing happens
   makeSkin(dir_.path(), "beta", 3);  // appears after the list was read
   vkbd_skin_index = 0;
   vkbd_change_skin();

@@ -1,0 +1,46 @@
+#include "Picture.h"
+
+#include "Maria.h"
+#include "Region.h"
+#include "Screen.h"
+
+uint16_t host_palette[256];
+
+namespace {
+
+// Pixel pairs are stored as one 32-bit word: the pixel at the lower address
+// is the low half on a little-endian machine.
+inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
+  if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return uint32_t(left) | (uint32_t(right) << 16);
+  return (uint32_t(left) << 16) | uint32_t(right);
+}
+
+}  // namespace
+
+void picture_build_palette() {
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* rgb = Region::state.active_palette + 3 * i;
+    host_palette[i] = uint16_t(screen_map_rgb(rgb[0], rgb[1], rgb[2]));
+  }
+}
+
+void picture_copy(SDL_Surface* target, int top) {
+  if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
+      top < 0 || target->h < top + PICTURE_ROWS)
+    return;
+  const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
+  uint8_t* row = static_cast<uint8_t*>(target->pixels) + size_t(top) * target->pitch;
+  const bool aligned = (reinterpret_cast<uintptr_t>(row) & 3) == 0 && (target->pitch & 3) == 0;
+  for (int k = 0; k < PICTURE_ROWS; ++k, row += target->pitch) {
+    const uint8_t* source = Maria::frameBuffer[FIRST_PICTURE_ROW + k];
+    if (aligned) {
+      uint32_t* pairs = reinterpret_cast<uint32_t*>(row);
+      for (int x = 0; x < PICTURE_COLUMNS; x += 2)
+        pairs[x / 2] = pixel_pair(host_palette[source[x]], host_palette[source[x + 1]]);
+    } else {
+      uint16_t* pixels = reinterpret_cast<uint16_t*>(row);
+      for (int x = 0; x < PICTURE_COLUMNS; ++x) pixels[x] = host_palette[source[x]];
+    }
+  }
+  if (locked) SDL_UnlockSurface(target);
+}

@@ -1,0 +1,22 @@
+// Picture: the emulated picture through the palette into a 16-bit surface,
+// for the screen during play and for the capture the save slots' thumbnails
+// are taken from.
+#pragma once
+#include <SDL/SDL.h>
+
+#include <cstdint>
+
+#include "Maria.h"
+
+extern uint16_t host_palette[256];
+
+// The picture's first row on the screen: rows 0 to 7 and 232 to 239 are left alone.
+constexpr int PICTURE_SCREEN_TOP = 8;
+constexpr int PICTURE_ROWS = LAST_PICTURE_ROW - FIRST_PICTURE_ROW + 1;  // FrameBuffer rows 10 to 233
+constexpr int PICTURE_COLUMNS = 320;
+
+// host_palette from the region's palette, in the screen's format.
+void picture_build_palette();
+// The 224 picture rows through host_palette into a 16-bit surface from row top
+// down; a surface too small to hold them is left alone.
+void picture_copy(SDL_Surface* target, int top);
