@@ -74,11 +74,7 @@ uint8_t hookedRead(uint16_t address) {
   // The input registers ask the ports' devices.
   if ((address & 0xFFFC) == SWCHA) return Riot::readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
-  if ((address & 0xFFFC) == 0x0284) {
-    uint8_t result = (address & 1) ? memory[TIMER_FLAG] : memory[INTIM];
-    memory[TIMER_FLAG] &= 0x7F;
-    return result;
-  }
+  if ((address & 0xFFFC) == INTIM) return Riot::readTimer(address);
   const int chip = pokeyAt(address);
   if (chip >= 0) return Pokey::read(chip, uint8_t(address & 0x0F), pokeyClocksAhead());
   return memory[address];
