@@ -15,6 +15,7 @@
 A78_HEADER "KORVAXEON TIMER", 32768, 0, 0
 
 TIM1T    = $0294
+T1024T   = $0297
 INTIM    = $0284
 TIMFLAG  = $0285
 LOG      = $2300        ; 1 KB ring of values read, ends before the stack's mirror
@@ -80,7 +81,11 @@ main:
         jsr note
         dex
         bne :-
-@next:  inc phase
+@next:  lda phase
+        cmp #3
+        bne :+
+        jsr wait_blanks     ; phase 3 waits with the timer running
+:       inc phase
         lda phase
         and #7
         sta phase
@@ -109,6 +114,29 @@ note:
         inc CHECKSUM+1
 :       rts
 
+; The two wait loops a game's frame takes: for the picture, then for the
+; vertical blank, the second with its branch across a page.
+wait_blanks:
+        lda #40             ; longer than a frame: it still runs when the waits end
+        sta T1024T
+:       lda MSTAT
+        bmi :-
+        lda INTIM
+        jsr note
+        jsr wait_blank_across
+        lda INTIM
+        jsr note
+        lda TIMFLAG
+        jmp note
+
+.segment "HOLE"
+.res $FC
+wait_blank_across:
+        bit a:MSTAT         ; BIT absolute at 0x90FC, its branch at 0x90FF
+        .byte $10, $FB      ; BPL wait_blank_across, across the page
+        rts
+
+.segment "CODE"
 nmi:
         rti
 

@@ -121,6 +121,10 @@ uint8_t read(uint16_t address) {
   return memory[address];
 }
 
+bool readHasEffects(uint16_t address) {
+  return uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0 || read_hooked[address >> 8];
+}
+
 void write(uint16_t address, uint8_t value) {
   if (read_only[address]) {
     if (!hookedWrite(address, value)) Cartridge::write(address, value);

@@ -22,6 +22,8 @@ constexpr uint16_t TIMER_FLAG = 0x0285;
 void reset();
 
 uint8_t read(uint16_t address);
+// Whether a processor read of address does more than give the array's byte.
+bool readHasEffects(uint16_t address);
 void write(uint16_t address, uint8_t value);
 
 // Copies size bytes (whole 4-byte units) at address and marks them read-only.
