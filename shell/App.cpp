@@ -147,6 +147,8 @@ void main_loop() {
     if (quit_requested()) app_quit(0);
     carry_out(input_frame());
     if (!Machine::active() || Machine::paused()) continue;
+    // A frame that frame skip drops is drawn in console colours only.
+    Maria::drawColours(video_next_frame_shown());
     Machine::runFrame(machine_input);
     audio_push_frame();
     video_present_frame(vkbd_is_open());

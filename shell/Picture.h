@@ -15,8 +15,10 @@ constexpr int PICTURE_SCREEN_TOP = 8;
 constexpr int PICTURE_ROWS = LAST_PICTURE_ROW - FIRST_PICTURE_ROW + 1;  // FrameBuffer rows 10 to 233
 constexpr int PICTURE_COLUMNS = 320;
 
-// host_palette from the region's palette, in the screen's format.
+// host_palette from the region's palette, in the screen's format; from then
+// on Maria draws the picture in those pixels too (Maria::colourFrame).
 void picture_build_palette();
-// The 224 picture rows through host_palette into a 16-bit surface from row top
-// down; a surface too small to hold them is left alone.
+// The 224 picture rows into a 16-bit surface from row top down: the rows
+// Maria drew in host pixels as they are, the others from the FrameBuffer
+// through host_palette. A surface too small to hold them is left alone.
 void picture_copy(SDL_Surface* target, int top);

@@ -68,8 +68,10 @@ void count_frame_rate(uint64_t now) {
 
 }  // namespace
 
+bool video_next_frame_shown() { return !(video.skip_counter > 0 && settings.skip_frames > 0); }
+
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
-  if (video.skip_counter > 0 && settings.skip_frames > 0) {
+  if (!video_next_frame_shown()) {
     --video.skip_counter;
     return;
   }

@@ -12,6 +12,8 @@
 // it is open during play.
 void video_present_frame(bool with_keyboard);
 
+// False when frame skip will drop the next frame: nothing need draw it for the screen.
+bool video_next_frame_shown();
 // Frame skip restarts (the settings menu calls this when it changes the skip).
 void video_reset_skip();
 // Back to the state at program start (tests).

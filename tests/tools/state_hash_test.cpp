@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,19 +71,31 @@ std::string hex(uint64_t value) {
   return text;
 }
 
-// "NAME FRAME HASH" every CHECKPOINT frames, as the program loads and plays it.
+// Called before and after each frame (numbered from 1) of playCartridge.
+struct FrameHooks {
+  std::function<void(uint32_t)> before = [](uint32_t) {};
+  std::function<void(uint32_t)> after = [](uint32_t) {};
+};
+
+// "NAME FRAME HASH" every CHECKPOINT frames up to frames, as the program loads and plays it.
 std::string playCartridge(const std::string& name, const std::string& file,
-                          const std::vector<MachineInput>& recording, const test::TempDir& dir) {
+                          const std::vector<MachineInput>& recording, const test::TempDir& dir,
+                          uint32_t frames = FRAMES, const FrameHooks& hooks = {}) {
   SaveKey::setFile(dir.file(name + ".eep"));
   if (!Cartridge::loadFile(file)) return name + " can't load\n";
   Database::load(Cartridge::info.digest);
+  // The timer outlives resets: each cartridge starts from the power-on timer,
+  // not from whatever the cartridge played before it left.
+  Riot::timer = RiotTimer{};
   Machine::reset();
   Hash hash;
   std::string lines;
-  for (uint32_t frame = 1; frame <= FRAMES; ++frame) {
+  for (uint32_t frame = 1; frame <= frames; ++frame) {
     Ports::setInput(0, PortInput{});
     Ports::setInput(1, PortInput{});
+    hooks.before(frame);
     Machine::runFrame(frame <= recording.size() ? recording[frame - 1] : MachineInput{});
+    hooks.after(frame);
     addFrame(hash);
     if (frame % CHECKPOINT == 0) lines += name + " " + std::to_string(frame) + " " + hex(hash.value) + "\n";
   }
@@ -116,11 +129,32 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
-TEST(StateHashes, EveryCartridgeLeavesTheStoredMachineState) {
+std::vector<MachineInput> recordedInput() {
   std::vector<MachineInput> recording;
   std::string error;
-  ASSERT_TRUE(InputRecording::load(std::string(KORVAXEON_FRAME_HASHES_DIR) + "/input.txt", recording, error))
+  EXPECT_TRUE(InputRecording::load(std::string(KORVAXEON_FRAME_HASHES_DIR) + "/input.txt", recording, error))
       << error;
+  return recording;
+}
+
+std::string storedText() {
+  std::ifstream stored(STORED);
+  std::stringstream want;
+  want << stored.rdbuf();
+  return want.str();
+}
+
+// The lines of one checkpoint frame.
+std::vector<std::string> checkpoint(const std::vector<std::string>& all, uint32_t frame) {
+  std::vector<std::string> found;
+  const std::string mark = " " + std::to_string(frame) + " ";
+  for (const std::string& line : all)
+    if (line.find(mark) != std::string::npos) found.push_back(line);
+  return found;
+}
+
+TEST(StateHashes, EveryCartridgeLeavesTheStoredMachineState) {
+  const std::vector<MachineInput> recording = recordedInput();
   const bool writing = std::getenv("KORVAXEON_WRITE_STATE_HASHES") != nullptr;
   const auto carts = cartridges(writing);
   ASSERT_GT(carts.size(), 10u) << STORED << " names too few cartridges";
@@ -132,14 +166,59 @@ TEST(StateHashes, EveryCartridgeLeavesTheStoredMachineState) {
     std::ofstream(STORED) << got;
     GTEST_SKIP() << "wrote " << STORED;
   }
-  std::ifstream stored(STORED);
-  std::stringstream want;
-  want << stored.rdbuf();
   // The first checkpoint that differs names the cartridge and the frames.
-  const std::vector<std::string> wanted = lines(want.str()), played = lines(got);
+  const std::vector<std::string> wanted = lines(storedText()), played = lines(got);
   ASSERT_EQ(wanted.size(), played.size());
   for (size_t i = 0; i < wanted.size(); ++i)
     ASSERT_EQ(wanted[i], played[i]) << "the machine's state differs from the stored one";
+}
+
+// Maria draws the host's pixels beside the console colours when the front end
+// gives it a palette, and leaves that out for frames frame skip drops. Every
+// cartridge plays with both, every third frame without: the machine's state
+// stays the stored one, each row drawn in host pixels is the FrameBuffer's
+// row through the palette, and a frame drawn with them has every picture row
+// in them.
+TEST(StateHashes, HostPixelsAreTheFrameBufferThroughThePalette) {
+  constexpr uint32_t PLAYED = 100;
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = uint16_t((i * 257) ^ 0x5A3C);  // every value distinct
+  const std::vector<std::string> stored_lines = checkpoint(lines(storedText()), PLAYED);
+  ASSERT_FALSE(stored_lines.empty());
+
+  FrameHooks hooks;
+  hooks.before = [](uint32_t frame) { Maria::drawColours(frame % 3 != 0); };
+  std::string failure;
+  hooks.after = [&](uint32_t frame) {
+    const bool drawn = frame % 3 != 0;
+    const int first = int(Region::state.picture_window.top - Region::state.dma_window.top);
+    const int last = int(Region::state.picture_window.bottom - Region::state.dma_window.top);
+    for (int row = 0; row < FRAME_BUFFER_ROWS && failure.empty(); ++row) {
+      const bool shown = row >= first && row <= last;
+      if (shown && Maria::colourRowCurrent(row) != drawn)
+        failure = "frame " + std::to_string(frame) + " row " + std::to_string(row) + " current is wrong";
+      if (!Maria::colourRowCurrent(row)) continue;
+      for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
+        if (Maria::colourFrame[row][x] != palette[Maria::frameBuffer[row][x]]) {
+          failure = "frame " + std::to_string(frame) + " row " + std::to_string(row) + " column " + std::to_string(x);
+          break;
+        }
+    }
+  };
+
+  const std::vector<MachineInput> recording = recordedInput();
+  test::TempDir dir;
+  std::string got;
+  Maria::setColourPalette(palette);
+  for (const auto& [name, file] : cartridges(false)) {
+    got += playCartridge(name, file, recording, dir, PLAYED, hooks);
+    ASSERT_EQ(failure, "") << name;
+  }
+  Maria::setColourPalette(nullptr);
+  const std::vector<std::string> played = checkpoint(lines(got), PLAYED);
+  ASSERT_EQ(played.size(), stored_lines.size());
+  for (size_t i = 0; i < played.size(); ++i)
+    EXPECT_EQ(played[i], stored_lines[i]) << "the host pixels changed the machine's state";
 }
 
 }  // namespace
