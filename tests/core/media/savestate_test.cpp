@@ -16,6 +16,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Region.h"
 #include "Riot.h"
 #include "TestSupport.h"
 
@@ -434,6 +435,69 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
     test::LogCapture log;
     EXPECT_FALSE(SaveState::load(file));
     EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon"));
+    EXPECT_TRUE(running.same());
+  }
+}
+
+// Where the block with this tag starts (its tag) in a version-2 image; the image's size when it has none.
+size_t blockAt(const Bytes& image, const std::string& tag) {
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (at + 8 <= image.size() && std::string(image.begin() + long(at), image.begin() + long(at) + 4) != tag)
+    at += 8 + (image[at + 4] | image[at + 5] << 8 | image[at + 6] << 16 | size_t(image[at + 7]) << 24);
+  return at < image.size() ? at : image.size();
+}
+
+TEST_F(SaveStateTest, StateOfAnOlderProgramLoadsWithWhatItLacksAtItsReset) {
+  // The processor halted, on PAL, the timer between cycles; an older program
+  // wrote none of the three.
+  Machine::resetAs(TvSystem::Pal);
+  Cpu::setHalted(true);
+  Riot::timer.held_clocks = 3;
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  Bytes image = stateImage(path);
+  for (const char* tag : {"CPUS", "TVSY", "HELD"}) {
+    const size_t at = blockAt(image, tag);
+    ASSERT_LT(at, image.size()) << tag;
+    image.erase(image.begin() + long(at), image.begin() + long(at) + 9);  // each is one byte long
+  }
+  test::writeFile(path, image);
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_FALSE(Cpu::halted());
+  EXPECT_EQ(Region::state.system, TvSystem::Ntsc);  // the cartridge's own
+  EXPECT_EQ(Riot::timer.held_clocks, 0);
+}
+
+TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouched) {
+  Memory::write(0x0296, 0x40);  // TIM64T: the timer running
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  const Bytes image = stateImage(path);
+  struct Case {
+    const char* name;
+    const char* tag;
+    uint32_t offset;  // into the block's bytes
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"a television system beyond PAL", "TVSY", 0, 2},
+      {"a running timer's interval of 3 cycles", "RIOT", 5, 3},
+      {"a running timer's interval of 0", "RIOT", 5, 0},
+      {"a whole cycle held as a remainder", "HELD", 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bad = image;
+    const size_t at = blockAt(bad, c.tag);
+    ASSERT_LT(at, bad.size());
+    bad[at + 8 + c.offset] = c.value;
+    if (std::string(c.tag) == "RIOT") bad[at + 8 + c.offset + 1] = 0;
+    test::writeFile(path, bad);
+    makeDistinctState();
+    const Running running;
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(path));
+    EXPECT_TRUE(log.hasError("File is not a valid Korvaxeon save state.", "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
 }
