@@ -146,7 +146,7 @@ void main_loop() {
   for (;;) {
     if (quit_requested()) app_quit(0);
     carry_out(input_frame());
-    if (!Machine::active() || Machine::paused()) continue;
+    if (!Machine::active()) continue;
     Machine::runFrame(machine_input);
     audio_push_frame();
     video_present_frame(vkbd_is_open());
@@ -166,19 +166,9 @@ void exit_handler() {
   clock_close();
 }
 
-int load_cartridge_file(const char* path) {
-  if (!Cartridge::loadFile(path)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_file(const char* path) { return Machine::loadCartridge(path) ? 0 : 1; }
 
-int load_cartridge_data(const uint8_t* bytes, uint32_t size) {
-  if (!Cartridge::loadData(bytes, size)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size) ? 0 : 1; }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";

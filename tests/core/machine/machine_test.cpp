@@ -298,14 +298,6 @@ TEST_F(MachineTest, ResetWithoutACartridgeChangesNothing) {
   EXPECT_GT(count(), before);
 }
 
-TEST_F(MachineTest, ResetClearsAPause) {
-  start(COUNT_ONLY);
-  Machine::pause(1);
-  EXPECT_TRUE(Machine::paused());
-  Machine::reset();
-  EXPECT_FALSE(Machine::paused());
-}
-
 TEST_F(MachineTest, FrameCounterWrapsAtTheFrameRate) {
   start(COUNT_ONLY);
   runFrames(59);
