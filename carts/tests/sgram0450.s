@@ -1,17 +1,14 @@
 ; Today's common 128 KB layout (cart-type word 0x0046): SuperGame banks,
 ; 16 KB of RAM at 0x4000 and a POKEY at 0x0450. The cartridge reads every
 ; bank through the window, stores three letters across the RAM and reads
-; them back, then looks for the POKEY as the sound drivers do: RANDOM reads
-; 0xFF while SKCTL holds the chip in its initialisation state, and moves on
-; once SKCTL is 3. 'P' for a POKEY found, 'N' for none.
+; them back, then looks for the POKEY (pokeyfound.inc): 'P' found, 'N' none.
 .include "a7800.inc"
 .include "testcard.inc"
 .include "header.inc"
 
 A78_HEADER_V "KORVAXEON SUPERGAME RAM POKEY", 131072, 3, $00, $46, 0, 0, 0, 0, 0
 
-P_RANDOM = $045A
-P_SKCTL  = $045F
+POKEY_BASE = $0450
 
 .repeat 7, n
 .segment .sprintf("BANK%d", n)
@@ -62,28 +59,9 @@ main:
         jsr tc_show_result
         jmp main
 
-; A = 'P' when a POKEY answers at 0x0450, 'N' otherwise.
-detect:
-        lda #0
-        sta P_SKCTL
-        ldx #4
-:       lda P_RANDOM
-        cmp #$FF
-        bne @none
-        dex
-        bne :-
-        lda #3
-        sta P_SKCTL
-        ldx #4
-:       lda P_RANDOM
-        cmp #$FF
-        bne @found
-        dex
-        bne :-
-@none:  lda #'N'
-        rts
-@found: lda #'P'
-        rts
+.include "pokeyfound.inc"
+
+.segment "CODE"
 nmi:
         rti
 

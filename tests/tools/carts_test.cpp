@@ -121,6 +121,9 @@ const BankCase BANK_CASES[] = {
     {"mirrorram.a78", CART_PLAIN_MIRROR_RAM, "RAMX-", false}, // 0x4023 and 0x4123 one cell
     {"haltram.a78", CART_PLAIN_HALT_RAM, "RAM-H", false},     // 0x4456 written through 0xC456
     {"sgram0450.a78", CART_BANKED_RAM, "01234567RAMP", true}, // word 0x0046: banks, RAM, POKEY found
+    // Bank sets of two SuperGame halves: the processor reads its banks and the
+    // halt-banked RAM, written at 0xC123 and 0xFFF0; the text shows through Maria's font.
+    {"banksetsg.a78", CART_BANKED_HALT_RAM, "01234567HRP", true},
 };
 // clang-format on
 
