@@ -361,6 +361,11 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   if ((request.mapper == CART_MAPPER_ACTIVISION || request.mapper == CART_MAPPER_ABSOLUTE) &&
       (request.option != CART_OPTION_NONE || request.banksets))
     return "puts an option on a board that has none";
+  // ROM at 0x4000 on a linear board of 48 or 52 KB is where the image
+  // already reaches: the plain linear layout.
+  if (request.mapper == CART_MAPPER_LINEAR && request.option == CART_OPTION_ROM &&
+      imageBytes >= LINEAR_UNDER_POKEY_SIZE && imageBytes <= LINEAR_MAX_SIZE)
+    request.option = CART_OPTION_NONE;
   // A linear image that cannot be linear is banked: bigger than 52 KB, or
   // with an option that only banking gives, or with RAM where its ROM is.
   if (request.mapper == CART_MAPPER_LINEAR &&
@@ -536,6 +541,7 @@ bool loadData(const uint8_t* data, uint32_t length) {
 }
 
 bool loadFile(const std::string& fileName) {
+  state.refusal.clear();  // a file that cannot be read has no header to refuse
   if (fileName.empty()) {
     Log::error("Cartridge filename is invalid.", SOURCE);
     return false;
