@@ -17,6 +17,7 @@
 #include "Pokey.h"
 #include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "Tia.h"
 
 namespace SaveState {
@@ -318,6 +319,51 @@ void loadMachine(BlockReader& in) {
   Machine::state.frame_counter = in.u8();
 }
 
+// The SaveKey's EEPROM in the middle of a transfer: the lines, the byte on
+// its way, the address pointer and the page a write is filling. Its memory
+// is the device's own, kept in its file, and a state does not roll it back.
+uint32_t saveKeySize() { return 13 + 8 + SaveKey::PAGE_SIZE; }
+void saveSaveKey(BlockWriter& out) {
+  const SaveKeyBus& b = SaveKey::bus;
+  for (bool flag : {b.scl, b.sda}) out.u8(flag);
+  out.u8(b.phase);
+  out.u8(b.bit_count);
+  out.u8(b.shift);
+  for (bool flag : {b.sending, b.ack_slot, b.master_acked, b.pulling_low}) out.u8(flag);
+  out.u16(b.pointer);
+  out.u16(b.page_base);
+  out.u32(uint32_t(b.page_pending));
+  out.u32(uint32_t(b.page_pending >> 32));
+  out.bytes(b.page, SaveKey::PAGE_SIZE);
+}
+void loadSaveKey(BlockReader& in) {
+  SaveKeyBus& b = SaveKey::bus;
+  b.scl = in.u8();
+  b.sda = in.u8();
+  b.phase = in.u8();
+  b.bit_count = in.u8();
+  b.shift = in.u8();
+  b.sending = in.u8();
+  b.ack_slot = in.u8();
+  b.master_acked = in.u8();
+  b.pulling_low = in.u8();
+  b.pointer = in.u16();
+  b.page_base = in.u16();
+  const uint32_t low = in.u32();
+  b.page_pending = uint64_t(in.u32()) << 32 | low;
+  in.bytes(b.page, SaveKey::PAGE_SIZE);
+}
+bool acceptsSaveKey(BlockReader& in) {
+  in.position = 2;
+  const uint8_t phase = in.u8();
+  const uint8_t bitCount = in.u8();
+  in.position = 9;
+  const uint16_t pointer = in.u16();
+  const uint16_t pageBase = in.u16();
+  return phase <= SaveKey::READING && bitCount <= 8 && pointer < SaveKey::SIZE && pageBase < SaveKey::SIZE &&
+         pageBase % SaveKey::PAGE_SIZE == 0;
+}
+
 // clang-format off
 const Block BLOCKS[] = {
     {"CPU ", true,  cpuSize,        saveCpu,        loadCpu,        nullptr},
@@ -332,6 +378,7 @@ const Block BLOCKS[] = {
     {"CPUS", false, processorSize,  saveProcessor,  loadProcessor,  nullptr},
     {"TVSY", false, systemSize,     saveSystem,     loadSystem,     acceptsSystem},
     {"HELD", false, heldClocksSize, saveHeldClocks, loadHeldClocks, acceptsHeldClocks},
+    {"SKEY", false, saveKeySize,    saveSaveKey,    loadSaveKey,    acceptsSaveKey},
 };
 // clang-format on
 constexpr uint32_t BLOCK_COUNT = sizeof BLOCKS / sizeof BLOCKS[0];

@@ -18,6 +18,7 @@
 #include "Pokey.h"
 #include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -227,6 +228,40 @@ TEST_F(SaveStateTest, RiotLatchesDirectionsAndTimerComeBack) {
   EXPECT_EQ(Riot::ports.b_direction, ports.b_direction);
   EXPECT_EQ(Riot::timer.clocks, timer.clocks);
   EXPECT_EQ(Riot::timer.interval, timer.interval);
+}
+
+TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
+  // Half a page written, the address pointer inside it, the ninth clock of a byte.
+  SaveKeyBus& bus = SaveKey::bus;
+  bus = SaveKeyBus{};
+  bus.phase = SaveKey::WRITING;
+  bus.scl = false;
+  bus.bit_count = 8;
+  bus.shift = 0x5A;
+  bus.ack_slot = true;
+  bus.pulling_low = true;
+  bus.page_base = 0x7FC0;
+  bus.pointer = 0x7FE3;
+  bus.page_pending = 0x8000000700000001ull;
+  for (uint32_t i = 0; i < SaveKey::PAGE_SIZE; ++i) bus.page[i] = uint8_t(i * 3);
+  const SaveKeyBus saved = bus;
+  std::string path = dir.file("savekey.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  bus = SaveKeyBus{};
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(bus.phase, saved.phase);
+  EXPECT_EQ(bus.scl, saved.scl);
+  EXPECT_EQ(bus.sda, saved.sda);
+  EXPECT_EQ(bus.bit_count, saved.bit_count);
+  EXPECT_EQ(bus.shift, saved.shift);
+  EXPECT_EQ(bus.ack_slot, saved.ack_slot);
+  EXPECT_EQ(bus.pulling_low, saved.pulling_low);
+  EXPECT_EQ(bus.sending, saved.sending);
+  EXPECT_EQ(bus.pointer, saved.pointer);
+  EXPECT_EQ(bus.page_base, saved.page_base);
+  EXPECT_EQ(bus.page_pending, saved.page_pending);
+  EXPECT_EQ(0, std::memcmp(bus.page, saved.page, SaveKey::PAGE_SIZE));
+  bus = SaveKeyBus{};
 }
 
 TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
@@ -484,6 +519,9 @@ TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouch
       {"a running timer's interval of 3 cycles", "RIOT", 5, 3},
       {"a running timer's interval of 0", "RIOT", 5, 0},
       {"a whole cycle held as a remainder", "HELD", 0, 4},
+      {"a SaveKey transfer in a phase the protocol lacks", "SKEY", 2, 6},
+      {"a SaveKey byte of nine bits", "SKEY", 3, 9},
+      {"a SaveKey page starting inside a page", "SKEY", 11, 0x01},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
