@@ -29,7 +29,9 @@ constexpr uint32_t MAX_FILE_SIZE = MAX_IMAGE_SIZE + HEADER_SIZE;
 // banked images are counted in.
 constexpr uint32_t UNIT_SIZE = 4096;
 constexpr uint32_t LINEAR_MAX_SIZE = 13 * UNIT_SIZE;           // 52 KB, from 0x3000 up
-constexpr uint32_t LINEAR_UNDER_POKEY_SIZE = 3 * BANK_SIZE;    // 48 KB: 0x4000-0x7FFF left free
+// 48 KB: from 0x4000 up. A POKEY at 0x4000 still answers over its first
+// 16 KB, as the chip decodes there before the ROM does.
+constexpr uint32_t LINEAR_FROM_4000_SIZE = 3 * BANK_SIZE;
 constexpr uint32_t LINEAR_UNDER_RAM_SIZE = 2 * BANK_SIZE;      // 32 KB: below RAM at 0x4000
 constexpr uint32_t ABSOLUTE_SIZE = 4 * BANK_SIZE;              // 64 KB
 constexpr uint32_t ACTIVISION_SIZE = 8 * BANK_SIZE;            // 128 KB
@@ -364,7 +366,7 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   // ROM at 0x4000 on a linear board of 48 or 52 KB is where the image
   // already reaches: the plain linear layout.
   if (request.mapper == CART_MAPPER_LINEAR && request.option == CART_OPTION_ROM &&
-      imageBytes >= LINEAR_UNDER_POKEY_SIZE && imageBytes <= LINEAR_MAX_SIZE)
+      imageBytes >= LINEAR_FROM_4000_SIZE && imageBytes <= LINEAR_MAX_SIZE)
     request.option = CART_OPTION_NONE;
   // A linear image that cannot be linear is banked: bigger than 52 KB, or
   // with an option that only banking gives, or with RAM where its ROM is.
@@ -383,7 +385,7 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   }
   if ((request.pokeys & CART_POKEY_AT_4000) &&
       (request.option != CART_OPTION_NONE || request.mapper == CART_MAPPER_ACTIVISION ||
-       request.mapper == CART_MAPPER_ABSOLUTE || (request.mapper == CART_MAPPER_LINEAR && imageBytes > LINEAR_UNDER_POKEY_SIZE)))
+       request.mapper == CART_MAPPER_ABSOLUTE || (request.mapper == CART_MAPPER_LINEAR && imageBytes > LINEAR_FROM_4000_SIZE)))
     return "puts a POKEY at 0x4000 where it also puts memory";
   // One POKEY anywhere, or the pair at 0x0440 and 0x0450.
   if (bitCount(request.pokeys) > 1 && request.pokeys != (CART_POKEY_AT_0440 | CART_POKEY_AT_0450))
