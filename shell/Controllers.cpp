@@ -127,6 +127,7 @@ uint16_t typed_keys(int port) {
 }
 
 // The shoulder buttons, the handheld's L and R, are the SNES pad's.
+bool has_shoulder_buttons(Controller device) { return device == Controller::Snes; }
 uint16_t shoulder_buttons() { return uint16_t((shift_l ? PAD_L : 0) | (shift_r ? PAD_R : 0)); }
 
 int keypad_port() {
@@ -134,6 +135,12 @@ int keypad_port() {
   if (Ports::device(first) == Controller::Keypad) return first;
   if (Ports::device(1 - first) == Controller::Keypad) return 1 - first;
   return -1;
+}
+
+// The window's pointer and the shoulder buttons go with the devices in use.
+void follow_devices() {
+  pointer_set_mode(mode_for_play());
+  input_set_shoulder_layers(!has_shoulder_buttons(Ports::device(active_port())));
 }
 
 uint8_t choice_of(int32_t setting) {
@@ -144,7 +151,7 @@ uint8_t choice_of(int32_t setting) {
 
 void controllers_start() {
   pointer_forget();
-  pointer_set_mode(mode_for_play());
+  follow_devices();
 }
 
 void controllers_stop() { pointer_set_mode(PointerMode::Free); }
@@ -164,7 +171,7 @@ void controllers_frame(MachineInput& frame) {
     if (port == driven) apply_pointer(pointer, port, device, input, frame);
     Ports::setInput(port, input);
   }
-  pointer_set_mode(mode_for_play());
+  follow_devices();
 }
 
 bool controllers_type(int typed) {

@@ -290,17 +290,47 @@ TEST_F(ControllersTest, DpadSteersAtTheSpeedOfTheSettings) {
   }
 }
 
-TEST_F(ControllersTest, ShoulderButtonsAreTheSnesPadsLAndR) {
+TEST_F(ControllersTest, ShoulderButtonsAreTheSnesPadsLAndRAndOpenNoLayerThen) {
+  // The SNES pad's bits, first bit (B) at the top: B Y Select Start Up Down
+  // Left Right A X L R, then four ones; 0 = pressed.
+  struct Case {
+    const char* what;
+    std::vector<SDLKey> keys;  // held together
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"L", {SDLK_TAB}, "S=FFDF 0"},
+      {"R", {SDLK_BACKSPACE}, "S=FFEF 0"},
+      {"L and R together", {SDLK_TAB, SDLK_BACKSPACE}, "S=FFCF 0"},
+      {"L and the main fire key: B, no layer's save", {SDLK_TAB, SDLK_LALT}, "S=7FDF 0"},
+      {"R and the second fire key: A, no layer's auto-fire", {SDLK_BACKSPACE, SDLK_LCTRL}, "S=FF6F 0"},
+  };
   play("pads.a78");  // a SNES pad in the left port
   frames(3);
-  EXPECT_EQ(result().substr(0, 8), "S=FFFF 0");
-  for (auto [key, shown] : {std::pair{SDLK_TAB, "S=FFDF 0"}, std::pair{SDLK_BACKSPACE, "S=FFEF 0"}}) {
-    test::pushKey(key, true);
+  ASSERT_EQ(result().substr(0, 8), "S=FFFF 0");
+  for (const Case& c : cases) {
+    for (SDLKey key : c.keys) {
+      test::pushKey(key, true);
+      frames(2);
+    }
     frames(3);
-    EXPECT_EQ(result().substr(0, 8), shown) << SDL_GetKeyName(key);
-    test::pushKey(key, false);
-    frames(3);
+    EXPECT_EQ(result().substr(0, 8), c.shown) << c.what;
+    for (SDLKey key : c.keys) test::pushKey(key, false);
+    frames(8);
+    EXPECT_EQ(result().substr(0, 8), "S=FFFF 0") << c.what;
   }
+  EXPECT_TRUE(test::folderNames("save").empty()) << "no slot saved";
+  EXPECT_FALSE(settings.auto_fire_on);
+
+  // With a joystick in the port the shoulders are the layers again.
+  settings.port1_device = int32_t(Controller::Joystick);
+  controllers_apply_settings();
+  frames(1);
+  test::pushKey(SDLK_BACKSPACE, true);
+  frames(2);
+  test::pushKey(SDLK_LALT, true);
+  frames(2);
+  EXPECT_TRUE(settings.auto_fire_on) << "R and B: auto-fire on";
 }
 
 TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemToTheCartridge) {
