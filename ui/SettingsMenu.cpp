@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Buttons.h"
+#include "Device.h"
 #include "FileRequester.h"
 #include "Input.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The value entries come first, in the order the settings table numbers them;
 // the four actions follow.
-enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 12, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
+enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 15, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
 constexpr int VALUE_ENTRIES = ENTRY_LOAD;
 
 }  // namespace
@@ -32,10 +33,10 @@ struct ActionRow {
   int y;
 };
 const ActionRow ACTIONS[SETTINGS_MENU_ITEM_COUNT - VALUE_ENTRIES] = {
-    {"Load settings", 135},
-    {"Save settings", 145},
-    {"Reset settings", 155},
-    {"Back to Menu", 175},
+    {"Load settings", 165},
+    {"Save settings", 175},
+    {"Reset settings", 185},
+    {"Back to Menu", 205},
 };
 
 constexpr int LABEL_X = 10;
@@ -98,6 +99,9 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Transparency: std::snprintf(text, size, "%s", value ? "transparent" : "opaque"); break;
     case SettingShown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
     case SettingShown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
+    case SettingShown::Device:
+      std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
+      break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }
