@@ -18,6 +18,7 @@
 #include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Television.h"
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -137,20 +138,25 @@ void app_run() {
 void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
   if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
-  picture_build_palette();
-  ui_clear_display();
+  television_follow();
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
   input_start();
   run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
-    carry_out(input_frame());
-    if (!Machine::active() || Machine::paused()) continue;
-    Machine::runFrame(machine_input);
-    audio_push_frame();
-    video_present_frame(vkbd_is_open());
+    app_play_step();
   }
+}
+
+void app_play_step() {
+  carry_out(input_frame());
+  // What the step carried out (a menu, a reset, a state) may have changed the console.
+  television_follow();
+  if (!Machine::active() || Machine::paused()) return;
+  Machine::runFrame(machine_input);
+  audio_push_frame();
+  video_present_frame(vkbd_is_open());
 }
 
 void app_quit(int code) {
@@ -188,6 +194,7 @@ int load_game_file(const char* path) {
   // The game's name, slots and profiles change only once its cartridge is running.
   scan_slots(without_extension(file).c_str());
   load_game_profiles();
+  television_follow();  // the game's own region setting
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "FileIo.h"
 #include "Input.h"
 #include "Platform.h"
+#include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -159,6 +160,9 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
 }  // namespace
 
 void load_settings_file(const char* path) {
+  // The region belongs to the game: a file written before it was kept, or no
+  // file at all, leaves the cartridge to say.
+  settings.region = int32_t(RegionChoice::Auto);
   if (load_setting_lines(path, SETTINGS_FILE) != 0) return;
   apply_clock();
 }

@@ -49,6 +49,9 @@ const SettingRow SETTING_ROWS[] = {
      10, "Active Joystick    :", Step::Toggle, 1, Shown::Player, 190, 10},
   {&Settings::screenshot_number, nullptr, 0, 0, 0, KEPT, 0, 9, AS_READ,
      NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  // Each game's own: a settings file without the key reads as auto (load_settings_file).
+  {&Settings::region, "atari_region", SETTINGS_FILE, 0, 0, KEPT, 0, 2, CLAMPED,
+     12, "Region             :", Step::Wrap, 1, Shown::Region, 140, 4},
 };
 // clang-format on
 const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);

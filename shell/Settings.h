@@ -26,13 +26,14 @@ struct Settings {
   int32_t clock_applied = 0;         // the clock last handed to the clock control
   std::string home_folder;           // prefix of every per-game file
   int32_t screenshot_number = 0;     // number of the next screenshot, 0 to 9
+  int32_t region = 0;                // the game's television system: a RegionChoice (0 auto, 1 NTSC, 2 PAL)
 };
 
 extern Settings settings;
 
 // How the settings menu steps a value, and how it shows one.
 enum class SettingStep { None, Toggle, Wrap, Clamp, Zero };
-enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player };
+enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player, Region };
 
 constexpr int32_t SETTING_KEPT = INT32_MIN;  // a reset leaves the value as it is
 constexpr int SETTING_NO_ENTRY = -1;         // not in the settings menu
