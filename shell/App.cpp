@@ -14,6 +14,7 @@
 #include "MainMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
 #include "Settings.h"
@@ -154,6 +155,7 @@ void app_play_step() {
   // What the step carried out (a menu, a reset, a state) may have changed the console.
   television_follow();
   if (!Machine::active() || Machine::paused()) return;
+  recording_frame(machine_input);
   Machine::runFrame(machine_input);
   audio_push_frame();
   video_present_frame(vkbd_is_open());
@@ -166,6 +168,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  recording_stop();
   Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
@@ -192,7 +195,9 @@ int load_game_file(const char* path) {
   int failed = has_zip_extension(file) ? load_zipped_cartridge(file) : load_cartridge_file(file.c_str());
   if (failed) return -1;
   // The game's name, slots and profiles change only once its cartridge is running.
-  scan_slots(without_extension(file).c_str());
+  const std::string stem = without_extension(file);
+  scan_slots(stem.c_str());
+  recording_set_game(stem);
   load_game_profiles();
   television_follow();  // the game's own region setting
   return 1;

@@ -8,7 +8,7 @@ void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
 // One pass of the main loop: the input step and what it asks for, then one
-// frame of play, its sound and its picture.
+// frame of play (recorded while recording), its sound and its picture.
 void app_play_step();
 // The one way the program ends once the screen is open: the devices are
 // closed, and the exit handler restores the clock and syncs the files.

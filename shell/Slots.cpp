@@ -18,6 +18,7 @@
 #include "Screen.h"
 #include "Settings.h"
 #include "Picture.h"
+#include "Recording.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
@@ -347,9 +348,17 @@ bool write_png(SDL_Surface* image, const char* file_name) {
 // The archive replaces the old state only once the new one is complete.
 bool save_state(const char* file_name) { return SaveState::save(file_name ? file_name : ""); }
 
-bool load_state(const char* file_name) { return SaveState::load(file_name ? file_name : ""); }
+// A recording replays from power-on: a state or a reset in it would not
+// replay, so either ends it first.
+bool load_state(const char* file_name) {
+  recording_stop();
+  return SaveState::load(file_name ? file_name : "");
+}
 
-void reset_machine() { Machine::reset(); }
+void reset_machine() {
+  recording_stop();
+  Machine::reset();
+}
 
 std::string game_key(const std::string& game) {
   std::string key = game;

@@ -4,6 +4,7 @@
 #include "Cartridge.h"
 #include "Machine.h"
 #include "Picture.h"
+#include "Recording.h"
 #include "Region.h"
 #include "Settings.h"
 #include "Toolkit.h"
@@ -26,12 +27,14 @@ RegionChoice region_setting() {
 
 // The setting becomes the machine's choice for its resets. A choice that
 // names the system already running changes nothing now; another one is a
-// different console, so the game starts again on it.
+// different console, so the game starts again on it. A recording cannot hold
+// the switch, so it ends there.
 void apply_region_setting() {
   const RegionChoice choice = region_setting();
   if (choice == Machine::state.region_choice) return;
   Machine::setRegion(choice);
   if (!Machine::active() || Region::systemFor(choice, Cartridge::info.region) == Region::state.system) return;
+  recording_stop();
   television_power_cycle();
 }
 

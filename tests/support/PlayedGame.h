@@ -11,6 +11,7 @@
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "MainMenu.h"
+#include "Recording.h"
 #include "Screen.h"
 #include "Television.h"
 #include "Ticks.h"
@@ -32,6 +33,7 @@ inline void startProgram() {
   buttons_reset();
   input_reset_state();
   main_menu_reset_state();
+  recording_reset_state();
   television_reset_state();
   video_reset_state();
 }
@@ -52,6 +54,7 @@ inline void playFrames(int count) {
 }
 
 inline void stopProgram() {
+  recording_reset_state();
   drainEvents();
   ticks_set_source(nullptr);
   screen_close();
