@@ -15,10 +15,12 @@
 #include "MainMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Television.h"
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -143,8 +145,7 @@ void app_run() {
 void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
   if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
-  picture_build_palette();
-  ui_clear_display();
+  television_follow();
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
   input_start();
@@ -157,7 +158,10 @@ void main_loop() {
 
 bool app_play_frame() {
   carry_out(input_frame());
+  // What the step carried out (a menu, a reset, a state) may have changed the console.
+  television_follow();
   if (!Machine::active()) return false;
+  recording_frame(machine_input);
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
@@ -174,6 +178,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  recording_stop();
   Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
@@ -190,9 +195,12 @@ int load_game_file(const char* path) {
   int failed = has_zip_extension(file) ? load_zipped_cartridge(file) : load_cartridge_file(file.c_str());
   if (failed) return -1;
   // The game's name, slots and profiles change only once its cartridge is running.
-  scan_slots(without_extension(file).c_str());
+  const std::string stem = without_extension(file);
+  scan_slots(stem.c_str());
+  recording_set_game(stem);
   load_game_profiles();
   controllers_apply_settings();
+  television_follow();  // the game's own region setting
   return 1;
 }
 

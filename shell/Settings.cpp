@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "Device.h"
+#include "Region.h"
 #include "Platform.h"
 
 Settings settings;
@@ -57,6 +58,9 @@ const SettingRow SETTING_ROWS[] = {
      PORT_DEVICE_AUTO, LAST_DEVICE, AS_READ, 13, "Port 2             :", Step::Wrap, 1, Shown::Device, 140, 13},
   {&Settings::dpad_speed, "atari_dpad_speed", SETTINGS_FILE, 3, 3, KEPT, 1, 8, CLAMPED,
      14, "D-pad speed        :", Step::Clamp, 1, Shown::Number, 140, 4},
+  // Each game's own: a settings file without the key reads as auto (load_settings_file).
+  {&Settings::region, "atari_region", SETTINGS_FILE, 0, 0, KEPT, 0, 2, CLAMPED,
+     15, "Region             :", Step::Wrap, 1, Shown::Region, 140, 4},
 };
 // clang-format on
 const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);
@@ -76,6 +80,7 @@ void settings_set_startup_values() {
 void settings_forget_game_choices() {
   settings.port1_device = PORT_DEVICE_AUTO;
   settings.port2_device = PORT_DEVICE_AUTO;
+  settings.region = int32_t(RegionChoice::Auto);
 }
 
 void settings_apply_reset(int32_t SettingRow::*reset) {
