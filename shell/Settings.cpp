@@ -12,6 +12,12 @@ constexpr int32_t KEPT = SETTING_KEPT;
 constexpr int NONE = SETTING_NO_ENTRY;
 using Step = SettingStep;
 using Shown = SettingShown;
+// The window's rows mean nothing on the handheld, whose files stay as they were.
+#ifdef KORVAXEON_HANDHELD
+constexpr uint8_t DESKTOP_SETTINGS_FILE = 0;
+#else
+constexpr uint8_t DESKTOP_SETTINGS_FILE = SETTINGS_FILE;
+#endif
 
 }  // namespace
 
@@ -48,6 +54,10 @@ const SettingRow SETTING_ROWS[] = {
   {&Settings::active_joystick, nullptr, 0, 0, KEPT, 0, 0, 1, AS_READ,
      10, "Active Joystick    :", Step::Toggle, 1, Shown::Player, 190, 10},
   {&Settings::screenshot_number, nullptr, 0, 0, 0, KEPT, 0, 9, AS_READ,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::window_scale, "window_scale", DESKTOP_SETTINGS_FILE, 3, KEPT, KEPT, 1, 8, CLAMPED,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::full_screen, "window_full_screen", DESKTOP_SETTINGS_FILE, 0, KEPT, KEPT, 0, 1, CLAMPED,
      NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
 };
 // clang-format on

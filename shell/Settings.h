@@ -26,6 +26,8 @@ struct Settings {
   int32_t clock_applied = 0;         // the clock last handed to the clock control
   std::string home_folder;           // prefix of every per-game file
   int32_t screenshot_number = 0;     // number of the next screenshot, 0 to 9
+  int32_t window_scale = 0;          // the desktop window's whole factor, 1 to 8
+  int32_t full_screen = 0;           // the desktop shows the screen full screen
 };
 
 extern Settings settings;

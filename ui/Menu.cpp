@@ -35,7 +35,9 @@ void remember(Reader& reader, const ButtonState& state) {
 bool read_press(Reader& reader, ButtonState& state) {
   buttons_wait_press(state);
   if (quit_requested()) return false;
-  if (reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) {
+  // A key that went down again counts however soon: only a hold waits to repeat.
+  const bool fresh = state.pressed != 0 || state.typed != 0;
+  if (!fresh && reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) {
     ticks_sleep_ms(POLL_SLEEP_MS);  // a held button is not read in a busy loop
     return false;
   }
@@ -50,7 +52,7 @@ bool read_change(Reader& reader, ButtonState& state, bool typing) {
   for (;;) {
     if (quit_requested()) return false;
     const uint32_t previous = reader.valid ? reader.buttons : 0;
-    if (state.mask != previous) {
+    if (state.mask != previous || state.pressed || state.typed) {
       remember(reader, state);
       return true;
     }

@@ -11,12 +11,12 @@
 enum class MenuStep { Stay, Leave };
 
 enum class MenuReading {
-  // Waits for a press, sleeping 100 ms after each empty reading. The
-  // combination accepted last counts again only after 150 ms, so a held
-  // button repeats at that pace; any other combination counts at once.
+  // Waits for a press, sleeping 100 ms after each empty reading. Every key
+  // that goes down counts, however fast the presses come; a combination
+  // held on counts again every 150 ms.
   Presses,
-  // Every change of the buttons counts at once, a release too; a held
-  // combination counts again after 150 ms. Nothing is redrawn while the
+  // Every change of the buttons counts at once, a release and a typed
+  // character too; a held combination counts again after 150 ms. Nothing is redrawn while the
   // buttons stay as they are.
   Changes,
   // As Changes, and a redraw every 150 ms while nothing is held (the text

@@ -189,15 +189,21 @@ uint32_t ui_map_rgb(uint8_t r, uint8_t g, uint8_t b) {
   return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);  // RGB565, before the screen exists
 }
 
+// The program's screen goes to the window through the platform; a surface a
+// test draws on instead is only flipped.
 void ui_flip() {
-  if (toolkit.screen) SDL_Flip(toolkit.screen);
+  if (!toolkit.screen) return;
+  if (toolkit.screen == screen_surface())
+    screen_present();
+  else
+    SDL_Flip(toolkit.screen);
 }
 
 void ui_clear_display() {
   if (!toolkit.screen) return;
   for (int pass = 0; pass < 2; ++pass) {
     SDL_FillRect(toolkit.screen, nullptr, 0);
-    SDL_Flip(toolkit.screen);
+    ui_flip();
   }
 }
 

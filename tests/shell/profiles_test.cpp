@@ -75,11 +75,13 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   settings.speed_limit_fps = 30;
   settings.auto_fire_period = 12;
   settings.auto_fire_button = 1;  // a joystick-file field: not in here
+  settings.window_scale = 2;
+  settings.full_screen = 1;
   ASSERT_EQ(save_settings(), 0);
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
-            "atari_speed_limiter=30\natari_auto_fire_period=12\n");
+            "atari_speed_limiter=30\natari_auto_fire_period=12\nwindow_scale=2\nwindow_full_screen=1\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = settings;
@@ -96,8 +98,31 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   EXPECT_EQ(settings.speed_limit_fps, saved.speed_limit_fps);
   EXPECT_EQ(settings.auto_fire_period, saved.auto_fire_period);
   EXPECT_EQ(settings.auto_fire_button, 0);
+  EXPECT_EQ(settings.window_scale, 2);
+  EXPECT_EQ(settings.full_screen, 1);
   EXPECT_EQ(settings.clock_applied, 300) << "the reader applies the clock it read";
   EXPECT_EQ(clock_current_mhz(), 300);
+}
+
+// A file written before the window had settings leaves them at their
+// defaults; an odd factor is held to 1..8.
+TEST_F(ProfilesTest, WindowSettingsDefaultWhenAbsentAndAreHeldToTheirRange) {
+  struct Case {
+    const char* content;
+    int32_t scale, full_screen;
+  };
+  const Case cases[] = {
+      {"psp_cpu_clock=200\natari_auto_fire_period=12\n", 3, 0},
+      {"window_scale=0\nwindow_full_screen=7\n", 1, 1},
+      {"window_scale=40\n", 8, 0},
+  };
+  for (const Case& c : cases) {
+    settings_set_startup_values();
+    write_text("set/default.set", c.content);
+    load_settings_file("./set/default.set");
+    EXPECT_EQ(settings.window_scale, c.scale) << c.content;
+    EXPECT_EQ(settings.full_screen, c.full_screen) << c.content;
+  }
 }
 
 struct LineCase {

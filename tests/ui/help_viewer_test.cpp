@@ -111,9 +111,8 @@ TEST_F(HelpViewerTest, ScrollsByLineAndByPageAndStopsAtTheEnds) {
       {30, 5, {SDLK_UP}, 4},
       {30, 0, {SDLK_UP}, 0},
       {30, 28, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 29},  // the last line stays at the top
-      // Taps come 100 ms apart: the same combination again within 150 ms is
-      // ignored, after a pause it is not.
-      {60, 0, {SDLK_DOWN, SDLK_DOWN}, 1},
+      // Taps come 100 ms apart: each one counts, after a pause too.
+      {60, 0, {SDLK_DOWN, SDLK_DOWN}, 2},
       {60, 0, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 2},
       // Only SELECT leaves: B, Y, X, A and the triggers do nothing.
       {60, 0, {SDLK_LALT, SDLK_LSHIFT, SDLK_SPACE, SDLK_LCTRL, SDLK_TAB, SDLK_BACKSPACE, SDLK_DOWN}, 1},
