@@ -138,6 +138,7 @@ void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
   if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
   picture_build_palette();
+  screen_set_title(game_name.c_str());
   ui_clear_display();
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
@@ -146,6 +147,7 @@ void main_loop() {
   for (;;) {
     if (quit_requested()) app_quit(0);
     carry_out(input_frame());
+    screen_follow_settings();  // a settings file read in a menu may choose another window
     if (!Machine::active() || Machine::paused()) continue;
     Machine::runFrame(machine_input);
     audio_push_frame();
@@ -188,6 +190,7 @@ int load_game_file(const char* path) {
   // The game's name, slots and profiles change only once its cartridge is running.
   scan_slots(without_extension(file).c_str());
   load_game_profiles();
+  screen_set_title(game_name.c_str());
   return 1;
 }
 
