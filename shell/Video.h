@@ -22,3 +22,6 @@ void video_reset_state();
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard = false);
 // The frame-rate text last drawn ("%03d %3d": clock in MHz, frames a second).
 const char* video_fps_text();
+// The line under the picture that shows the difficulty switches' positions,
+// as last drawn; empty while it is not up.
+const char* video_switch_text();
