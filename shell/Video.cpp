@@ -93,9 +93,7 @@ void draw_switch_positions(bool with_keyboard) {
   if (!up) return;
   std::snprintf(video.switch_text, sizeof video.switch_text, "DIFFICULTY  LEFT %c  RIGHT %c", left_b ? 'B' : 'A',
                 right_b ? 'B' : 'A');
-  const uint32_t colour = ui_map_rgb(COLOUR_WHITE);
-  for (int k = 0; video.switch_text[k]; ++k)
-    ui_draw_glyph(6 * k, SWITCH_LINE_Y, colour, 0, uint8_t(video.switch_text[k]), true, false);
+  ui_draw_text_strokes(0, SWITCH_LINE_Y, video.switch_text, ui_map_rgb(COLOUR_WHITE));
 }
 
 }  // namespace

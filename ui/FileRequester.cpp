@@ -280,7 +280,7 @@ void delete_highlighted() {
   std::string path;
   if (!join(path, requester.directory, entry->name)) return;
   ui_draw_text(PROMPT_X, PROMPT_Y, "Delete a file", ui_map_rgb(COLOUR_RED));
-  ui_draw_text(CONFIRM_X, CONFIRM_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(CONFIRM_X, CONFIRM_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   ui_flip();
   buttons_wait_release();
   ButtonState state;

@@ -152,7 +152,7 @@ MenuStep load_rom() {
 // The prompt takes the next press on its own: B asks the program to end.
 void confirm_exit() {
   main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   ui_flip();
   buttons_wait_release();
   ButtonState state;

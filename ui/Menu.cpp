@@ -1,5 +1,8 @@
 #include "Menu.h"
 
+#include <cstdio>
+
+#include "KeyCodes.h"
 #include "Ticks.h"
 
 namespace {
@@ -104,6 +107,14 @@ void menu_forget_repeat() {
 void menu_wait_release() {
   buttons_wait_release();
   menu_forget_repeat();
+}
+
+const char* menu_key_name(uint32_t button) { return button_key_name(button_input(button)); }
+
+const char* menu_confirm_prompt() {
+  static char text[48];
+  std::snprintf(text, sizeof text, "press %s to confirm !", menu_key_name(BUTTON_B));
+  return text;
 }
 
 int menu_wrap(int value, int count) { return (value % count + count) % count; }

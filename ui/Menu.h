@@ -39,6 +39,13 @@ void menu_forget_repeat();
 // Waits until the buttons are up, then forgets the repeat.
 void menu_wait_release();
 
+// The key the player presses for a button (BUTTON_B ...): the button's own
+// label on the handheld, its desktop key on the desktop. Every hint and prompt
+// names buttons through this.
+const char* menu_key_name(uint32_t button);
+// "press <B's key> to confirm !", for the prompts that ask before acting.
+const char* menu_confirm_prompt();
+
 // (value mod count), never negative: the highlight and the slots wrap round.
 int menu_wrap(int value, int count);
 // UP or DOWN moves the highlight round the count entries; false for any other buttons.

@@ -26,6 +26,9 @@ constexpr int TYPED_BACKSPACE = 8;
 constexpr int TYPED_NEW_LINE = 10;
 constexpr int TYPED_DELETE = 127;
 
+// The input index of a button's bit: bit k is input k.
+inline int button_input(uint32_t button) { return button ? __builtin_ctz(button) : -1; }
+
 struct ButtonState {
   uint32_t mask = 0;     // ButtonBit values of the inputs that are down
   uint32_t time = 0;     // tick count x 1000, wrapping modulo 2^32

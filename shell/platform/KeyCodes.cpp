@@ -126,6 +126,8 @@ int handheld_input_of_pad_button(int button) {
   return -1;
 }
 
+const char* handheld_button_label(int input) { return keyed(input) ? HANDHELD_LABELS[input] : nullptr; }
+
 const char* button_key_name(int input) {
   if (!keyed(input)) return "?";
   if (platform_key_uses_scancode()) return HANDHELD_LABELS[input];

@@ -61,5 +61,7 @@ int handheld_input_of_pad_button(int button);
 // label ("B", "SELECT", "L") there, the desktop key ("Alt", "Esc", "Tab") on
 // the desktop.
 const char* button_key_name(int input);
+// The handheld's own label of an input ("UP", "B", "SELECT", "L"), or nullptr.
+const char* handheld_button_label(int input);
 // A short name of a desktop key ("Alt", "Space", "F5", "a").
 const char* desktop_key_name(SDLKey key);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Buttons.h"
+#include "ScreenCopy.h"
 #include "Screen.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
+#include "KeyCodes.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Platform.h"
@@ -250,4 +252,46 @@ TEST_F(MainMenuTest, SevenPressesAHundredMillisecondsApartMoveSevenRows) {
   EXPECT_EQ(runMainMenu(), "");
   EXPECT_EQ(main_menu_item, 7);
   EXPECT_LT(scripted.now_us, 60000000u) << "the menu did not leave on Y";
+}
+
+namespace {
+
+// The footer's hint text as the desktop draws it: the strokes in the hint
+// colour over the footer's shade.
+bool footerShows(const test::Pixels& shown, const std::string& text) {
+  const test::Pixels saved = test::copyScreen();
+  test::restoreScreen(shown);
+  const uint32_t shade = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(ui_screen()->pixels) +
+                                                           224 * ui_screen()->pitch)[1];
+  ui_fill_rect(0, 223, SCREEN_WIDTH, SCREEN_HEIGHT, shade, 0);
+  ui_draw_text_strokes(12, 226, text.c_str(), ui_map_rgb(130, 140, 200));
+  const test::Pixels expected = test::copyScreen();
+  test::restoreScreen(saved);
+  return shown == expected;
+}
+
+}  // namespace
+
+// The menu's footer and its prompts name the desktop keys, and follow a
+// changed key.
+TEST_F(MainMenuTest, HintsAndPromptsNameTheDesktopKeys) {
+  struct Case {
+    SDLKey b_key;
+    const char* footer;
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {SDLK_LALT, "Alt select  Shift back  Tab settings  Bksp reset", "press Alt to confirm !"},
+      {SDLK_RCTRL, "RCtrl select  Shift back  Tab settings  Bksp reset", "press RCtrl to confirm !"},
+      {SDLK_F5, "F5 select  Shift back  Tab settings  Bksp reset", "press F5 to confirm !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.footer);
+    desktop_keys_reset();
+    desktop_key_set(button_input(BUTTON_B), c.b_key);
+    main_menu_draw();
+    EXPECT_TRUE(footerShows(test::copyScreen(), c.footer));
+    EXPECT_STREQ(menu_confirm_prompt(), c.prompt);
+  }
+  desktop_keys_reset();
 }
