@@ -404,7 +404,13 @@ void file_requester_draw() {
 }
 
 MenuStep file_requester_step(const ButtonState& state) {
-  const Outcome outcome = requester.keyboard ? keyboard_input(state) : act(state.mask);
+  Outcome outcome = Outcome::Stay;
+  if (requester.keyboard)
+    outcome = keyboard_input(state);
+  else if (state.typed > ' ' && state.typed < TYPED_DELETE)
+    letter_search(state.typed);  // a desktop keyboard's letter jumps as the virtual keyboard's does
+  else
+    outcome = act(state.mask);
   if (outcome == Outcome::Picked) requester.was_picked = true;
   if (outcome != Outcome::Stay) return MenuStep::Leave;
   follow_highlight();

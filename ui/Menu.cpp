@@ -12,6 +12,10 @@ constexpr uint32_t IDLE_REDRAW_US = 150000;
 constexpr uint32_t SLOW_PASS_US = 300000;   // a combination held this long without a repeat...
 constexpr uint32_t FAST_REPEAT_US = 10000;  // ...repeats this fast from then on
 constexpr uint32_t POLL_SLEEP_MS = 10;
+// With nothing held a screen only waits for the next press; the key events
+// queue up meanwhile, so a longer sleep loses none and keeps an idle screen
+// near zero load.
+constexpr uint32_t IDLE_POLL_SLEEP_MS = 50;
 constexpr uint32_t MESSAGE_MS = 1000;
 
 // The repeat memory of one running screen.
@@ -70,7 +74,7 @@ bool read_change(Reader& reader, ButtonState& state, bool typing) {
     } else if (typing && state.time - since >= IDLE_REDRAW_US) {
       return false;
     }
-    ticks_sleep_ms(POLL_SLEEP_MS);
+    ticks_sleep_ms(state.mask == 0 && !typing ? IDLE_POLL_SLEEP_MS : POLL_SLEEP_MS);
     buttons_read(state);
   }
 }

@@ -16,8 +16,9 @@ enum class MenuReading {
   // held on counts again every 150 ms.
   Presses,
   // Every change of the buttons counts at once, a release and a typed
-  // character too; a held combination counts again after 150 ms. Nothing is redrawn while the
-  // buttons stay as they are.
+  // character too; a held combination counts again after 150 ms. Nothing is
+  // redrawn while the buttons stay as they are, and with none held the
+  // buttons are read every 50 ms.
   Changes,
   // As Changes, and a redraw every 150 ms while nothing is held (the text
   // cursor blinks); a combination held through a slow pass repeats fast.

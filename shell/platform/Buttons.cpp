@@ -160,8 +160,10 @@ void buttons_wait_release() {
 }
 
 // A key held across the switch still lets go of its button: releases always do.
+// The handheld has no keys to type with: its Enter and Backspace are START
+// and R, and stay so.
 void buttons_set_text_entry(bool on) {
-  reader.text_entry = on;
+  reader.text_entry = on && !platform_key_uses_scancode();
 }
 bool buttons_text_entry() { return reader.text_entry; }
 

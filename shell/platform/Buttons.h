@@ -47,7 +47,8 @@ void buttons_wait_release();
 // While on, the keys that type text (printable characters, Space, Backspace,
 // Enter, Delete) type instead of pressing their buttons, and Shift, Ctrl and
 // Alt are only modifiers; a text key pressed with Ctrl or Alt still presses
-// its button. Off, a printable key that drives no button still types.
+// its button. Off, a printable key that drives no button still types. Only
+// the desktop build types: on the handheld text entry stays off.
 void buttons_set_text_entry(bool on);
 bool buttons_text_entry();
 

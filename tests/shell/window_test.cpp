@@ -83,10 +83,18 @@ class WindowTest : public ::testing::Test {
     EXPECT_EQ(pixel(window, x + scale, y + scale), BODY);
     EXPECT_EQ(pixel(window, right, bottom), FAR_CORNER);
     EXPECT_EQ(pixel(window, right - scale + 1, bottom - scale + 1), FAR_CORNER);
-    if (x > 0) EXPECT_EQ(pixel(window, x - 1, y), 0) << "a black border on the left";
-    if (y > 0) EXPECT_EQ(pixel(window, x, y - 1), 0) << "a black border on top";
-    if (right + 1 < window->w) EXPECT_EQ(pixel(window, right + 1, bottom), 0);
-    if (bottom + 1 < window->h) EXPECT_EQ(pixel(window, right, bottom + 1), 0);
+    if (x > 0) {
+      EXPECT_EQ(pixel(window, x - 1, y), 0) << "a black border on the left";
+    }
+    if (y > 0) {
+      EXPECT_EQ(pixel(window, x, y - 1), 0) << "a black border on top";
+    }
+    if (right + 1 < window->w) {
+      EXPECT_EQ(pixel(window, right + 1, bottom), 0);
+    }
+    if (bottom + 1 < window->h) {
+      EXPECT_EQ(pixel(window, right, bottom + 1), 0);
+    }
   }
 
   test::FrontEndHome home;
