@@ -1,5 +1,6 @@
 #include "Screen.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -131,6 +132,9 @@ bool screen_open() {
                                             BLUE_565, 0);
     if (!display.screen) return false;
     SDL_EnableUNICODE(1);  // typed text for the editors and the requester's letter jump
+    // The window manager reads the title as UTF-8 only when the library may
+    // use the player's character set; under the C one the dash is lost.
+    std::setlocale(LC_CTYPE, "");
     screen_set_title(nullptr);
   }
   SDL_ShowCursor(SDL_DISABLE);
