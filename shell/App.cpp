@@ -146,6 +146,7 @@ void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
   if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
   television_follow();
+  screen_set_title(game_name.c_str());
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
   input_start();
@@ -158,8 +159,10 @@ void main_loop() {
 
 bool app_play_frame() {
   carry_out(input_frame());
-  // What the step carried out (a menu, a reset, a state) may have changed the console.
+  // What the step carried out (a menu, a reset, a state) may have changed the
+  // console, and a settings file read in a menu may choose another window.
   television_follow();
+  screen_follow_settings();
   if (!Machine::active()) return false;
   recording_frame(machine_input);
   // The keys' console input, with what the ports' devices add to it this frame.
@@ -201,6 +204,7 @@ int load_game_file(const char* path) {
   load_game_profiles();
   controllers_apply_settings();
   television_follow();  // the game's own region setting
+  screen_set_title(game_name.c_str());
   return 1;
 }
 

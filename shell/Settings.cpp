@@ -15,6 +15,12 @@ constexpr int NONE = SETTING_NO_ENTRY;
 using Step = SettingStep;
 using Shown = SettingShown;
 constexpr int32_t LAST_DEVICE = CONTROLLER_COUNT - 1;
+// The window's rows mean nothing on the handheld, whose files stay as they were.
+#ifdef KORVAXEON_HANDHELD
+constexpr uint8_t DESKTOP_SETTINGS_FILE = 0;
+#else
+constexpr uint8_t DESKTOP_SETTINGS_FILE = SETTINGS_FILE;
+#endif
 
 }  // namespace
 
@@ -61,6 +67,10 @@ const SettingRow SETTING_ROWS[] = {
   // Each game's own: a settings file without the key reads as auto (load_settings_file).
   {&Settings::region, "atari_region", SETTINGS_FILE, 0, 0, KEPT, 0, 2, CLAMPED,
      15, "Region             :", Step::Wrap, 1, Shown::Region, 140, 4},
+  {&Settings::window_scale, "window_scale", DESKTOP_SETTINGS_FILE, 3, KEPT, KEPT, 1, 8, CLAMPED,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::full_screen, "window_full_screen", DESKTOP_SETTINGS_FILE, 0, KEPT, KEPT, 0, 1, CLAMPED,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
 };
 // clang-format on
 const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);

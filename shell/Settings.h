@@ -30,6 +30,8 @@ struct Settings {
   int32_t port2_device = 0;
   int32_t dpad_speed = 0;            // how fast the d-pad turns paddles, driving controllers and trak-balls, 1 to 8
   int32_t region = 0;                // the game's television system: a RegionChoice (0 auto, 1 NTSC, 2 PAL)
+  int32_t window_scale = 0;          // the desktop window's whole factor, 1 to 8
+  int32_t full_screen = 0;           // the desktop shows the screen full screen
 };
 
 // The port setting that leaves the device to the cartridge; so does any value

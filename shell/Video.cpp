@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Machine.h"
+#include "Input.h"
 #include "Picture.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -30,6 +31,12 @@ struct VideoState {
   uint64_t fps_deadline_us = 0;       // when the figure is next updated
   int32_t shown_fps = 0;
   char fps_text[16] = {};
+  // The difficulty switches' positions last seen, and how many more drawn
+  // frames the line that shows them stays up after one moved.
+  bool left_b = false, right_b = false;
+  int32_t switch_frames = 0;
+  bool switch_line_up = false;
+  char switch_text[32] = {};
 };
 
 VideoState video;
@@ -67,6 +74,29 @@ void count_frame_rate(uint64_t now) {
   }
 }
 
+constexpr int32_t SWITCH_LINE_FRAMES = 120;  // two seconds at 60 frames a second
+constexpr int SWITCH_LINE_Y = 231;  // the caps' rows fall in the free rows 232 to 238
+constexpr int SWITCH_CLEAR_Y = PICTURE_SCREEN_TOP + PICTURE_ROWS;
+
+// The switches' positions in the free rows under the picture: while the
+// virtual keyboard is open (which has them as keys) and for a while after
+// either moved. Only the text's strokes are drawn, so the picture's last row
+// stays whole; the rows are blacked out once the line goes.
+void draw_switch_positions(bool with_keyboard) {
+  const bool left_b = difficulty_is_b(LEFT_DIFFICULTY), right_b = difficulty_is_b(RIGHT_DIFFICULTY);
+  if (left_b != video.left_b || right_b != video.right_b) video.switch_frames = SWITCH_LINE_FRAMES;
+  video.left_b = left_b;
+  video.right_b = right_b;
+  const bool up = with_keyboard || video.switch_frames > 0;
+  if (video.switch_frames > 0) --video.switch_frames;
+  if (video.switch_line_up || up) ui_fill_rect(0, SWITCH_CLEAR_Y, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
+  video.switch_line_up = up;
+  if (!up) return;
+  std::snprintf(video.switch_text, sizeof video.switch_text, "DIFFICULTY  LEFT %c  RIGHT %c", left_b ? 'B' : 'A',
+                right_b ? 'B' : 'A');
+  ui_draw_text_strokes(0, SWITCH_LINE_Y, video.switch_text, ui_map_rgb(COLOUR_WHITE));
+}
+
 }  // namespace
 
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
@@ -90,6 +120,7 @@ void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
       vkbd_draw(settings.keyboard_see_through);
     }
     if (settings.show_fps) ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
+    draw_switch_positions(with_keyboard);
     ui_flip();
   }
 
@@ -112,6 +143,7 @@ int32_t video_frame_limit() {
 void video_present_frame(bool with_keyboard) { video_present_frame_on(ui_screen(), with_keyboard); }
 
 const char* video_fps_text() { return video.fps_text; }
+const char* video_switch_text() { return video.switch_line_up ? video.switch_text : ""; }
 
 void video_reset_skip() { video.skip_counter = 0; }
 

@@ -26,3 +26,6 @@ int32_t video_frame_limit();
 // The frame-rate text last drawn ("%03d %3d/%d": clock in MHz, emulated frames
 // a second, the console's frames a second).
 const char* video_fps_text();
+// The line under the picture that shows the difficulty switches' positions,
+// as last drawn; empty while it is not up.
+const char* video_switch_text();

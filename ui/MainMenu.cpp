@@ -57,7 +57,7 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
-constexpr int DEVICES_Y = 225;  // below the last entry and the slot's picture
+constexpr int DEVICES_Y = 213;  // below the last entry and the slot's picture, above the footer
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 
 struct MainMenuState {
@@ -174,7 +174,7 @@ MenuStep load_rom() {
 // The prompt takes the next press on its own: B asks the program to end.
 void confirm_exit() {
   main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   ui_flip();
   buttons_wait_release();
   ButtonState state;

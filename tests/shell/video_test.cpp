@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Input.h"
 #include "Maria.h"
 #include "Region.h"
 #include "SafeFile.h"
@@ -296,3 +297,35 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+bool row_band_has(SDL_Surface* s, uint16_t colour) {
+  for (int y = 232; y < 240; ++y)
+    for (int x = 0; x < s->w; ++x)
+      if (pixel(s, x, y) == colour) return true;
+  return false;
+}
+
+}  // namespace
+
+// A moved difficulty switch shows both positions under the picture for two
+// seconds of drawn frames; then the rows are black again.
+TEST_F(VideoTest, AMovedDifficultySwitchShowsThePositionsUnderThePicture) {
+  input_reset_state();
+  const uint16_t white = uint16_t(ui_map_rgb(COLOUR_WHITE));
+  present(1);
+  EXPECT_STREQ(video_switch_text(), "");
+  key_apply(RIGHT_DIFFICULTY, true);
+  key_apply(RIGHT_DIFFICULTY, false);
+  present(1);
+  EXPECT_STREQ(video_switch_text(), "DIFFICULTY  LEFT A  RIGHT B");
+  EXPECT_TRUE(row_band_has(screen, white));
+  EXPECT_EQ(pixel(screen, 0, 231), host_palette[1]) << "the picture's last row stays whole";
+  for (int k = 0; k < 120; ++k) present(1);
+  EXPECT_STREQ(video_switch_text(), "");
+  EXPECT_FALSE(row_band_has(screen, white));
+  video_present_frame_on(screen, true);
+  EXPECT_STREQ(video_switch_text(), "DIFFICULTY  LEFT A  RIGHT B") << "shown while the keyboard is open";
+  input_reset_state();
+}

@@ -172,7 +172,7 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
   }
 }
 
-TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
+TEST_F(SettingsMenuTest, HighlightWrapsAndEveryTapCounts) {
   struct Case {
     int item;
     std::vector<SDLKey> keys;
@@ -181,7 +181,7 @@ TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
   const Case cases[] = {
       {0, {K_UP}, BACK},
       {BACK, {K_DOWN}, 0},
-      {3, {K_DOWN, K_DOWN}, 4},          // the second tap comes 100 ms after the first
+      {3, {K_DOWN, K_DOWN}, 5},          // the second tap comes 100 ms after the first
       {3, times(2, K_DOWN), 5},          // 300 ms after
       {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
   };
