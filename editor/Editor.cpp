@@ -13,6 +13,7 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
+#include "Paths.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ void save(TextDocument& doc) {
     return;
   }
   std::string comment;
-  if (format_path(comment, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str()) &&
+  if (format_path(comment, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str()) &&
       comment == doc.name)
     comment_present = result == TextSaveResult::Written;
 }

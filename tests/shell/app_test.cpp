@@ -20,6 +20,7 @@
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   EXPECT_EQ(settings.speed_limit_fps, 60);
   EXPECT_EQ(settings.sound_on, 1);
   EXPECT_EQ(settings.keyboard_see_through, 1);
-  EXPECT_EQ(settings.home_folder, ".");
+  EXPECT_EQ(user_folder(), ".");
   EXPECT_EQ(game_name, "default");
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], 4);  // the default mapping: B is fire 1
   EXPECT_NE(ui_screen(), nullptr);

@@ -75,17 +75,20 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   settings.speed_limit_fps = 30;
   settings.auto_fire_period = 12;
   settings.auto_fire_button = 1;  // a joystick-file field: not in here
+  volume_set_level(64);            // the main menu's: saved with the rest
   ASSERT_EQ(save_settings(), 0);
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
-            "atari_speed_limiter=30\natari_auto_fire_period=12\n");
+            "atari_speed_limiter=30\natari_auto_fire_period=12\natari_volume=64\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = settings;
   settings_set_startup_values();
   settings.clock_applied = 200;
+  volume_set_level(VOLUME_START);
   load_settings_file("./set/default.set");
+  EXPECT_EQ(volume_get(), 64) << "the volume read is applied";
   EXPECT_EQ(settings.cpu_clock_mhz, saved.cpu_clock_mhz);
   EXPECT_EQ(settings.swap_analog, saved.swap_analog);
   EXPECT_EQ(settings.keyboard_see_through, saved.keyboard_see_through);
@@ -377,14 +380,13 @@ TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
   EXPECT_EQ(settings.auto_fire_period, 6);
   EXPECT_EQ(settings.auto_fire_on, 0);
   EXPECT_EQ(settings.auto_fire_holding, 0);
-  EXPECT_EQ(settings.screenshot_number, 0);
   EXPECT_EQ(settings.clock_applied, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
   // Kept:
   EXPECT_EQ(settings.skip_frames, 4);
   EXPECT_EQ(settings.auto_fire_button, 1);
   EXPECT_EQ(settings.active_joystick, 1);
-  EXPECT_EQ(settings.home_folder, ".");
+  EXPECT_EQ(settings.screenshot_number, 7) << "the next screenshot follows the folder";
 }
 
 TEST_F(ProfilesTest, WithoutFilesTheAutoFirePeriodIs10AndAfterResetIt6) {

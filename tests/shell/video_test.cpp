@@ -14,6 +14,8 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
+#include "Paths.h"
+#include "Platform.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ class VideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    settings.home_folder = dir.path();
+    paths_set(dir.path(), ".");
     settings.speed_limit_fps = 0;
     video_reset_state();
     FakeClock::us = 5000000;
@@ -80,6 +82,7 @@ class VideoTest : public ::testing::Test {
     fill(screen, SENTINEL);
   }
   void TearDown() override {
+    paths_set(".", ".");
     ticks_set_source(nullptr);
     ui_set_screen(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -232,10 +235,30 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
     ASSERT_TRUE(present(uint8_t(k + 1)));
     present(0);  // skipped
   }
-  EXPECT_STREQ(video_fps_text(), "200  60");
+  // The figure says what it is; the clock is the handheld's only.
+  EXPECT_STREQ(video_fps_text(), platform_drives_hardware() ? "200 MHz  60 fps" : " 60 fps");
   settings.clock_applied = 430;
   present(50);
-  EXPECT_STREQ(video_fps_text(), "430  60");
+  EXPECT_STREQ(video_fps_text(), platform_drives_hardware() ? "430 MHz  60 fps" : " 60 fps");
+}
+
+// The text stands mostly above the picture, where no frame draws: switched
+// off during play, it is gone from the very next frame.
+TEST_F(VideoTest, FrameRateTextGoesTheFrameItIsSwitchedOff) {
+  auto text_pixels = [&] {
+    int lit = 0;
+    for (int y = 0; y < PICTURE_SCREEN_TOP; ++y)
+      for (int x = 0; x < 6 * 15; ++x) lit += pixel(screen, x, y) == 0xFFFF;
+    return lit;
+  };
+  settings.show_fps = 1;
+  present(1);
+  present(2);
+  ASSERT_GT(text_pixels(), 0);
+  settings.show_fps = 0;
+  present(3);
+  EXPECT_EQ(text_pixels(), 0);
+  EXPECT_EQ(pixel(screen, 6 * 15, 0), SENTINEL) << "nothing past the text's place is touched";
 }
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {

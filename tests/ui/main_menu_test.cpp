@@ -156,8 +156,12 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").size() > 0);
   EXPECT_EQ(main_menu_item, 2);
 
-  main_menu_item = 4;  // Delete Slot
-  runMenu({SDLK_LALT, SDLK_LSHIFT});
+  main_menu_item = 4;  // Delete Slot asks first: A declines, the slot stays
+  runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});
+  EXPECT_TRUE(save_slots[0].used);
+  EXPECT_FALSE(test::readFile("./save/sav_default_0.sta").empty());
+
+  runMenu({SDLK_LALT, SDLK_LALT, SDLK_LSHIFT});  // B confirms
   EXPECT_FALSE(save_slots[0].used);
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
 }
