@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "BuildInfo.h"
 #include "Database.h"
@@ -87,13 +88,17 @@ std::string paths_default_user_folder() {
 }
 
 std::string paths_find_data_folder(const std::string& program_path) {
-  const std::string program_folder = folder_of(program_file(program_path));
-  const std::string candidates[] = {joined(program_folder, KORVAXEON_DATA_FROM_PROGRAM),
-                                    joined(program_folder, KORVAXEON_STAGED_DATA_FROM_PROGRAM),
-                                    KORVAXEON_INSTALLED_DATA};
-  for (const std::string& folder : candidates)
-    if (holds_data(folder)) return folder;
-  return {};
+  // The program's real file first; then the path it was started by, which
+  // may be a link in another folder (bin/ of a prefix pointing elsewhere).
+  std::vector<std::string> folders = {folder_of(program_file(program_path))};
+  if (program_path.find('/') != std::string::npos) folders.push_back(folder_of(program_path));
+  for (const std::string& program_folder : folders) {
+    const std::string candidates[] = {joined(program_folder, KORVAXEON_DATA_FROM_PROGRAM),
+                                      joined(program_folder, KORVAXEON_STAGED_DATA_FROM_PROGRAM)};
+    for (const std::string& folder : candidates)
+      if (holds_data(folder)) return folder;
+  }
+  return holds_data(KORVAXEON_INSTALLED_DATA) ? KORVAXEON_INSTALLED_DATA : std::string();
 }
 
 bool paths_make_user_folder(std::string& error) {

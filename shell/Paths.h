@@ -30,9 +30,11 @@ void paths_set(const std::string& user, const std::string& data);
 // absolute path, else $HOME/.local/share/korvaxeon; empty when neither is set.
 std::string paths_default_user_folder();
 
-// The data folder of the program at program_path: the installed one
-// (share/korvaxeon beside bin/), else the build tree's staged one; empty when
-// none holds the default cartridge.
+// The data folder of the program started as program_path: the installed one
+// (share/korvaxeon beside bin/), else the build tree's staged one, looked for
+// beside the program's real file and then beside program_path; last the
+// folder the installation was built for. Empty when none holds the default
+// cartridge.
 std::string paths_find_data_folder(const std::string& program_path);
 
 // Makes the user folder, with any missing parent, and the player's folders

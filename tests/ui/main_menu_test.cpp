@@ -166,6 +166,21 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
 }
 
+// Why a cartridge did not load stays at the menu's foot, over two rows of
+// the screen's width, until the next press.
+TEST_F(MainMenuTest, LoadFailureReasonShowsAtTheFootUntilTheNextPress) {
+  const std::string why = "Can't load noise: It is not a cartridge image: it has no A78 header.";
+  main_menu_set_notice(why);
+  main_menu_draw();
+  EXPECT_TRUE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
+  EXPECT_TRUE(rowHasColour(2, 228, 6 * 52, COLOUR_RED)) << "the reason takes a second row";
+
+  runMenu({SDLK_DOWN, SDLK_LSHIFT});
+  EXPECT_TRUE(main_menu_notice().empty());
+  main_menu_draw();
+  EXPECT_FALSE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
+}
+
 TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
   startCartridge();
   main_menu_item = 13;
