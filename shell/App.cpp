@@ -182,6 +182,16 @@ bool choose_folders(const CommandLine& line, const char* program) {
   return true;
 }
 
+// SDL 1.2 without a display falls back to drawing on the terminal in
+// characters, which nobody can play: on the desktop the program says what is
+// missing instead. SDL_VIDEODRIVER names another driver on purpose.
+bool display_missing() {
+  if (platform_drives_hardware()) return false;
+  const char* display = std::getenv("DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (!display || !*display) && (!driver || !*driver);
+}
+
 }  // namespace
 
 void app_init() {
@@ -294,6 +304,12 @@ int app_prepare(int argc, char** argv) {
   if (line.version) {
     std::printf("korvaxeon %s\n", KORVAXEON_VERSION);
     return 0;
+  }
+  if (display_missing()) {
+    std::fprintf(stderr,
+                 "korvaxeon: no display: start it in a graphical session (DISPLAY is not set), "
+                 "or name an SDL video driver in SDL_VIDEODRIVER\n");
+    return 1;
   }
   if (line.log) Log::setSink(Log::standardErrorSink);
   if (!choose_folders(line, argc > 0 ? argv[0] : nullptr)) return 1;

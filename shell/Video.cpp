@@ -102,7 +102,10 @@ void draw_message() {
     ui_draw_text_opaque(0, MESSAGE_Y, video.message, ui_map_rgb(MESSAGE_COLOUR), FPS_BACKGROUND);
     return;
   }
-  ui_fill_rect(0, MESSAGE_Y, SCREEN_WIDTH - 1, SCREEN_HEIGHT - MESSAGE_Y - 1, FPS_BACKGROUND, 0);
+  // The picture's own rows are drawn again by the next frame; only the rows
+  // below it keep the message unless they are cleared.
+  constexpr int below_picture = PICTURE_SCREEN_TOP + PICTURE_ROWS;
+  ui_fill_rect(0, below_picture, SCREEN_WIDTH - 1, SCREEN_HEIGHT - below_picture - 1, FPS_BACKGROUND, 0);
   video.message = nullptr;
 }
 

@@ -247,7 +247,7 @@ void import_into_table() {
 void edit_list_file() {
   std::string path;
   if (!format_path(path, "%s/cht/cheat.txt", user_folder().c_str())) return;
-  hooks->editor_run(path.c_str());
+  hooks->editor_run(path.c_str(), "Cheat list cht/cheat.txt: ADDRESS-VALUE comment");
 }
 
 void load_cheats() {

@@ -296,7 +296,7 @@ void main_menu_close() {
 void edit_comment() {
   std::string path;
   if (!format_path(path, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str())) return;
-  editor_run(path.c_str());
+  editor_run(path.c_str(), ("Comment on " + game_name).c_str());
 }
 
 void main_menu_reset_state() {

@@ -16,6 +16,7 @@
 #include "App.h"
 #include "HighScore.h"
 #include "Log.h"
+#include "Platform.h"
 #include "TestSupport.h"
 
 namespace {
@@ -140,6 +141,24 @@ TEST_F(PathsTest, AUserFolderThatCannotBeHadEndsWithCodeOneAndItsReason) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.reason), std::string::npos) << c.what;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(home.file("plain"))) << "the file in the way is left alone";
+}
+
+// Without a display SDL would draw on the terminal in characters: the
+// desktop program ends with the reason instead, unless a driver is named.
+TEST_F(PathsTest, WithoutADisplayTheDesktopProgramSaysSo) {
+  if (platform_drives_hardware()) GTEST_SKIP() << "the handheld has its own screen";
+  ScopedVariable display("DISPLAY", std::nullopt), driver("SDL_VIDEODRIVER", std::nullopt);
+  ScopedVariable home_variable("HOME", home.path());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(prepare(installed.program, {}), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no display"), std::string::npos);
+  EXPECT_FALSE(is_folder(home.file(".local"))) << "nothing is made before the check";
+  {
+    ScopedVariable named("SDL_VIDEODRIVER", "dummy");
+    EXPECT_EQ(prepare(installed.program, {}), -1);
+  }
+  ScopedVariable x("DISPLAY", ":0");
+  EXPECT_EQ(prepare(installed.program, {}), -1);
 }
 
 TEST_F(PathsTest, HomeOptionWithoutAFolderIsBadUsage) {

@@ -2,6 +2,8 @@
 // a fake clock, the frame-rate figure and the screenshot countdown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <SDL/SDL.h>
 
 #include <string>
@@ -284,6 +286,38 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
 
   for (int call = 0; call < 40; ++call) present(1);
   EXPECT_EQ(settings.screenshot_number, 1);  // no further shot
+}
+
+// A screenshot says whether it was saved, below the picture, for about a
+// second of play; then the rows below the picture are black again.
+TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
+  const uint16_t yellow = uint16_t(ui_map_rgb(COLOUR_YELLOW));
+  auto message_pixels = [&] {
+    int lit = 0;
+    for (int y = PICTURE_SCREEN_TOP + PICTURE_ROWS; y < SCREEN_HEIGHT; ++y)
+      for (int x = 0; x < SCREEN_WIDTH; ++x) lit += pixel(screen, x, y) == yellow;
+    return lit;
+  };
+  screenshot_countdown = 1;
+  present(1);
+  ASSERT_TRUE(file_exists(dir.file("scr/screenshot_0.png")));
+  present(2);
+  EXPECT_GT(message_pixels(), 0) << "the message follows the shot";
+  for (int frame = 0; frame < 58; ++frame) present(3);
+  EXPECT_GT(message_pixels(), 0) << "still there near the second's end";
+  for (int frame = 0; frame < 2; ++frame) present(4);
+  EXPECT_EQ(message_pixels(), 0);
+  for (int y = PICTURE_SCREEN_TOP + PICTURE_ROWS; y < SCREEN_HEIGHT; ++y)
+    EXPECT_EQ(pixel(screen, 100, y), 0) << "row " << y << " is cleared";
+
+  // No folder can be made: the message says so, and no file is claimed.
+  std::filesystem::remove_all(dir.file("scr"));
+  test::writeFile(dir.file("scr"), {0});
+  screenshot_countdown = 1;
+  present(5);
+  present(6);
+  EXPECT_GT(message_pixels(), 0);
+  EXPECT_EQ(settings.screenshot_number, 1);
 }
 
 }  // namespace

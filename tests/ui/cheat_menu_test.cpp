@@ -106,6 +106,7 @@ struct PollClock {
 struct Opened {
   int keyboard_menus = 0;
   std::vector<std::string> edited;
+  std::string editor_title;
   std::vector<FileKind> requested;
   int requester_result = 0;
   std::string requester_loads;  // a cheat file the requester loads, when set
@@ -119,7 +120,10 @@ const CheatMenuHooks RECORDING_HOOKS = {
       if (!opened.requester_loads.empty()) load_cheat_file(opened.requester_loads.c_str());
       return opened.requester_result;
     },
-    [](const char* path) { opened.edited.push_back(path); },
+    [](const char* path, const char* title) {
+      opened.edited.push_back(path);
+      opened.editor_title = title ? title : "";
+    },
     [] { ++opened.keyboard_menus; },
     []() -> uint8_t* { return opened.deny_snapshot ? nullptr : new uint8_t[Memory::ADDRESS_SPACE_SIZE]; },
 };
@@ -661,6 +665,7 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
   cheat_menu_state.cheat_menu_item = 9;
   runMenu({RIGHT, KEY_Y});
   EXPECT_EQ(opened.edited, std::vector<std::string>{"./cht/cheat.txt"});
+  EXPECT_NE(opened.editor_title.find("cht/cheat.txt"), std::string::npos) << "the editor says what it edits";
 
   runMenu({KEY_LTRIGGER});  // the keyboard menu, then the cheat menu is left
   EXPECT_EQ(opened.keyboard_menus, 1);
