@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "Audio.h"
 #include "Buttons.h"
+#include "Controllers.h"
 #include "Input.h"
 #include "Korvaxeon.h"
 #include "MainMenu.h"
@@ -71,6 +72,7 @@ void report_load_failure(const std::string& path) {
 // The main menu over a paused sound device; a cartridge picked in it is
 // loaded here, and the menu stays open when it fails to load.
 void run_main_menu() {
+  controllers_stop();
   audio_pause();
   main_menu_open();
   for (;;) {
@@ -83,13 +85,17 @@ void run_main_menu() {
   main_menu_close();
   audio_resume();
   input_release_all();
+  controllers_apply_settings();
+  controllers_start();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
 uint32_t read_play_keyboard() {
   ButtonState reading;
   buttons_read(reading);
-  return vkbd_take(vkbd_input(reading));
+  const int typed = vkbd_input(reading);
+  if (controllers_type(typed)) return 0;
+  return vkbd_take(typed);
 }
 
 // What the input step left for the application, in the order it needs.
@@ -242,12 +248,20 @@ void main_loop() {
   if (!started) run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
-    carry_out(input_frame());
-    if (!Machine::active() || Machine::paused()) continue;
-    Machine::runFrame(machine_input);
-    audio_push_frame();
-    video_present_frame(vkbd_is_open());
+    app_play_frame();
   }
+}
+
+bool app_play_frame() {
+  carry_out(input_frame());
+  if (!Machine::active()) return false;
+  // The keys' console input, with what the ports' devices add to it this frame.
+  MachineInput frame = machine_input;
+  controllers_frame(frame);
+  Machine::runFrame(frame);
+  audio_push_frame();
+  video_present_frame(vkbd_is_open());
+  return true;
 }
 
 void app_quit(int code) {
@@ -263,19 +277,9 @@ void exit_handler() {
   clock_close();
 }
 
-int load_cartridge_file(const char* path) {
-  if (!Cartridge::loadFile(path)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_file(const char* path) { return Machine::loadCartridge(path) ? 0 : 1; }
 
-int load_cartridge_data(const uint8_t* bytes, uint32_t size) {
-  if (!Cartridge::loadData(bytes, size)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size) ? 0 : 1; }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";
@@ -283,6 +287,7 @@ int load_game_file(const char* path) {
   // The game's name, slots and profiles change only once its cartridge is running.
   scan_slots(without_extension(file).c_str());
   load_game_profiles();
+  controllers_apply_settings();
   return 1;
 }
 

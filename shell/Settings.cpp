@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Device.h"
 #include "Platform.h"
 
 Settings settings;
@@ -14,6 +15,7 @@ constexpr bool HANDHELD_ONLY = true;
 constexpr int VALUE_X = 140;  // one value column for every row
 using Step = SettingStep;
 using Shown = SettingShown;
+constexpr int32_t LAST_DEVICE = CONTROLLER_COUNT - 1;
 
 }  // namespace
 
@@ -53,6 +55,12 @@ const SettingRow SETTING_ROWS[] = {
      NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
   {&Settings::screenshot_number, nullptr, 0, 0, KEPT, KEPT, 0, INT32_MAX, AS_READ,
      NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::port1_device, "atari_port1_device", SETTINGS_FILE, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO, KEPT,
+     PORT_DEVICE_AUTO, LAST_DEVICE, AS_READ, 12, "Port 1             :", Step::Wrap, 1, Shown::Device, VALUE_X, 13},
+  {&Settings::port2_device, "atari_port2_device", SETTINGS_FILE, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO, KEPT,
+     PORT_DEVICE_AUTO, LAST_DEVICE, AS_READ, 13, "Port 2             :", Step::Wrap, 1, Shown::Device, VALUE_X, 13},
+  {&Settings::dpad_speed, "atari_dpad_speed", SETTINGS_FILE, 3, 3, KEPT, 1, 8, CLAMPED,
+     14, "D-pad speed        :", Step::Clamp, 1, Shown::Number, VALUE_X, 4},
 };
 // clang-format on
 const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);
@@ -71,6 +79,11 @@ const SettingRow* setting_row_for_entry(int entry) {
 void settings_set_startup_values() {
   settings = Settings{};
   for (const SettingRow& row : SETTING_ROWS) settings.*row.field = row.start;
+}
+
+void settings_forget_game_choices() {
+  settings.port1_device = PORT_DEVICE_AUTO;
+  settings.port2_device = PORT_DEVICE_AUTO;
 }
 
 void settings_apply_reset(int32_t SettingRow::*reset) {

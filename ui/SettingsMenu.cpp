@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Buttons.h"
+#include "Device.h"
 #include "FileRequester.h"
 #include "Input.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The value entries come first, in the order the settings table numbers them;
 // the four actions follow.
-enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 12, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
+enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 15, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
 constexpr int VALUE_ENTRIES = ENTRY_LOAD;
 
 }  // namespace
@@ -32,10 +33,10 @@ struct ActionRow {
   int y;
 };
 const ActionRow ACTIONS[SETTINGS_MENU_ITEM_COUNT - VALUE_ENTRIES] = {
-    {"Load settings", 135},
-    {"Save settings", 145},
-    {"Reset settings", 155},
-    {"Back to Menu", 175},
+    {"Load settings", 165},
+    {"Save settings", 175},
+    {"Reset settings", 185},
+    {"Back to Menu", 205},
 };
 
 constexpr int LABEL_X = 10;
@@ -43,7 +44,7 @@ constexpr int VALUE_TOP = 5;  // value entry k is drawn at VALUE_TOP + 10 k
 constexpr int ROW_HEIGHT = 10;
 // Below the last action, clear of every row.
 constexpr int MESSAGE_X = 10;
-constexpr int MESSAGE_Y = 195;
+constexpr int MESSAGE_Y = 220;
 
 // One value per entry that has one, in entry order.
 struct WorkingCopy {
@@ -119,6 +120,9 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Transparency: std::snprintf(text, size, "%s", value ? "transparent" : "opaque"); break;
     case SettingShown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
     case SettingShown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
+    case SettingShown::Device:
+      std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
+      break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }
@@ -158,6 +162,11 @@ void step_value(int entry, int direction) {
   int32_t& value = menu.working.value[entry];
   switch (row.step) {
     case SettingStep::Toggle: value = value ? 0 : 1; break;
+    case SettingStep::Wrap:  // a list of choices, such as the port devices
+      value += direction;
+      if (value > row.max) value = row.min;
+      if (value < row.min) value = row.max;
+      break;
     case SettingStep::Clamp: value = clamp(value + direction * row.stride, row.min, row.max); break;
     case SettingStep::Zero: value = 0; break;
     case SettingStep::None: break;

@@ -66,12 +66,12 @@ std::string padded(std::string text, size_t width) {
 // clang-format off
 enum Entry {
   SOUND = 0, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, VSYNC, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK,
-  LOAD, SAVE, RESET, BACK,
+  PORT1, PORT2, DPAD_SPEED, LOAD, SAVE, RESET, BACK,
 };
 // clang-format on
-const int ACTION_Y[] = {135, 145, 155, 175};  // LOAD to BACK
+const int ACTION_Y[] = {165, 175, 185, 205};  // LOAD to BACK
 constexpr int VALUE_X = 140;                   // every value starts in one column
-constexpr int MESSAGE_X = 10, MESSAGE_Y = 195;  // below the last row
+constexpr int MESSAGE_X = 10, MESSAGE_Y = 220;  // below the last row
 
 // The clock and the render mode (which has one value) mean nothing on a
 // desktop: the menu shows them on the handheld only.
@@ -165,6 +165,12 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
       {"swap toggles", SWAP, &Settings::swap_analog, 0, {K_A}, 1},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_RIGHT}, 1},
       {"joystick toggles", JOYSTICK, &Settings::active_joystick, 0, {K_LEFT}, 1},
+      {"port 1 steps from Auto to the first device", PORT1, &Settings::port1_device, -1, {K_RIGHT}, 0},
+      {"port 2 wraps down from Auto to the last device", PORT2, &Settings::port2_device, -1, {K_LEFT}, 12},
+      {"port 1 wraps up from the last device to Auto", PORT1, &Settings::port1_device, 12, {K_RIGHT}, -1},
+      {"a port holding no device number steps to Auto", PORT2, &Settings::port2_device, 40, {K_RIGHT}, -1},
+      {"d-pad speed stops at 8", DPAD_SPEED, &Settings::dpad_speed, 7, times(2, K_RIGHT), 8},
+      {"d-pad speed stops at 1", DPAD_SPEED, &Settings::dpad_speed, 2, times(2, K_LEFT), 1},
   };
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
@@ -185,16 +191,16 @@ TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
     int expected;
   };
   const Case cases[] = {
-      {0, {K_UP}, 15},
-      {15, {K_DOWN}, 0},
+      {0, {K_UP}, BACK},
+      {BACK, {K_DOWN}, 0},
       {5, {K_DOWN, K_DOWN}, 6},          // the second tap comes 100 ms after the first
       {5, times(2, K_DOWN), 7},          // 300 ms after
       {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
       // A hidden row is stepped over both ways.
       {SKIP, {K_DOWN}, entry_shown(RENDER) ? RENDER : TRANSPARENCY},
       {TRANSPARENCY, {K_UP}, entry_shown(RENDER) ? RENDER : SKIP},
-      {JOYSTICK, {K_DOWN}, entry_shown(CLOCK) ? CLOCK : LOAD},
-      {LOAD, {K_UP}, entry_shown(CLOCK) ? CLOCK : JOYSTICK},
+      {JOYSTICK, {K_DOWN}, entry_shown(CLOCK) ? CLOCK : PORT1},
+      {PORT1, {K_UP}, entry_shown(CLOCK) ? CLOCK : JOYSTICK},
   };
   for (const Case& c : cases) {
     settings_menu_item = c.item;
@@ -226,6 +232,10 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
       {JOYSTICK, &Settings::active_joystick, 0, padded("player 1", 10)},
       {JOYSTICK, &Settings::active_joystick, 1, padded("player 2", 10)},
       {CLOCK, &Settings::cpu_clock_mhz, 430, "430 "},
+      {PORT1, &Settings::port1_device, -1, padded("Auto", 13)},
+      {PORT1, &Settings::port1_device, 3, padded("Paddles", 13)},
+      {PORT2, &Settings::port2_device, 5, padded("2600 joystick", 13)},
+      {DPAD_SPEED, &Settings::dpad_speed, 3, "3   "},
   };
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
@@ -240,7 +250,7 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
   }
   settings_menu_item = BACK;
   const Pixels picture = drawnMenu();
-  EXPECT_TRUE(shows_text(picture, 10, 175, "Back to Menu", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(picture, 10, row_y(BACK), "Back to Menu", COLOUR_SELECTED));
   EXPECT_TRUE(shows_text(picture, 10, row_y(JOYSTICK), "Active Joystick    :", COLOUR_ITEM));
   // The clock's row follows the joystick's where it is shown; elsewhere
   // nothing is drawn there, nor where it used to be.
@@ -263,8 +273,9 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   // Limiter 59; up to sound, off; up (wrapping) to the clock, 210, where it
   // is shown; up to auto-fire, off.
   const bool clock = entry_shown(CLOCK);
-  const std::vector<SDLKey> to_auto_fire =
-      clock ? times(5, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP) : times(6, K_UP);
+  const int up_to_clock = SETTINGS_MENU_ITEM_COUNT - CLOCK;
+  const std::vector<SDLKey> to_auto_fire = clock ? times(up_to_clock, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP)
+                                                 : times(up_to_clock + 1, K_UP);
   const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(2, K_UP) + std::vector<SDLKey>{K_B} +
                                      to_auto_fire + std::vector<SDLKey>{K_LEFT};
 
