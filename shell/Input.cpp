@@ -281,7 +281,9 @@ void key_event(int input, bool pressed) {
   }
   int32_t entry = keymap[KEYMAP_NORMAL][input];
   int32_t code = KEY_NONE;
-  if (pressed && entry >= 0) code = layer_entry(input, entry);
+  // The swap exchanges the pads' play entries only: under a shift each button
+  // keeps its own command, so the swapped arrows cannot leak past the layer.
+  if (pressed && entry >= 0) code = layer_entry(reported, entry);
 
   // A held input is pressed again on every frame. When a shift or the swap
   // changed under it, what it pressed before is let go first; and its release

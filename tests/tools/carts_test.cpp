@@ -448,14 +448,16 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-TEST(StagedHome, HoldsTheShippedFilesAndTheGameFolders) {
+// The build tree's data folder holds what the program ships and nothing of
+// the player's: those folders are made in the user folder.
+TEST(StagedHome, HoldsTheShippedFilesOnly) {
   for (const char* file : {"help.txt", "korvaxeon.dat"}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(textFile(HOME + "/" + file), textFile(DATA + "/" + file));
     EXPECT_FALSE(textFile(HOME + "/" + file).empty());
   }
   for (const char* folder : {"roms", "save", "scr", "set", "kbd", "joy", "cht", "txt"})
-    EXPECT_TRUE(isFolder(HOME + "/" + folder)) << folder;
+    EXPECT_FALSE(isFolder(HOME + "/" + folder)) << folder;
 }
 
 // A help line as the handheld shows it: without the mark of the lines for

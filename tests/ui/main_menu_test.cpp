@@ -157,10 +157,29 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").size() > 0);
   EXPECT_EQ(main_menu_item, 2);
 
-  main_menu_item = 4;  // Delete Slot
-  runMenu({SDLK_LALT, SDLK_LSHIFT});
+  main_menu_item = 4;  // Delete Slot asks first: A declines, the slot stays
+  runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});
+  EXPECT_TRUE(save_slots[0].used);
+  EXPECT_FALSE(test::readFile("./save/sav_default_0.sta").empty());
+
+  runMenu({SDLK_LALT, SDLK_LALT, SDLK_LSHIFT});  // B confirms
   EXPECT_FALSE(save_slots[0].used);
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
+}
+
+// Why a cartridge did not load stays at the menu's foot, over two rows of
+// the screen's width, until the next press.
+TEST_F(MainMenuTest, LoadFailureReasonShowsAtTheFootUntilTheNextPress) {
+  const std::string why = "Can't load noise: It is not a cartridge image: it has no A78 header.";
+  main_menu_set_notice(why);
+  main_menu_draw();
+  EXPECT_TRUE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
+  EXPECT_TRUE(rowHasColour(2, 228, 6 * 52, COLOUR_RED)) << "the reason takes a second row";
+
+  runMenu({SDLK_DOWN, SDLK_LSHIFT});
+  EXPECT_TRUE(main_menu_notice().empty());
+  main_menu_draw();
+  EXPECT_FALSE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
 }
 
 TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
