@@ -9,15 +9,18 @@
 #include "Archive.h"
 #include "Audio.h"
 #include "Buttons.h"
+#include "Controllers.h"
 #include "Input.h"
 #include "Korvaxeon.h"
 #include "MainMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Television.h"
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -61,6 +64,7 @@ int load_zipped_cartridge(const std::string& path) {
 // The main menu over a paused sound device; a cartridge picked in it is
 // loaded here, and the menu stays open when it fails to load.
 void run_main_menu() {
+  controllers_stop();
   audio_pause();
   main_menu_open();
   for (;;) {
@@ -70,13 +74,17 @@ void run_main_menu() {
   main_menu_close();
   audio_resume();
   input_release_all();
+  controllers_apply_settings();
+  controllers_start();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
 uint32_t read_play_keyboard() {
   ButtonState reading;
   buttons_read(reading);
-  return vkbd_take(vkbd_input(reading));
+  const int typed = vkbd_input(reading);
+  if (controllers_type(typed)) return 0;
+  return vkbd_take(typed);
 }
 
 // What the input step left for the application, in the order it needs.
@@ -137,20 +145,30 @@ void app_run() {
 void main_loop() {
   if (Bios::load(BIOS_FILE)) Bios::enabled = true;
   if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
-  picture_build_palette();
-  ui_clear_display();
+  television_follow();
   if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
     std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
   input_start();
   run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
-    carry_out(input_frame());
-    if (!Machine::active()) continue;
-    Machine::runFrame(machine_input);
-    audio_push_frame();
-    video_present_frame(vkbd_is_open());
+    app_play_frame();
   }
+}
+
+bool app_play_frame() {
+  carry_out(input_frame());
+  // What the step carried out (a menu, a reset, a state) may have changed the console.
+  television_follow();
+  if (!Machine::active()) return false;
+  recording_frame(machine_input);
+  // The keys' console input, with what the ports' devices add to it this frame.
+  MachineInput frame = machine_input;
+  controllers_frame(frame);
+  Machine::runFrame(frame);
+  audio_push_frame();
+  video_present_frame(vkbd_is_open());
+  return true;
 }
 
 void app_quit(int code) {
@@ -160,6 +178,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  recording_stop();
   Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
@@ -176,8 +195,12 @@ int load_game_file(const char* path) {
   int failed = has_zip_extension(file) ? load_zipped_cartridge(file) : load_cartridge_file(file.c_str());
   if (failed) return -1;
   // The game's name, slots and profiles change only once its cartridge is running.
-  scan_slots(without_extension(file).c_str());
+  const std::string stem = without_extension(file);
+  scan_slots(stem.c_str());
+  recording_set_game(stem);
   load_game_profiles();
+  controllers_apply_settings();
+  television_follow();  // the game's own region setting
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Machine.h"
 #include "Picture.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -75,13 +76,13 @@ void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
   }
   video.skip_counter = settings.skip_frames;
 
-  picture_copy(screen, PICTURE_SCREEN_TOP);
-  uint64_t now = limit_speed(ticks_now_us(), settings.speed_limit_fps);
+  picture_copy(screen, picture_area().screen_top);
+  uint64_t now = limit_speed(ticks_now_us(), video_frame_limit());
   if (settings.show_fps) count_frame_rate(now);
 
   if (settings.show_fps)
-    std::snprintf(video.fps_text, sizeof video.fps_text, "%03d %3d", int(settings.clock_applied),
-                  int(video.shown_fps));
+    std::snprintf(video.fps_text, sizeof video.fps_text, "%03d %3d/%d", int(settings.clock_applied),
+                  int(video.shown_fps), int(Machine::framesPerSecond()));
   // The overlays and the flip go through the toolkit, onto its screen.
   if (ui_screen()) {
     if (with_keyboard) {
@@ -99,6 +100,13 @@ void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
       if (screen) take_screenshot_of(screen);
     }
   }
+}
+
+int32_t video_frame_limit() {
+  const int32_t wanted = settings.speed_limit_fps;
+  const int32_t console = int32_t(Machine::framesPerSecond());
+  if (wanted <= 0) return 0;
+  return wanted < console ? wanted : console;
 }
 
 void video_present_frame(bool with_keyboard) { video_present_frame_on(ui_screen(), with_keyboard); }

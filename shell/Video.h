@@ -20,5 +20,9 @@ void video_reset_state();
 // video_present_frame onto a given screen surface (the toolkit's screen in the
 // program); a null screen skips the picture and the screenshot.
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard = false);
-// The frame-rate text last drawn ("%03d %3d": clock in MHz, frames a second).
+// The drawn frames a second the speed limiter holds to: the setting, but no
+// more than the console's own rate (50 for PAL, 60 for NTSC); 0 for no limit.
+int32_t video_frame_limit();
+// The frame-rate text last drawn ("%03d %3d/%d": clock in MHz, emulated frames
+// a second, the console's frames a second).
 const char* video_fps_text();

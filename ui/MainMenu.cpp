@@ -4,12 +4,14 @@
 
 #include "Buttons.h"
 #include "CheatMenu.h"
+#include "Controllers.h"
 #include "Editor.h"
 #include "FileRequester.h"
 #include "HelpViewer.h"
 #include "JoystickMenu.h"
 #include "KeyboardMenu.h"
 #include "Platform.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Menu.h"
 #include "Settings.h"
@@ -24,7 +26,7 @@ namespace {
 enum MenuEntry {
   ENTRY_SCREENSHOT = 0, ENTRY_VOLUME, ENTRY_LOAD_SLOT, ENTRY_SAVE_SLOT, ENTRY_DELETE_SLOT, ENTRY_HELP,
   ENTRY_LOAD_ROM, ENTRY_COMMENT, ENTRY_CHEATS, ENTRY_KEYBOARD, ENTRY_JOYSTICK, ENTRY_SETTINGS,
-  ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
+  ENTRY_RECORD, ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
 };
 // clang-format on
 
@@ -43,7 +45,7 @@ const EntryLayout ENTRIES[MAIN_MENU_ITEM_COUNT] = {
     {"Save Screenshot :", 5}, {"Volume          :", 15}, {"Load Slot", 35},   {"Save Slot", 45},
     {"Delete Slot", 55},      {"Help", 75},                {"Load Rom", 95},    {nullptr, 115},
     {"Cheats", 125},          {"Keyboard", 135},           {"Joystick", 145},   {"Settings", 155},
-    {"Reset Atari", 175},     {"Back to Atari", 185},      {"Exit", 205},
+    {nullptr, 165},           {"Reset Atari", 175},        {"Back to Atari", 185}, {"Exit", 205},
 };
 // clang-format on
 
@@ -55,6 +57,7 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
+constexpr int DEVICES_Y = 225;  // below the last entry and the slot's picture
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 
 struct MainMenuState {
@@ -64,6 +67,7 @@ MainMenuState menu;
 
 const char* entry_label(int entry) {
   if (entry == ENTRY_COMMENT) return comment_present ? "View comment" : "New comment";
+  if (entry == ENTRY_RECORD) return recording_active() ? "Stop recording" : "Record input";
   return ENTRIES[entry].label;
 }
 
@@ -96,6 +100,24 @@ void draw_slot_list() {
 
 void show_message(const char* text, UiColour colour) {
   menu_show_message(main_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
+}
+
+// Starting restarts the game (a replay starts from power-on) and goes back to
+// it; stopping keeps the menu open.
+MenuStep record_or_stop() {
+  if (recording_active()) {
+    if (recording_stop())
+      show_message("Input saved !", COLOUR_YELLOW);
+    else
+      show_message("Can't save input !", COLOUR_RED);
+    return MenuStep::Stay;
+  }
+  if (!recording_start()) {
+    show_message("Can't record input !", COLOUR_RED);
+    return MenuStep::Stay;
+  }
+  show_message("Recording input !", COLOUR_YELLOW);
+  return MenuStep::Leave;
 }
 
 void reset_from_menu() {
@@ -191,6 +213,8 @@ MenuStep run_entry(int step) {
     case ENTRY_COMMENT:
       edit_comment();
       return MenuStep::Stay;
+    case ENTRY_RECORD:
+      return step == 0 ? record_or_stop() : MenuStep::Stay;
     case ENTRY_RESET:
       reset_from_menu();
       return MenuStep::Leave;
@@ -237,6 +261,7 @@ void main_menu_draw() {
   draw_value(ENTRY_SCREENSHOT, settings.screenshot_number);
   draw_value(ENTRY_VOLUME, volume_get());
   draw_slot_list();
+  ui_draw_text(LABEL_X, DEVICES_Y, controllers_summary().c_str(), ui_map_rgb(COLOUR_WHITE));
   ui_draw_game_title();
 }
 

@@ -15,6 +15,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Ports.h"
 #include "Region.h"
 #include "Riot.h"
 #include "SaveKey.h"
@@ -165,6 +166,50 @@ void savePorts(BlockWriter& out) {
 }
 void loadPorts(BlockReader& in) {
   for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB}) Riot::writePort(address, in.u8());
+}
+
+// The ports' devices: which device sits in each, the paddles' positions, the
+// motion devices' counters and the clocked pads' protocol state. A state
+// without the block keeps the devices the reset chose, at rest.
+constexpr uint32_t DEVICE_PORT_SIZE = 28;
+uint32_t devicesSize() { return 2 * DEVICE_PORT_SIZE; }
+void saveDevices(BlockWriter& out) {
+  for (const PortState& p : Ports::state.port) {
+    out.u8(uint8_t(p.device));
+    out.u8(p.input.paddle[0]);
+    out.u8(p.input.paddle[1]);
+    out.u32(uint32_t(p.motion.x));
+    out.u32(uint32_t(p.motion.y));
+    out.u32(uint32_t(p.motion.step_x));
+    out.u32(uint32_t(p.motion.step_y));
+    out.u8(uint8_t((p.motion.x_forward ? 1 : 0) | (p.motion.y_forward ? 2 : 0)));
+    out.u8(p.clocked.last_pins);
+    out.u8(p.clocked.step);
+    out.u32(p.clocked.shift);
+    out.u16(0);  // spare
+  }
+}
+void loadDevices(BlockReader& in) {
+  bool saveKeyArrives = false;
+  for (PortState& p : Ports::state.port) {
+    const uint8_t device = in.u8();
+    saveKeyArrives |= device == uint8_t(Controller::SaveKey) && p.device != Controller::SaveKey;
+    if (device < CONTROLLER_COUNT) p.device = Controller(device);  // else the reset's choice stays
+    p.input.paddle[0] = in.u8();
+    p.input.paddle[1] = in.u8();
+    p.motion.x = int32_t(in.u32());
+    p.motion.y = int32_t(in.u32());
+    p.motion.step_x = int32_t(in.u32());
+    p.motion.step_y = int32_t(in.u32());
+    const uint8_t forward = in.u8();
+    p.motion.x_forward = forward & 1;
+    p.motion.y_forward = (forward & 2) != 0;
+    p.clocked.last_pins = uint8_t(in.u8() & ALL_PINS);
+    p.clocked.step = in.u8();
+    p.clocked.shift = in.u32();
+    in.u16();
+  }
+  if (saveKeyArrives) SaveKey::attach();  // the reset attached it when it was already there
 }
 
 uint32_t mariaSize() { return 24 + 2 * LINE_BUFFER_SIZE; }
@@ -379,6 +424,7 @@ const Block BLOCKS[] = {
     {"TVSY", false, systemSize,     saveSystem,     loadSystem,     acceptsSystem},
     {"HELD", false, heldClocksSize, saveHeldClocks, loadHeldClocks, acceptsHeldClocks},
     {"SKEY", false, saveKeySize,    saveSaveKey,    loadSaveKey,    acceptsSaveKey},
+    {"DEVS", false, devicesSize,    saveDevices,    loadDevices,    nullptr},
 };
 // clang-format on
 constexpr uint32_t BLOCK_COUNT = sizeof BLOCKS / sizeof BLOCKS[0];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Maria.h"
+#include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -80,6 +81,7 @@ class VideoTest : public ::testing::Test {
     fill(screen, SENTINEL);
   }
   void TearDown() override {
+    Region::reset(TvSystem::Ntsc);
     ticks_set_source(nullptr);
     ui_set_screen(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -97,36 +99,45 @@ class VideoTest : public ::testing::Test {
   SDL_Surface* screen = nullptr;
 };
 
-TEST_F(VideoTest, PictureRowsTenTo232GoToScreenRows8To230ThroughThePalette) {
+// NTSC's 224 picture rows (FrameBuffer rows 10 to 233) sit in the middle of
+// the 240-row screen; PAL's 274 (rows 10 to 283) do not fit, and the middle
+// 240 of them (rows 27 to 266) fill it.
+TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
-
-  // The screen at row 8, and a wider surface (its rows further apart) at row 0.
+  struct System {
+    TvSystem system;
+    int first_row, rows, screen_top;
+  } systems[] = {{TvSystem::Ntsc, 10, 224, 8}, {TvSystem::Pal, 27, 240, 0}};
+  // A wider surface (its rows further apart) takes the picture from its row 0.
   SDL_Surface* wide = SDL_CreateRGBSurface(0, 322, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
   ASSERT_NE(wide, nullptr);
   ASSERT_NE(wide->pitch, 640);
-  fill(wide, SENTINEL);
-  video_present_frame_on(screen);
-  picture_copy(wide, 0);
-
-  struct Case {
-    SDL_Surface* surface;
-    int top;
-  } cases[] = {{screen, PICTURE_SCREEN_TOP}, {wide, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.top);
-    int wrong = 0;
-    for (int y = 0; y < c.surface->h; ++y) {
-      for (int x = 0; x < c.surface->w; ++x) {
-        const int k = y - c.top;
-        uint16_t expected = k >= 0 && k < PICTURE_ROWS && x < PICTURE_COLUMNS
-                                ? host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + k][x]]
-                                : SENTINEL;
-        if (pixel(c.surface, x, y) != expected && ++wrong < 5)
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.first_row);
+    Region::reset(system.system);
+    fill(screen, SENTINEL);
+    fill(wide, SENTINEL);
+    video_present_frame_on(screen);
+    picture_copy(wide, 0);
+    struct Case {
+      SDL_Surface* surface;
+      int top;
+    } cases[] = {{screen, system.screen_top}, {wide, 0}};
+    for (const Case& c : cases) {
+      int wrong = 0;
+      for (int y = 0; y < c.surface->h; ++y) {
+        for (int x = 0; x < c.surface->w; ++x) {
+          const int k = y - c.top;
+          uint16_t expected = k >= 0 && k < system.rows && x < PICTURE_COLUMNS
+                                  ? host_palette[Maria::frameBuffer[system.first_row + k][x]]
+                                  : SENTINEL;
+          if (pixel(c.surface, x, y) != expected && ++wrong < 5)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") at top " << c.top;
+        }
       }
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
   }
   SDL_FreeSurface(wide);
 }
@@ -212,6 +223,23 @@ TEST_F(VideoTest, FrameArriving200MsLateDoesNotWaitAndTheNextWaitsOnePeriod) {
   EXPECT_LT(FakeClock::us - shown, 20000u + 50);
 }
 
+// The limiter holds a PAL console to its 50 frames a second: the setting is
+// a ceiling, and the console's own rate is the other.
+TEST_F(VideoTest, LimitIsTheSettingButNoMoreThanTheConsolesRate) {
+  const struct {
+    TvSystem system;
+    int32_t setting, limit;
+  } cases[] = {
+      {TvSystem::Ntsc, 60, 60}, {TvSystem::Pal, 60, 50}, {TvSystem::Pal, 55, 50},
+      {TvSystem::Pal, 30, 30},  {TvSystem::Pal, 0, 0},   {TvSystem::Ntsc, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Region::reset(c.system);
+    settings.speed_limit_fps = c.setting;
+    EXPECT_EQ(video_frame_limit(), c.limit) << c.setting << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
+  }
+}
+
 TEST_F(VideoTest, NoLimitNeverWaits) {
   settings.speed_limit_fps = 0;
   const uint64_t start = FakeClock::us;
@@ -232,10 +260,14 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
     ASSERT_TRUE(present(uint8_t(k + 1)));
     present(0);  // skipped
   }
-  EXPECT_STREQ(video_fps_text(), "200  60");
+  EXPECT_STREQ(video_fps_text(), "200  60/60");
   settings.clock_applied = 430;
   present(50);
-  EXPECT_STREQ(video_fps_text(), "430  60");
+  EXPECT_STREQ(video_fps_text(), "430  60/60");
+  Region::reset(TvSystem::Pal);
+  present(0);  // skipped
+  present(51);
+  EXPECT_STREQ(video_fps_text(), "430  60/50") << "the console's own rate follows its system";
 }
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {

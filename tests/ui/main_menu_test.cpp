@@ -85,8 +85,8 @@ TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
     int expectedSlot;
   };
   const Case cases[] = {
-      {0, 0, {SDLK_UP}, 14, 0},
-      {14, 0, {SDLK_DOWN}, 0, 0},
+      {0, 0, {SDLK_UP}, 15, 0},
+      {15, 0, {SDLK_DOWN}, 0, 0},
       // Taps come 100 ms apart on the fake clock: a repeat of the combination
       // just accepted, within 150 ms, is ignored; another combination is not.
       {6, 0, {SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 6, 0},
@@ -164,7 +164,7 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
 
 TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
   startCartridge();
-  main_menu_item = 13;
+  main_menu_item = 14;
   runMenu({SDLK_LCTRL});  // A acts like B
   Memory::base()[0x1000] = 0x42;
   main_menu_item = 5;
@@ -173,13 +173,13 @@ TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
 }
 
 TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
-  main_menu_item = 14;
+  main_menu_item = 15;
   runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});  // B opens the prompt, A declines, Y leaves
-  EXPECT_EQ(main_menu_item, 14);
+  EXPECT_EQ(main_menu_item, 15);
 }
 
 TEST_F(MainMenuTest, ExitPromptConfirmedWithBAsksTheProgramToEnd) {
-  main_menu_item = 14;
+  main_menu_item = 15;
   test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
   EXPECT_EQ(runMainMenu(), "");
   EXPECT_TRUE(quit_requested());

@@ -16,6 +16,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Ports.h"
 #include "Region.h"
 #include "Riot.h"
 #include "SaveKey.h"
@@ -262,6 +263,63 @@ TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
   EXPECT_EQ(bus.page_pending, saved.page_pending);
   EXPECT_EQ(0, std::memcmp(bus.page, saved.page, SaveKey::PAGE_SIZE));
   bus = SaveKeyBus{};
+}
+
+TEST_F(SaveStateTest, DevicesAndTheirPositionsComeBack) {
+  // Paddles in the left port, a Mega Drive pad half-way through its reads in
+  // the right; the mouse counters go with the right port too.
+  Ports::setOverride(0, uint8_t(Controller::Paddles));
+  Ports::setOverride(1, uint8_t(Controller::Mega7800));
+  Machine::reset();
+  PortState& left = Ports::state.port[0];
+  PortState& right = Ports::state.port[1];
+  left.input.paddle[0] = 40;
+  left.input.paddle[1] = 200;
+  right.motion = MotionState{-37, 1000, 5, -2, false, true};
+  right.clocked = ClockedState{0x0D, 3, 0xFFFF1234};
+  const PortsState saved = Ports::state;
+  std::string path = dir.file("devices.sta");
+  ASSERT_TRUE(SaveState::save(path));
+
+  // A later reset goes back to the cartridge's joysticks, at rest.
+  Ports::setOverride(0, Ports::AUTO);
+  Ports::setOverride(1, Ports::AUTO);
+  Machine::reset();
+  left.input.paddle[0] = 0;
+  ASSERT_TRUE(SaveState::load(path));
+  for (int port = 0; port < 2; ++port) {
+    const PortState& want = saved.port[port];
+    const PortState& got = Ports::state.port[port];
+    SCOPED_TRACE(port);
+    EXPECT_EQ(got.device, want.device);
+    EXPECT_EQ(got.input.paddle[0], want.input.paddle[0]);
+    EXPECT_EQ(got.input.paddle[1], want.input.paddle[1]);
+    EXPECT_EQ(got.motion.x, want.motion.x);
+    EXPECT_EQ(got.motion.y, want.motion.y);
+    EXPECT_EQ(got.motion.step_x, want.motion.step_x);
+    EXPECT_EQ(got.motion.step_y, want.motion.step_y);
+    EXPECT_EQ(got.motion.x_forward, want.motion.x_forward);
+    EXPECT_EQ(got.motion.y_forward, want.motion.y_forward);
+    EXPECT_EQ(got.clocked.step, want.clocked.step);
+    EXPECT_EQ(got.clocked.shift, want.clocked.shift);
+  }
+
+  // A state from before the devices were saved, and one naming a device the
+  // program does not know: the reset's joysticks stay.
+  const Bytes image = stateImage(path);
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (std::string(image.begin() + long(at), image.begin() + long(at) + 4) != "DEVS")
+    at += 8 + (image[at + 4] | image[at + 5] << 8);
+  Bytes older(image.begin(), image.begin() + long(at));
+  Bytes unknown = image;
+  unknown[at + 8] = 0x40;  // the left port's device
+  unknown[at + 8 + 28] = 0xFF;
+  for (const Bytes* file : {&older, &unknown}) {
+    test::writeFile(path, *file);
+    ASSERT_TRUE(SaveState::load(path));
+    EXPECT_EQ(Ports::device(0), Controller::Joystick);
+    EXPECT_EQ(Ports::device(1), Controller::Joystick);
+  }
 }
 
 TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
