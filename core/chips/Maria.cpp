@@ -125,28 +125,145 @@ inline void paint(uint8_t* buffer, uint8_t position, const uint8_t* entries, con
   }
 }
 
-// count graphics bytes from pointer; returns the line position after them.
+// What one graphics byte does to the four (write mode 0) or two (write mode 1)
+// line-buffer entries it covers, as one word in memory order: the entries it
+// draws with the header's palette already in them, and the mask of those it
+// leaves as they were. Worked out once, when the program starts.
+struct PaintWords {
+  uint32_t wide_values[8][256];  // by palette number
+  uint32_t wide_keep[256];
+  uint16_t pair_values[2][256];  // by the palette's top bit, the only one the header gives
+  uint16_t pair_keep[256];
+
+  PaintWords() {
+    for (int d = 0; d < 256; ++d) {
+      for (int palette = 0; palette < 8; ++palette) {
+        uint8_t bytes[4];
+        for (int i = 0; i < 4; ++i)
+          bytes[i] = uint8_t(TABLES.wide_entries[d][i] | (uint8_t(palette << 2) & TABLES.wide_written[d][i]));
+        std::memcpy(&wide_values[palette][d], bytes, 4);
+      }
+      uint8_t keep[4];
+      for (int i = 0; i < 4; ++i) keep[i] = uint8_t(~TABLES.wide_written[d][i]);
+      std::memcpy(&wide_keep[d], keep, 4);
+      for (int top = 0; top < 2; ++top) {
+        uint8_t bytes[2];
+        for (int i = 0; i < 2; ++i)
+          bytes[i] = uint8_t(TABLES.pair_entries[d][i] | (uint8_t(top << 4) & TABLES.pair_written[d][i]));
+        std::memcpy(&pair_values[top][d], bytes, 2);
+      }
+      const uint8_t pair[2] = {uint8_t(~TABLES.pair_written[d][0]), uint8_t(~TABLES.pair_written[d][1])};
+      std::memcpy(&pair_keep[d], pair, 2);
+    }
+  }
+};
+
+const PaintWords PAINT_WORDS;
+
+// One graphics byte's paint words for the header being walked.
 template <unsigned N>
-inline uint8_t paintBytes(Memory::GraphicsBus memory, uint16_t pointer, uint8_t position, unsigned count,
-                          uint8_t palette, uint16_t holes, bool kangaroo) {
+struct BytePaint {
+  using Word = typename EntryWord<N>::Type;
+  const Word* values;
+  const Word* keep;
+};
+
+template <unsigned N>
+BytePaint<N> bytePaint(uint8_t paletteBits);
+template <>
+BytePaint<4> bytePaint<4>(uint8_t paletteBits) {
+  return {PAINT_WORDS.wide_values[paletteBits >> 2], PAINT_WORDS.wide_keep};
+}
+template <>
+BytePaint<2> bytePaint<2>(uint8_t paletteBits) {
+  return {PAINT_WORDS.pair_values[(paletteBits >> 4) & 1], PAINT_WORDS.pair_keep};
+}
+
+// The memory as a walk reads it: Maria's own image beside the processor's
+// for bank sets, the one array for every other cartridge.
+struct PlainBus {
+  const uint8_t* memory;
+  uint8_t operator[](uint16_t address) const { return memory[address]; }
+};
+
+// A word of line-buffer entries at any position. GCC and Clang read and
+// write it in place through a packed type; a plain copy may go by the stack.
+template <typename Word>
+inline Word loadEntries(const uint8_t* at) {
+#if defined(__GNUC__)
+  struct __attribute__((packed, may_alias)) Unaligned { Word value; };
+  return reinterpret_cast<const Unaligned*>(at)->value;
+#else
+  Word value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+#endif
+}
+
+template <typename Word>
+inline void storeEntries(uint8_t* at, Word value) {
+#if defined(__GNUC__)
+  struct __attribute__((packed, may_alias)) Unaligned { Word value; };
+  reinterpret_cast<Unaligned*>(at)->value = value;
+#else
+  std::memcpy(at, &value, sizeof value);
+#endif
+}
+
+// A byte at a position where not all of its entries land inside the buffer,
+// taken entry by entry; kept out of the byte loop, which it would only crowd.
+template <unsigned N>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palette, bool kangaroo) {
+  if constexpr (N == 4)
+    paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
+  else
+    paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
+}
+
+// count graphics bytes from pointer; returns the line position after them.
+// A byte whose entries all land inside the buffer is merged as one word.
+template <unsigned N, bool KANGAROO, typename Bus>
+inline uint8_t paintBytes(Bus memory, uint16_t pointer, uint8_t position, unsigned count, uint8_t palette,
+                          uint16_t holes) {
+  using Word = typename EntryWord<N>::Type;
   uint8_t* buffer = state.line_buffer[state.building];
+  const BytePaint<N> words = bytePaint<N>(palette);
+  // Holey DMA: in the upper half of memory, the address bits the zone names
+  // read as no data, so ROM mirrored into those pages never shows. A hole
+  // paints exactly like a zero byte. With bit 15 and the zone's bits masked
+  // out, only a hole is above 0x8000.
+  const uint16_t hole_test = uint16_t(0x8000 | holes);
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
-    // Holey DMA: in the upper half of memory, the address bits the zone names
-    // read as no data, so ROM mirrored into those pages never shows. A hole
-    // paints exactly like a zero byte.
-    const uint8_t data = ((pointer & 0x8000) && (pointer & holes)) ? 0 : memory[pointer];
+    const uint8_t data = (pointer & hole_test) > 0x8000 ? 0 : memory[pointer];
     // A zero byte paints nothing but, in kangaroo mode, clears what is below.
-    if (!data && !kangaroo) continue;
-    if constexpr (N == 4)
-      paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
+    if (!KANGAROO && !data) continue;
+    if (position > LINE_BUFFER_SIZE - N) {
+      paintAtEdge<N>(buffer, position, data, palette, KANGAROO);
+      continue;
+    }
+    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+    if (KANGAROO)
+      storeEntries<Word>(buffer + position, words.values[data]);
     else
-      paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
+      storeEntries<Word>(buffer + position,
+                         Word((loadEntries<Word>(buffer + position) & words.keep[data]) | words.values[data]));
   }
   return position;
 }
 
+template <unsigned N, typename Bus>
+inline uint8_t paintBytes(Bus memory, uint16_t pointer, uint8_t position, unsigned count, uint8_t palette,
+                          uint16_t holes, bool kangaroo) {
+  return kangaroo ? paintBytes<N, true>(memory, pointer, position, count, palette, holes)
+                  : paintBytes<N, false>(memory, pointer, position, count, palette, holes);
+}
+
 // The graphics-byte step count times from graphics_pointer and line_position.
-inline void storeBytes(Memory::GraphicsBus memory, unsigned count, bool kangaroo) {
+template <typename Bus>
+inline void storeBytes(Bus memory, unsigned count, bool kangaroo) {
   const uint16_t holes = uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
   if (state.write_mode) {
     // Write mode 1 takes only the header's top palette bit; the data gives the rest.
@@ -159,13 +276,15 @@ inline void storeBytes(Memory::GraphicsBus memory, unsigned count, bool kangaroo
   state.graphics_pointer = uint16_t(state.graphics_pointer + count);
 }
 
-inline uint16_t readAddress(Memory::GraphicsBus memory, uint16_t high, uint16_t low) {
+template <typename Bus>
+inline uint16_t readAddress(Bus memory, uint16_t high, uint16_t low) {
   return uint16_t(memory[high] << 8 | memory[low]);
 }
 
 // Byte 0 of the zone entry at zone_entry. The interrupt it may ask for
 // reaches the processor when this line's DMA lets go of it.
-inline void loadZoneEntry(Memory::GraphicsBus memory) {
+template <typename Bus>
+inline void loadZoneEntry(Bus memory) {
   const uint8_t flags = memory[state.zone_entry];
   state.holey16 = flags & 0x40;
   state.holey8 = flags & 0x20;
@@ -184,7 +303,8 @@ inline bool offScreen(uint8_t position, unsigned bytes) {
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
 // whose header comes after the time ran out is lost.
-int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
+template <typename Bus>
+int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
   const bool kangaroo = ctrl & CTRL_KANGAROO;
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
   const uint8_t* readOnly = Memory::readOnlyFlags();
@@ -318,20 +438,12 @@ void clearFrame() {
   for (int row = 0; row < FRAME_BUFFER_ROWS; ++row) fillRow(row, 0);
 }
 
-int32_t fetchLine() {
-  const Memory::GraphicsBus memory = Memory::graphicsBus();
-  const uint16_t line = state.line_number;
-  const uint16_t target = uint16_t(line + 1);
-  state.building = target & 1;
-  state.dma_cost = 0;
-  const uint8_t ctrl = memory[CTRL];
-  // With DMA off, or outside the DMA window, nothing is fetched: the next line
-  // shows the background, and the zone walk stays where it was.
-  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, Region::state.dma_window)) {
-    state.buffer_line[state.building] = 0;
-    return 0;
-  }
+namespace {
 
+// The DMA of a line inside the window with DMA on, through the bus memory.
+template <typename Bus>
+int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
+  const uint16_t target = uint16_t(line + 1);
   int32_t cost = DMA_LINE_CLOCKS;
   if (line == Region::state.dma_window.top) {
     state.zone_entry = readAddress(memory, DPPH, DPPL);
@@ -354,6 +466,25 @@ int32_t fetchLine() {
     loadZoneEntry(memory);
   }
   return state.dma_cost;
+}
+
+}  // namespace
+
+int32_t fetchLine() {
+  const Memory::GraphicsBus memory = Memory::graphicsBus();
+  const uint16_t line = state.line_number;
+  state.building = uint16_t(line + 1) & 1;
+  state.dma_cost = 0;
+  const uint8_t ctrl = memory[CTRL];
+  // With DMA off, or outside the DMA window, nothing is fetched: the next line
+  // shows the background, and the zone walk stays where it was.
+  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, Region::state.dma_window)) {
+    state.buffer_line[state.building] = 0;
+    return 0;
+  }
+  // Without bank sets every fetch reads the one array.
+  if (memory.graphics_from >= Memory::ADDRESS_SPACE_SIZE) return fetchInWindow(PlainBus{memory.memory}, line, ctrl);
+  return fetchInWindow(memory, line, ctrl);
 }
 
 void outputLine() {
