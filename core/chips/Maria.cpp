@@ -226,10 +226,9 @@ void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palett
 // count graphics bytes from pointer; returns the line position after them.
 // A byte whose entries all land inside the buffer is merged as one word.
 template <unsigned N, bool KANGAROO, typename Bus>
-inline uint8_t paintBytes(Bus memory, uint16_t pointer, uint8_t position, unsigned count, uint8_t palette,
-                          uint16_t holes) {
+inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
+                          uint8_t palette, uint16_t holes) {
   using Word = typename EntryWord<N>::Type;
-  uint8_t* buffer = state.line_buffer[state.building];
   const BytePaint<N> words = bytePaint<N>(palette);
   // Holey DMA: in the upper half of memory, the address bits the zone names
   // read as no data, so ROM mirrored into those pages never shows. A hole
@@ -254,26 +253,51 @@ inline uint8_t paintBytes(Bus memory, uint16_t pointer, uint8_t position, unsign
   return position;
 }
 
-template <unsigned N, typename Bus>
-inline uint8_t paintBytes(Bus memory, uint16_t pointer, uint8_t position, unsigned count, uint8_t palette,
-                          uint16_t holes, bool kangaroo) {
-  return kangaroo ? paintBytes<N, true>(memory, pointer, position, count, palette, holes)
-                  : paintBytes<N, false>(memory, pointer, position, count, palette, holes);
+// Where a walk stands: what the state keeps of it, in locals while the walk
+// runs, and what stays the same for the whole walk.
+struct Walk {
+  uint8_t* buffer;
+  uint16_t holes;  // the address bits of holey DMA (0x1000, 0x0800), when on
+  bool kangaroo;
+  uint16_t pointer;  // graphics_pointer
+  uint8_t position;  // line_position
+  uint8_t palette_bits;
+  uint8_t write_mode;
+};
+
+inline uint16_t holeBits() {
+  return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
 }
 
-// The graphics-byte step count times from graphics_pointer and line_position.
+// The graphics-byte step count times from the walk's pointer and position.
 template <typename Bus>
-inline void storeBytes(Bus memory, unsigned count, bool kangaroo) {
-  const uint16_t holes = uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
-  if (state.write_mode) {
-    // Write mode 1 takes only the header's top palette bit; the data gives the rest.
-    state.line_position = paintBytes<2>(memory, state.graphics_pointer, state.line_position, count,
-                                        uint8_t(state.palette_bits & 0x10), holes, kangaroo);
+inline void storeBytes(Bus memory, Walk& walk, unsigned count) {
+  // Write mode 1 takes only the header's top palette bit; the data gives the rest.
+  if (walk.write_mode) {
+    walk.position = walk.kangaroo
+                        ? paintBytes<2, true>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                              uint8_t(walk.palette_bits & 0x10), walk.holes)
+                        : paintBytes<2, false>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                               uint8_t(walk.palette_bits & 0x10), walk.holes);
   } else {
-    state.line_position = paintBytes<4>(memory, state.graphics_pointer, state.line_position, count,
-                                        state.palette_bits, holes, kangaroo);
+    walk.position = walk.kangaroo ? paintBytes<4, true>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                                        walk.palette_bits, walk.holes)
+                                  : paintBytes<4, false>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                                         walk.palette_bits, walk.holes);
   }
-  state.graphics_pointer = uint16_t(state.graphics_pointer + count);
+  walk.pointer = uint16_t(walk.pointer + count);
+}
+
+inline Walk startWalk(bool kangaroo) {
+  return Walk{state.line_buffer[state.building], holeBits(), kangaroo, state.graphics_pointer,
+              state.line_position, state.palette_bits, state.write_mode};
+}
+
+inline void endWalk(const Walk& walk) {
+  state.graphics_pointer = walk.pointer;
+  state.line_position = walk.position;
+  state.palette_bits = walk.palette_bits;
+  state.write_mode = walk.write_mode;
 }
 
 template <typename Bus>
@@ -294,9 +318,9 @@ inline void loadZoneEntry(Bus memory) {
 
 // An object none of whose entries lands on positions 0-159 costs Maria only
 // its header: nothing of it is fetched. Positions wrap at 256.
-inline bool offScreen(uint8_t position, unsigned bytes) {
+inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
   if (position < LINE_BUFFER_SIZE) return false;
-  const unsigned entriesPerByte = state.write_mode ? 2 : 4;
+  const unsigned entriesPerByte = writeMode ? 2 : 4;
   return position + bytes * entriesPerByte <= 256;
 }
 
@@ -305,29 +329,30 @@ inline bool offScreen(uint8_t position, unsigned bytes) {
 // whose header comes after the time ran out is lost.
 template <typename Bus>
 int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
-  const bool kangaroo = ctrl & CTRL_KANGAROO;
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
   const uint8_t* readOnly = Memory::readOnlyFlags();
+  const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
+  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
   int32_t cost = 0;
   while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
     if (!(mode & 0x5F)) break;  // end marker, whatever bits 7 and 5 say
-    state.graphics_pointer = readAddress(memory, uint16_t(list + 2), list);
+    walk.pointer = readAddress(memory, uint16_t(list + 2), list);
     uint8_t widthCode;
     bool indirect = false;
     if (mode & 0x1F) {
       // 4-byte header: it keeps the write mode of the last 5-byte header,
       // even one walked on an earlier line or frame.
-      state.palette_bits = uint8_t((mode & 0xE0) >> 3);
-      state.line_position = memory[uint16_t(list + 3)];
+      walk.palette_bits = uint8_t((mode & 0xE0) >> 3);
+      walk.position = memory[uint16_t(list + 3)];
       widthCode = mode & 0x1F;
       cost += SHORT_HEADER_CLOCKS;
       list = uint16_t(list + 4);
     } else {
       const uint8_t paletteWidth = memory[uint16_t(list + 3)];
-      state.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
-      state.line_position = memory[uint16_t(list + 4)];
-      state.write_mode = mode & 0x80;
+      walk.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
+      walk.position = memory[uint16_t(list + 4)];
+      walk.write_mode = mode & 0x80;
       widthCode = paletteWidth & 0x1F;
       indirect = mode & 0x20;
       cost += EXTENDED_HEADER_CLOCKS;
@@ -335,24 +360,25 @@ int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
     }
     const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
     const unsigned bytesPerItem = indirect && wideCharacters ? 2 : 1;
-    if (offScreen(state.line_position, width * bytesPerItem)) continue;
+    if (offScreen(walk.position, width * bytesPerItem, walk.write_mode)) continue;
     if (!indirect) {
       // Each line of a zone reads zone_offset pages above the header's
       // address, so the zone's last line reads the address itself.
-      state.graphics_pointer = uint16_t(state.graphics_pointer + (uint8_t(state.zone_offset) << 8));
-      cost += (readOnly[state.graphics_pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
-      storeBytes(memory, width, kangaroo);
+      walk.pointer = uint16_t(walk.pointer + offset);
+      cost += (readOnly[walk.pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
+      storeBytes(memory, walk, width);
     } else {
       // The character list itself is not offset; the characters' page is.
-      const uint8_t page = uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset));
-      uint16_t characters = state.graphics_pointer;
+      const uint16_t page = uint16_t(uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset)) << 8);
+      uint16_t characters = walk.pointer;
       for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
-        state.graphics_pointer = uint16_t(page << 8 | memory[characters]);
-        storeBytes(memory, bytesPerItem, kangaroo);
+        walk.pointer = uint16_t(page | memory[characters]);
+        storeBytes(memory, walk, bytesPerItem);
       }
       cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
     }
   }
+  endWalk(walk);
   state.list_pointer = list;
   return cost;
 }
@@ -506,7 +532,11 @@ int32_t renderLine() {
   return cost;
 }
 
-void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::graphicsBus(), 1, ctrl & CTRL_KANGAROO); }
+void storeGraphicByte(uint8_t ctrl) {
+  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
+  storeBytes(Memory::graphicsBus(), walk, 1);
+  endWalk(walk);
+}
 
 void setColourPalette(const uint16_t* palette) {
   colour_output.palette_given = palette != nullptr;
