@@ -265,6 +265,8 @@ bool app_play_frame() {
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
+  // A frame that frame skip drops is drawn in console colours only.
+  Maria::drawColours(video_next_frame_shown());
   Machine::runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());

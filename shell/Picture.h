@@ -26,8 +26,10 @@ struct PictureArea {
 };
 PictureArea picture_area();
 
-// host_palette from the region's palette, in the screen's format.
+// host_palette from the region's palette, in the screen's format; from then
+// on Maria draws the picture in those pixels too (Maria::colourFrame).
 void picture_build_palette();
-// The picture_area rows through host_palette into a 16-bit surface from row
-// top down; a surface too small to hold them is left alone.
+// The picture_area rows into a 16-bit surface from row top down: the rows
+// Maria drew in host pixels as they are, the others from the FrameBuffer
+// through host_palette. A surface too small to hold them is left alone.
 void picture_copy(SDL_Surface* target, int top);
