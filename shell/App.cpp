@@ -170,6 +170,7 @@ int load_cartridge_file(const char* path) {
   if (!Cartridge::loadFile(path)) return 1;
   Database::load(Cartridge::info.digest);
   Machine::reset();
+  audio_set_source_rate(int32_t(Machine::audioSampleRate()));  // the region's rate, the cartridge's region
   return 0;
 }
 
@@ -177,6 +178,7 @@ int load_cartridge_data(const uint8_t* bytes, uint32_t size) {
   if (!Cartridge::loadData(bytes, size)) return 1;
   Database::load(Cartridge::info.digest);
   Machine::reset();
+  audio_set_source_rate(int32_t(Machine::audioSampleRate()));  // the region's rate, the cartridge's region
   return 0;
 }
 

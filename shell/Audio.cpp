@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AudioResampler.h"
 #include "Cartridge.h"
 #include "Platform.h"
 #include "Pokey.h"
@@ -21,14 +22,13 @@ constexpr int32_t FRAME_OUTPUT_CAPACITY = 8192;  // one frame's output at up to 
 constexpr int32_t MIX_CHUNK = 1024;              // the callback stages this many samples at a time
 constexpr int32_t MIN_DEVICE_SAMPLES = 64;
 constexpr int32_t MAX_DEVICE_SAMPLES = RING_CAPACITY / 8;
-constexpr uint32_t PHASE_ONE = 1u << 16;  // resampler positions are 16.16 fixed point
-constexpr int32_t FALLBACK_INPUT_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
+constexpr int32_t FALLBACK_SOURCE_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
 
 // Dynamic rate control: the ratio is nudged by up to 0.5 %, the whole nudge
 // when the smoothed fill is half the target away from it. That is far more
 // than any two clocks disagree by, and far too little to hear.
 constexpr int32_t RATE_CONTROL_MAX_PPM = 5000;
-constexpr int32_t FILL_SMOOTHING_SHIFT = 5;  // the fill is averaged over about 32 frames
+constexpr int32_t FILL_SMOOTHING_SHIFT = 7;  // the fill is averaged over about 128 frames
 
 struct AudioState {
   int16_t ring[RING_CAPACITY];
@@ -39,10 +39,9 @@ struct AudioState {
   int16_t last_sample;       // repeated when the ring runs dry
   int32_t target_fill;       // two device buffers
   int32_t high_fill;         // beyond it the oldest samples are dropped
-  uint32_t base_step;        // input levels per output sample, 16.16
-  uint32_t step;             // base_step with the rate control's nudge
-  uint32_t phase;            // position of the next output past the previous input
-  int32_t previous;          // the previous input sample, left end of the interpolation
+  int32_t source_rate;       // the chips' levels a second; 0 until the ring is set up
+  int32_t device_rate;
+  ResamplerEngine engine;
   int32_t average_fill_q8;   // smoothed fill, 24.8
   int32_t rate_ppm;
   uint32_t underruns;
@@ -86,7 +85,31 @@ void control_rate(int32_t fill) {
   int32_t error = (audio.average_fill_q8 >> 8) - audio.target_fill;
   int32_t ppm = int32_t(int64_t(error) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
   audio.rate_ppm = clamp(ppm, -RATE_CONTROL_MAX_PPM, RATE_CONTROL_MAX_PPM);
-  audio.step = uint32_t(int64_t(audio.base_step) + int64_t(audio.base_step) * audio.rate_ppm / 1000000);
+  resampler_set_ratio_nudge(audio.rate_ppm);
+}
+
+// The resampler from the source's rate to the device's, in the chosen engine,
+// the rate control's nudge carried over. A pair the engine cannot take is
+// reported and leaves the previous set-up playing.
+bool set_up_resampler(int32_t source_rate, ResamplerEngine engine) {
+  if (!resampler_init(source_rate, audio.device_rate, engine)) {
+    std::fprintf(stderr, "korvaxeon: can't resample sound from %d Hz to %d Hz\n", int(source_rate),
+                 int(audio.device_rate));
+    return false;
+  }
+  audio.source_rate = source_rate;
+  audio.engine = engine;
+  resampler_set_ratio_nudge(audio.rate_ppm);
+  return true;
+}
+
+int32_t machine_source_rate() {
+  const int32_t rate = int32_t(Region::audioSampleRate());
+  return rate > 0 ? rate : FALLBACK_SOURCE_RATE;
+}
+
+void ensure_ring() {
+  if (audio.source_rate == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
 }
 
 }  // namespace
@@ -94,8 +117,6 @@ void control_rate(int32_t fill) {
 void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   if (device_rate <= 0) device_rate = AUDIO_DEVICE_RATE;
   device_samples = clamp(device_samples, MIN_DEVICE_SAMPLES, MAX_DEVICE_SAMPLES);
-  int32_t input_rate = int32_t(Region::state.frames_per_second) * Region::state.tia_sample_count;
-  if (input_rate <= 0) input_rate = FALLBACK_INPUT_RATE;
 
   SDL_LockAudio();
   std::memset(audio.ring, 0, sizeof audio.ring);
@@ -105,15 +126,31 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   audio.written = uint32_t(audio.target_fill);
   audio.played = 0;
   audio.last_sample = 0;
-  audio.base_step = uint32_t((uint64_t(input_rate) << 16) / uint64_t(device_rate));
-  audio.step = audio.base_step;
-  audio.phase = 0;
-  audio.previous = 0;
   audio.average_fill_q8 = audio.target_fill << 8;
   audio.rate_ppm = 0;
   audio.underruns = 0;
   audio.dropped = 0;
+  audio.device_rate = device_rate;
   SDL_UnlockAudio();
+  if (audio.source_rate == 0) audio.engine = resampler_default_engine();
+  const int32_t source_rate = machine_source_rate();
+  if (!set_up_resampler(source_rate, audio.engine) && !set_up_resampler(source_rate, ResamplerEngine::LIBRARY))
+    audio.source_rate = source_rate;  // the resampler keeps the set-up it had
+}
+
+bool audio_set_source_rate(int32_t levels_per_second) {
+  ensure_ring();
+  if (levels_per_second <= 0) return false;
+  // The same rate again keeps the resampler's memory: a game loaded or reset
+  // at the rate of the last one starts from where its sound stopped, not
+  // with a jump to silence.
+  if (levels_per_second == audio.source_rate) return true;
+  return set_up_resampler(levels_per_second, audio.engine);
+}
+
+bool audio_use_engine(ResamplerEngine engine) {
+  ensure_ring();
+  return set_up_resampler(audio.source_rate, engine);
 }
 
 bool audio_open() {
@@ -138,24 +175,16 @@ bool audio_open() {
 }
 
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale) {
-  if (audio.base_step == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
-  // Linear interpolation between successive levels at the device's rate.
-  int32_t produced = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t next = levels[i] * scale;
-    if (next > INT16_MAX) next = INT16_MAX;
-    const int32_t rise = next - audio.previous;
-    while (audio.phase < PHASE_ONE) {
-      if (produced < FRAME_OUTPUT_CAPACITY)
-        audio.frame_output[produced++] = int16_t(audio.previous + ((rise * int32_t(audio.phase >> 1)) >> 15));
-      audio.phase += audio.step;
-    }
-    audio.phase -= PHASE_ONE;
-    audio.previous = next;
-  }
+  ensure_ring();
+  const int32_t produced = resampler_process(levels, count, scale, audio.frame_output, FRAME_OUTPUT_CAPACITY);
+  audio_queue(audio.frame_output, produced);
+}
 
+void audio_queue(const int16_t* samples, int32_t count) {
+  ensure_ring();
+  int32_t produced = count > 0 ? count : 0;
   SDL_LockAudio();
-  const int16_t* output = audio.frame_output;
+  const int16_t* output = samples;
   if (produced > audio.high_fill) {
     audio.dropped += uint32_t(produced - audio.high_fill);
     output += produced - audio.high_fill;
@@ -217,8 +246,8 @@ void audio_resume() {
 
 AudioStats audio_stats() {
   SDL_LockAudio();
-  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, audio.rate_ppm, audio.underruns,
-                   audio.dropped};
+  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, resampler_ratio_nudge(),
+                   audio.source_rate, audio.underruns, audio.dropped};
   SDL_UnlockAudio();
   return stats;
 }

@@ -357,7 +357,7 @@ void apply_nudge() {
 }  // namespace
 
 ResamplerEngine resampler_default_engine() {
-#ifdef KORVAXEON_HANDHELD
+#if defined(KORVAXEON_HANDHELD) || defined(__mips__)
   return ResamplerEngine::STEPS;
 #else
   return ResamplerEngine::LIBRARY;

@@ -27,7 +27,9 @@ enum class ResamplerEngine : uint8_t {
   STEPS,
 };
 
-// The engine of this build when none is named: STEPS on the handheld.
+// The engine of this build when none is named: STEPS for the handheld's
+// processor class (the handheld build and every MIPS build, so that the
+// instruction budget measured on one is the other's), LIBRARY elsewhere.
 ResamplerEngine resampler_default_engine();
 
 // The library's quality, 0 to 10: the filter's length and its stop-band

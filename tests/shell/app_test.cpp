@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
+#include "Audio.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "Input.h"
@@ -91,6 +93,31 @@ TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
   EXPECT_EQ(Cartridge::info.title, "Banked");
   EXPECT_EQ(Memory::base()[0xC000], 7);  // the last bank, fixed at the top
   EXPECT_TRUE(Machine::active());
+}
+
+// The sound is resampled from the rate of the region each cartridge runs in,
+// whether it comes from a file or from memory (a zip's entry).
+TEST_F(AppTest, SoundFollowsTheRegionOfEachLoadedCartridge) {
+  Bytes rom = test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0});
+  test::HeaderFields pal;
+  pal.region = 1;
+  test::writeFile("./pal.a78", test::makeA78(rom, pal));
+  test::writeFile("./ntsc.a78", test::makeA78(rom));
+  const Bytes pal_image = test::makeA78(rom, pal);
+  struct Step {
+    const char* name;
+    std::function<int()> load;
+    int32_t rate;
+  } steps[] = {
+      {"PAL file", [] { return load_cartridge_file("./pal.a78"); }, 31300},
+      {"NTSC file", [] { return load_cartridge_file("./ntsc.a78"); }, 31440},
+      {"PAL data", [&] { return load_cartridge_data(pal_image.data(), uint32_t(pal_image.size())); }, 31300},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_EQ(step.load(), 0);
+    EXPECT_EQ(audio_stats().source_rate, step.rate);
+  }
 }
 
 TEST_F(AppTest, GameFileFollowsTheCartridgeOnlyWhenItLoads) {
