@@ -29,6 +29,18 @@ constexpr int32_t FALLBACK_SOURCE_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 level
 // than any two clocks disagree by, and far too little to hear.
 constexpr int32_t RATE_CONTROL_MAX_PPM = 5000;
 constexpr int32_t FILL_SMOOTHING_SHIFT = 7;  // the fill is averaged over about 128 frames
+// After a start the fill the frames and the callbacks settle at is measured
+// over this many frames and becomes the level the control holds. Where it
+// settles depends on how the first frames and callbacks interleave (the
+// frames after a resume come in a burst): steered to the nominal target
+// instead, the control would hold the ratio off by a few thousand ppm for
+// many seconds after every start, a pitch error of several cents.
+constexpr int32_t ANCHOR_FRAMES = 64;
+// A set point above the target glides down to it by one sample every this
+// many frames: 15 samples a second, which the ratio follows with a steady
+// nudge of about 340 ppm (0.6 cents), so the delay a burst added goes
+// within a minute or two without a pitch change anyone hears.
+constexpr uint32_t GLIDE_FRAMES = 4;
 
 struct AudioState {
   int16_t ring[RING_CAPACITY];
@@ -38,7 +50,13 @@ struct AudioState {
   uint32_t played;
   int16_t last_sample;       // repeated when the ring runs dry
   int32_t target_fill;       // two device buffers
+  int32_t set_point;         // the fill the rate control holds, near the target
+  int32_t anchor_frames;     // frames still to measure before the set point is known
+  int32_t anchor_sum;        // their fills added up
+  uint32_t steered_frames;   // frames steered since the set point was measured
+  uint32_t dropped_at_start; // the dropped count when the stream last started
   int32_t high_fill;         // beyond it the oldest samples are dropped
+  int32_t highest_set_point; // two device buffers below it: the fill swings by up to that much
   int32_t source_rate;       // the chips' levels a second; 0 until the ring is set up
   int32_t device_rate;
   ResamplerEngine engine;
@@ -78,11 +96,25 @@ void ring_take(int16_t* out, int32_t count) {
   audio.underruns += uint32_t(count - take);
 }
 
-// Steers the fill towards its target by nudging the resampling ratio: a
+// The first frames after a start: their mean fill becomes the set point.
+void measure_set_point(int32_t fill) {
+  audio.anchor_sum += fill;
+  if (--audio.anchor_frames > 0) return;
+  audio.set_point = clamp(audio.anchor_sum / ANCHOR_FRAMES, audio.target_fill / 2, audio.highest_set_point);
+  audio.average_fill_q8 = audio.set_point << 8;
+  audio.steered_frames = 0;
+}
+
+// Steers the fill towards its set point by nudging the resampling ratio: a
 // fuller ring consumes input faster and so writes fewer samples a frame.
 void control_rate(int32_t fill) {
+  if (audio.anchor_frames > 0) {
+    measure_set_point(fill);
+    return;
+  }
+  if (++audio.steered_frames % GLIDE_FRAMES == 0 && audio.set_point > audio.target_fill) --audio.set_point;
   audio.average_fill_q8 += ((fill << 8) - audio.average_fill_q8) >> FILL_SMOOTHING_SHIFT;
-  int32_t error = (audio.average_fill_q8 >> 8) - audio.target_fill;
+  int32_t error = (audio.average_fill_q8 >> 8) - audio.set_point;
   int32_t ppm = int32_t(int64_t(error) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
   audio.rate_ppm = clamp(ppm, -RATE_CONTROL_MAX_PPM, RATE_CONTROL_MAX_PPM);
   resampler_set_ratio_nudge(audio.rate_ppm);
@@ -103,6 +135,21 @@ bool set_up_resampler(int32_t source_rate, ResamplerEngine engine) {
   return true;
 }
 
+// The stream starts anew (a new ring, the device resumed): the set point is
+// measured again. The nudge in force matches the two clocks and is kept,
+// unless samples were dropped since the last start: then the device stood
+// still, and the nudge was steering a ring that no one played.
+void start_anchoring() {
+  if (audio.dropped != audio.dropped_at_start) {
+    audio.rate_ppm = 0;
+    resampler_set_ratio_nudge(0);
+  }
+  audio.dropped_at_start = audio.dropped;
+  audio.set_point = audio.target_fill;
+  audio.anchor_frames = ANCHOR_FRAMES;
+  audio.anchor_sum = 0;
+}
+
 int32_t machine_source_rate() {
   const int32_t rate = int32_t(Region::audioSampleRate());
   return rate > 0 ? rate : FALLBACK_SOURCE_RATE;
@@ -121,7 +168,10 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   SDL_LockAudio();
   std::memset(audio.ring, 0, sizeof audio.ring);
   audio.target_fill = 2 * device_samples;
-  audio.high_fill = 4 * device_samples;
+  // Room for the bursts of frames that follow a start (two frames at once
+  // while the device waits out a buffer) above the highest set point.
+  audio.high_fill = 6 * device_samples;
+  audio.highest_set_point = 4 * device_samples;
   // Start at the target with silence, so the first callbacks find a full ring.
   audio.written = uint32_t(audio.target_fill);
   audio.played = 0;
@@ -130,6 +180,8 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   audio.rate_ppm = 0;
   audio.underruns = 0;
   audio.dropped = 0;
+  audio.dropped_at_start = 0;
+  start_anchoring();
   audio.device_rate = device_rate;
   SDL_UnlockAudio();
   if (audio.source_rate == 0) audio.engine = resampler_default_engine();
@@ -240,6 +292,7 @@ void audio_resume() {
   SDL_LockAudio();
   int32_t excess = int32_t(audio.written - audio.played) - audio.target_fill;
   if (excess > 0) audio.played += uint32_t(excess);
+  start_anchoring();
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
 }

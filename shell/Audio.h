@@ -1,8 +1,9 @@
 // Audio: each frame's TIA (and POKEY) levels, taken at the machine's rate,
 // centred and band-limited to the device's rate (AudioResampler) into a ring
 // that the sound library's callback drains in order. A rate control nudges
-// the resampling ratio so that the ring stays at its target fill whatever
-// the device's clock does.
+// the resampling ratio so that the ring holds the fill it settled at after
+// each start (gliding down to its target when a burst left it above),
+// whatever the device's clock does.
 #pragma once
 #include <cstdint>
 

@@ -141,6 +141,37 @@ TEST_F(AudioTest, FillStaysNearItsTargetWhenTheDeviceClockDisagrees) {
   }
 }
 
+// With the device in step the ratio stays near its nominal from the start
+// on, whatever fill the frames and the callbacks happen to settle at: a ratio
+// steered thousands of ppm off and slowly back is a pitch that wanders for
+// many seconds after every start. All it may take is the steady 340 ppm with
+// which a set point above the target glides down. Both starts: the ring's
+// set-up, and a resume after frames piled up while the device stood still
+// (the menu closed with sound off), which must not leave the nudge that the
+// piling up asked for.
+TEST_F(AudioTest, RatioStaysPutAfterAStartWhenTheClocksAgree) {
+  struct Case {
+    const char* name;
+    int piled_frames;  // pushed before the resume, no device playing
+  } cases[] = {{"set-up", 0}, {"resume", 200}};
+  constexpr int MEASURED_FROM = 64, FRAMES = 1200;  // after the start's first second, 20 s
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
+    set_levels(Tia::samples, 30);
+    if (c.piled_frames > 0) {
+      for (int i = 0; i < c.piled_frames; ++i) audio_push_frame();
+      audio_resume();
+    }
+    int32_t worst_ppm = 0;
+    simulate(FRAMES, 1.0, [&](int frame) {
+      if (frame >= MEASURED_FROM) worst_ppm = std::max(worst_ppm, std::abs(audio_stats().rate_ppm));
+    });
+    EXPECT_LT(worst_ppm, 450);  // 0.8 cents
+    EXPECT_EQ(audio_stats().underruns, 0u);
+  }
+}
+
 TEST_F(AudioTest, CallbackPlaysEverySampleOnceInOrder) {
   // Each frame's level is higher than the last, so the played samples never
   // fall: a sample played twice after a newer one, or a slot of the ring not
@@ -239,7 +270,7 @@ TEST_F(AudioTest, PushingWithoutADeviceDropsTheOldestAndKeepsTheDelayBounded) {
   set_levels(Tia::samples, 10);
   for (int i = 0; i < 200; ++i) audio_push_frame();
   const AudioStats stats = audio_stats();
-  EXPECT_LE(stats.fill, 2 * stats.target_fill);
+  EXPECT_LE(stats.fill, 3 * stats.target_fill);
   EXPECT_GT(stats.dropped, 0u);
   // The newest samples are the ones kept.
   queue_frame(5120);
