@@ -38,10 +38,11 @@ void audio_store(const uint8_t* levels, int32_t count, int32_t scale);
 void audio_queue(const int16_t* samples, int32_t count);
 
 // The chips' levels a second from now on (Machine::audioSampleRate(): the
-// region's lines a frame x 2 x its frames a second). Called when a game is
-// loaded or the region changes; the same rate again keeps the sound going
-// undisturbed. False, with the previous rate kept, for a rate that is not
-// positive or that the engine cannot take.
+// system's lines a frame x 2 x its frames a second, 31440 for NTSC, 31300 for
+// PAL): the resampler follows it from the next frame on. Called when a game is
+// loaded or the television system changes; the same rate again keeps the
+// sound going undisturbed. False, with the previous rate kept, for a rate
+// that is not positive or that the engine cannot take.
 bool audio_set_source_rate(int32_t levels_per_second);
 
 // Resamples with this engine from now on (the build's default until then).
