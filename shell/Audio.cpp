@@ -155,6 +155,16 @@ int32_t machine_source_rate() {
   return rate > 0 ? rate : FALLBACK_SOURCE_RATE;
 }
 
+// The samples at the volume, as SDL_MixAudio would mix them into silence
+// (each times volume / SDL_MIX_MAXVOLUME, towards zero), at a product a
+// sample instead of the mixer's general loop, which cost the handheld some
+// 12 000 instructions a frame. A volume of at most the full one never needs
+// the mixer's clipping.
+void apply_volume(int16_t* samples, int32_t count, int32_t volume) {
+  if (volume >= SDL_MIX_MAXVOLUME) return;
+  for (int32_t i = 0; i < count; ++i) samples[i] = int16_t(samples[i] * volume / SDL_MIX_MAXVOLUME);
+}
+
 void ensure_ring() {
   if (audio.source_rate == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
 }
@@ -209,7 +219,7 @@ bool audio_open() {
   audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);
   SDL_AudioSpec wanted{};
   wanted.freq = AUDIO_DEVICE_RATE;
-  wanted.format = AUDIO_S16LSB;
+  wanted.format = AUDIO_S16SYS;  // the samples are copied to the device as they are
   wanted.channels = 1;
   wanted.samples = AUDIO_DEVICE_SAMPLES;
   wanted.callback = audio_callback;
@@ -270,17 +280,19 @@ void audio_push_frame() {
 
 void audio_callback(void*, uint8_t* stream, int length) {
   if (!stream || length <= 0) return;
-  std::memset(stream, 0, size_t(length));
   const bool enabled = settings.sound_on != 0;
-  const int volume = int(volume_get() * SDL_MIX_MAXVOLUME / 100);
+  const int32_t volume = clamp(int32_t(volume_get() * SDL_MIX_MAXVOLUME / 100), 0, SDL_MIX_MAXVOLUME);
   // With sound off the ring is still drained, so sound comes back in step.
   for (int32_t wanted = length / 2; wanted > 0;) {
     const int32_t count = wanted < MIX_CHUNK ? wanted : MIX_CHUNK;
     ring_take(audio.mix_buffer, count);
-    if (enabled) SDL_MixAudio(stream, reinterpret_cast<const uint8_t*>(audio.mix_buffer), uint32_t(count) * 2, volume);
+    if (enabled) apply_volume(audio.mix_buffer, count, volume);
+    else std::memset(audio.mix_buffer, 0, size_t(count) * sizeof(int16_t));
+    std::memcpy(stream, audio.mix_buffer, size_t(count) * sizeof(int16_t));
     stream += count * 2;
     wanted -= count;
   }
+  if (length % 2) *stream = 0;  // half a sample asked for: silence
 }
 
 void audio_pause() { SDL_PauseAudio(1); }

@@ -9,7 +9,7 @@
 
 #include "AudioResampler.h"
 
-// The device asked for: 44100 Hz, signed 16-bit little-endian, mono, 1024-sample buffers.
+// The device asked for: 44100 Hz, signed 16-bit in the processor's byte order, mono, 1024-sample buffers.
 constexpr int32_t AUDIO_DEVICE_RATE = 44100;
 constexpr int32_t AUDIO_DEVICE_SAMPLES = 1024;
 

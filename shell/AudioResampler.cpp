@@ -21,8 +21,6 @@ int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? l
 
 int16_t to_sample(int32_t value) { return int16_t(clamp(value, INT16_MIN, INT16_MAX)); }
 
-int64_t clamp64(int64_t value) { return value < INT16_MIN ? INT16_MIN : value > INT16_MAX ? INT16_MAX : value; }
-
 // The pole of a first-order high-pass with its corner at cornerHz, in 16.16:
 // 1 - 2 pi fc / fs, close enough to exp(-2 pi fc / fs) this far below the rate.
 int32_t high_pass_pole(int32_t sampleRate, int32_t cornerHz) {
@@ -87,18 +85,36 @@ static_assert(int64_t(UINT8_MAX) << STEP_TAP_BITS <= INT32_MAX, "a rise of level
 // Fraction bits of a level in the buffer and the sum: enough that the leak
 // rounds the sum of a silence down to under half a sample step.
 constexpr int32_t STEP_SUM_BITS = 17;
+// The sum and its samples are worked out in 32 bits, for processors whose
+// 64-bit products take several instructions: the leak drops the sum's low
+// LEAK_DROP_BITS before its product (a sum under 2^8, 1/512 of a level, stops
+// leaking, and rounds to a sample of 0 at any scale up to STEP_MAX_SCALE), and
+// a sample is the sum's top bits times the scale. The high-passed levels and
+// their band-limited overshoot keep a sum below 2^26, so both products fit.
+constexpr int32_t LEAK_DROP_BITS = 8;
+constexpr int32_t SAMPLE_DROP_BITS = 5;
+constexpr int32_t STEP_MAX_SCALE = 512;  // a level of 64 or more fills the 16 bits beyond it anyway
+static_assert((int64_t(1) << (26 - SAMPLE_DROP_BITS)) * STEP_MAX_SCALE <= INT32_MAX, "a sample's product fits");
 constexpr int32_t STEP_BUFFER = 1024;   // output samples the buffer gathers before they are summed
 constexpr int32_t STEP_MAX_ADVANCE = 16;  // output samples a level may span: the buffer's margin
 constexpr double STEP_STOP_BAND_DB = 85;  // the Kaiser window's attenuation for STEP_TAPS
 
+// A tap of the table, and how far it moves to the same tap of the next row:
+// side by side, so that a step reads one row and interpolates with one
+// product.
+struct StepTap {
+  int32_t value;
+  int32_t to_next;
+};
+
 struct StepState {
-  int32_t table[STEP_PHASES + 1][STEP_TAPS];
+  StepTap table[STEP_PHASES][STEP_TAPS];
   int32_t buffer[STEP_BUFFER + STEP_TAPS];
   uint64_t position_q32 = 0;  // output time of the next level, counted from buffer[0]
   uint64_t advance_q32 = 0;   // output samples per level
   int32_t level = 0;          // the level being held
   int32_t sum = 0;            // the leaky sum of the differences
-  int32_t pole_q16 = 0;
+  int32_t leak_q16 = 0;       // 1 - the high-pass's pole
 };
 
 struct ResamplerState {
@@ -234,16 +250,23 @@ StepImpulse step_impulse(int32_t inputRate, int32_t outputRate) {
   return {stop_edge - transition / 2, 0.1102 * (STEP_STOP_BAND_DB - 8.7), STEP_TAPS / 2.0};
 }
 
-// Row a holds the impulse of a step a / STEP_PHASES of an output sample past
-// the row's first tap, scaled to sum to one.
+// The impulse of a step phase x STEP_PHASES of an output sample past the
+// first tap, scaled to sum to one.
+void step_impulse_row(const StepImpulse& impulse, int32_t phase, int32_t* out) {
+  double taps[STEP_TAPS], total = 0;
+  for (int32_t j = 0; j < STEP_TAPS; ++j)
+    total += taps[j] = impulse.at(j + 1 - double(phase) / STEP_PHASES - STEP_TAPS / 2);
+  for (int32_t j = 0; j < STEP_TAPS; ++j) out[j] = int32_t(std::lround(taps[j] / total * (1 << STEP_TAP_BITS)));
+}
+
 void step_build_table(int32_t inputRate, int32_t outputRate) {
   const StepImpulse impulse = step_impulse(inputRate, outputRate);
-  for (int32_t row = 0; row <= STEP_PHASES; ++row) {
-    const double phase = double(row) / STEP_PHASES;
-    double taps[STEP_TAPS], total = 0;
-    for (int32_t j = 0; j < STEP_TAPS; ++j) total += taps[j] = impulse.at(j + 1 - phase - STEP_TAPS / 2);
-    int32_t* out = resampler.steps.table[row];
-    for (int32_t j = 0; j < STEP_TAPS; ++j) out[j] = int32_t(std::lround(taps[j] / total * (1 << STEP_TAP_BITS)));
+  int32_t row[STEP_TAPS], next[STEP_TAPS];
+  step_impulse_row(impulse, 0, next);
+  for (int32_t phase = 0; phase < STEP_PHASES; ++phase) {
+    std::memcpy(row, next, sizeof row);
+    step_impulse_row(impulse, phase + 1, next);
+    for (int32_t j = 0; j < STEP_TAPS; ++j) resampler.steps.table[phase][j] = {row[j], next[j] - row[j]};
   }
 }
 
@@ -255,7 +278,7 @@ void step_set_nudge(int32_t ppm) {
 bool step_init(int32_t inputRate, int32_t outputRate) {
   if (outputRate / inputRate >= STEP_MAX_ADVANCE / 2) return false;
   step_build_table(inputRate, outputRate);
-  resampler.steps.pole_q16 = high_pass_pole(outputRate, RESAMPLER_HIGH_PASS_HZ);
+  resampler.steps.leak_q16 = Q16_ONE - high_pass_pole(outputRate, RESAMPLER_HIGH_PASS_HZ);
   return true;
 }
 
@@ -266,31 +289,43 @@ void step_add(StepState& steps, uint64_t position_q32, int32_t rise) {
   const int32_t row = int32_t(fraction >> (32 - STEP_PHASE_BITS));
   const int32_t between = int32_t((fraction >> (32 - STEP_PHASE_BITS - STEP_BETWEEN_BITS)) & ((1 << STEP_BETWEEN_BITS) - 1));
   // The table and the buffer never overlap: said so, the loop keeps its loads.
-  const int32_t* __restrict before = steps.table[row];
-  const int32_t* __restrict after = steps.table[row + 1];
+  const StepTap* __restrict taps = steps.table[row];
   int32_t* __restrict target = steps.buffer + (position_q32 >> 32);
   constexpr int32_t SHIFT = STEP_TAP_BITS - STEP_SUM_BITS;
   int32_t spread = 0;
   for (int32_t j = 0; j < STEP_TAPS; ++j) {
-    const int32_t tap = before[j] + (((after[j] - before[j]) * between) >> STEP_BETWEEN_BITS);
-    const int32_t part = (rise * tap + (1 << (SHIFT - 1))) >> SHIFT;
+    const int32_t tap = taps[j].value + ((taps[j].to_next * between) >> STEP_BETWEEN_BITS);
+    // Floored, not rounded: each part is then off by under 2^-17 of a level,
+    // far below any sample step, and the centre tap takes the total back.
+    const int32_t part = (rise * tap) >> SHIFT;
     target[j] += part;
     spread += part;
   }
-  // What the rounding lost goes to the centre tap, so the sum moves by
+  // What the flooring lost goes to the centre tap, so the sum moves by
   // exactly the step: otherwise each step would leave a small error behind,
   // and the errors would wander as a low rumble.
   target[STEP_TAPS / 2] += rise * (1 << STEP_SUM_BITS) - spread;
 }
 
-// The leaky sum carried through a run of differences; samples are written
-// only when out is given.
-int32_t step_sum(const int32_t* differences, int32_t count, int32_t sum, int32_t pole_q16, int32_t scale, int16_t* out) {
-  constexpr int64_t HALF = int64_t(1) << (STEP_SUM_BITS - 1);
+// sum x (1 - pole), rounded.
+int32_t step_leak(int32_t sum, int32_t leak_q16) {
+  constexpr int32_t SHIFT = 16 - LEAK_DROP_BITS;
+  return ((sum >> LEAK_DROP_BITS) * leak_q16 + (1 << (SHIFT - 1))) >> SHIFT;
+}
+
+// The leaky sum carried through a run of differences into samples.
+int32_t step_sum(const int32_t* differences, int32_t count, int32_t sum, int32_t leak_q16, int32_t scale, int16_t* out) {
+  constexpr int32_t SHIFT = STEP_SUM_BITS - SAMPLE_DROP_BITS;
   for (int32_t i = 0; i < count; ++i) {
-    sum = differences[i] + times_pole(sum, pole_q16);
-    if (out) out[i] = int16_t(clamp64((int64_t(sum) * scale + HALF) >> STEP_SUM_BITS));
+    sum += differences[i] - step_leak(sum, leak_q16);
+    out[i] = int16_t(clamp(((sum >> SAMPLE_DROP_BITS) * scale + (1 << (SHIFT - 1))) >> SHIFT, INT16_MIN, INT16_MAX));
   }
+  return sum;
+}
+
+// The same for samples that have no room: the sum alone.
+int32_t step_sum_unheard(const int32_t* differences, int32_t count, int32_t sum, int32_t leak_q16) {
+  for (int32_t i = 0; i < count; ++i) sum += differences[i] - step_leak(sum, leak_q16);
   return sum;
 }
 
@@ -300,8 +335,8 @@ int32_t step_flush(int32_t scale, int16_t* out, int32_t capacity) {
   StepState& steps = resampler.steps;
   const int32_t ready = int32_t(steps.position_q32 >> 32);
   const int32_t kept = clamp(ready, 0, capacity);
-  steps.sum = step_sum(steps.buffer, kept, steps.sum, steps.pole_q16, scale, out);
-  steps.sum = step_sum(steps.buffer + kept, ready - kept, steps.sum, steps.pole_q16, scale, nullptr);
+  steps.sum = step_sum(steps.buffer, kept, steps.sum, steps.leak_q16, scale, out);
+  steps.sum = step_sum_unheard(steps.buffer + kept, ready - kept, steps.sum, steps.leak_q16);
   std::memmove(steps.buffer, steps.buffer + ready, STEP_TAPS * sizeof steps.buffer[0]);
   std::memset(steps.buffer + STEP_TAPS, 0, size_t(ready) * sizeof steps.buffer[0]);
   steps.position_q32 -= uint64_t(ready) << 32;
@@ -310,6 +345,7 @@ int32_t step_flush(int32_t scale, int16_t* out, int32_t capacity) {
 
 int32_t step_process(const uint8_t* levels, int32_t count, int32_t scale, int16_t* out, int32_t capacity) {
   StepState& steps = resampler.steps;
+  scale = clamp(scale, 0, STEP_MAX_SCALE);
   constexpr uint64_t FLUSH_AT = uint64_t(STEP_BUFFER - STEP_MAX_ADVANCE) << 32;
   // Held in locals: the levels are bytes, which may alias anything, and would
   // make every pass reload the state.

@@ -66,8 +66,9 @@ int32_t resampler_ratio_nudge();
 // Resamples count levels, each becoming level x scale (limited to the 16-bit
 // range) before the high-pass, into at most capacity samples at out; returns
 // how many it wrote. All the input is consumed whatever the capacity, so time
-// stays in step: samples beyond the capacity are lost. Before any init it sets
-// itself up for the NTSC console's rate and a 44100 Hz device.
+// stays in step: samples beyond the capacity are lost. STEPS takes a scale
+// above 512 as 512 (a level of 64 fills the 16 bits from there on). Before
+// any init it sets itself up for the NTSC console's rate and a 44100 Hz device.
 int32_t resampler_process(const uint8_t* levels, int32_t count, int32_t scale, int16_t* out, int32_t capacity);
 
 // Back to silence at rest: the filters' memories and the high-pass cleared,
