@@ -9,6 +9,7 @@
 #include "Archive.h"
 #include "Audio.h"
 #include "Buttons.h"
+#include "Controllers.h"
 #include "Input.h"
 #include "Korvaxeon.h"
 #include "MainMenu.h"
@@ -63,6 +64,7 @@ int load_zipped_cartridge(const std::string& path) {
 // The main menu over a paused sound device; a cartridge picked in it is
 // loaded here, and the menu stays open when it fails to load.
 void run_main_menu() {
+  controllers_stop();
   audio_pause();
   main_menu_open();
   for (;;) {
@@ -72,13 +74,17 @@ void run_main_menu() {
   main_menu_close();
   audio_resume();
   input_release_all();
+  controllers_apply_settings();
+  controllers_start();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
 uint32_t read_play_keyboard() {
   ButtonState reading;
   buttons_read(reading);
-  return vkbd_take(vkbd_input(reading));
+  const int typed = vkbd_input(reading);
+  if (controllers_type(typed)) return 0;
+  return vkbd_take(typed);
 }
 
 // What the input step left for the application, in the order it needs.
@@ -146,19 +152,23 @@ void main_loop() {
   run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
-    app_play_step();
+    app_play_frame();
   }
 }
 
-void app_play_step() {
+bool app_play_frame() {
   carry_out(input_frame());
   // What the step carried out (a menu, a reset, a state) may have changed the console.
   television_follow();
-  if (!Machine::active() || Machine::paused()) return;
+  if (!Machine::active()) return false;
   recording_frame(machine_input);
-  Machine::runFrame(machine_input);
+  // The keys' console input, with what the ports' devices add to it this frame.
+  MachineInput frame = machine_input;
+  controllers_frame(frame);
+  Machine::runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());
+  return true;
 }
 
 void app_quit(int code) {
@@ -175,19 +185,9 @@ void exit_handler() {
   clock_close();
 }
 
-int load_cartridge_file(const char* path) {
-  if (!Cartridge::loadFile(path)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_file(const char* path) { return Machine::loadCartridge(path) ? 0 : 1; }
 
-int load_cartridge_data(const uint8_t* bytes, uint32_t size) {
-  if (!Cartridge::loadData(bytes, size)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size) ? 0 : 1; }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";
@@ -199,6 +199,7 @@ int load_game_file(const char* path) {
   scan_slots(stem.c_str());
   recording_set_game(stem);
   load_game_profiles();
+  controllers_apply_settings();
   television_follow();  // the game's own region setting
   return 1;
 }

@@ -7,9 +7,10 @@
 void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
-// One pass of the main loop: the input step and what it asks for, then one
-// frame of play (recorded while recording), its sound and its picture.
-void app_play_step();
+// One pass of the main loop: the input step and what it asks for (the menus
+// among it), then one frame of play (recorded while recording) with the ports'
+// devices fed, its sound and its picture; false when no frame ran (no game).
+bool app_play_frame();
 // The one way the program ends once the screen is open: the devices are
 // closed, and the exit handler restores the clock and syncs the files.
 [[noreturn]] void app_quit(int code);

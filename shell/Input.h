@@ -85,6 +85,10 @@ void autofire_set_mode(bool on);
 void autofire_set_button(int button);
 void joystick_reset();
 void input_release_all();
+// Off while the active player's pad has shoulder buttons of its own: L and R
+// then open no layer and are only held (shift_l, shift_r), both at once if
+// need be, for the pad to read.
+void input_set_shoulder_layers(bool on);
 
 // The steps of input_frame, for the tests.
 void buttons_scan();

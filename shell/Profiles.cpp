@@ -13,7 +13,6 @@
 #include "FileIo.h"
 #include "Input.h"
 #include "Platform.h"
-#include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -160,9 +159,9 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
 }  // namespace
 
 void load_settings_file(const char* path) {
-  // The region belongs to the game: a file written before it was kept, or no
-  // file at all, leaves the cartridge to say.
-  settings.region = int32_t(RegionChoice::Auto);
+  // A file from before the ports' and region settings, or none at all, leaves
+  // the devices and the television system to the cartridge.
+  settings_forget_game_choices();
   if (load_setting_lines(path, SETTINGS_FILE) != 0) return;
   apply_clock();
 }

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "Device.h"
+#include "Region.h"
 #include "Platform.h"
 
 Settings settings;
@@ -12,6 +14,7 @@ constexpr int32_t KEPT = SETTING_KEPT;
 constexpr int NONE = SETTING_NO_ENTRY;
 using Step = SettingStep;
 using Shown = SettingShown;
+constexpr int32_t LAST_DEVICE = CONTROLLER_COUNT - 1;
 
 }  // namespace
 
@@ -49,9 +52,15 @@ const SettingRow SETTING_ROWS[] = {
      10, "Active Joystick    :", Step::Toggle, 1, Shown::Player, 190, 10},
   {&Settings::screenshot_number, nullptr, 0, 0, 0, KEPT, 0, 9, AS_READ,
      NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::port1_device, "atari_port1_device", SETTINGS_FILE, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO, KEPT,
+     PORT_DEVICE_AUTO, LAST_DEVICE, AS_READ, 12, "Port 1             :", Step::Wrap, 1, Shown::Device, 140, 13},
+  {&Settings::port2_device, "atari_port2_device", SETTINGS_FILE, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO, KEPT,
+     PORT_DEVICE_AUTO, LAST_DEVICE, AS_READ, 13, "Port 2             :", Step::Wrap, 1, Shown::Device, 140, 13},
+  {&Settings::dpad_speed, "atari_dpad_speed", SETTINGS_FILE, 3, 3, KEPT, 1, 8, CLAMPED,
+     14, "D-pad speed        :", Step::Clamp, 1, Shown::Number, 140, 4},
   // Each game's own: a settings file without the key reads as auto (load_settings_file).
   {&Settings::region, "atari_region", SETTINGS_FILE, 0, 0, KEPT, 0, 2, CLAMPED,
-     12, "Region             :", Step::Wrap, 1, Shown::Region, 140, 4},
+     15, "Region             :", Step::Wrap, 1, Shown::Region, 140, 4},
 };
 // clang-format on
 const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);
@@ -66,6 +75,12 @@ void settings_set_startup_values() {
   settings = Settings{};
   settings.home_folder = ".";
   for (const SettingRow& row : SETTING_ROWS) settings.*row.field = row.start;
+}
+
+void settings_forget_game_choices() {
+  settings.port1_device = PORT_DEVICE_AUTO;
+  settings.port2_device = PORT_DEVICE_AUTO;
+  settings.region = int32_t(RegionChoice::Auto);
 }
 
 void settings_apply_reset(int32_t SettingRow::*reset) {

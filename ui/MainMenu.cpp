@@ -4,6 +4,7 @@
 
 #include "Buttons.h"
 #include "CheatMenu.h"
+#include "Controllers.h"
 #include "Editor.h"
 #include "FileRequester.h"
 #include "HelpViewer.h"
@@ -56,6 +57,7 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
+constexpr int DEVICES_Y = 225;  // below the last entry and the slot's picture
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 
 struct MainMenuState {
@@ -259,6 +261,7 @@ void main_menu_draw() {
   draw_value(ENTRY_SCREENSHOT, settings.screenshot_number);
   draw_value(ENTRY_VOLUME, volume_get());
   draw_slot_list();
+  ui_draw_text(LABEL_X, DEVICES_Y, controllers_summary().c_str(), ui_map_rgb(COLOUR_WHITE));
   ui_draw_game_title();
 }
 

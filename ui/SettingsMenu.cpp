@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Buttons.h"
+#include "Device.h"
 #include "FileRequester.h"
 #include "Input.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The value entries come first, in the order the settings table numbers them;
 // the four actions follow.
-enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 13, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
+enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 16, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
 constexpr int VALUE_ENTRIES = ENTRY_LOAD;
 
 }  // namespace
@@ -32,10 +33,10 @@ struct ActionRow {
   int y;
 };
 const ActionRow ACTIONS[SETTINGS_MENU_ITEM_COUNT - VALUE_ENTRIES] = {
-    {"Load settings", 135},
-    {"Save settings", 145},
-    {"Reset settings", 155},
-    {"Back to Menu", 175},
+    {"Load settings", 175},
+    {"Save settings", 185},
+    {"Reset settings", 195},
+    {"Back to Menu", 215},
 };
 
 constexpr int LABEL_X = 10;
@@ -99,6 +100,9 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Transparency: std::snprintf(text, size, "%s", value ? "transparent" : "opaque"); break;
     case SettingShown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
     case SettingShown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
+    case SettingShown::Device:
+      std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
+      break;
     case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "auto"); break;
     case SettingShown::None: text[0] = '\0'; break;
   }

@@ -3,6 +3,8 @@
 #include <SDL/SDL.h>
 
 #include "KeyCodes.h"
+#include "KeypadKeys.h"
+#include "Pointer.h"
 #include "Ticks.h"
 
 namespace {
@@ -20,11 +22,22 @@ ButtonReader reader;
 // Written from the reading only; a plain flag is enough for one thread.
 bool quit_asked = false;
 
+// The mouse sends many events a frame: all of them are taken at each reading,
+// ahead of the one other event, so the queue never fills with motion.
+void take_pointer_events() {
+  constexpr int BATCH = 32;
+  SDL_Event events[BATCH];
+  SDL_PumpEvents();
+  for (int count; (count = SDL_PeepEvents(events, BATCH, SDL_GETEVENT, SDL_MOUSEEVENTMASK)) > 0;)
+    for (int k = 0; k < count; ++k) pointer_take_event(events[k]);
+}
+
 }  // namespace
 
 bool buttons_read(ButtonState& state) {
   uint32_t now = ticks_now_ms() * 1000u;  // wraps modulo 2^32 by design
   SDL_Event event;
+  take_pointer_events();
   // One event per reading: a burst of key events is absorbed over several readings.
   if (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) quit_asked = true;
@@ -35,6 +48,8 @@ bool buttons_read(ButtonState& state) {
           reader.held |= 1u << input;
         else
           reader.held &= ~(1u << input);
+      } else {
+        keypad_keys_take_event(event);
       }
     }
     reader.last.mask = reader.held & REPORTED_BITS;
@@ -55,7 +70,10 @@ void buttons_wait_release() {
   } while ((state.mask & WAIT_RELEASE_BITS) && !quit_asked);
 }
 
-void buttons_reset() { reader = ButtonReader{}; }
+void buttons_reset() {
+  reader = ButtonReader{};
+  keypad_keys_reset();
+}
 
 void quit_request() { quit_asked = true; }
 bool quit_requested() { return quit_asked; }

@@ -75,12 +75,16 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   settings.speed_limit_fps = 30;
   settings.auto_fire_period = 12;
   settings.auto_fire_button = 1;  // a joystick-file field: not in here
+  settings.port1_device = 3;      // paddles
+  settings.port2_device = PORT_DEVICE_AUTO;
+  settings.dpad_speed = 5;
   settings.region = 2;
   ASSERT_EQ(save_settings(), 0);
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
-            "atari_speed_limiter=30\natari_auto_fire_period=12\natari_region=2\n");
+            "atari_speed_limiter=30\natari_auto_fire_period=12\n"
+            "atari_port1_device=3\natari_port2_device=-1\natari_dpad_speed=5\natari_region=2\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = settings;
@@ -97,9 +101,38 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   EXPECT_EQ(settings.speed_limit_fps, saved.speed_limit_fps);
   EXPECT_EQ(settings.auto_fire_period, saved.auto_fire_period);
   EXPECT_EQ(settings.auto_fire_button, 0);
+  EXPECT_EQ(settings.port1_device, 3);
+  EXPECT_EQ(settings.port2_device, PORT_DEVICE_AUTO);
+  EXPECT_EQ(settings.dpad_speed, 5);
   EXPECT_EQ(settings.region, 2);
   EXPECT_EQ(settings.clock_applied, 300) << "the reader applies the clock it read";
   EXPECT_EQ(clock_current_mhz(), 300);
+}
+
+TEST_F(ProfilesTest, PortDevicesComeOnlyFromTheGamesOwnFile) {
+  // The previous game chose devices; the next game's file predates the
+  // ports' settings, then a game has no file at all, then one holds a number
+  // that is no device.
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no file
+    int32_t port1, port2;
+  };
+  const Case cases[] = {
+      {"a file without the keys", "psp_cpu_clock=200\natari_dpad_speed=4\n", PORT_DEVICE_AUTO, PORT_DEVICE_AUTO},
+      {"no file", nullptr, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO},
+      {"one port set", "atari_port2_device=7\n", PORT_DEVICE_AUTO, 7},
+      {"no device number", "atari_port1_device=99\natari_port2_device=-5\n", 99, -5},
+  };
+  for (const Case& c : cases) {
+    std::remove("set/default.set");
+    if (c.content) write_text("set/default.set", c.content);
+    settings.port1_device = 3;
+    settings.port2_device = 6;
+    load_settings_file("./set/default.set");
+    EXPECT_EQ(settings.port1_device, c.port1) << c.what;
+    EXPECT_EQ(settings.port2_device, c.port2) << c.what;
+  }
 }
 
 struct LineCase {

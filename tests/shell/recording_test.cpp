@@ -75,9 +75,9 @@ class RecordingTest : public ::testing::Test {
 
 // The player holds RIGHT for ten frames, then fire 1 for five, then nothing.
 TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePicture) {
-  for (int frame = 0; frame < 7; ++frame) app_play_step();  // a game under way: recording power-cycles it
+  for (int frame = 0; frame < 7; ++frame) app_play_frame();  // a game under way: recording power-cycles it
   use_record_entry(false);
-  app_play_step();  // the menu, then the first recorded frame
+  app_play_frame();  // the menu, then the first recorded frame
   ASSERT_TRUE(recording_active());
   EXPECT_EQ(recording_file(), RECORDING);
   EXPECT_EQ(Machine::state.frame_counter, 1) << "the recording starts from power-on";
@@ -90,12 +90,12 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePicture) {
   for (int frame = 2; frame <= 40; ++frame) {
     for (const auto& event : script)
       if (event.frame == frame) test::pushKey(event.key, event.down);
-    app_play_step();
+    app_play_frame();
   }
   std::vector<uint8_t> live(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
 
   use_record_entry(true);
-  app_play_step();  // "Stop recording", then a frame of play that is not recorded
+  app_play_frame();  // "Stop recording", then a frame of play that is not recorded
   EXPECT_FALSE(recording_active());
   EXPECT_EQ(InputRecording::recorder.temporary, "");
 
@@ -165,7 +165,7 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(recording_start());
     const std::string file = recording_file();
-    for (int frame = 0; frame < 3; ++frame) app_play_step();
+    for (int frame = 0; frame < 3; ++frame) app_play_frame();
     c.end();
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(lines_of(file).size(), 3u) << file;
@@ -178,7 +178,7 @@ TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
       {
         std::atexit(exit_handler);
         if (!recording_start()) std::exit(2);
-        for (int frame = 0; frame < 5; ++frame) app_play_step();
+        for (int frame = 0; frame < 5; ++frame) app_play_frame();
         app_quit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -187,7 +187,7 @@ TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
 
 // No file can be made: the message says so and the game goes on untouched.
 TEST_F(RecordingTest, FolderThatCannotTakeTheFileLeavesTheGameAlone) {
-  for (int frame = 0; frame < 4; ++frame) app_play_step();
+  for (int frame = 0; frame < 4; ++frame) app_play_frame();
   std::filesystem::remove_all("./roms");
   const uint8_t counter = Machine::state.frame_counter;
   EXPECT_FALSE(recording_start());

@@ -50,7 +50,7 @@ inline std::string playGame(const std::string& name) {
 }
 
 inline void playFrames(int count) {
-  for (int frame = 0; frame < count; ++frame) app_play_step();
+  for (int frame = 0; frame < count; ++frame) app_play_frame();
 }
 
 inline void stopProgram() {

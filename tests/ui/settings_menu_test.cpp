@@ -66,11 +66,11 @@ std::string padded(std::string text, size_t width) {
 // clang-format off
 enum Entry {
   SOUND = 0, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, VSYNC, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK,
-  REGION, LOAD, SAVE, RESET, BACK,
+  PORT1, PORT2, DPAD_SPEED, REGION, LOAD, SAVE, RESET, BACK,
 };
 // clang-format on
-const int ROW_Y[SETTINGS_MENU_ITEM_COUNT] = {5,  15, 25,  35,  45,  55,  65,  75,
-                                             85, 95, 105, 115, 125, 135, 145, 155, 175};
+const int ROW_Y[SETTINGS_MENU_ITEM_COUNT] = {5,   15,  25,  35,  45,  55,  65,  75,  85,  95,
+                                             105, 115, 125, 135, 145, 155, 175, 185, 195, 215};
 
 class SettingsMenuTest : public ::testing::Test {
  protected:
@@ -151,6 +151,12 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
       {"swap toggles", SWAP, &Settings::swap_analog, 0, {K_A}, 1},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_RIGHT}, 1},
       {"joystick toggles", JOYSTICK, &Settings::active_joystick, 0, {K_LEFT}, 1},
+      {"port 1 steps from Auto to the first device", PORT1, &Settings::port1_device, -1, {K_RIGHT}, 0},
+      {"port 2 wraps down from Auto to the last device", PORT2, &Settings::port2_device, -1, {K_LEFT}, 12},
+      {"port 1 wraps up from the last device to Auto", PORT1, &Settings::port1_device, 12, {K_RIGHT}, -1},
+      {"a port holding no device number steps to Auto", PORT2, &Settings::port2_device, 40, {K_RIGHT}, -1},
+      {"d-pad speed stops at 8", DPAD_SPEED, &Settings::dpad_speed, 7, times(2, K_RIGHT), 8},
+      {"d-pad speed stops at 1", DPAD_SPEED, &Settings::dpad_speed, 2, times(2, K_LEFT), 1},
       {"region goes auto, NTSC, PAL", REGION, &Settings::region, 0, times(2, K_RIGHT), 2},
       {"region wraps from PAL to auto", REGION, &Settings::region, 2, {K_RIGHT}, 0},
       {"region wraps down to PAL", REGION, &Settings::region, 0, {K_LEFT}, 2},
@@ -173,8 +179,8 @@ TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
     int expected;
   };
   const Case cases[] = {
-      {0, {K_UP}, 16},
-      {16, {K_DOWN}, 0},
+      {0, {K_UP}, BACK},
+      {BACK, {K_DOWN}, 0},
       {3, {K_DOWN, K_DOWN}, 4},          // the second tap comes 100 ms after the first
       {3, times(2, K_DOWN), 5},          // 300 ms after
       {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
@@ -210,6 +216,10 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
       {JOYSTICK, &Settings::active_joystick, 0, 190, padded("player 1", 10)},
       {JOYSTICK, &Settings::active_joystick, 1, 190, padded("player 2", 10)},
       {CLOCK, &Settings::cpu_clock_mhz, 430, 140, "430 "},
+      {PORT1, &Settings::port1_device, -1, 140, padded("Auto", 13)},
+      {PORT1, &Settings::port1_device, 3, 140, padded("Paddles", 13)},
+      {PORT2, &Settings::port2_device, 5, 140, padded("2600 joystick", 13)},
+      {DPAD_SPEED, &Settings::dpad_speed, 3, 140, "3   "},
       {REGION, &Settings::region, 0, 140, "auto"},
       {REGION, &Settings::region, 1, 140, "NTSC"},
       {REGION, &Settings::region, 2, 140, "PAL "},
@@ -226,8 +236,8 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
   }
   settings_menu_item = BACK;
   const Pixels picture = drawnMenu();
-  EXPECT_TRUE(shows_text(picture, 10, 175, "Back to Menu", COLOUR_SELECTED));
-  EXPECT_TRUE(shows_text(picture, 10, 115, "Clock frequency    :", COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 10, ROW_Y[BACK], "Back to Menu", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(picture, 10, ROW_Y[CLOCK], "Clock frequency    :", COLOUR_ITEM));
   EXPECT_TRUE(shows_text(picture, 222, 5, "Game: default", COLOUR_WHITE));
 }
 
@@ -244,7 +254,8 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   // Limiter 59; up to sound, off; up (wrapping) to the clock, 210; up to
   // auto-fire, off.
   const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(2, K_UP) + std::vector<SDLKey>{K_B} +
-                                     times(6, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP) +
+                                     times(SETTINGS_MENU_ITEM_COUNT - CLOCK, K_UP) + std::vector<SDLKey>{K_RIGHT} +
+                                     times(2, K_UP) +
                                      std::vector<SDLKey>{K_LEFT};
 
   prepare();
