@@ -146,7 +146,8 @@ TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
 }
 
 // A recording never replaces an earlier one, and ends, complete, when the
-// file could not describe what comes next: another game, a reset, a state.
+// file could not describe what comes next: another game, a reset, a state,
+// the other console.
 TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
   test::writeFile(RECORDING, {'-', '\n'});
   test::writeFile("./roms/buttons-2.input", {'-', '\n'});
@@ -160,6 +161,10 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
       {"another game", [] { ASSERT_EQ(load_game_file("./roms/other.a78"), 1); }},
       {"a reset", [] { reset_machine(); }},
       {"a state loaded", [] { load_state("./save/missing.sta"); }},
+      {"a change of region", [] {
+         settings.region = int32_t(RegionChoice::Pal);
+         app_play_frame();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,7 +175,7 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(lines_of(file).size(), 3u) << file;
   }
-  EXPECT_EQ(recording_next_file(), "./roms/other-3.input") << "named after the game now loaded";
+  EXPECT_EQ(recording_next_file(), "./roms/other-4.input") << "named after the game now loaded";
 }
 
 TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
