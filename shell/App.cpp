@@ -161,10 +161,11 @@ bool app_play_frame() {
   // What the step carried out (a menu, a reset, a state) may have changed the console.
   television_follow();
   if (!Machine::active()) return false;
-  recording_frame(machine_input);
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
+  // What the console is handed, as the runner's --input hands it over again.
+  recording_frame(frame);
   Machine::runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());

@@ -120,6 +120,23 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePicture) {
   EXPECT_NE(std::string(printed.begin(), printed.end()).find("frames=40 "), std::string::npos);
 }
 
+// The ports' devices add to what the keys hold (here the mouse's left button
+// is the paddle's): the file holds what the console was handed.
+TEST_F(RecordingTest, WhatThePortsDevicesAddIsRecordedAsTheConsoleGetsIt) {
+  ASSERT_EQ(test::playGame("paddles.a78"), "./roms/paddles.a78");
+  ASSERT_TRUE(recording_start());
+  test::playFrames(2);
+  SDL_Event button{};
+  button.type = button.button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_LEFT;
+  button.button.state = SDL_PRESSED;
+  SDL_PushEvent(&button);
+  test::playFrames(3);
+  ASSERT_TRUE(recording_stop());
+  const std::vector<std::string> lines = lines_of("./roms/paddles.input");
+  EXPECT_EQ(lines, (std::vector<std::string>{"-", "-", "J1_FIRE1", "J1_FIRE1", "J1_FIRE1"}));
+}
+
 TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
   auto label_is = [](const char* label) {
     main_menu_item = 0;
