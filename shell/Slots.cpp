@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -18,6 +20,7 @@
 #include "Screen.h"
 #include "Settings.h"
 #include "Picture.h"
+#include "Paths.h"
 #include "Recording.h"
 
 SaveSlot save_slots[SLOT_COUNT];
@@ -47,7 +50,7 @@ struct SlotsState {
 SlotsState slots;
 
 // Never an empty prefix: that would put the folders at the file system's root.
-const char* home() { return settings.home_folder.empty() ? "." : settings.home_folder.c_str(); }
+const char* home() { return user_folder().c_str(); }
 
 bool valid_slot(int n) { return n >= 0 && n < SLOT_COUNT; }
 
@@ -194,6 +197,19 @@ std::string thumbnail_game(const char* name) {
   return stem.substr(SAVE_PREFIX_LENGTH, underscore - SAVE_PREFIX_LENGTH);
 }
 
+// N of "screenshot_N.png", or -1 for any other name.
+int32_t screenshot_number_of(const char* name) {
+  static const char PREFIX[] = "screenshot_";
+  const size_t prefix = sizeof PREFIX - 1;
+  if (std::strncmp(name, PREFIX, prefix) != 0) return -1;
+  char* end = nullptr;
+  const long number = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || !std::isdigit(static_cast<unsigned char>(name[prefix])) ||
+      strcasecmp(end, ".png") != 0 || number >= SCREENSHOT_NUMBER_LIMIT)
+    return -1;
+  return int32_t(number);
+}
+
 }  // namespace
 
 std::string game_name_for(const char* file_name) {
@@ -272,16 +288,34 @@ bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   return write_png(image, file_name);
 }
 
-void take_screenshot_of(SDL_Surface* screen) {
-  int32_t k = settings.screenshot_number;
-  if (k < 0 || k >= SCREENSHOT_COUNT) k = 0;
-  settings.screenshot_number = (k + 1) % SCREENSHOT_COUNT;
-  std::string folder, path;
-  if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return;
-  if (format_path(path, "%s/scr/screenshot_%d.png", home(), int(k))) write_png(screen, path.c_str());
+int32_t next_screenshot_number() {
+  int32_t next = 0;
+  std::string folder;
+  if (!format_path(folder, "%s/scr", home())) return next;
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return next;
+  while (const dirent* entry = readdir(directory)) {
+    const int32_t number = screenshot_number_of(entry->d_name);
+    if (number >= next) next = number + 1;
+  }
+  closedir(directory);
+  return next;
 }
 
-void take_screenshot() { take_screenshot_of(screen_surface()); }
+void screenshots_continue_numbering() { settings.screenshot_number = next_screenshot_number(); }
+
+bool take_screenshot_of(SDL_Surface* screen) {
+  // Never over an older picture: one added since start-up moves the number on too.
+  int32_t k = next_screenshot_number();
+  if (k < settings.screenshot_number) k = settings.screenshot_number;
+  std::string folder, path;
+  if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return false;
+  if (!format_path(path, "%s/scr/screenshot_%d.png", home(), int(k)) || !write_png(screen, path.c_str())) return false;
+  settings.screenshot_number = k + 1;
+  return true;
+}
+
+bool take_screenshot() { return take_screenshot_of(screen_surface()); }
 
 void build_thumbnail_list() {
   thumbnail_list.clear();

@@ -18,6 +18,7 @@
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 
 namespace {
@@ -57,11 +58,17 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
-constexpr int DEVICES_Y = 225;  // below the last entry and the slot's picture
+constexpr int DEVICES_Y = 213;  // below the last entry and the slot's picture, above the footer
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
+// The notice takes the two text rows below the thumbnail, the screen's width.
+constexpr int NOTICE_X = 2;
+constexpr int NOTICE_Y = 218;
+constexpr int NOTICE_COLUMNS = 52;
+constexpr int NOTICE_LINES = 2;
 
 struct MainMenuState {
   std::string picked_game;  // the cartridge the player picked, for the application to load
+  std::string notice;       // why a load failed, shown until the next press
 };
 MainMenuState menu;
 
@@ -144,9 +151,24 @@ void save_selected_slot() {
     show_message("Can't save file !", COLOUR_RED);
 }
 
+// The prompt takes the next press on its own; true when it is B.
+bool confirmed(const char* prompt) {
+  main_menu_draw();
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, prompt, ui_map_rgb(COLOUR_RED));
+  ui_flip();
+  buttons_wait_release();
+  ButtonState state;
+  buttons_wait_press(state);
+  const bool yes = (state.mask & BUTTON_B) != 0;
+  buttons_wait_release();
+  return yes;
+}
+
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
+  else if (!confirmed("Delete slot ? press B !"))
+    return;
   else if (delete_slot(selected_slot))
     show_message("File deleted !", COLOUR_YELLOW);
   else
@@ -174,7 +196,7 @@ MenuStep load_rom() {
 // The prompt takes the next press on its own: B asks the program to end.
 void confirm_exit() {
   main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   ui_flip();
   buttons_wait_release();
   ButtonState state;
@@ -194,6 +216,7 @@ MenuStep run_entry(int step) {
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();
+      settings.volume = volume_get();  // kept in the settings file with the other values
       return MenuStep::Stay;
     case ENTRY_LOAD_SLOT:
     case ENTRY_SAVE_SLOT:
@@ -234,6 +257,7 @@ MenuStep run_entry(int step) {
 // First matching rule of the menu's buttons.
 MenuStep main_menu_step(const ButtonState& state) {
   const uint32_t buttons = state.mask;
+  menu.notice.clear();
   if (buttons & BUTTON_LTRIGGER) {
     open_submenu(ENTRY_SETTINGS);
     return MenuStep::Stay;
@@ -263,6 +287,8 @@ void main_menu_draw() {
   draw_slot_list();
   ui_draw_text(LABEL_X, DEVICES_Y, controllers_summary().c_str(), ui_map_rgb(COLOUR_WHITE));
   ui_draw_game_title();
+  if (!menu.notice.empty())
+    ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS, NOTICE_LINES);
 }
 
 void main_menu_open() { buttons_wait_release(); }
@@ -273,13 +299,17 @@ std::string main_menu_run() {
   return menu.picked_game;
 }
 
-bool main_menu_report_load(bool loaded) {
+bool main_menu_report_load(bool loaded, const std::string& why) {
+  if (!loaded) main_menu_set_notice(why);
   if (loaded)
     show_message("File loaded !", COLOUR_YELLOW);
   else
     show_message("Can't load file !", COLOUR_RED);
   return loaded;
 }
+
+void main_menu_set_notice(const std::string& text) { menu.notice = text; }
+const std::string& main_menu_notice() { return menu.notice; }
 
 void main_menu_close() {
   buttons_wait_release();
@@ -290,8 +320,8 @@ void main_menu_close() {
 
 void edit_comment() {
   std::string path;
-  if (!format_path(path, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str())) return;
-  editor_run(path.c_str());
+  if (!format_path(path, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str())) return;
+  editor_run(path.c_str(), ("Comment on " + game_name).c_str());
 }
 
 void main_menu_reset_state() {

@@ -26,6 +26,7 @@
 #include "Slots.h"
 #include "TestSupport.h"
 #include "Video.h"
+#include "Paths.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ class SlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    settings.home_folder = dir.path();
+    paths_set(dir.path(), ".");
     capture = make565(320, 240);
     preview = make565(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
     for (int n = 0; n < SLOT_COUNT; ++n) {
@@ -84,6 +85,7 @@ class SlotsTest : public ::testing::Test {
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
   }
   void TearDown() override {
+    paths_set(".", ".");
     slots_use_surfaces(nullptr, nullptr);
     for (int n = 0; n < SLOT_COUNT; ++n) {
       save_slots[n] = SaveSlot{};
@@ -282,23 +284,28 @@ TEST_F(SlotsTest, NameTooLongForItsPathsIsRefusedNotCut) {
   EXPECT_EQ(thumbnail_list.size(), 1u);
 }
 
-TEST_F(SlotsTest, ScreenshotsAreNumberedZeroToNineThenOverwriteZero) {
+// Screenshots never overwrite one another: the numbers go on past 9, and
+// from the highest in the folder, whatever else lies there.
+TEST_F(SlotsTest, ScreenshotsAreNumberedOnFromTheHighestInTheFolder) {
   SDL_Surface* screen = make565(320, 240);
   for (int k = 0; k < 11; ++k) {
     fill(screen, uint16_t(0x0841 * (k + 1)));
-    take_screenshot_of(screen);
+    ASSERT_TRUE(take_screenshot_of(screen));
   }
   EXPECT_TRUE(is_folder(dir.file("scr")));  // created when missing
-  for (int k = 0; k < SCREENSHOT_COUNT; ++k)
+  for (int k = 0; k <= 10; ++k)
     EXPECT_TRUE(file_exists(dir.file("scr/screenshot_" + std::to_string(k) + ".png"))) << k;
-  EXPECT_FALSE(file_exists(dir.file("scr/screenshot_10.png")));
-  EXPECT_EQ(settings.screenshot_number, 1);
-
+  EXPECT_EQ(settings.screenshot_number, 11);
   SDL_Surface* back = make565(320, 240);
   ASSERT_TRUE(read_png(back, dir.file("scr/screenshot_0.png").c_str()));
-  EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841 * 11));  // the eleventh shot
-  ASSERT_TRUE(read_png(back, dir.file("scr/screenshot_9.png").c_str()));
-  EXPECT_EQ(pixel(back, 0, 0), uint16_t(0x0841 * 10));
+  EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841));  // the first shot is still there
+
+  // A picture copied in meanwhile, and names that are no screenshots of ours.
+  for (const char* name : {"screenshot_41.png", "screenshot_99.txt", "screenshot_x.png", "screenshot_5000000000.png"})
+    test::writeFile(dir.file("scr/" + std::string(name)), {1});
+  ASSERT_TRUE(take_screenshot_of(screen));
+  EXPECT_TRUE(file_exists(dir.file("scr/screenshot_42.png")));
+  EXPECT_EQ(settings.screenshot_number, 43);
   SDL_FreeSurface(back);
   SDL_FreeSurface(screen);
 }

@@ -2,10 +2,13 @@
 // a fake clock, the frame-rate figure and the screenshot countdown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <SDL/SDL.h>
 
 #include <string>
 
+#include "Input.h"
 #include "Maria.h"
 #include "Region.h"
 #include "SafeFile.h"
@@ -15,6 +18,8 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
+#include "Paths.h"
+#include "Platform.h"
 
 namespace {
 
@@ -63,7 +68,7 @@ class VideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    settings.home_folder = dir.path();
+    paths_set(dir.path(), ".");
     settings.speed_limit_fps = 0;
     video_reset_state();
     FakeClock::us = 5000000;
@@ -82,6 +87,7 @@ class VideoTest : public ::testing::Test {
   }
   void TearDown() override {
     Region::reset(TvSystem::Ntsc);
+    paths_set(".", ".");
     ticks_set_source(nullptr);
     ui_set_screen(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -260,14 +266,36 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
     ASSERT_TRUE(present(uint8_t(k + 1)));
     present(0);  // skipped
   }
-  EXPECT_STREQ(video_fps_text(), "200  60/60");
+  // The figure says what it is, over the console's own rate; the clock is the handheld's only.
+  const bool handheld = platform_drives_hardware();
+  EXPECT_STREQ(video_fps_text(), handheld ? "200 MHz  60/60 fps" : " 60/60 fps");
   settings.clock_applied = 430;
   present(50);
-  EXPECT_STREQ(video_fps_text(), "430  60/60");
+  EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/60 fps" : " 60/60 fps");
   Region::reset(TvSystem::Pal);
   present(0);  // skipped
   present(51);
-  EXPECT_STREQ(video_fps_text(), "430  60/50") << "the console's own rate follows its system";
+  EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/50 fps" : " 60/50 fps")
+      << "the console's own rate follows its system";
+}
+
+// The text stands mostly above the picture, where no frame draws: switched
+// off during play, it is gone from the very next frame.
+TEST_F(VideoTest, FrameRateTextGoesTheFrameItIsSwitchedOff) {
+  auto text_pixels = [&] {
+    int lit = 0;
+    for (int y = 0; y < PICTURE_SCREEN_TOP; ++y)
+      for (int x = 0; x < 6 * 18; ++x) lit += pixel(screen, x, y) == 0xFFFF;
+    return lit;
+  };
+  settings.show_fps = 1;
+  present(1);
+  present(2);
+  ASSERT_GT(text_pixels(), 0);
+  settings.show_fps = 0;
+  present(3);
+  EXPECT_EQ(text_pixels(), 0);
+  EXPECT_EQ(pixel(screen, 6 * 18, 0), SENTINEL) << "nothing past the text's place is touched";
 }
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
@@ -295,4 +323,68 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   EXPECT_EQ(settings.screenshot_number, 1);  // no further shot
 }
 
+// A screenshot says whether it was saved, below the picture, for about a
+// second of play; then the rows below the picture are black again.
+TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
+  const uint16_t yellow = uint16_t(ui_map_rgb(COLOUR_YELLOW));
+  auto message_pixels = [&] {
+    int lit = 0;
+    for (int y = PICTURE_SCREEN_TOP + PICTURE_ROWS; y < SCREEN_HEIGHT; ++y)
+      for (int x = 0; x < SCREEN_WIDTH; ++x) lit += pixel(screen, x, y) == yellow;
+    return lit;
+  };
+  screenshot_countdown = 1;
+  present(1);
+  ASSERT_TRUE(file_exists(dir.file("scr/screenshot_0.png")));
+  present(2);
+  EXPECT_GT(message_pixels(), 0) << "the message follows the shot";
+  for (int frame = 0; frame < 58; ++frame) present(3);
+  EXPECT_GT(message_pixels(), 0) << "still there near the second's end";
+  for (int frame = 0; frame < 2; ++frame) present(4);
+  EXPECT_EQ(message_pixels(), 0);
+  for (int y = PICTURE_SCREEN_TOP + PICTURE_ROWS; y < SCREEN_HEIGHT; ++y)
+    EXPECT_EQ(pixel(screen, 100, y), 0) << "row " << y << " is cleared";
+
+  // No folder can be made: the message says so, and no file is claimed.
+  std::filesystem::remove_all(dir.file("scr"));
+  test::writeFile(dir.file("scr"), {0});
+  screenshot_countdown = 1;
+  present(5);
+  present(6);
+  EXPECT_GT(message_pixels(), 0);
+  EXPECT_EQ(settings.screenshot_number, 1);
+}
+
 }  // namespace
+
+namespace {
+
+bool row_band_has(SDL_Surface* s, uint16_t colour) {
+  for (int y = 232; y < 240; ++y)
+    for (int x = 0; x < s->w; ++x)
+      if (pixel(s, x, y) == colour) return true;
+  return false;
+}
+
+}  // namespace
+
+// A moved difficulty switch shows both positions under the picture for two
+// seconds of drawn frames; then the rows are black again.
+TEST_F(VideoTest, AMovedDifficultySwitchShowsThePositionsUnderThePicture) {
+  input_reset_state();
+  const uint16_t white = uint16_t(ui_map_rgb(COLOUR_WHITE));
+  present(1);
+  EXPECT_STREQ(video_switch_text(), "");
+  key_apply(RIGHT_DIFFICULTY, true);
+  key_apply(RIGHT_DIFFICULTY, false);
+  present(1);
+  EXPECT_STREQ(video_switch_text(), "DIFFICULTY  LEFT A  RIGHT B");
+  EXPECT_TRUE(row_band_has(screen, white));
+  EXPECT_EQ(pixel(screen, 0, 231), host_palette[1]) << "the picture's last row stays whole";
+  for (int k = 0; k < 120; ++k) present(1);
+  EXPECT_STREQ(video_switch_text(), "");
+  EXPECT_FALSE(row_band_has(screen, white));
+  video_present_frame_on(screen, true);
+  EXPECT_STREQ(video_switch_text(), "DIFFICULTY  LEFT A  RIGHT B") << "shown while the keyboard is open";
+  input_reset_state();
+}

@@ -53,14 +53,29 @@ inline int openScreen() {
   return 1;
 }
 
-inline void pushKey(SDLKey symbol, bool down) {
+// A key event; a press can carry the character it types and the modifiers
+// held, as SDL reports them with its character translation on.
+inline void pushKey(SDLKey symbol, bool down, uint16_t unicode = 0, SDLMod modifiers = KMOD_NONE) {
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.type = event.type;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.sym = symbol;
+  event.key.keysym.unicode = down ? unicode : 0;
+  event.key.keysym.mod = modifiers;
   SDL_PushEvent(&event);
+}
+
+// The text typed key by key: a letter on its key, anything else on a key of its own.
+inline void typeText(const std::string& text) {
+  for (unsigned char c : text) {
+    const SDLKey key = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ? SDLKey(c)
+                       : (c >= 'A' && c <= 'Z')                                    ? SDLKey(c - 'A' + 'a')
+                                                                                   : SDLK_WORLD_0;
+    pushKey(key, true, c);
+    pushKey(key, false);
+  }
 }
 
 // Each key pressed and released in turn.
