@@ -86,18 +86,9 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
-            "atari_speed_limiter=30
-atari_auto_fire_period=12
-atari_volume=64
-"
-            "atari_port1_device=3
-atari_port2_device=-1
-atari_dpad_speed=5
-atari_region=2
-"
-            "window_scale=2
-window_full_screen=1
-");
+            "atari_speed_limiter=30\natari_auto_fire_period=12\natari_volume=64\n"
+            "atari_port1_device=3\natari_port2_device=-1\natari_dpad_speed=5\natari_region=2\n"
+            "window_scale=2\nwindow_full_screen=1\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = settings;
