@@ -17,6 +17,7 @@
 #include "PlayedGame.h"
 #include "Machine.h"
 #include "Maria.h"
+#include "Paths.h"
 #include "MainMenu.h"
 #include "SafeFile.h"
 #include "Screen.h"
@@ -193,6 +194,16 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
     EXPECT_EQ(lines_of(file).size(), 3u) << file;
   }
   EXPECT_EQ(recording_next_file(), "./roms/other-4.input") << "named after the game now loaded";
+}
+
+// The default cartridge is a shipped file: its recordings go to the user
+// folder, among the player's games.
+TEST_F(RecordingTest, TheDefaultCartridgesRecordingsGoToThePlayersGames) {
+  recording_reset_state();
+  EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
+  recording_set_game("./roms/buttons");
+  recording_set_game("");
+  EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
 }
 
 TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
