@@ -140,8 +140,14 @@ bool run_first(const Command (&commands)[N], uint32_t buttons, TextDocument& doc
   return false;
 }
 
+// While the virtual keyboard is open the desktop's keys are its buttons again.
+void show_keyboard(bool open) {
+  editor.keyboard_open = open;
+  buttons_set_text_entry(!open);
+}
+
 void open_keyboard(const ButtonState& state) {
-  editor.keyboard_open = true;
+  show_keyboard(true);
   vkbd_move(0, 0);
   vkbd_input(state);  // the keyboard takes the opening press as held, not as a key of its own
 }
@@ -173,7 +179,7 @@ void keyboard_input(TextDocument& doc, const ButtonState& state) {
   const int result = vkbd_input(state);
   if (result == VKBD_SELECT || result == VKBD_START) {
     menu_wait_release();
-    editor.keyboard_open = false;
+    show_keyboard(false);
     return;
   }
   if (result >= 32 && result < 256) {
@@ -245,8 +251,25 @@ void draw() {
   if (editor.keyboard_open) vkbd_draw(settings.keyboard_see_through);
 }
 
+// What a physical keyboard typed: a character goes in at the cursor, the
+// editing keys edit. The arrows stay the d-pad's and move the cursor.
+void take_typed(TextDocument& doc, int typed) {
+  switch (typed) {
+    case TYPED_BACKSPACE: backspace(doc); break;
+    case TYPED_NEW_LINE: text_new_line(doc); break;
+    case TYPED_DELETE: text_delete(doc, editor.clipboard); break;
+    default:
+      if (typed >= 32 && typed < 256) text_insert_char(doc, uint8_t(typed));
+      break;
+  }
+}
+
 MenuStep step(const ButtonState& state) {
   TextDocument& doc = *editor.document;
+  if (state.typed) {
+    take_typed(doc, state.typed);
+    return MenuStep::Stay;
+  }
   if (!editor.keyboard_open) return act_on(doc, state);
   keyboard_input(doc, state);
   return MenuStep::Stay;
@@ -283,10 +306,13 @@ void editor_run(const char* path, const char* title) {
   }
   static const MenuScreen screen = {MenuReading::Typing, draw, step};
   TextDocument& doc = *editor.document;
-  editor.keyboard_open = false;
   doc.cursor_shown = true;
   doc.blink_ms = ticks_now_ms();
+  // A desktop keyboard types into the document; the handheld has no such keys.
+  const bool typing_before = buttons_text_entry();
+  show_keyboard(false);
   menu_run(screen);
+  buttons_set_text_entry(typing_before);
   if (doc.modified) save(doc);
   buttons_wait_release();
 }

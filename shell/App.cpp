@@ -16,10 +16,12 @@
 #include "MainMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Television.h"
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -235,8 +237,8 @@ void main_loop() {
     std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n", data_file(DEFAULT_CARTRIDGE).c_str());
     app_quit(1);
   }
-  picture_build_palette();
-  ui_clear_display();
+  television_follow();
+  screen_set_title(game_name.c_str());
   input_start();
   // A game named on the command line starts at once; one that cannot be
   // loaded opens the menu with the reason in its message line.
@@ -254,7 +256,12 @@ void main_loop() {
 
 bool app_play_frame() {
   carry_out(input_frame());
+  // What the step carried out (a menu, a reset, a state) may have changed the
+  // console, and a settings file read in a menu may choose another window.
+  television_follow();
+  screen_follow_settings();
   if (!Machine::active()) return false;
+  recording_frame(machine_input);
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
@@ -271,6 +278,7 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  recording_stop();
   Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
@@ -285,9 +293,13 @@ int load_game_file(const char* path) {
   std::string file = path ? path : "";
   if (!load_game_bytes(file)) return -1;
   // The game's name, slots and profiles change only once its cartridge is running.
-  scan_slots(without_extension(file).c_str());
+  const std::string stem = without_extension(file);
+  scan_slots(stem.c_str());
+  recording_set_game(stem);
   load_game_profiles();
   controllers_apply_settings();
+  television_follow();  // the game's own region setting
+  screen_set_title(game_name.c_str());
   return 1;
 }
 

@@ -8,8 +8,8 @@ void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
 // One pass of the main loop: the input step and what it asks for (the menus
-// among it), then one frame of play with the ports' devices fed; false when
-// no frame ran (no game, or paused).
+// among it), then one frame of play (recorded while recording) with the ports'
+// devices fed, its sound and its picture; false when no frame ran (no game).
 bool app_play_frame();
 // The one way the program ends once the screen is open: the devices are
 // closed, and the exit handler restores the clock and syncs the files.

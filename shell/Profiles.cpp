@@ -160,7 +160,8 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
 }  // namespace
 
 void load_settings_file(const char* path) {
-  // A file from before the ports' settings, or none at all, leaves the devices to the cartridge.
+  // A file from before the ports' and region settings, or none at all, leaves
+  // the devices and the television system to the cartridge.
   settings_forget_game_choices();
   if (load_setting_lines(path, SETTINGS_FILE) != 0) return;
   apply_clock();

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "Device.h"
+#include "Region.h"
 #include "Platform.h"
 
 Settings settings;
@@ -16,6 +17,12 @@ constexpr int VALUE_X = 140;  // one value column for every row
 using Step = SettingStep;
 using Shown = SettingShown;
 constexpr int32_t LAST_DEVICE = CONTROLLER_COUNT - 1;
+// The window's rows mean nothing on the handheld, whose files stay as they were.
+#ifdef KORVAXEON_HANDHELD
+constexpr uint8_t DESKTOP_SETTINGS_FILE = 0;
+#else
+constexpr uint8_t DESKTOP_SETTINGS_FILE = SETTINGS_FILE;
+#endif
 
 }  // namespace
 
@@ -61,6 +68,13 @@ const SettingRow SETTING_ROWS[] = {
      PORT_DEVICE_AUTO, LAST_DEVICE, AS_READ, 13, "Port 2             :", Step::Wrap, 1, Shown::Device, VALUE_X, 13},
   {&Settings::dpad_speed, "atari_dpad_speed", SETTINGS_FILE, 3, 3, KEPT, 1, 8, CLAMPED,
      14, "D-pad speed        :", Step::Clamp, 1, Shown::Number, VALUE_X, 4},
+  // Each game's own: a settings file without the key reads as auto (load_settings_file).
+  {&Settings::region, "atari_region", SETTINGS_FILE, 0, 0, KEPT, 0, 2, CLAMPED,
+     15, "Region             :", Step::Wrap, 1, Shown::Region, VALUE_X, 4},
+  {&Settings::window_scale, "window_scale", DESKTOP_SETTINGS_FILE, 3, KEPT, KEPT, 1, 8, CLAMPED,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
+  {&Settings::full_screen, "window_full_screen", DESKTOP_SETTINGS_FILE, 0, KEPT, KEPT, 0, 1, CLAMPED,
+     NONE, nullptr, Step::None, 1, Shown::None, 0, 0},
 };
 // clang-format on
 const int SETTING_ROW_COUNT = int(sizeof SETTING_ROWS / sizeof SETTING_ROWS[0]);
@@ -84,6 +98,7 @@ void settings_set_startup_values() {
 void settings_forget_game_choices() {
   settings.port1_device = PORT_DEVICE_AUTO;
   settings.port2_device = PORT_DEVICE_AUTO;
+  settings.region = int32_t(RegionChoice::Auto);
 }
 
 void settings_apply_reset(int32_t SettingRow::*reset) {

@@ -29,6 +29,9 @@ struct Settings {
   int32_t port1_device = 0;          // the game's device in each port: PORT_DEVICE_AUTO or a Controller number
   int32_t port2_device = 0;
   int32_t dpad_speed = 0;            // how fast the d-pad turns paddles, driving controllers and trak-balls, 1 to 8
+  int32_t region = 0;                // the game's television system: a RegionChoice (0 auto, 1 NTSC, 2 PAL)
+  int32_t window_scale = 0;          // the desktop window's whole factor, 1 to 8
+  int32_t full_screen = 0;           // the desktop shows the screen full screen
 };
 
 // The port setting that leaves the device to the cartridge; so does any value
@@ -39,7 +42,7 @@ extern Settings settings;
 
 // How the settings menu steps a value, and how it shows one.
 enum class SettingStep { None, Toggle, Wrap, Clamp, Zero };
-enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player, Device };
+enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player, Device, Region };
 
 constexpr int32_t SETTING_KEPT = INT32_MIN;  // a reset leaves the value as it is
 constexpr int SETTING_NO_ENTRY = -1;         // not in the settings menu

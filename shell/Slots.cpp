@@ -21,6 +21,7 @@
 #include "Settings.h"
 #include "Picture.h"
 #include "Paths.h"
+#include "Recording.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
@@ -168,11 +169,12 @@ bool encode_png(FILE* file, SDL_Surface* image) {
   return true;
 }
 
-// Picks the thumbnail's pixels out of the 320x224 picture: (x, y) takes
-// (x * 320 / width, y * 224 / height), that is (5x/2, 224y/89) for 128x89.
-void scale_picture(SDL_Surface* capture, SDL_Surface* image) {
+// Picks the thumbnail's pixels out of the picture the screen shows (320x224
+// for NTSC, 320x240 for PAL): (x, y) takes (x * 320 / width, y * rows / height),
+// that is (5x/2, 224y/89) for 128x89 on NTSC.
+void scale_picture(SDL_Surface* capture, SDL_Surface* image, int rows) {
   for (int y = 0; y < image->h; ++y) {
-    const uint16_t* source = pixel_row(capture, y * PICTURE_ROWS / image->h);
+    const uint16_t* source = pixel_row(capture, y * rows / image->h);
     uint16_t* target = pixel_row(image, y);
     for (int x = 0; x < image->w; ++x) target[x] = source[x * PICTURE_COLUMNS / image->w];
   }
@@ -279,10 +281,10 @@ bool delete_slot(int n) {
 
 bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   SDL_Surface* capture = capture_surface();
-  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < PICTURE_ROWS)
-    return false;
+  const int rows = picture_area().rows;
+  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < rows) return false;
   picture_copy(capture, 0);
-  scale_picture(capture, image);
+  scale_picture(capture, image, rows);
   return write_png(image, file_name);
 }
 
@@ -380,9 +382,17 @@ bool write_png(SDL_Surface* image, const char* file_name) {
 // The archive replaces the old state only once the new one is complete.
 bool save_state(const char* file_name) { return SaveState::save(file_name ? file_name : ""); }
 
-bool load_state(const char* file_name) { return SaveState::load(file_name ? file_name : ""); }
+// A recording replays from power-on: a state or a reset in it would not
+// replay, so either ends it first.
+bool load_state(const char* file_name) {
+  recording_stop();
+  return SaveState::load(file_name ? file_name : "");
+}
 
-void reset_machine() { Machine::reset(); }
+void reset_machine() {
+  recording_stop();
+  Machine::reset();
+}
 
 std::string game_key(const std::string& game) {
   std::string key = game;

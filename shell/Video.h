@@ -24,6 +24,13 @@ void video_reset_state();
 // video_present_frame onto a given screen surface (the toolkit's screen in the
 // program); a null screen skips the picture and the screenshot.
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard = false);
-// The frame-rate text last drawn: " 60 fps", and on the handheld the clock
-// before it ("200 MHz  60 fps").
+// The drawn frames a second the speed limiter holds to: the setting, but no
+// more than the console's own rate (50 for PAL, 60 for NTSC); 0 for no limit.
+int32_t video_frame_limit();
+// The frame-rate text last drawn: emulated frames a second over the console's
+// own (" 60/60 fps"), and on the handheld the clock before it
+// ("200 MHz  60/60 fps").
 const char* video_fps_text();
+// The line under the picture that shows the difficulty switches' positions,
+// as last drawn; empty while it is not up.
+const char* video_switch_text();

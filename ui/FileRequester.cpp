@@ -287,7 +287,7 @@ void delete_highlighted() {
   std::string path;
   if (!join(path, requester.directory, entry->name)) return;
   ui_draw_text(PROMPT_X, PROMPT_Y, "Delete a file", ui_map_rgb(COLOUR_RED));
-  ui_draw_text(CONFIRM_X, CONFIRM_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(CONFIRM_X, CONFIRM_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   ui_flip();
   buttons_wait_release();
   ButtonState state;
@@ -411,7 +411,13 @@ void file_requester_draw() {
 }
 
 MenuStep file_requester_step(const ButtonState& state) {
-  const Outcome outcome = requester.keyboard ? keyboard_input(state) : act(state.mask);
+  Outcome outcome = Outcome::Stay;
+  if (requester.keyboard)
+    outcome = keyboard_input(state);
+  else if (state.typed > ' ' && state.typed < TYPED_DELETE)
+    letter_search(state.typed);  // a desktop keyboard's letter jumps as the virtual keyboard's does
+  else
+    outcome = act(state.mask);
   if (outcome == Outcome::Picked) requester.was_picked = true;
   if (outcome != Outcome::Stay) return MenuStep::Leave;
   follow_highlight();

@@ -11,6 +11,7 @@
 #include "JoystickMenu.h"
 #include "KeyboardMenu.h"
 #include "Platform.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Menu.h"
 #include "Settings.h"
@@ -26,7 +27,7 @@ namespace {
 enum MenuEntry {
   ENTRY_SCREENSHOT = 0, ENTRY_VOLUME, ENTRY_LOAD_SLOT, ENTRY_SAVE_SLOT, ENTRY_DELETE_SLOT, ENTRY_HELP,
   ENTRY_LOAD_ROM, ENTRY_COMMENT, ENTRY_CHEATS, ENTRY_KEYBOARD, ENTRY_JOYSTICK, ENTRY_SETTINGS,
-  ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
+  ENTRY_RECORD, ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
 };
 // clang-format on
 
@@ -45,7 +46,7 @@ const EntryLayout ENTRIES[MAIN_MENU_ITEM_COUNT] = {
     {"Save Screenshot :", 5}, {"Volume          :", 15}, {"Load Slot", 35},   {"Save Slot", 45},
     {"Delete Slot", 55},      {"Help", 75},                {"Load Rom", 95},    {nullptr, 115},
     {"Cheats", 125},          {"Keyboard", 135},           {"Joystick", 145},   {"Settings", 155},
-    {"Reset Atari", 175},     {"Back to Atari", 185},      {"Exit", 205},
+    {nullptr, 165},           {"Reset Atari", 175},        {"Back to Atari", 185}, {"Exit", 205},
 };
 // clang-format on
 
@@ -57,7 +58,7 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
-constexpr int DEVICES_Y = 225;  // below the last entry and the slot's picture
+constexpr int DEVICES_Y = 213;  // below the last entry and the slot's picture, above the footer
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 // The notice fills the free space between the title and the slot picture,
 // clear of the entries and of the button hints at the foot.
@@ -74,6 +75,7 @@ MainMenuState menu;
 
 const char* entry_label(int entry) {
   if (entry == ENTRY_COMMENT) return comment_present ? "View comment" : "New comment";
+  if (entry == ENTRY_RECORD) return recording_active() ? "Stop recording" : "Record input";
   return ENTRIES[entry].label;
 }
 
@@ -106,6 +108,24 @@ void draw_slot_list() {
 
 void show_message(const char* text, UiColour colour) {
   menu_show_message(main_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
+}
+
+// Starting restarts the game (a replay starts from power-on) and goes back to
+// it; stopping keeps the menu open.
+MenuStep record_or_stop() {
+  if (recording_active()) {
+    if (recording_stop())
+      show_message("Input saved !", COLOUR_YELLOW);
+    else
+      show_message("Can't save input !", COLOUR_RED);
+    return MenuStep::Stay;
+  }
+  if (!recording_start()) {
+    show_message("Can't record input !", COLOUR_RED);
+    return MenuStep::Stay;
+  }
+  show_message("Recording input !", COLOUR_YELLOW);
+  return MenuStep::Leave;
 }
 
 void reset_from_menu() {
@@ -177,7 +197,7 @@ MenuStep load_rom() {
 // The prompt takes the next press on its own: B asks the program to end.
 void confirm_exit() {
   main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, "press B to confirm !", ui_map_rgb(COLOUR_RED));
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   ui_flip();
   buttons_wait_release();
   ButtonState state;
@@ -217,6 +237,8 @@ MenuStep run_entry(int step) {
     case ENTRY_COMMENT:
       edit_comment();
       return MenuStep::Stay;
+    case ENTRY_RECORD:
+      return step == 0 ? record_or_stop() : MenuStep::Stay;
     case ENTRY_RESET:
       reset_from_menu();
       return MenuStep::Leave;

@@ -6,7 +6,7 @@
 
 #include "Menu.h"
 
-constexpr int MAIN_MENU_ITEM_COUNT = 15;
+constexpr int MAIN_MENU_ITEM_COUNT = 16;
 
 extern int main_menu_item;  // the highlighted entry, kept for the run
 

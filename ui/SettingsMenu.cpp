@@ -19,7 +19,7 @@ namespace {
 
 // The value entries come first, in the order the settings table numbers them;
 // the four actions follow.
-enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 15, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
+enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 16, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
 constexpr int VALUE_ENTRIES = ENTRY_LOAD;
 
 }  // namespace
@@ -96,6 +96,7 @@ void apply_clock() {
 // and the frame-rate display are read from it on every frame; the skip count
 // starts over; the auto-fire switch goes through the input module so that a
 // fire press it holds is let go; the clock is reprogrammed only on a change.
+// The region reaches the console as play resumes (television_follow).
 void apply_working_copy() {
   const WorkingCopy& working = menu.working;
   for (int entry = 0; entry < VALUE_ENTRIES; ++entry)
@@ -123,6 +124,7 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Device:
       std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
       break;
+    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "auto"); break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }

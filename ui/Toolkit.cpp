@@ -8,6 +8,7 @@
 
 #include "Buttons.h"
 #include "Font.h"
+#include "KeyCodes.h"
 #include "Slots.h"
 #include "Vkbd.h"
 #include "BuildInfo.h"
@@ -27,6 +28,11 @@ constexpr int SPLASH_BUTTON_READS = 50;
 constexpr int TITLE_COLUMNS = 21;  // "Game: " and the name, cut to clear the menus' first values
 constexpr int TITLE_RIGHT = 300;   // the title ends at column 299
 constexpr int TITLE_Y = 5;
+constexpr int FOOTER_TOP = 223;  // under the footer's rule at row 222
+constexpr int FOOTER_TEXT_X = 12;
+constexpr int FOOTER_TEXT_Y = 226;
+constexpr UiColour FOOTER_HINT = {130, 140, 200};
+constexpr int FOOTER_COLUMNS = 50;
 
 struct ToolkitState {
   const UiFont* font = &FONT_6X10_INFO;
@@ -156,6 +162,21 @@ bool clip_rect(int x, int y, int w, int h, int& x0, int& y0, int& x1, int& y1) {
 
 SDL_Surface* load_image(const char* name) { return IMG_Load(data_file(name).c_str()); }
 
+// The menu image's footer shows the handheld's buttons; the desktop covers
+// them with the footer's own shade and names its keys instead, which follow
+// the player's choice of keys.
+void draw_desktop_footer() {
+  if (platform_key_uses_scancode() || !toolkit.screen) return;
+  const uint32_t shade = background_pixel(1, FOOTER_TOP + 1);
+  ui_fill_rect(0, FOOTER_TOP, SCREEN_WIDTH, SCREEN_HEIGHT, shade, 0);
+  char text[FOOTER_COLUMNS + 16];
+  std::snprintf(text, sizeof text, "%s select  %s back  %s settings  %s reset",
+                button_key_name(button_input(BUTTON_B)), button_key_name(button_input(BUTTON_Y)),
+                button_key_name(button_input(BUTTON_LTRIGGER)), button_key_name(button_input(BUTTON_RTRIGGER)));
+  text[FOOTER_COLUMNS] = '\0';  // never wrapped onto a row of its own
+  ui_draw_text_strokes(FOOTER_TEXT_X, FOOTER_TEXT_Y, text, ui_map_rgb(FOOTER_HINT));
+}
+
 void free_image(SDL_Surface*& image) {
   if (image) SDL_FreeSurface(image);
   image = nullptr;
@@ -194,15 +215,21 @@ uint32_t ui_map_rgb(uint8_t r, uint8_t g, uint8_t b) {
   return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);  // RGB565, before the screen exists
 }
 
+// The program's screen goes to the window through the platform; a surface a
+// test draws on instead is only flipped.
 void ui_flip() {
-  if (toolkit.screen) SDL_Flip(toolkit.screen);
+  if (!toolkit.screen) return;
+  if (toolkit.screen == screen_surface())
+    screen_present();
+  else
+    SDL_Flip(toolkit.screen);
 }
 
 void ui_clear_display() {
   if (!toolkit.screen) return;
   for (int pass = 0; pass < 2; ++pass) {
     SDL_FillRect(toolkit.screen, nullptr, 0);
-    SDL_Flip(toolkit.screen);
+    ui_flip();
   }
 }
 
@@ -250,6 +277,10 @@ void ui_draw_text_opaque(int x, int y, const char* text, uint32_t foreground, ui
              static_cast<uint16_t>(background));
 }
 
+void ui_draw_text_strokes(int x, int y, const char* text, uint32_t colour) {
+  put_string(x, y, text, static_cast<uint16_t>(colour), Ground::Keep, 0);
+}
+
 void ui_blit_image(int x, int y, SDL_Surface* image) {
   if (!image || !toolkit.screen) return;
   SDL_Rect target = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(image->w),
@@ -270,6 +301,7 @@ void ui_draw_menu_background() {
     ui_blit_image(0, 0, toolkit.menu);
   else
     ui_fill_screen(0);
+  draw_desktop_footer();
 }
 
 void ui_draw_help_background() {

@@ -36,6 +36,8 @@ void ui_draw_glyph(int x, int y, uint32_t foreground, uint32_t background, uint8
                    bool draw_background);
 void ui_draw_text(int x, int y, const char* text, uint32_t colour);
 void ui_draw_text_opaque(int x, int y, const char* text, uint32_t foreground, uint32_t background);
+// Only the text's strokes: what lies under its cells' clear pixels stays.
+void ui_draw_text_strokes(int x, int y, const char* text, uint32_t colour);
 void ui_blit_image(int x, int y, SDL_Surface* image);
 void ui_draw_menu_background();
 void ui_draw_help_background();

@@ -28,25 +28,12 @@ want:   .byte "01234567HRP", 0
 
 .segment "CODE"
 reset:
-        KX_INIT
-        jsr tc_setup
+        TC_START title, want
         lda #>MARIA_FONT
         sta CHARBASE
-        PRINT 0, 0, title
-        jsr tc_labels
-        PRINT WANT_LINE, 5, want
 main:
         jsr tc_frame
-        ldy #0
-:       tya
-        sta $8000
-        lda $8000
-        sta RESULT,y
-        iny
-        cpy #7
-        bne :-
-        lda $C000
-        sta RESULT+7
+        TC_READ_BANKS 7
         lda #'H'
         sta $C123
         lda #'R'

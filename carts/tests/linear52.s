@@ -23,12 +23,8 @@ want:   .byte "348C3", 0
 
 .segment "CODE"
 reset:
-        KX_INIT
-        jsr tc_setup
-        PRINT 0, 0, title
+        TC_START title, want
         PRINT 1, 0, info
-        jsr tc_labels
-        PRINT WANT_LINE, 5, want
 main:
         jsr tc_frame
         lda $3000

@@ -23,23 +23,10 @@ want:   .byte "01234567RAMP", 0
 
 .segment "CODE"
 reset:
-        KX_INIT
-        jsr tc_setup
-        PRINT 0, 0, title
-        jsr tc_labels
-        PRINT WANT_LINE, 5, want
+        TC_START title, want
 main:
         jsr tc_frame
-        ldy #0
-:       tya
-        sta $8000
-        lda $8000
-        sta RESULT,y
-        iny
-        cpy #7
-        bne :-
-        lda $C000
-        sta RESULT+7
+        TC_READ_BANKS 7
         lda #'R'
         sta $4000
         lda #'A'

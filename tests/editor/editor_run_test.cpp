@@ -16,6 +16,7 @@
 #include "FileIo.h"
 #include "Font.h"
 #include "FrontEndHome.h"
+#include "KeyCodes.h"
 #include "ScreenCopy.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -25,10 +26,19 @@
 
 namespace {
 
-// The handheld's buttons on the desktop keys.
+// The handheld's buttons. The desktop's keyboard types in the editor, where
+// its Space, Enter, Backspace and modifiers are text keys, so the button
+// tests put the buttons on keys that type nothing.
 constexpr SDLKey UP = SDLK_UP, DOWN = SDLK_DOWN, LEFT = SDLK_LEFT, RIGHT = SDLK_RIGHT;
-constexpr SDLKey X = SDLK_SPACE, A = SDLK_LCTRL, B = SDLK_LALT, Y = SDLK_LSHIFT;
-constexpr SDLKey SELECT = SDLK_ESCAPE, START = SDLK_RETURN, LTRIGGER = SDLK_TAB, RTRIGGER = SDLK_BACKSPACE;
+constexpr SDLKey X = SDLK_F2, A = SDLK_F3, B = SDLK_F4, Y = SDLK_F5;
+constexpr SDLKey SELECT = SDLK_ESCAPE, START = SDLK_F6, LTRIGGER = SDLK_TAB, RTRIGGER = SDLK_F7;
+
+void putButtonsOnSilentKeys() {
+  const std::pair<uint32_t, SDLKey> keys[] = {
+      {BUTTON_X, X}, {BUTTON_A, A}, {BUTTON_B, B}, {BUTTON_Y, Y}, {BUTTON_START, START}, {BUTTON_RTRIGGER, RTRIGGER},
+  };
+  for (const auto& [button, key] : keys) desktop_key_set(button_input(button), key);
+}
 
 using Chord = std::vector<SDLKey>;
 
@@ -102,6 +112,7 @@ class EditorRun : public ::testing::Test {
     test::drainEvents();
     buttons_reset();
     editor_reset();
+    putButtonsOnSilentKeys();
     game_name = "default";
     comment_present = false;
   }
@@ -110,6 +121,8 @@ class EditorRun : public ::testing::Test {
     buttons_reset();
     Timeline::steps().clear();
     ticks_set_source(nullptr);
+    desktop_keys_reset();
+    buttons_set_text_entry(false);
   }
 
   // Runs the editor on the chords, which must end by leaving. The editor
@@ -183,6 +196,32 @@ TEST_F(EditorRun, ButtonLayersMoveEditSelectAndPaste) {
     EXPECT_EQ(fileText("./set/edit.txt"), c.saved) << c.what;
   }
   EXPECT_FALSE(comment_present);  // other files leave the comment flag alone
+}
+
+// The desktop's own keyboard types: characters (Shift a modifier, not Y),
+// Backspace, Enter and the arrows; Ctrl with Enter still opens the virtual
+// keyboard, whose buttons are the keys again until it closes.
+TEST_F(EditorRun, ThePhysicalKeyboardTypesAndTheVirtualOneStaysAvailable) {
+  desktop_keys_reset();
+  test::tapKeys({SDLK_F1});
+  test::pushKey(SDLK_LSHIFT, true);
+  test::typeText("H");
+  test::pushKey(SDLK_LSHIFT, false);
+  test::typeText("i x");
+  test::tapKeys({SDLK_BACKSPACE, SDLK_RETURN});
+  test::typeText("y");
+  test::tapKeys({SDLK_LEFT});
+  test::typeText("z");
+  test::pushKey(SDLK_LCTRL, true);
+  test::pushKey(SDLK_RETURN, true, '\r', KMOD_LCTRL);
+  test::pushKey(SDLK_RETURN, false);
+  test::pushKey(SDLK_LCTRL, false);
+  test::tapKeys({SDLK_LSHIFT, SDLK_RETURN});  // Y in the centre cell types 'm'; START closes
+  test::typeText("k");
+  test::tapKeys({SDLK_ESCAPE});
+  editor_run(COMMENT);
+  EXPECT_EQ(fileText(COMMENT), "Hi \r\nzmky\r\n");
+  EXPECT_FALSE(buttons_text_entry()) << "typing ends with the editor";
 }
 
 TEST_F(EditorRun, TheKeyboardsEditingCodes) {

@@ -20,6 +20,7 @@
 #include "Machine.h"
 #include "Maria.h"
 #include "Memory.h"
+#include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -78,10 +79,10 @@ class SlotsTest : public ::testing::Test {
       save_slots[n].thumbnail = images[n];
     }
     slots_use_surfaces(capture, preview);
+    load_cartridge();  // before the picture: a reset clears the frame buffer
     for (int i = 0; i < 256; ++i) host_palette[i] = uint16_t((i * 257) ^ 0x5A3C);
     for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
-    load_cartridge();
   }
   void TearDown() override {
     paths_set(".", ".");
@@ -134,6 +135,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   ASSERT_FALSE(is_folder(dir.file("save")));
 
   ASSERT_TRUE(save_slot(2));
+  // The picture saved; loading the state starts the frame buffer again.
+  std::vector<uint8_t> saved_picture(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
@@ -157,8 +160,9 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
     EXPECT_EQ(save_slots[n].thumbnail_present, n == 2) << n;
   }
   EXPECT_EQ(mismatches(images[2], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
-                       [](int x, int y) {
-                         return host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89][5 * x / 2]];
+                       [&](int x, int y) {
+                         const int row = FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89;
+                         return host_palette[saved_picture[size_t(row) * FRAME_BUFFER_COLUMNS + size_t(5 * x / 2)]];
                        }),
             0);
 
@@ -167,6 +171,26 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.png")));
   EXPECT_FALSE(save_slots[2].used);
   EXPECT_FALSE(save_slots[2].thumbnail_present);
+}
+
+// A thumbnail shows what the screen shows: NTSC's 224 picture rows, or the
+// middle 240 of PAL's 274 (FrameBuffer rows 27 to 266).
+TEST_F(SlotsTest, ThumbnailIsTakenFromTheRowsTheScreenShows) {
+  const struct {
+    TvSystem system;
+    int first_row, rows;
+  } cases[] = {{TvSystem::Ntsc, 10, 224}, {TvSystem::Pal, 27, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Region::reset(c.system);
+    fill(images[0], SENTINEL);
+    ASSERT_TRUE(make_thumbnail(images[0], dir.file("thumbnail.png").c_str()));
+    EXPECT_EQ(mismatches(images[0], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
+                         [&](int x, int y) {
+                           return host_palette[Maria::frameBuffer[c.first_row + c.rows * y / 89][5 * x / 2]];
+                         }),
+              0);
+  }
 }
 
 TEST_F(SlotsTest, UsedSlotWithoutAUsablePictureShowsNone) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -459,14 +460,28 @@ TEST(StagedHome, HoldsTheShippedFilesOnly) {
     EXPECT_FALSE(isFolder(HOME + "/" + folder)) << folder;
 }
 
+// A help line as the handheld shows it: without the mark of the lines for
+// one kind of machine, and "{B}" as the button's label "B" (the viewer keeps
+// the columns after it where the labels put them).
+std::string handheldHelpLine(std::string line) {
+  for (const char* mark : {"{desktop}", "{handheld}"})
+    if (line.rfind(mark, 0) == 0) line.erase(0, std::strlen(mark));
+  for (const char* label : {"UP", "RIGHT", "DOWN", "LEFT", "X", "A", "B", "Y", "SELECT", "START", "L", "R"}) {
+    const std::string token = std::string("{") + label + "}";
+    for (size_t at = line.find(token); at != std::string::npos; at = line.find(token, at)) line.replace(at, token.size(), label);
+  }
+  return line;
+}
+
 TEST(StagedHome, HelpTextFitsTheViewer) {
   // The help viewer shows 53 characters a line; its lines end in a line feed.
+  // The desktop's key names are checked by the viewer's own tests.
   std::istringstream lines(textFile(DATA + "/help.txt"));
   std::string line;
   int count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    EXPECT_LE(line.size(), 53u) << "line " << count << ": " << line;
+    EXPECT_LE(handheldHelpLine(line).size(), 53u) << "line " << count << ": " << line;
     EXPECT_EQ(line.find_first_of("\r\t"), std::string::npos) << "line " << count;
   }
   EXPECT_GT(count, 24) << "more than one page";

@@ -66,7 +66,7 @@ std::string padded(std::string text, size_t width) {
 // clang-format off
 enum Entry {
   SOUND = 0, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, VSYNC, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK,
-  PORT1, PORT2, DPAD_SPEED, LOAD, SAVE, RESET, BACK,
+  PORT1, PORT2, DPAD_SPEED, REGION, LOAD, SAVE, RESET, BACK,
 };
 // clang-format on
 const int ACTION_Y[] = {165, 175, 185, 205};  // LOAD to BACK
@@ -171,6 +171,9 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
       {"a port holding no device number steps to Auto", PORT2, &Settings::port2_device, 40, {K_RIGHT}, -1},
       {"d-pad speed stops at 8", DPAD_SPEED, &Settings::dpad_speed, 7, times(2, K_RIGHT), 8},
       {"d-pad speed stops at 1", DPAD_SPEED, &Settings::dpad_speed, 2, times(2, K_LEFT), 1},
+      {"region goes auto, NTSC, PAL", REGION, &Settings::region, 0, times(2, K_RIGHT), 2},
+      {"region wraps from PAL to auto", REGION, &Settings::region, 2, {K_RIGHT}, 0},
+      {"region wraps down to PAL", REGION, &Settings::region, 0, {K_LEFT}, 2},
   };
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
@@ -184,7 +187,7 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
   }
 }
 
-TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
+TEST_F(SettingsMenuTest, HighlightWrapsAndEveryTapCounts) {
   struct Case {
     int item;
     std::vector<SDLKey> keys;
@@ -193,7 +196,7 @@ TEST_F(SettingsMenuTest, HighlightWrapsAndARepeatWithin150MsIsIgnored) {
   const Case cases[] = {
       {0, {K_UP}, BACK},
       {BACK, {K_DOWN}, 0},
-      {5, {K_DOWN, K_DOWN}, 6},          // the second tap comes 100 ms after the first
+      {5, {K_DOWN, K_DOWN}, 7},          // the second tap comes 100 ms after the first
       {5, times(2, K_DOWN), 7},          // 300 ms after
       {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
       // A hidden row is stepped over both ways.
@@ -236,6 +239,9 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
       {PORT1, &Settings::port1_device, 3, padded("Paddles", 13)},
       {PORT2, &Settings::port2_device, 5, padded("2600 joystick", 13)},
       {DPAD_SPEED, &Settings::dpad_speed, 3, "3   "},
+      {REGION, &Settings::region, 0, "auto"},
+      {REGION, &Settings::region, 1, "NTSC"},
+      {REGION, &Settings::region, 2, "PAL "},
   };
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
@@ -351,6 +357,22 @@ TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   runMenu({K_A, K_Y});
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED));
+}
+
+// The region is saved in the game's file with the rest: PAL, picked with
+// RIGHT twice, then "Save settings" just below it.
+TEST_F(SettingsMenuTest, RegionIsSavedInTheGamesFileAndReadBack) {
+  settings_menu_item = REGION;
+  runMenu(times(2, K_RIGHT) + times(2, K_DOWN) + std::vector<SDLKey>{K_B, K_Y});
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "File saved !", COLOUR_YELLOW));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], VALUE_X, row_y(REGION), "PAL ", COLOUR_ITEM));
+  const std::string saved = read_text("./set/default.set");
+  EXPECT_NE(saved.find("atari_region=2\n"), std::string::npos) << saved;
+
+  settings_set_startup_values();
+  load_settings_file("./set/default.set");
+  EXPECT_EQ(settings.region, 2);
 }
 
 TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {

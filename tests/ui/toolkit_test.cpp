@@ -104,9 +104,12 @@ testing::AssertionResult areaIs(int x, int y, int w, int h, const Ground& want) 
   return testing::AssertionSuccess();
 }
 
-int countPixelsNot(uint16_t value) {
+// Rows from 223 down hold the desktop's key hints under a menu background.
+constexpr int MENU_FOOTER_TOP = 223;
+
+int countPixelsNot(uint16_t value, int rows = SCREEN_HEIGHT) {
   int count = 0;
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+  for (int y = 0; y < rows; ++y)
     for (int x = 0; x < SCREEN_WIDTH; ++x) count += pixel(x, y) != value;
   return count;
 }
@@ -353,6 +356,7 @@ TEST_F(Toolkit, DrawingStaysInsideTheScreenAndFollowsThePitch) {
   ui_fill_rect(300, -20, 100, 30, 0x5555, 1);
   ui_fill_rect(400, 400, 5, 5, 0x5555, 0);
   ui_draw_menu_background();  // no menu image: the whole screen black
+  ui_fill_rect(0, MENU_FOOTER_TOP, 319, 239, 0, 0);  // but for the desktop's key hints
   ui_fill_rect(0, 0, 319, 239, 0x0001, 1);
   ui_set_screen(screen);
 
@@ -449,14 +453,14 @@ TEST_F(Toolkit, WrappedTextBreaksAtSpacesAndCutsItsLastLine) {
 
 TEST_F(Toolkit, MissingMenuImageGivesBlackAndIsNotLookedForAgain) {
   ui_draw_menu_background();
-  EXPECT_EQ(countPixelsNot(0), 0);
+  EXPECT_EQ(countPixelsNot(0, MENU_FOOTER_TOP), 0);
   EXPECT_EQ(ui_default_thumbnail(), nullptr);
 
   writeBackground("menu.png");
   writePng("thumb.png", 128, 89, gradient);
   ui_fill_screen(MARK);
   ui_draw_menu_background();
-  EXPECT_EQ(countPixelsNot(0), 0);
+  EXPECT_EQ(countPixelsNot(0, MENU_FOOTER_TOP), 0);
   EXPECT_EQ(ui_default_thumbnail(), nullptr);
   ui_draw_text(10, 10, "A", white_);  // no image to show through: black
   EXPECT_TRUE(glyphAt(10, 10, 'A', white_, flat(0)));
@@ -466,7 +470,7 @@ TEST_F(Toolkit, MenuImageIsLoadedWithTheDefaultThumbnail) {
   writeBackground("menu.png");
   writePng("thumb.png", 128, 89, gradient);
   ui_draw_menu_background();
-  EXPECT_TRUE(areaIs(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, imageAt));
+  EXPECT_TRUE(areaIs(0, 0, SCREEN_WIDTH, MENU_FOOTER_TOP, imageAt));
   ASSERT_NE(ui_default_thumbnail(), nullptr);
   EXPECT_EQ(ui_default_thumbnail()->w, 128);
   ui_draw_text(10, 10, "A", white_);
