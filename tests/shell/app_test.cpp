@@ -68,6 +68,18 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   EXPECT_NE(ui_screen(), nullptr);
 }
 
+// A second start numbers its screenshots on from the first start's, and a
+// first start in an empty folder from 0.
+TEST_F(AppTest, StartUpContinuesTheScreenshotNumbering) {
+  app_init();
+  EXPECT_EQ(settings.screenshot_number, 0);
+  screen_close();
+  ui_set_screen(nullptr);
+  for (int k : {0, 1, 4}) test::writeFile("./scr/screenshot_" + std::to_string(k) + ".png", {1});
+  app_init();
+  EXPECT_EQ(settings.screenshot_number, 5);
+}
+
 TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
   test::writeFile("./set/default.set", {'p', 's', 'p', '_', 'c', 'p', 'u', '_', 'c', 'l', 'o', 'c', 'k', '=',
                                         '3', '0', '0', '\n'});
