@@ -344,7 +344,8 @@ TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemT
   play("buttons.a78");
   EXPECT_EQ(Ports::device(0), Controller::Keypad);
   EXPECT_EQ(Ports::device(1), Controller::Paddles);
-  EXPECT_EQ(controllers_summary(), "P1 Keypad  P2 Paddles");
+  EXPECT_EQ(controllers_summary(0), "Port 1: Keypad");
+  EXPECT_EQ(controllers_summary(1), "Port 2: Paddles");
 
   test::writeFile("./set/buttons.set", {'a', 't', 'a', 'r', 'i', '_', 'v', 's', 'y', 'n', 'c', '=', '1', '\n'});
   play("buttons.a78");
