@@ -37,6 +37,8 @@ struct AudioState {
   uint32_t written;
   uint32_t played;
   int16_t last_sample;       // repeated when the ring runs dry
+  int32_t device_rate;       // samples a second the device plays
+  int32_t source_rate;       // levels a second the console makes; 0 before any is set
   int32_t target_fill;       // two device buffers
   int32_t high_fill;         // beyond it the oldest samples are dropped
   uint32_t base_step;        // input levels per output sample, 16.16
@@ -89,13 +91,22 @@ void control_rate(int32_t fill) {
   audio.step = uint32_t(int64_t(audio.base_step) + int64_t(audio.base_step) * audio.rate_ppm / 1000000);
 }
 
+// Input levels per device sample, 16.16: the ratio the rate control nudges.
+uint32_t step_for(int32_t source_rate, int32_t device_rate) {
+  return uint32_t((uint64_t(source_rate) << 16) / uint64_t(device_rate));
+}
+
+int32_t running_system_rate() {
+  int32_t rate = int32_t(Region::state.frames_per_second) * Region::state.tia_sample_count;
+  return rate > 0 ? rate : FALLBACK_INPUT_RATE;
+}
+
 }  // namespace
 
 void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   if (device_rate <= 0) device_rate = AUDIO_DEVICE_RATE;
   device_samples = clamp(device_samples, MIN_DEVICE_SAMPLES, MAX_DEVICE_SAMPLES);
-  int32_t input_rate = int32_t(Region::state.frames_per_second) * Region::state.tia_sample_count;
-  if (input_rate <= 0) input_rate = FALLBACK_INPUT_RATE;
+  const int32_t input_rate = audio.source_rate > 0 ? audio.source_rate : running_system_rate();
 
   SDL_LockAudio();
   std::memset(audio.ring, 0, sizeof audio.ring);
@@ -105,7 +116,8 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   audio.written = uint32_t(audio.target_fill);
   audio.played = 0;
   audio.last_sample = 0;
-  audio.base_step = uint32_t((uint64_t(input_rate) << 16) / uint64_t(device_rate));
+  audio.device_rate = device_rate;
+  audio.base_step = step_for(input_rate, device_rate);
   audio.step = audio.base_step;
   audio.phase = 0;
   audio.previous = 0;
@@ -215,10 +227,26 @@ void audio_resume() {
   SDL_PauseAudio(0);
 }
 
+// The linear resampler's ratio is the seam: a resampler of another kind takes
+// its input rate here.
+bool audio_set_source_rate(int32_t levels_per_second) {
+  if (levels_per_second <= 0) return false;
+  SDL_LockAudio();
+  audio.source_rate = levels_per_second;
+  if (audio.device_rate > 0) {
+    audio.base_step = step_for(levels_per_second, audio.device_rate);
+    audio.step = audio.base_step;
+    audio.rate_ppm = 0;
+  }
+  SDL_UnlockAudio();
+  return true;
+}
+
 AudioStats audio_stats() {
   SDL_LockAudio();
-  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, audio.rate_ppm, audio.underruns,
-                   audio.dropped};
+  const int32_t source_rate = audio.source_rate > 0 ? audio.source_rate : running_system_rate();
+  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, audio.rate_ppm, source_rate,
+                   audio.underruns, audio.dropped};
   SDL_UnlockAudio();
   return stats;
 }

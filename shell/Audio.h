@@ -23,6 +23,12 @@ void audio_resume();
 // audio_store with the level-to-sample scale given.
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale);
 
+// The chips' levels a second from now on (Machine::audioSampleRate(): 31440
+// for NTSC, 31300 for PAL): the resampling ratio follows it from the next
+// frame on. Called when a game is loaded or the television system changes.
+// False, with the previous rate kept, for a rate that is not positive.
+bool audio_set_source_rate(int32_t levels_per_second);
+
 // The ring set up for a device of this rate and buffer size, filled with
 // silence up to its target (audio_open does this; tests call it alone).
 void audio_init_ring(int32_t device_rate, int32_t device_samples);
@@ -34,6 +40,7 @@ struct AudioStats {
   int32_t fill;           // samples written and not yet played
   int32_t target_fill;    // what the rate control steers the fill to
   int32_t rate_ppm;       // the current nudge of the resampling ratio, parts per million
+  int32_t source_rate;    // the chips' levels a second being resampled
   uint32_t underruns;     // samples the callback had to repeat
   uint32_t dropped;       // samples the ring had no room for
 };

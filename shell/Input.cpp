@@ -136,6 +136,8 @@ struct InputState {
   // Per reported input: the code its press put down, until its release.
   bool held_down[HANDHELD_INPUT_COUNT] = {};
   int32_t held_code[HANDHELD_INPUT_COUNT] = {};
+  // The difficulty switches' buttons are down: a press moves a switch once.
+  bool switch_held[2] = {};
 };
 InputState state;
 
@@ -169,6 +171,25 @@ void vkbd_close() {
   state.vkbd_open = false;
   state.vkbd_key_held = false;
   state.vkbd_held_code = 0;
+}
+
+bool is_difficulty(int code) { return code == LEFT_DIFFICULTY || code == RIGHT_DIFFICULTY; }
+
+// The difficulty switches are slide switches on the console: a press moves
+// one to the other position and it stays there; the release does nothing.
+void slide_switch(int code, bool pressed) {
+  bool& held = state.switch_held[code - LEFT_DIFFICULTY];
+  if (pressed && !held) machine_input[code] = machine_input[code] ? 0 : 1;
+  held = pressed;
+}
+
+// Lets go of every console input; the difficulty switches stay where they are.
+void release_console_inputs() {
+  const uint8_t left = machine_input[LEFT_DIFFICULTY], right = machine_input[RIGHT_DIFFICULTY];
+  machine_input.fill(0);
+  machine_input[LEFT_DIFFICULTY] = left;
+  machine_input[RIGHT_DIFFICULTY] = right;
+  state.switch_held[0] = state.switch_held[1] = false;
 }
 
 int reversed_input(int input) {
@@ -260,7 +281,9 @@ void key_event(int input, bool pressed) {
   }
   int32_t entry = keymap[KEYMAP_NORMAL][input];
   int32_t code = KEY_NONE;
-  if (pressed && entry >= 0) code = layer_entry(input, entry);
+  // The swap exchanges the pads' play entries only: under a shift each button
+  // keeps its own command, so the swapped arrows cannot leak past the layer.
+  if (pressed && entry >= 0) code = layer_entry(reported, entry);
 
   // A held input is pressed again on every frame. When a shift or the swap
   // changed under it, what it pressed before is let go first; and its release
@@ -292,6 +315,10 @@ void key_event(int input, bool pressed) {
 
 void key_apply(int code, bool pressed) {
   if (settings.active_joystick != 0 && code >= J1_RIGHT && code <= J1_FIRE2) code += PLAYER_TWO_OFFSET;
+  if (is_difficulty(code)) {
+    slide_switch(code, pressed);
+    return;
+  }
   if (code >= 0 && code < MACHINE_KEY_COUNT) {
     machine_input[code] = pressed ? 1 : 0;
     return;
@@ -312,7 +339,7 @@ uint32_t hotkey_run(int code) {
 
 uint32_t vkbd_step() {
   if (!state.vkbd_open) {
-    machine_input.fill(0);
+    release_console_inputs();
     shift_l = shift_r = false;
     state.vkbd_open = true;
   }
@@ -382,12 +409,15 @@ void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
 void input_set_shoulder_layers(bool on) { state.shoulder_layers = on; }
 
 void input_release_all() {
-  machine_input.fill(0);
+  release_console_inputs();
   shift_l = shift_r = false;
 }
+
+bool difficulty_is_b(int code) { return is_difficulty(code) && machine_input[code] != 0; }
 
 void input_reset_state() {
   state = InputState{};
   std::memset(keymap_current, 0, sizeof keymap_current);
-  input_release_all();
+  machine_input.fill(0);
+  shift_l = shift_r = false;
 }

@@ -17,6 +17,23 @@ inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
 
 }  // namespace
 
+PictureArea picture_area() {
+  const ScreenWindow& shown = Region::state.picture_window;
+  PictureArea area;
+  area.first_row = int(shown.top) - int(Region::state.dma_window.top);
+  area.rows = int(shown.bottom) - int(shown.top) + 1;
+  area.screen_top = 0;
+  if (area.rows > SCREEN_HEIGHT) {
+    area.first_row += (area.rows - SCREEN_HEIGHT) / 2;
+    area.rows = SCREEN_HEIGHT;
+  } else {
+    area.screen_top = (SCREEN_HEIGHT - area.rows) / 2;
+  }
+  if (area.first_row < 0) area.first_row = 0;
+  if (area.first_row + area.rows > FRAME_BUFFER_ROWS) area.rows = FRAME_BUFFER_ROWS - area.first_row;
+  return area;
+}
+
 void picture_build_palette() {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* rgb = Region::state.active_palette + 3 * i;
@@ -25,14 +42,15 @@ void picture_build_palette() {
 }
 
 void picture_copy(SDL_Surface* target, int top) {
+  const PictureArea area = picture_area();
   if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
-      top < 0 || target->h < top + PICTURE_ROWS)
+      top < 0 || target->h < top + area.rows)
     return;
   const bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
   uint8_t* row = static_cast<uint8_t*>(target->pixels) + size_t(top) * target->pitch;
   const bool aligned = (reinterpret_cast<uintptr_t>(row) & 3) == 0 && (target->pitch & 3) == 0;
-  for (int k = 0; k < PICTURE_ROWS; ++k, row += target->pitch) {
-    const uint8_t* source = Maria::frameBuffer[FIRST_PICTURE_ROW + k];
+  for (int k = 0; k < area.rows; ++k, row += target->pitch) {
+    const uint8_t* source = Maria::frameBuffer[area.first_row + k];
     if (aligned) {
       uint32_t* pairs = reinterpret_cast<uint32_t*>(row);
       for (int x = 0; x < PICTURE_COLUMNS; x += 2)

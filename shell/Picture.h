@@ -15,8 +15,19 @@ constexpr int PICTURE_SCREEN_TOP = 8;
 constexpr int PICTURE_ROWS = LAST_PICTURE_ROW - FIRST_PICTURE_ROW + 1;  // FrameBuffer rows 10 to 233
 constexpr int PICTURE_COLUMNS = 320;
 
+// The rows of the running system's picture that the 320x240 screen shows:
+// all 224 of NTSC's, from screen row 8 so that they sit in the middle; the
+// middle 240 of PAL's 274, filling the screen (17 rows above and 17 below
+// are not shown). The thumbnails are taken from the same rows.
+struct PictureArea {
+  int first_row;   // the FrameBuffer row shown first
+  int rows;
+  int screen_top;  // the screen row it lands on
+};
+PictureArea picture_area();
+
 // host_palette from the region's palette, in the screen's format.
 void picture_build_palette();
-// The 224 picture rows through host_palette into a 16-bit surface from row top
-// down; a surface too small to hold them is left alone.
+// The picture_area rows through host_palette into a 16-bit surface from row
+// top down; a surface too small to hold them is left alone.
 void picture_copy(SDL_Surface* target, int top);

@@ -2,16 +2,20 @@
 
 #include <cstdio>
 
+#include <cstring>
+
 #include "FileIo.h"
 #include "Buttons.h"
+#include "KeyCodes.h"
 #include "Menu.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 int help_top = 0;
 
 namespace {
 
-const char HELP_FILE[] = "./help.txt";
+const char HELP_FILE[] = "help.txt";  // in the data folder
 const char MISSING_TEXT[] = "no help file found !";
 constexpr int ROW_HEIGHT = 10;
 
@@ -21,9 +25,69 @@ struct HelpState {
 };
 HelpState help;
 
+const char DESKTOP_ONLY[] = "{desktop}";
+const char HANDHELD_ONLY[] = "{handheld}";
+
+bool starts_with(const std::string& line, const char* prefix) { return line.compare(0, std::strlen(prefix), prefix) == 0; }
+
+// The input a "{B}" names at pos ("{UP}", "{SELECT}", "{L}" ...), or -1;
+// length is the token's.
+int token_input(const std::string& line, size_t pos, size_t& length) {
+  const size_t close = line.find('}', pos);
+  if (close == std::string::npos || close - pos > 8) return -1;
+  const std::string name = line.substr(pos + 1, close - pos - 1);
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
+    if (name == handheld_button_label(input)) {
+      length = close - pos + 1;
+      return input;
+    }
+  return -1;
+}
+
+// Each "{B}" becomes the key the player presses for B here: the button's own
+// label on the handheld, its desktop key on the desktop. A run of two or more
+// spaces after a token puts the next column where it is with the handheld's
+// labels, so the file is written once for both and its tables stay aligned.
+std::string with_key_names(const std::string& line) {
+  std::string out;
+  long shift = 0;  // how much longer the tokens so far are than the handheld's labels
+  for (size_t pos = 0; pos < line.size();) {
+    size_t length = 0;
+    const int input = line[pos] == '{' ? token_input(line, pos, length) : -1;
+    if (input >= 0) {
+      out += button_key_name(input);
+      shift += long(length) - long(std::strlen(handheld_button_label(input)));
+      pos += length;
+      continue;
+    }
+    size_t spaces = 0;
+    while (line[pos + spaces] == ' ' && pos + spaces < line.size()) ++spaces;
+    if (spaces >= 2 && shift != 0) {
+      const long column = long(pos + spaces) - shift;
+      const long pad = column - long(out.size());
+      out.append(size_t(pad < 1 ? 1 : pad), ' ');
+      pos += spaces;
+      continue;
+    }
+    out.push_back(line[pos++]);
+  }
+  return out;
+}
+
 void add_line(std::string line) {
   const size_t cr = line.find('\r');
   if (cr != std::string::npos) line.erase(cr);
+  // Lines for one kind of machine only.
+  const bool handheld = platform_key_uses_scancode();
+  if (starts_with(line, DESKTOP_ONLY)) {
+    if (handheld) return;
+    line.erase(0, std::strlen(DESKTOP_ONLY));
+  } else if (starts_with(line, HANDHELD_ONLY)) {
+    if (!handheld) return;
+    line.erase(0, std::strlen(HANDHELD_ONLY));
+  }
+  line = with_key_names(line);
+  if (line.size() > HELP_LINE_MAX) line.resize(HELP_LINE_MAX);
   help.lines.push_back(std::move(line));
 }
 
@@ -76,7 +140,7 @@ void help_load() {
   help.loaded = true;
   help.lines.clear();
   help_top = 0;
-  FILE* file = FileIo::openForReading(HELP_FILE, true);
+  FILE* file = FileIo::openForReading(data_file(HELP_FILE), true);
   if (!file) {
     help.lines.push_back(MISSING_TEXT);
     return;

@@ -1,5 +1,8 @@
 #include "Menu.h"
 
+#include <cstdio>
+
+#include "KeyCodes.h"
 #include "Ticks.h"
 
 namespace {
@@ -9,6 +12,10 @@ constexpr uint32_t IDLE_REDRAW_US = 150000;
 constexpr uint32_t SLOW_PASS_US = 300000;   // a combination held this long without a repeat...
 constexpr uint32_t FAST_REPEAT_US = 10000;  // ...repeats this fast from then on
 constexpr uint32_t POLL_SLEEP_MS = 10;
+// With nothing held a screen only waits for the next press; the key events
+// queue up meanwhile, so a longer sleep loses none and keeps an idle screen
+// near zero load.
+constexpr uint32_t IDLE_POLL_SLEEP_MS = 50;
 constexpr uint32_t MESSAGE_MS = 1000;
 
 // The repeat memory of one running screen.
@@ -35,7 +42,9 @@ void remember(Reader& reader, const ButtonState& state) {
 bool read_press(Reader& reader, ButtonState& state) {
   buttons_wait_press(state);
   if (quit_requested()) return false;
-  if (reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) {
+  // A key that went down again counts however soon: only a hold waits to repeat.
+  const bool fresh = state.pressed != 0 || state.typed != 0;
+  if (!fresh && reader.valid && state.mask == reader.buttons && state.time - reader.time <= REPEAT_US) {
     ticks_sleep_ms(POLL_SLEEP_MS);  // a held button is not read in a busy loop
     return false;
   }
@@ -50,7 +59,7 @@ bool read_change(Reader& reader, ButtonState& state, bool typing) {
   for (;;) {
     if (quit_requested()) return false;
     const uint32_t previous = reader.valid ? reader.buttons : 0;
-    if (state.mask != previous) {
+    if (state.mask != previous || state.pressed || state.typed) {
       remember(reader, state);
       return true;
     }
@@ -65,7 +74,7 @@ bool read_change(Reader& reader, ButtonState& state, bool typing) {
     } else if (typing && state.time - since >= IDLE_REDRAW_US) {
       return false;
     }
-    ticks_sleep_ms(POLL_SLEEP_MS);
+    ticks_sleep_ms(state.mask == 0 && !typing ? IDLE_POLL_SLEEP_MS : POLL_SLEEP_MS);
     buttons_read(state);
   }
 }
@@ -102,6 +111,14 @@ void menu_forget_repeat() {
 void menu_wait_release() {
   buttons_wait_release();
   menu_forget_repeat();
+}
+
+const char* menu_key_name(uint32_t button) { return button_key_name(button_input(button)); }
+
+const char* menu_confirm_prompt() {
+  static char text[48];
+  std::snprintf(text, sizeof text, "press %s to confirm !", menu_key_name(BUTTON_B));
+  return text;
 }
 
 int menu_wrap(int value, int count) { return (value % count + count) % count; }

@@ -11,13 +11,14 @@
 enum class MenuStep { Stay, Leave };
 
 enum class MenuReading {
-  // Waits for a press, sleeping 100 ms after each empty reading. The
-  // combination accepted last counts again only after 150 ms, so a held
-  // button repeats at that pace; any other combination counts at once.
+  // Waits for a press, sleeping 100 ms after each empty reading. Every key
+  // that goes down counts, however fast the presses come; a combination
+  // held on counts again every 150 ms.
   Presses,
-  // Every change of the buttons counts at once, a release too; a held
-  // combination counts again after 150 ms. Nothing is redrawn while the
-  // buttons stay as they are.
+  // Every change of the buttons counts at once, a release and a typed
+  // character too; a held combination counts again after 150 ms. Nothing is
+  // redrawn while the buttons stay as they are, and with none held the
+  // buttons are read every 50 ms.
   Changes,
   // As Changes, and a redraw every 150 ms while nothing is held (the text
   // cursor blinks); a combination held through a slow pass repeats fast.
@@ -38,6 +39,13 @@ void menu_run(const MenuScreen& screen);
 void menu_forget_repeat();
 // Waits until the buttons are up, then forgets the repeat.
 void menu_wait_release();
+
+// The key the player presses for a button (BUTTON_B ...): the button's own
+// label on the handheld, its desktop key on the desktop. Every hint and prompt
+// names buttons through this.
+const char* menu_key_name(uint32_t button);
+// "press <B's key> to confirm !", for the prompts that ask before acting.
+const char* menu_confirm_prompt();
 
 // (value mod count), never negative: the highlight and the slots wrap round.
 int menu_wrap(int value, int count);

@@ -3,6 +3,7 @@
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "Database.h"
 #include "HighScore.h"
 #include "Maria.h"
 #include "Memory.h"
@@ -89,13 +90,28 @@ void runLine(uint8_t* memory) {
 
 }  // namespace
 
+namespace {
+
+// What follows every successful load: the database's word on the cartridge, then the power-on.
+bool startLoaded(bool loaded) {
+  if (!loaded) return false;
+  Database::load(Cartridge::info.digest);
+  reset();
+  return true;
+}
+
+}  // namespace
+
+bool loadCartridge(const std::string& fileName) { return startLoaded(Cartridge::loadFile(fileName)); }
+
+bool loadCartridge(const uint8_t* data, uint32_t length) { return startLoaded(Cartridge::loadData(data, length)); }
+
 void reset() { resetAs(Region::systemFor(state.region_choice, Cartridge::info.region)); }
 
 void resetAs(TvSystem system) {
   if (!Cartridge::isLoaded()) return;
   HighScore::flush();  // the battery RAM outlives the reset that clears memory
   SaveKey::flush();
-  state.paused = false;
   state.frame_counter = 0;
   Region::reset(system);
   Tia::clearSamples();
@@ -129,10 +145,6 @@ void runFrame(const MachineInput& input) {
   }
   if (++state.frame_counter >= Region::state.frames_per_second) state.frame_counter = 0;
   HighScore::frame();
-}
-
-void pause(uint8_t flag) {
-  if (state.active) state.paused = flag != 0;
 }
 
 bool flushSaveDevices() {

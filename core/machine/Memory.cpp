@@ -74,7 +74,7 @@ uint8_t hookedRead(uint16_t address) {
   // The input registers ask the ports' devices.
   if ((address & 0xFFFC) == SWCHA) return Riot::readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
-  if ((address & 0xFFFC) == 0x0284) {
+  if ((address & 0xFFFC) == INTIM) {
     uint8_t result = (address & 1) ? memory[TIMER_FLAG] : memory[INTIM];
     memory[TIMER_FLAG] &= 0x7F;
     return result;
@@ -105,6 +105,68 @@ void hookRegisters(uint16_t first, uint16_t count) {
   std::memset(read_only + first, 1, count);
 }
 
+// ---- Writes to the chips' registers below 0x0300, one handler per register.
+
+void writeInputControlRegister(uint16_t, uint8_t value) {
+  Tia::writeVblank(value);  // the TIA sees every write to 0x01, locked or not
+  writeInputControl(value);
+}
+void ignoreWrite(uint16_t, uint8_t) {}
+void writeTiaSound(uint16_t address, uint8_t value) { Tia::writeRegister(address, value); }
+void writeWsync(uint16_t, uint8_t) {
+  if (!(Cartridge::info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
+}
+void writeRiotPort(uint16_t address, uint8_t value) { Riot::writePort(address, value); }
+void writeRiotTimer(uint16_t address, uint8_t value) { Riot::writeTimer(address, value); }
+// The timer's registers a second time with bit 3 set (interrupt enabled), which the console leaves unwired.
+void writeRiotTimerAlias(uint16_t address, uint8_t value) {
+  Riot::writeTimer(uint16_t(address - (TIM1T_INTERRUPT - TIM1T)), value);
+}
+
+enum WriteHandler : uint8_t {
+  WRITE_MEMORY,
+  WRITE_INPUT_CONTROL,
+  WRITE_IGNORED,
+  WRITE_TIA_SOUND,
+  WRITE_WSYNC,
+  WRITE_RIOT_PORT,
+  WRITE_RIOT_TIMER,
+  WRITE_RIOT_TIMER_ALIAS,
+};
+
+// Indexed by WriteHandler.
+void (*const WRITE_HANDLERS[])(uint16_t, uint8_t) = {
+    storeMirrored, writeInputControlRegister, ignoreWrite,    writeTiaSound,
+    writeWsync,    writeRiotPort,             writeRiotTimer, writeRiotTimerAlias,
+};
+
+// The registers' address ranges, first to last, and who takes their writes.
+struct RegisterRange {
+  uint16_t first;
+  uint16_t last;
+  WriteHandler handler;
+};
+constexpr RegisterRange WRITE_REGISTERS[] = {
+    {INPTCTRL, INPTCTRL, WRITE_INPUT_CONTROL},
+    {Tia::INPT0, Tia::INPT5, WRITE_IGNORED},  // the input ports are read-only
+    {Tia::AUDC0, Tia::AUDV1, WRITE_TIA_SOUND},
+    {WSYNC, WSYNC, WRITE_WSYNC},
+    {SWCHA, CTLSWB, WRITE_RIOT_PORT},
+    {TIM1T, T1024T, WRITE_RIOT_TIMER},
+    {TIM1T_INTERRUPT, T1024T_INTERRUPT, WRITE_RIOT_TIMER_ALIAS},
+};
+constexpr uint16_t WRITE_HANDLED_END = 0x0300;  // every register above is the cartridge's
+
+struct WriteHandlerTable {
+  uint8_t of[WRITE_HANDLED_END] = {};
+  constexpr WriteHandlerTable() {
+    for (const RegisterRange& range : WRITE_REGISTERS)
+      for (uint32_t a = range.first; a <= range.last; ++a) of[a] = range.handler;
+  }
+  constexpr uint8_t operator[](uint16_t address) const { return of[address]; }
+};
+constexpr WriteHandlerTable WRITE_HANDLER_OF;
+
 }  // namespace
 
 void reset() {
@@ -130,31 +192,9 @@ void write(uint16_t address, uint8_t value) {
     if (!hookedWrite(address, value)) Cartridge::write(address, value);
     return;
   }
-  if (address < 0x0300) {
-    switch (address) {
-      case INPTCTRL:
-        Tia::writeVblank(value);  // the TIA sees every write to 0x01, locked or not
-        writeInputControl(value);
-        return;
-      case 0x0008: case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-        return;  // input ports: read-only
-      case 0x0015: case 0x0016: case 0x0017: case 0x0018: case 0x0019: case 0x001A:
-        Tia::writeRegister(address, value);
-        return;
-      case WSYNC:
-        if (!(Cartridge::info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
-        return;
-      case SWCHA: case 0x0281: case SWCHB: case 0x0283:
-        Riot::writePort(address, value);
-        return;
-      case 0x0294: case 0x0295: case 0x0296: case 0x0297:
-        Riot::writeTimer(address, value);
-        return;
-      case 0x029C: case 0x029D: case 0x029E: case 0x029F:
-        Riot::writeTimer(address - 8, value);
-        return;
-      default: break;
-    }
+  if (address < WRITE_HANDLED_END) {
+    WRITE_HANDLERS[WRITE_HANDLER_OF[address]](address, value);
+    return;
   }
   storeMirrored(address, value);
 }

@@ -5,6 +5,7 @@
 #include "KeyCodes.h"
 #include "KeypadKeys.h"
 #include "Pointer.h"
+#include "Screen.h"
 #include "Ticks.h"
 
 namespace {
@@ -13,14 +14,115 @@ namespace {
 constexpr uint32_t REPORTED_BITS = 0x7FFF;
 constexpr uint32_t WAIT_RELEASE_BITS = 0xFFFF;
 constexpr uint32_t EMPTY_READING_SLEEP_MS = 100;
+constexpr uint32_t DIRECTION_BITS = BUTTON_UP | BUTTON_RIGHT | BUTTON_DOWN | BUTTON_LEFT;
+// A stick counts as pushed past about a third of its travel.
+constexpr int STICK_THRESHOLD = 12000;
 
 struct ButtonReader {
-  uint32_t held = 0;   // bits of the keys down, as the key events told
-  ButtonState last;    // the last computed reading
+  uint32_t keys = 0;       // bits of the keys down, as the key events told
+  uint32_t pad = 0;        // bits of the gamepad's buttons down
+  uint32_t hat = 0;        // the direction bits of the pad's hat
+  uint32_t stick = 0;      // the direction bits of its first stick
+  ButtonState last;        // the last computed reading
+  bool text_entry = false;
 };
 ButtonReader reader;
 // Written from the reading only; a plain flag is enough for one thread.
 bool quit_asked = false;
+
+uint32_t held_bits() { return (reader.keys | reader.pad | reader.hat | reader.stick) & REPORTED_BITS; }
+
+bool is_modifier(SDLKey key) {
+  return key == SDLK_LSHIFT || key == SDLK_RSHIFT || key == SDLK_LCTRL || key == SDLK_RCTRL ||
+         key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LMETA || key == SDLK_RMETA;
+}
+
+// The character or editing code a key event types, or 0.
+int typed_of(const SDL_keysym& key) {
+  switch (key.sym) {
+    case SDLK_BACKSPACE: return TYPED_BACKSPACE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return TYPED_NEW_LINE;
+    case SDLK_DELETE: return TYPED_DELETE;
+    default: break;
+  }
+  const unsigned code = key.unicode;
+  return (code >= 32 && code < 127) || (code >= 160 && code < 256) ? int(code) : 0;
+}
+
+void set_bit(uint32_t& bits, int input, bool down) {
+  if (input < 0) return;
+  if (down)
+    bits |= 1u << input;
+  else
+    bits &= ~(1u << input);
+}
+
+void take_key(const SDL_KeyboardEvent& event) {
+  const bool down = event.type == SDL_KEYDOWN;
+  const SDL_keysym& key = event.keysym;
+  const bool command = (key.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+  if (down && (key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)))) {
+    screen_toggle_full_screen();
+    return;
+  }
+  const int typed = down ? typed_of(key) : 0;
+  const int input = handheld_input_of_key(key);
+  if (reader.text_entry) {
+    if (is_modifier(key.sym)) {
+      set_bit(reader.keys, input, false);  // let go of one held from before text entry
+      return;
+    }
+    if (typed && !command) {
+      reader.last.typed = typed;
+      return;
+    }
+  } else if (input < 0 && typed >= 32) {
+    reader.last.typed = typed;
+  }
+  set_bit(reader.keys, input, down);
+  if (down && input >= 0) reader.last.pressed = 1u << input;
+}
+
+void take_pad_button(const SDL_JoyButtonEvent& event) {
+  const int input = handheld_input_of_pad_button(event.button);
+  set_bit(reader.pad, input, event.type == SDL_JOYBUTTONDOWN);
+  if (event.type == SDL_JOYBUTTONDOWN && input >= 0) reader.last.pressed = 1u << input;
+}
+
+uint32_t hat_bits(uint8_t value) {
+  uint32_t bits = 0;
+  if (value & SDL_HAT_UP) bits |= BUTTON_UP;
+  if (value & SDL_HAT_RIGHT) bits |= BUTTON_RIGHT;
+  if (value & SDL_HAT_DOWN) bits |= BUTTON_DOWN;
+  if (value & SDL_HAT_LEFT) bits |= BUTTON_LEFT;
+  return bits;
+}
+
+// Axis 0 is the first stick's x, axis 1 its y (down is positive).
+void take_axis(const SDL_JoyAxisEvent& event) {
+  if (event.axis > 1) return;
+  const uint32_t negative = event.axis == 0 ? BUTTON_LEFT : BUTTON_UP;
+  const uint32_t positive = event.axis == 0 ? BUTTON_RIGHT : BUTTON_DOWN;
+  const uint32_t before = reader.stick;
+  reader.stick &= ~(negative | positive);
+  if (event.value < -STICK_THRESHOLD) reader.stick |= negative;
+  if (event.value > STICK_THRESHOLD) reader.stick |= positive;
+  reader.last.pressed = reader.stick & ~before;
+}
+
+void take_hat(const SDL_JoyHatEvent& event) {
+  if (event.hat != 0) return;
+  const uint32_t before = reader.hat;
+  reader.hat = hat_bits(event.value) & DIRECTION_BITS;
+  reader.last.pressed = reader.hat & ~before;
+}
+
+// A key that is no handheld button may be a keypad controller's key, unless
+// the keys are typing text.
+void take_keypad_key(const SDL_Event& event) {
+  if (!reader.text_entry && handheld_input_of_key(event.key.keysym) < 0) keypad_keys_take_event(event);
+}
 
 // The mouse sends many events a frame: all of them are taken at each reading,
 // ahead of the one other event, so the queue never fills with motion.
@@ -32,27 +134,36 @@ void take_pointer_events() {
     for (int k = 0; k < count; ++k) pointer_take_event(events[k]);
 }
 
+void take_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: quit_asked = true; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      take_keypad_key(event);
+      take_key(event.key);
+      break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: take_pad_button(event.jbutton); break;
+    case SDL_JOYAXISMOTION: take_axis(event.jaxis); break;
+    case SDL_JOYHATMOTION: take_hat(event.jhat); break;
+    case SDL_VIDEORESIZE: screen_window_resized(event.resize.w, event.resize.h); break;
+    case SDL_VIDEOEXPOSE: screen_present(); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 bool buttons_read(ButtonState& state) {
   uint32_t now = ticks_now_ms() * 1000u;  // wraps modulo 2^32 by design
+  reader.last.pressed = 0;
+  reader.last.typed = 0;
   SDL_Event event;
   take_pointer_events();
   // One event per reading: a burst of key events is absorbed over several readings.
   if (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT) quit_asked = true;
-    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-      int input = handheld_input_of_key_code(platform_key_code(event.key.keysym));
-      if (input >= 0) {
-        if (event.type == SDL_KEYDOWN)
-          reader.held |= 1u << input;
-        else
-          reader.held &= ~(1u << input);
-      } else {
-        keypad_keys_take_event(event);
-      }
-    }
-    reader.last.mask = reader.held & REPORTED_BITS;
+    take_event(event);
+    reader.last.mask = held_bits();
   }
   reader.last.time = now;
   state = reader.last;
@@ -60,7 +171,7 @@ bool buttons_read(ButtonState& state) {
 }
 
 void buttons_wait_press(ButtonState& state) {
-  while (!buttons_read(state) && !quit_asked) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
+  while (!buttons_read(state) && !state.typed && !quit_asked) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
 }
 
 void buttons_wait_release() {
@@ -69,6 +180,14 @@ void buttons_wait_release() {
     buttons_read(state);
   } while ((state.mask & WAIT_RELEASE_BITS) && !quit_asked);
 }
+
+// A key held across the switch still lets go of its button: releases always do.
+// The handheld has no keys to type with: its Enter and Backspace are START
+// and R, and stay so.
+void buttons_set_text_entry(bool on) {
+  reader.text_entry = on && !platform_key_uses_scancode();
+}
+bool buttons_text_entry() { return reader.text_entry; }
 
 void buttons_reset() {
   reader = ButtonReader{};

@@ -1,5 +1,7 @@
 // Buttons: the handheld's buttons as a bit mask with a microsecond time stamp,
-// read from the key events one event at a time. Every menu reads its buttons here.
+// read from the key and gamepad events one event at a time. Every menu reads
+// its buttons here. The same reading carries the window's events: a resize,
+// the full-screen key (F11 or Alt+Enter) and the close button.
 #pragma once
 #include <cstdint>
 
@@ -19,9 +21,19 @@ enum ButtonBit : uint32_t {
   BUTTON_JOY_FIRE = 0x1000,
 };
 
+// What a physical keyboard typed besides printable characters.
+constexpr int TYPED_BACKSPACE = 8;
+constexpr int TYPED_NEW_LINE = 10;
+constexpr int TYPED_DELETE = 127;
+
+// The input index of a button's bit: bit k is input k.
+inline int button_input(uint32_t button) { return button ? __builtin_ctz(button) : -1; }
+
 struct ButtonState {
-  uint32_t mask = 0;  // ButtonBit values of the inputs that are down
-  uint32_t time = 0;  // tick count x 1000, wrapping modulo 2^32
+  uint32_t mask = 0;     // ButtonBit values of the inputs that are down
+  uint32_t time = 0;     // tick count x 1000, wrapping modulo 2^32
+  uint32_t pressed = 0;  // the bits this reading's event put down: a press, never a hold
+  int typed = 0;         // this reading's typed character (Latin-1) or TYPED_ code; 0 for none
 };
 
 // Takes at most one pending event; true when any button is down.
@@ -31,6 +43,14 @@ void buttons_wait_press(ButtonState& state);
 // Reads until the low 16 bits of the mask are clear.
 void buttons_wait_release();
 // Both waits also end as soon as the program is asked to quit.
+
+// While on, the keys that type text (printable characters, Space, Backspace,
+// Enter, Delete) type instead of pressing their buttons, and Shift, Ctrl and
+// Alt are only modifiers; a text key pressed with Ctrl or Alt still presses
+// its button. Off, a printable key that drives no button still types. Only
+// the desktop build types: on the handheld text entry stays off.
+void buttons_set_text_entry(bool on);
+bool buttons_text_entry();
 
 // Forgets every held key (tests, and a fresh start).
 void buttons_reset();

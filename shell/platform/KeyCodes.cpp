@@ -1,28 +1,62 @@
 #include "KeyCodes.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 // Handheld input index -> the Linux key code that drives it (inputs 0 to 11).
-constexpr int INPUT_KEY_CODES[] = {
+constexpr int INPUT_KEY_CODES[KEYED_INPUT_COUNT] = {
     LINUX_KEY_UP,       LINUX_KEY_RIGHT,   LINUX_KEY_DOWN,     LINUX_KEY_LEFT,
     LINUX_KEY_SPACE,    LINUX_KEY_LEFTCTRL, LINUX_KEY_LEFTALT, LINUX_KEY_LEFTSHIFT,
     LINUX_KEY_ESCAPE,   LINUX_KEY_ENTER,   LINUX_KEY_TAB,      LINUX_KEY_BACKSPACE,
 };
 
-#ifndef KORVAXEON_HANDHELD
-struct SymbolCode {
-  SDLKey symbol;
-  int code;
-};
 // X11 scancodes are the server's keycodes, not the kernel's, so a desktop
-// build recognises the keys by symbol and names them by the handheld's codes.
-constexpr SymbolCode DESKTOP_KEYS[] = {
-    {SDLK_UP, LINUX_KEY_UP},         {SDLK_RIGHT, LINUX_KEY_RIGHT},   {SDLK_DOWN, LINUX_KEY_DOWN},
-    {SDLK_LEFT, LINUX_KEY_LEFT},     {SDLK_SPACE, LINUX_KEY_SPACE},   {SDLK_LCTRL, LINUX_KEY_LEFTCTRL},
-    {SDLK_LALT, LINUX_KEY_LEFTALT},  {SDLK_LSHIFT, LINUX_KEY_LEFTSHIFT}, {SDLK_ESCAPE, LINUX_KEY_ESCAPE},
-    {SDLK_RETURN, LINUX_KEY_ENTER},  {SDLK_TAB, LINUX_KEY_TAB},       {SDLK_BACKSPACE, LINUX_KEY_BACKSPACE},
+// build recognises the keys by symbol; these sit where the handheld's keys do.
+// clang-format off
+constexpr SDLKey DEFAULT_DESKTOP_KEYS[KEYED_INPUT_COUNT] = {
+    SDLK_UP,    SDLK_RIGHT, SDLK_DOWN,  SDLK_LEFT,   SDLK_SPACE,  SDLK_LCTRL,
+    SDLK_LALT,  SDLK_LSHIFT, SDLK_ESCAPE, SDLK_RETURN, SDLK_TAB,  SDLK_BACKSPACE,
 };
-#endif
+// The usual layout of a USB pad under Linux: the four face buttons, the
+// shoulders, then back and start. The directions come from the hat or stick.
+constexpr int DEFAULT_PAD_BUTTONS[KEYED_INPUT_COUNT] = {
+    -1, -1, -1, -1, /* X */ 3, /* A */ 1, /* B */ 0, /* Y */ 2,
+    /* SELECT */ 6, /* START */ 7, /* L */ 4, /* R */ 5,
+};
+const char* const HANDHELD_LABELS[KEYED_INPUT_COUNT] = {
+    "UP", "RIGHT", "DOWN", "LEFT", "X", "A", "B", "Y", "SELECT", "START", "L", "R",
+};
+// clang-format on
+
+struct KeyName {
+  SDLKey key;
+  const char* name;
+};
+// Short names for the keys a hint is likely to show; the rest are SDL's.
+constexpr KeyName SHORT_NAMES[] = {
+    {SDLK_UP, "Up"},          {SDLK_RIGHT, "Right"},     {SDLK_DOWN, "Down"},      {SDLK_LEFT, "Left"},
+    {SDLK_SPACE, "Space"},    {SDLK_LCTRL, "Ctrl"},      {SDLK_RCTRL, "RCtrl"},    {SDLK_LALT, "Alt"},
+    {SDLK_RALT, "AltGr"},     {SDLK_LSHIFT, "Shift"},    {SDLK_RSHIFT, "RShift"},  {SDLK_ESCAPE, "Esc"},
+    {SDLK_RETURN, "Enter"},   {SDLK_KP_ENTER, "KEnter"}, {SDLK_TAB, "Tab"},        {SDLK_BACKSPACE, "Bksp"},
+    {SDLK_DELETE, "Del"},     {SDLK_INSERT, "Ins"},      {SDLK_HOME, "Home"},      {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PgUp"},    {SDLK_PAGEDOWN, "PgDn"},
+};
+
+struct KeyTables {
+  SDLKey keys[KEYED_INPUT_COUNT];
+  int pad[KEYED_INPUT_COUNT];
+};
+KeyTables default_tables() {
+  KeyTables defaults;
+  std::memcpy(defaults.keys, DEFAULT_DESKTOP_KEYS, sizeof defaults.keys);
+  std::memcpy(defaults.pad, DEFAULT_PAD_BUTTONS, sizeof defaults.pad);
+  return defaults;
+}
+KeyTables tables = default_tables();
+
+bool keyed(int input) { return input >= 0 && input < KEYED_INPUT_COUNT; }
 
 }  // namespace
 
@@ -30,16 +64,26 @@ int platform_key_code(const SDL_keysym& key) {
 #ifdef KORVAXEON_HANDHELD
   return key.scancode;
 #else
-  for (const SymbolCode& entry : DESKTOP_KEYS)
-    if (entry.symbol == key.sym) return entry.code;
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
+    if (DEFAULT_DESKTOP_KEYS[input] == key.sym) return INPUT_KEY_CODES[input];
   return -1;
 #endif
 }
 
 int handheld_input_of_key_code(int code) {
-  for (int input = 0; input < int(sizeof INPUT_KEY_CODES / sizeof INPUT_KEY_CODES[0]); ++input)
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
     if (INPUT_KEY_CODES[input] == code) return input;
   return -1;
+}
+
+int handheld_input_of_key(const SDL_keysym& key) {
+#ifdef KORVAXEON_HANDHELD
+  return handheld_input_of_key_code(key.scancode);
+#else
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
+    if (tables.keys[input] == key.sym) return input;
+  return -1;
+#endif
 }
 
 bool platform_key_uses_scancode() {
@@ -48,4 +92,56 @@ bool platform_key_uses_scancode() {
 #else
   return false;
 #endif
+}
+
+SDLKey desktop_key(int input) { return keyed(input) ? tables.keys[input] : SDLK_UNKNOWN; }
+
+// A key drives one input: taking it for another frees the old one's key,
+// which gets the key the input had, so no input is left without a key.
+void desktop_key_set(int input, SDLKey key) {
+  if (!keyed(input) || key <= SDLK_UNKNOWN || key >= SDLK_LAST) return;
+  for (int other = 0; other < KEYED_INPUT_COUNT; ++other)
+    if (other != input && tables.keys[other] == key) tables.keys[other] = tables.keys[input];
+  tables.keys[input] = key;
+}
+
+void desktop_keys_reset() { std::memcpy(tables.keys, DEFAULT_DESKTOP_KEYS, sizeof tables.keys); }
+
+int pad_button(int input) { return keyed(input) ? tables.pad[input] : -1; }
+
+void pad_button_set(int input, int button) {
+  if (!keyed(input) || button < -1 || button >= PAD_BUTTON_COUNT) return;
+  if (button >= 0)
+    for (int other = 0; other < KEYED_INPUT_COUNT; ++other)
+      if (other != input && tables.pad[other] == button) tables.pad[other] = tables.pad[input];
+  tables.pad[input] = button;
+}
+
+void pad_buttons_reset() { std::memcpy(tables.pad, DEFAULT_PAD_BUTTONS, sizeof tables.pad); }
+
+int handheld_input_of_pad_button(int button) {
+  if (button < 0) return -1;
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
+    if (tables.pad[input] == button) return input;
+  return -1;
+}
+
+const char* handheld_button_label(int input) { return keyed(input) ? HANDHELD_LABELS[input] : nullptr; }
+
+const char* button_key_name(int input) {
+  if (!keyed(input)) return "?";
+  if (platform_key_uses_scancode()) return HANDHELD_LABELS[input];
+  return desktop_key_name(tables.keys[input]);
+}
+
+const char* desktop_key_name(SDLKey key) {
+  for (const KeyName& entry : SHORT_NAMES)
+    if (entry.key == key) return entry.name;
+  // SDL's own names ("f5", "a", "left super"), with a capital for the longer ones.
+  static char name[32];
+  const char* sdl = SDL_GetKeyName(key);
+  std::strncpy(name, sdl ? sdl : "?", sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  if (std::strlen(name) > 1) name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
 }

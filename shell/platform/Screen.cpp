@@ -1,10 +1,27 @@
 #include "Screen.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "Settings.h"
+
 namespace {
 
+constexpr Uint32 RED_565 = 0xF800, GREEN_565 = 0x07E0, BLUE_565 = 0x001F;
+// Room a window's frame and the desktop's panels take, kept free when the
+// window's first size is chosen.
+constexpr int DESKTOP_MARGIN = 80;
+
 struct ScreenState {
-  SDL_Surface* screen = nullptr;
+  SDL_Surface* window = nullptr;   // the library's video surface
+  SDL_Surface* screen = nullptr;   // the 320x240 surface drawn on (the window itself on the handheld)
   SDL_Surface* capture = nullptr;
+  int scale = 1;
+  int x = 0, y = 0;                // the scaled screen's corner in the window
+  bool full_screen = false;
+  bool clear_borders = true;       // the window is blacked out before the next copy
+  int desktop_w = 0, desktop_h = 0;  // 0 when the library cannot tell
 };
 ScreenState display;
 
@@ -13,15 +30,113 @@ void free_surface(SDL_Surface*& surface) {
   surface = nullptr;
 }
 
+bool handheld() {
+#ifdef KORVAXEON_HANDHELD
+  return true;
+#else
+  return false;
+#endif
+}
+
+int clamp_scale(int scale) { return scale < 1 ? 1 : scale > WINDOW_SCALE_MAX ? WINDOW_SCALE_MAX : scale; }
+
+// The largest whole factor at which the screen fits w x h; at least 1.
+int fitting_scale(int w, int h) {
+  const int by_width = w / SCREEN_WIDTH, by_height = h / SCREEN_HEIGHT;
+  return clamp_scale(by_width < by_height ? by_width : by_height);
+}
+
+void lay_out() {
+  SDL_Surface* window = display.window;
+  display.scale = fitting_scale(window->w, window->h);
+  display.x = (window->w - SCREEN_WIDTH * display.scale) / 2;
+  display.y = (window->h - SCREEN_HEIGHT * display.scale) / 2;
+  if (display.x < 0) display.x = 0;  // a window smaller than the screen shows its top left
+  if (display.y < 0) display.y = 0;
+  display.clear_borders = true;
+}
+
+// The desktop's window at a factor, or full screen at the desktop's size.
+bool open_window(int scale, bool full_screen) {
+  SDL_Surface* window = nullptr;
+  if (full_screen) {
+    const int w = display.desktop_w > 0 ? display.desktop_w : SCREEN_WIDTH * scale;
+    const int h = display.desktop_h > 0 ? display.desktop_h : SCREEN_HEIGHT * scale;
+    window = SDL_SetVideoMode(w, h, 16, SDL_FULLSCREEN);
+  }
+  if (!window) {
+    full_screen = false;
+    // The factor the player chose, held to what the desktop has room for.
+    if (display.desktop_w > 0 && display.desktop_h > 0) {
+      const int room = fitting_scale(display.desktop_w - DESKTOP_MARGIN, display.desktop_h - DESKTOP_MARGIN);
+      if (scale > room) scale = room;
+    }
+    window = SDL_SetVideoMode(SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, 16, SDL_RESIZABLE);
+  }
+  if (!window) return false;
+  display.window = window;
+  display.full_screen = full_screen;
+  lay_out();
+  return true;
+}
+
+// The screen into the window at the layout's factor, clipped to the window.
+void copy_scaled() {
+  SDL_Surface* window = display.window;
+  const int s = display.scale;
+  int columns = (window->w - display.x) / s, rows = (window->h - display.y) / s;
+  if (columns > SCREEN_WIDTH) columns = SCREEN_WIDTH;
+  if (rows > SCREEN_HEIGHT) rows = SCREEN_HEIGHT;
+  const uint8_t* source = static_cast<const uint8_t*>(display.screen->pixels);
+  uint8_t* target = static_cast<uint8_t*>(window->pixels) + size_t(display.y) * window->pitch + display.x * 2;
+  const size_t span = size_t(columns) * s * 2;
+  for (int row = 0; row < rows; ++row, source += display.screen->pitch) {
+    const uint16_t* in = reinterpret_cast<const uint16_t*>(source);
+    uint16_t* out = reinterpret_cast<uint16_t*>(target);
+    if (s == 1) {
+      std::memcpy(out, in, span);
+    } else {
+      for (int column = 0; column < columns; ++column, out += s)
+        for (int k = 0; k < s; ++k) out[k] = in[column];
+    }
+    // The other rows of the band are copies of the first.
+    uint8_t* first = target;
+    target += window->pitch;
+    for (int k = 1; k < s; ++k, target += window->pitch) std::memcpy(target, first, span);
+  }
+}
+
 }  // namespace
 
 bool screen_open() {
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
   SDL_JoystickEventState(SDL_ENABLE);
-  SDL_JoystickOpen(0);  // the handheld may have none
+  SDL_JoystickOpen(0);  // there may be none
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;
-  display.screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0);
-  if (!display.screen) return false;
+  if (handheld()) {
+    display.window = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0);
+    if (!display.window) return false;
+    display.screen = display.window;
+  } else {
+    // Before the first mode is set the library reports the desktop's own size.
+    if (!display.window) {
+      const SDL_VideoInfo* info = SDL_GetVideoInfo();
+      display.desktop_w = info ? info->current_w : 0;
+      display.desktop_h = info ? info->current_h : 0;
+    }
+    if (!open_window(clamp_scale(settings.window_scale), settings.full_screen != 0)) return false;
+    settings.full_screen = display.full_screen ? 1 : 0;
+    if (!display.full_screen) settings.window_scale = display.scale;
+    if (!display.screen)
+      display.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, RED_565, GREEN_565,
+                                            BLUE_565, 0);
+    if (!display.screen) return false;
+    SDL_EnableUNICODE(1);  // typed text for the editors and the requester's letter jump
+    // The window manager reads the title as UTF-8 only when the library may
+    // use the player's character set; under the C one the dash is lost.
+    std::setlocale(LC_CTYPE, "");
+    screen_set_title(nullptr);
+  }
   SDL_ShowCursor(SDL_DISABLE);
   if (!display.capture) display.capture = screen_create_surface(SCREEN_WIDTH, SCREEN_HEIGHT);
   return true;
@@ -30,7 +145,8 @@ bool screen_open() {
 void screen_close() {
   SDL_CloseAudio();
   free_surface(display.capture);  // before the library that made it
-  display.screen = nullptr;
+  if (display.screen != display.window) free_surface(display.screen);
+  display = ScreenState{};
   SDL_Quit();
 }
 
@@ -47,4 +163,62 @@ SDL_Surface* screen_create_surface(int w, int h) {
   const SDL_PixelFormat* format = display.screen->format;
   return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, format->BitsPerPixel, format->Rmask, format->Gmask,
                               format->Bmask, 0);
+}
+
+void screen_present() {
+  SDL_Surface* window = display.window;
+  if (!window) return;
+  if (display.screen != window) {
+    if (window->format->BytesPerPixel != 2) return;
+    if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
+    if (display.clear_borders) {
+      SDL_FillRect(window, nullptr, 0);
+      display.clear_borders = false;
+    }
+    copy_scaled();
+    if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+  }
+  SDL_Flip(window);
+}
+
+void screen_window_resized(int width, int height) {
+  if (!display.window || display.screen == display.window || display.full_screen) return;
+  if (width < 1 || height < 1) return;
+  SDL_Surface* window = SDL_SetVideoMode(width, height, 16, SDL_RESIZABLE);
+  if (!window) return;  // the old surface is gone too: the library keeps the last good mode
+  display.window = window;
+  lay_out();
+  settings.window_scale = display.scale;
+  screen_present();
+}
+
+void screen_toggle_full_screen() {
+  if (!display.window || display.screen == display.window) return;
+  settings.full_screen = display.full_screen ? 0 : 1;
+  screen_follow_settings();
+}
+
+void screen_follow_settings() {
+  if (!display.window || display.screen == display.window) return;
+  const bool full = settings.full_screen != 0;
+  const int scale = clamp_scale(settings.window_scale);
+  if (full == display.full_screen && (full || scale == display.scale)) return;
+  if (!open_window(scale, full)) open_window(1, false);
+  settings.full_screen = display.full_screen ? 1 : 0;
+  if (!display.full_screen) settings.window_scale = display.scale;
+  screen_present();
+}
+
+void screen_set_title(const char* game) {
+  if (handheld()) return;
+  char title[128];
+  if (game && *game)
+    std::snprintf(title, sizeof title, "Korvaxeon \xE2\x80\x94 %s", game);
+  else
+    std::snprintf(title, sizeof title, "Korvaxeon");
+  SDL_WM_SetCaption(title, "Korvaxeon");
+}
+
+WindowLayout screen_layout() {
+  return {display.window, display.scale, display.x, display.y, display.full_screen};
 }

@@ -1,13 +1,17 @@
-// Screen: the program's start and end on SDL. Opening starts the library with
-// its video, sound and joystick parts, sets the 320x240 16-bit mode and makes
-// the capture, the full-screen picture the save slots take their thumbnails
-// from. Closing shuts the sound device and the library down. Nothing else in
-// the program starts or stops a device.
+// Screen: the program's start and end on SDL, and the window. Opening starts
+// the library with its video, sound and joystick parts and makes the 320x240
+// 16-bit screen every picture and menu is drawn on, and the capture, the
+// full-screen picture the save slots take their thumbnails from. On the
+// handheld that screen is the display itself. On the desktop it is shown in a
+// resizable window, scaled by the largest whole factor that fits and centred
+// on black, or full screen. Closing shuts the sound device and the library
+// down. Nothing else in the program starts or stops a device.
 #pragma once
 #include <SDL/SDL.h>
 
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 240;
+constexpr int WINDOW_SCALE_MAX = 8;
 
 // False when the library or the mode could not be had (SDL_GetError says why).
 bool screen_open();
@@ -19,3 +23,26 @@ SDL_Surface* screen_capture();
 uint32_t screen_map_rgb(uint8_t r, uint8_t g, uint8_t b);
 // A new surface of w x h in the screen's format; null before screen_open.
 SDL_Surface* screen_create_surface(int w, int h);
+
+// Shows the screen: a flip on the handheld, the scaled copy on the desktop.
+void screen_present();
+
+// The window: the library's resize event gives the new size; the screen is
+// scaled to fit it. The toggle switches between the window and full screen.
+void screen_window_resized(int width, int height);
+void screen_toggle_full_screen();
+// Brings the window to the settings' factor and full-screen choice when they
+// differ from what is shown (a settings file read, a reset).
+void screen_follow_settings();
+// "Korvaxeon — <game>" in the window's title.
+void screen_set_title(const char* game);
+
+// What the window shows now: the window's surface (the display itself on the
+// handheld), the factor and where the scaled screen's corner sits.
+struct WindowLayout {
+  SDL_Surface* window;
+  int scale;
+  int x, y;
+  bool full_screen;
+};
+WindowLayout screen_layout();

@@ -3,6 +3,8 @@
 // comment flag, the key repeat, the exit combination, and the screen read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -14,6 +16,7 @@
 #include "FileIo.h"
 #include "Font.h"
 #include "FrontEndHome.h"
+#include "KeyCodes.h"
 #include "ScreenCopy.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -23,10 +26,19 @@
 
 namespace {
 
-// The handheld's buttons on the desktop keys.
+// The handheld's buttons. The desktop's keyboard types in the editor, where
+// its Space, Enter, Backspace and modifiers are text keys, so the button
+// tests put the buttons on keys that type nothing.
 constexpr SDLKey UP = SDLK_UP, DOWN = SDLK_DOWN, LEFT = SDLK_LEFT, RIGHT = SDLK_RIGHT;
-constexpr SDLKey X = SDLK_SPACE, A = SDLK_LCTRL, B = SDLK_LALT, Y = SDLK_LSHIFT;
-constexpr SDLKey SELECT = SDLK_ESCAPE, START = SDLK_RETURN, LTRIGGER = SDLK_TAB, RTRIGGER = SDLK_BACKSPACE;
+constexpr SDLKey X = SDLK_F2, A = SDLK_F3, B = SDLK_F4, Y = SDLK_F5;
+constexpr SDLKey SELECT = SDLK_ESCAPE, START = SDLK_F6, LTRIGGER = SDLK_TAB, RTRIGGER = SDLK_F7;
+
+void putButtonsOnSilentKeys() {
+  const std::pair<uint32_t, SDLKey> keys[] = {
+      {BUTTON_X, X}, {BUTTON_A, A}, {BUTTON_B, B}, {BUTTON_Y, Y}, {BUTTON_START, START}, {BUTTON_RTRIGGER, RTRIGGER},
+  };
+  for (const auto& [button, key] : keys) desktop_key_set(button_input(button), key);
+}
 
 using Chord = std::vector<SDLKey>;
 
@@ -100,6 +112,7 @@ class EditorRun : public ::testing::Test {
     test::drainEvents();
     buttons_reset();
     editor_reset();
+    putButtonsOnSilentKeys();
     game_name = "default";
     comment_present = false;
   }
@@ -108,6 +121,8 @@ class EditorRun : public ::testing::Test {
     buttons_reset();
     Timeline::steps().clear();
     ticks_set_source(nullptr);
+    desktop_keys_reset();
+    buttons_set_text_entry(false);
   }
 
   // Runs the editor on the chords, which must end by leaving. The editor
@@ -181,6 +196,32 @@ TEST_F(EditorRun, ButtonLayersMoveEditSelectAndPaste) {
     EXPECT_EQ(fileText("./set/edit.txt"), c.saved) << c.what;
   }
   EXPECT_FALSE(comment_present);  // other files leave the comment flag alone
+}
+
+// The desktop's own keyboard types: characters (Shift a modifier, not Y),
+// Backspace, Enter and the arrows; Ctrl with Enter still opens the virtual
+// keyboard, whose buttons are the keys again until it closes.
+TEST_F(EditorRun, ThePhysicalKeyboardTypesAndTheVirtualOneStaysAvailable) {
+  desktop_keys_reset();
+  test::tapKeys({SDLK_F1});
+  test::pushKey(SDLK_LSHIFT, true);
+  test::typeText("H");
+  test::pushKey(SDLK_LSHIFT, false);
+  test::typeText("i x");
+  test::tapKeys({SDLK_BACKSPACE, SDLK_RETURN});
+  test::typeText("y");
+  test::tapKeys({SDLK_LEFT});
+  test::typeText("z");
+  test::pushKey(SDLK_LCTRL, true);
+  test::pushKey(SDLK_RETURN, true, '\r', KMOD_LCTRL);
+  test::pushKey(SDLK_RETURN, false);
+  test::pushKey(SDLK_LCTRL, false);
+  test::tapKeys({SDLK_LSHIFT, SDLK_RETURN});  // Y in the centre cell types 'm'; START closes
+  test::typeText("k");
+  test::tapKeys({SDLK_ESCAPE});
+  editor_run(COMMENT);
+  EXPECT_EQ(fileText(COMMENT), "Hi \r\nzmky\r\n");
+  EXPECT_FALSE(buttons_text_entry()) << "typing ends with the editor";
 }
 
 TEST_F(EditorRun, TheKeyboardsEditingCodes) {
@@ -313,11 +354,49 @@ TEST_F(EditorRun, TextTabsAndTheSelectionOnTheScreen) {
         if (cell.column == 2 && x == 0) continue;  // where the cursor may blink
         const bool ink = font_row(cell.glyph, row) & (1 << (FONT_WIDTH - 1 - x));
         const uint16_t expected = cell.selected ? (ink ? gray : black) : (ink ? cyan : gray);
-        ASSERT_EQ(pixel(1 + 6 * cell.column + x, row), expected)
+        ASSERT_EQ(pixel(1 + 6 * cell.column + x, 10 + row), expected)
             << "cell " << cell.column << " at " << x << "," << row;
       }
-  EXPECT_EQ(pixel(0, 0), gray);
-  EXPECT_EQ(pixel(1, 12), gray);  // the second row is empty
+  EXPECT_EQ(pixel(0, 10), gray);
+  EXPECT_EQ(pixel(1, 22), gray);  // the second row is empty
+}
+
+// The first row names what is edited, with a mark once it has unsaved
+// changes; the last row says which buttons do what. The text stays between.
+TEST_F(EditorRun, TitleAndKeyHintsFrameTheText) {
+  writeHelpImage();
+  writeText(COMMENT, "AB\r\n");
+  auto row_has = [&](int y, UiColour colour) {
+    const uint16_t wanted = uint16_t(ui_map_rgb(colour));
+    for (int row = y; row < y + FONT_HEIGHT; ++row)
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        if (pixel(x, row) == wanted) return true;
+    return false;
+  };
+  test::tapKeys({SDLK_F1, SELECT});
+  editor_run(COMMENT, "Comment on game");
+  const UiColour yellow = {255, 255, 85}, hint = {170, 170, 170};
+  EXPECT_TRUE(row_has(0, yellow));
+  EXPECT_TRUE(row_has(230, hint));
+  EXPECT_FALSE(row_has(10, yellow)) << "the title keeps to its row";
+  // "Comment on game" is 15 cells; "* " before it makes 17.
+  auto title_end = [&] {
+    int last = -1;
+    for (int row = 0; row < FONT_HEIGHT; ++row)
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        if (pixel(x, row) == uint16_t(ui_map_rgb(yellow))) last = std::max(last, x);
+    return last / 6;
+  };
+  EXPECT_EQ(title_end(), 14);
+  Timeline::install();  // a space typed: modified until saved
+  int modified_end = 0;
+  test::tapKeys({SDLK_F1, A});
+  Timeline::after(300, [&] {
+    modified_end = title_end();
+    test::tapKeys({SELECT});
+  });
+  editor_run(COMMENT, "Comment on game");
+  EXPECT_EQ(modified_end, 16);
 }
 
 TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {

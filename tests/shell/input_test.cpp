@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "Buttons.h"
+#include "Cartridge.h"
 #include "Cheats.h"
+#include "Machine.h"
+#include "Riot.h"
+#include "TestSupport.h"
 #include "Input.h"
 #include "Memory.h"
 #include "MainMenu.h"
@@ -261,7 +265,7 @@ TEST_F(InputTest, ShiftLayersAndTheReleaseUndoesWhatThePressDid) {
   release(INPUT_X);
   frame();
   EXPECT_EQ(machine_input[CONSOLE_RESET], 0);
-  EXPECT_EQ(machine_input[LEFT_DIFFICULTY], 0);
+  EXPECT_EQ(machine_input[LEFT_DIFFICULTY], 1) << "a slide switch stays where the press moved it";
 }
 
 TEST_F(InputTest, ShiftsExcludeEachOther) {
@@ -285,7 +289,8 @@ TEST_F(InputTest, PlayerTwoTakesTheJoystickCodesOnly) {
     want[expected] = 1;
     EXPECT_EQ(machine_input, want);
     key_apply(code, false);
-    EXPECT_EQ(machine_input, MachineInput{});
+    EXPECT_EQ(machine_input, code == LEFT_DIFFICULTY || code == RIGHT_DIFFICULTY ? want : MachineInput{})
+        << "a slide switch stays moved";
   }
   start_play();
   press(INPUT_B);
@@ -320,6 +325,28 @@ TEST_F(InputTest, SwappedAnalogDrivesTheJoystickEntries) {
   key_event(INPUT_UP, false);
   EXPECT_EQ(machine_input[J2_UP], 0);
   key_event(INPUT_JOY_UP, false);
+  EXPECT_EQ(machine_input, MachineInput{});
+}
+
+// The swap exchanges what the two direction pads do in play; a shift layer
+// still gives each button its own command, so a swapped arrow under R changes
+// the auto-fire period and reaches no joystick input.
+TEST_F(InputTest, SwappedArrowsUnderAShiftRunTheLayersCommands) {
+  settings.swap_analog = 1;
+  start_play();
+  press(INPUT_RTRIGGER);
+  press(INPUT_RIGHT);
+  EXPECT_EQ(settings.auto_fire_period, 11);
+  EXPECT_EQ(machine_input, MachineInput{}) << "no arrow leaks into the game";
+  release(INPUT_RIGHT);
+  frame();
+  release(INPUT_RTRIGGER);
+  frame();
+  press(INPUT_RIGHT);
+  EXPECT_EQ(machine_input[J1_RIGHT], 1) << "without the shift the swapped arrow is the analog's";
+  release(INPUT_RIGHT);
+  frame();
+  frame();
   EXPECT_EQ(machine_input, MachineInput{});
 }
 
@@ -613,7 +640,9 @@ TEST_F(InputTest, ReleaseAllAndJoystickReset) {
   machine_input.fill(1);
   shift_r = true;
   input_release_all();
-  EXPECT_EQ(machine_input, MachineInput{});
+  MachineInput switches_only = {};
+  switches_only[LEFT_DIFFICULTY] = switches_only[RIGHT_DIFFICULTY] = 1;
+  EXPECT_EQ(machine_input, switches_only) << "the difficulty switches keep their positions";
   EXPECT_FALSE(shift_r);
 
   settings.auto_fire_period = 3;
@@ -629,6 +658,75 @@ TEST_F(InputTest, ReleaseAllAndJoystickReset) {
   EXPECT_EQ(settings.auto_fire_holding, 0);
   EXPECT_EQ(settings.auto_fire_button, 0);
   EXPECT_EQ(settings.swap_analog, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// SWCHB as the running machine's program reads it.
+uint8_t swchb_after_a_frame() {
+  Machine::runFrame(machine_input);
+  return Memory::base()[Riot::SWCHB];
+}
+
+class SlideSwitchTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}));
+    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+    Machine::reset();
+  }
+};
+
+// X and Y are the difficulty switches: one press moves a switch to B (its
+// SWCHB bit low) and it stays there after the release, the next press moves
+// it back; a reset and the menu leave it where it is.
+TEST_F(SlideSwitchTest, OnePressMovesADifficultySwitchAndItStays) {
+  struct Case {
+    int input;
+    uint8_t bit;
+  };
+  start_play();
+  for (const Case& c : {Case{INPUT_X, 0x40}, Case{INPUT_Y, 0x80}}) {
+    SCOPED_TRACE(c.input);
+    ASSERT_EQ(swchb_after_a_frame() & c.bit, c.bit) << "both switches start at A";
+    press(c.input);
+    frame();  // held over several frames it still moves once
+    frame();
+    EXPECT_EQ(swchb_after_a_frame() & c.bit, 0);
+    release(c.input);
+    frame();
+    EXPECT_EQ(swchb_after_a_frame() & c.bit, 0) << "the switch stays at B after the release";
+    EXPECT_TRUE(difficulty_is_b(c.input == INPUT_X ? LEFT_DIFFICULTY : RIGHT_DIFFICULTY));
+    Machine::reset();
+    carry_out(INPUT_EVENT_MENU);  // the menu lets go of everything else
+    EXPECT_EQ(swchb_after_a_frame() & c.bit, 0) << "a reset and the menu leave it at B";
+    press(c.input);
+    release(c.input);
+    frame();
+    EXPECT_EQ(swchb_after_a_frame() & c.bit, c.bit) << "the next press moves it back to A";
+  }
+}
+
+// R and B together switch auto-fire on through the R layer's hotkey, and
+// fire 1 then beats by itself.
+TEST_F(InputTest, TheRLayersAutoFireKeyStartsAutoFire) {
+  start_play();
+  press(INPUT_RTRIGGER);
+  press(INPUT_B);
+  EXPECT_EQ(settings.auto_fire_on, 1);
+  release(INPUT_B);
+  release(INPUT_RTRIGGER);
+  int changes = 0;
+  uint8_t last = machine_input[J1_FIRE1];
+  for (int k = 0; k < 60; ++k) {
+    frame();
+    if (machine_input[J1_FIRE1] != last) ++changes;
+    last = machine_input[J1_FIRE1];
+  }
+  EXPECT_GE(changes, 4) << "fire 1 pressed and let go by itself";
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ struct FakeClock {
   }
 };
 
+// FakeClock's time, which also moves on by 100 microseconds at each reading
+// of the microsecond clock: the speed limiter's last stretch, which polls
+// that clock, ends. For tests that play frames through the main loop's step.
+struct PlayClock {
+  static uint64_t nowUs() { return FakeClock::microseconds() += 100; }
+  static void install() {
+    static const TickSource source = {FakeClock::nowMs, FakeClock::sleepMs, nowUs};
+    ticks_set_source(&source);
+  }
+};
+
 // The screen as the program opens it, with the toolkit drawing on it and the
 // slots' pictures made: 1 when it opened (the device layer's start-up, without
 // the sound device).
@@ -42,14 +53,29 @@ inline int openScreen() {
   return 1;
 }
 
-inline void pushKey(SDLKey symbol, bool down) {
+// A key event; a press can carry the character it types and the modifiers
+// held, as SDL reports them with its character translation on.
+inline void pushKey(SDLKey symbol, bool down, uint16_t unicode = 0, SDLMod modifiers = KMOD_NONE) {
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.type = event.type;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.sym = symbol;
+  event.key.keysym.unicode = down ? unicode : 0;
+  event.key.keysym.mod = modifiers;
   SDL_PushEvent(&event);
+}
+
+// The text typed key by key: a letter on its key, anything else on a key of its own.
+inline void typeText(const std::string& text) {
+  for (unsigned char c : text) {
+    const SDLKey key = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ? SDLKey(c)
+                       : (c >= 'A' && c <= 'Z')                                    ? SDLKey(c - 'A' + 'a')
+                                                                                   : SDLK_WORLD_0;
+    pushKey(key, true, c);
+    pushKey(key, false);
+  }
 }
 
 // Each key pressed and released in turn.

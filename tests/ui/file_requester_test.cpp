@@ -430,6 +430,23 @@ TEST_F(RequesterTest, LetterSearchStepsThroughTheEntriesOfALetter) {
   }
 }
 
+// The desktop's letter keys jump without the virtual keyboard, in either case.
+TEST_F(RequesterTest, TypedLettersJumpAsTheVirtualKeyboardsDo) {
+  fs::create_directories("roms/Asteroids");
+  for (const char* file : {"Adventure.a78", "Atlantis.a78", "Battlezone.a78"}) touch(std::string("roms/") + file);
+  struct Case {
+    const char* typed;
+    int cursor;
+  };
+  const Case cases[] = {{"a", 1}, {"aa", 2}, {"AAA", 3}, {"b", 4}, {"z", 0}};
+  for (const Case& c : cases) {
+    requester_cursor = 0;
+    test::typeText(c.typed);
+    EXPECT_EQ(browse("./roms/", taps({K_Y})), 0) << c.typed;
+    EXPECT_EQ(requester_cursor, c.cursor) << c.typed;
+  }
+}
+
 TEST_F(RequesterTest, KeyboardSpaceChoosesLikeB) {
   touch("roms/only.a78");
   requester_cursor = 1;

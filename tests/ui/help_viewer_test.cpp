@@ -9,6 +9,7 @@
 
 #include "Buttons.h"
 #include "FrontEndHome.h"
+#include "KeyCodes.h"
 #include "Settings.h"
 #include "Toolkit.h"
 
@@ -111,9 +112,8 @@ TEST_F(HelpViewerTest, ScrollsByLineAndByPageAndStopsAtTheEnds) {
       {30, 5, {SDLK_UP}, 4},
       {30, 0, {SDLK_UP}, 0},
       {30, 28, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 29},  // the last line stays at the top
-      // Taps come 100 ms apart: the same combination again within 150 ms is
-      // ignored, after a pause it is not.
-      {60, 0, {SDLK_DOWN, SDLK_DOWN}, 1},
+      // Taps come 100 ms apart: each one counts, after a pause too.
+      {60, 0, {SDLK_DOWN, SDLK_DOWN}, 2},
       {60, 0, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 2},
       // Only SELECT leaves: B, Y, X, A and the triggers do nothing.
       {60, 0, {SDLK_LALT, SDLK_LSHIFT, SDLK_SPACE, SDLK_LCTRL, SDLK_TAB, SDLK_BACKSPACE, SDLK_DOWN}, 1},
@@ -193,6 +193,54 @@ TEST_F(HelpViewerTest, RowsHoldAtMost53ColumnsAndBlanksPastTheEnd) {
   help_draw();
   EXPECT_TRUE(row_has_text(0));
   for (int k = 1; k < HELP_PAGE_LINES; ++k) EXPECT_FALSE(row_has_text(k)) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// "{B}" names the key the player presses for B here; a table's next column
+// stays where the handheld's labels put it; lines for the other kind of
+// machine are left out.
+TEST_F(HelpViewerTest, ButtonTokensNameTheDesktopKeysAndKeepTheColumns) {
+  desktop_keys_reset();
+  write_text("help.txt",
+             "  {B}           fire 1\n"
+             "  {Y}           right switch\n"
+             "  {SELECT}      menu\n"
+             "{desktop}Only here\n"
+             "{handheld}Only there\n"
+             "{B} or {A} runs it, {NOPE} stays\n");
+  help_forget();
+  help_load();
+  const std::vector<std::string> expected = {
+      "  Alt         fire 1",
+      "  Shift       right switch",
+      "  Esc         menu",
+      "Only here",
+      "Alt or Ctrl runs it, {NOPE} stays",
+  };
+  EXPECT_EQ(help_lines(), expected);
+
+  desktop_key_set(6, SDLK_F5);  // B on F5: the page follows the player's keys
+  help_forget();
+  help_load();
+  EXPECT_EQ(help_lines()[0], "  F5          fire 1");
+  desktop_keys_reset();
+}
+
+// The shipped page with the desktop's default key names still fits the
+// viewer's 53 columns.
+TEST_F(HelpViewerTest, ShippedPageFitsWithTheDesktopKeyNames) {
+  desktop_keys_reset();
+  test::writeFile("help.txt", test::readFile(std::string(KORVAXEON_DATA_DIR) + "/help.txt"));
+  help_forget();
+  help_load();
+  ASSERT_GT(help_lines().size(), 24u);
+  for (const std::string& line : help_lines()) {
+    EXPECT_LE(line.size(), 53u) << line;
+    EXPECT_EQ(line.find('{'), std::string::npos) << line;
+  }
 }
 
 }  // namespace

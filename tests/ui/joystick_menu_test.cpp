@@ -24,7 +24,7 @@ TEST_F(JoystickMenuTest, ValuesStepToggleAndWrap) {
       {"B steps the period down", PERIOD, &Settings::auto_fire_period, 1, {K_B}, 0},
       {"A steps the period down", PERIOD, &Settings::auto_fire_period, 5, {K_A}, 4},
       {"a repeat after 150 ms is taken", PERIOD, &Settings::auto_fire_period, 5, times(2, K_RIGHT), 7},
-      {"a repeat within 150 ms is not", PERIOD, &Settings::auto_fire_period, 5, {K_RIGHT, K_RIGHT}, 6},
+      {"a second tap within 150 ms is taken too", PERIOD, &Settings::auto_fire_period, 5, {K_RIGHT, K_RIGHT}, 7},
       {"player toggles", PLAYER, &Settings::active_joystick, 0, {K_B}, 1},
       {"swap toggles", SWAP, &Settings::swap_analog, 1, {K_RIGHT}, 0},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_LEFT}, 1},
@@ -41,10 +41,10 @@ TEST_F(JoystickMenuTest, ValuesStepToggleAndWrap) {
 
   settings_set_startup_values();
   joystick_menu_item = PERIOD;
-  runJoystickMenu({K_RIGHT, K_UP, K_B, K_UP, K_UP, K_Y});  // period up, player toggled; Y drops both
+  runJoystickMenu({K_RIGHT, K_UP, K_UP, K_B, K_Y});  // period up, player toggled; Y drops both
   EXPECT_EQ(settings.auto_fire_period, 6);
   EXPECT_EQ(settings.active_joystick, 0);
-  EXPECT_EQ(joystick_menu_item, PLAYER) << "the second UP came within 150 ms";
+  EXPECT_EQ(joystick_menu_item, PLAYER) << "both quick UPs count";
 }
 
 TEST_F(JoystickMenuTest, DrawsEachValueAsTheMenuShowsIt) {
@@ -155,9 +155,9 @@ TEST_F(JoystickMenuTest, RTriggerResetsTheOtherSettingsAndKeepsTheJoystickValues
   EXPECT_EQ(settings.auto_fire_period, 3);
   EXPECT_EQ(settings.auto_fire_on, 1);
   EXPECT_EQ(settings.auto_fire_button, 1);
-  // The settings menu is on screen under the message, as the settings were.
+  // The settings menu is on screen with the message below its rows, as the settings were.
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Reset Settings !", COLOUR_RED));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, 220, "Reset Settings !", COLOUR_RED));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, 5, "Sound enable       :", COLOUR_ITEM));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 5, "no  ", COLOUR_ITEM));
 }

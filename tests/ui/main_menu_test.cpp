@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Buttons.h"
+#include "ScreenCopy.h"
 #include "Screen.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
+#include "KeyCodes.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Platform.h"
@@ -85,15 +87,14 @@ TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
     int expectedSlot;
   };
   const Case cases[] = {
-      {0, 0, {SDLK_UP}, 14, 0},
-      {14, 0, {SDLK_DOWN}, 0, 0},
-      // Taps come 100 ms apart on the fake clock: a repeat of the combination
-      // just accepted, within 150 ms, is ignored; another combination is not.
-      {6, 0, {SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 6, 0},
+      {0, 0, {SDLK_UP}, 15, 0},
+      {15, 0, {SDLK_DOWN}, 0, 0},
+      // Taps come 100 ms apart on the fake clock: every one of them counts.
+      {6, 0, {SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 7, 0},
       {6, 0, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 8, 0},
       {2, 0, {SDLK_LEFT}, 2, 4},   // Load Slot: previous slot wraps to 4
       {4, 4, {SDLK_RIGHT}, 4, 0},  // Delete Slot: next slot wraps to 0
-      {3, 1, {SDLK_RIGHT, SDLK_RIGHT}, 3, 2},
+      {3, 1, {SDLK_RIGHT, SDLK_RIGHT}, 3, 3},
   };
   for (const Case& c : cases) {
     main_menu_item = c.item;
@@ -156,15 +157,34 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").size() > 0);
   EXPECT_EQ(main_menu_item, 2);
 
-  main_menu_item = 4;  // Delete Slot
-  runMenu({SDLK_LALT, SDLK_LSHIFT});
+  main_menu_item = 4;  // Delete Slot asks first: A declines, the slot stays
+  runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});
+  EXPECT_TRUE(save_slots[0].used);
+  EXPECT_FALSE(test::readFile("./save/sav_default_0.sta").empty());
+
+  runMenu({SDLK_LALT, SDLK_LALT, SDLK_LSHIFT});  // B confirms
   EXPECT_FALSE(save_slots[0].used);
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
 }
 
+// Why a cartridge did not load stays at the menu's foot, over two rows of
+// the screen's width, until the next press.
+TEST_F(MainMenuTest, LoadFailureReasonShowsAtTheFootUntilTheNextPress) {
+  const std::string why = "Can't load noise: It is not a cartridge image: it has no A78 header.";
+  main_menu_set_notice(why);
+  main_menu_draw();
+  EXPECT_TRUE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
+  EXPECT_TRUE(rowHasColour(2, 228, 6 * 52, COLOUR_RED)) << "the reason takes a second row";
+
+  runMenu({SDLK_DOWN, SDLK_LSHIFT});
+  EXPECT_TRUE(main_menu_notice().empty());
+  main_menu_draw();
+  EXPECT_FALSE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
+}
+
 TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
   startCartridge();
-  main_menu_item = 13;
+  main_menu_item = 14;
   runMenu({SDLK_LCTRL});  // A acts like B
   Memory::base()[0x1000] = 0x42;
   main_menu_item = 5;
@@ -173,13 +193,13 @@ TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
 }
 
 TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
-  main_menu_item = 14;
+  main_menu_item = 15;
   runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});  // B opens the prompt, A declines, Y leaves
-  EXPECT_EQ(main_menu_item, 14);
+  EXPECT_EQ(main_menu_item, 15);
 }
 
 TEST_F(MainMenuTest, ExitPromptConfirmedWithBAsksTheProgramToEnd) {
-  main_menu_item = 14;
+  main_menu_item = 15;
   test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
   EXPECT_EQ(runMainMenu(), "");
   EXPECT_TRUE(quit_requested());
@@ -204,3 +224,93 @@ TEST_F(MainMenuTest, PickedCartridgeComesBackForTheApplication) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clock whose sleeps hand over scripted key events once their time has
+// come, as a player's presses reach the program between its polls.
+struct TimedKey {
+  uint64_t at_ms;
+  SDLKey key;
+  bool down;
+};
+struct ScriptedClock {
+  uint64_t now_us = 0;
+  std::vector<TimedKey> keys;
+  size_t next = 0;
+};
+ScriptedClock scripted;
+
+uint32_t scriptedNowMs() { return uint32_t(scripted.now_us / 1000); }
+uint64_t scriptedNowUs() { return scripted.now_us; }
+void scriptedSleepMs(uint32_t ms) {
+  scripted.now_us += uint64_t(ms) * 1000;
+  while (scripted.next < scripted.keys.size() && scripted.keys[scripted.next].at_ms * 1000 <= scripted.now_us) {
+    test::pushKey(scripted.keys[scripted.next].key, scripted.keys[scripted.next].down);
+    ++scripted.next;
+  }
+  if (scripted.next == scripted.keys.size() && scripted.now_us > 60000000) test::tapKeys({SDLK_ESCAPE});
+}
+
+}  // namespace
+
+TEST_F(MainMenuTest, SevenPressesAHundredMillisecondsApartMoveSevenRows) {
+  static const TickSource source = {scriptedNowMs, scriptedSleepMs, scriptedNowUs};
+  scripted = ScriptedClock{};
+  // Each press lasts 40 ms; the menu polls every 100 ms when idle, so a
+  // press and its release often arrive in the same pause.
+  for (uint64_t k = 0; k < 7; ++k) {
+    scripted.keys.push_back({150 + 100 * k, SDLK_DOWN, true});
+    scripted.keys.push_back({190 + 100 * k, SDLK_DOWN, false});
+  }
+  // Y leaves; the menu waits for its release without sleeping, so it comes at once.
+  scripted.keys.push_back({1200, SDLK_LSHIFT, true});
+  scripted.keys.push_back({1200, SDLK_LSHIFT, false});
+  ticks_set_source(&source);
+  main_menu_item = 0;
+  EXPECT_EQ(runMainMenu(), "");
+  EXPECT_EQ(main_menu_item, 7);
+  EXPECT_LT(scripted.now_us, 60000000u) << "the menu did not leave on Y";
+}
+
+namespace {
+
+// The footer's hint text as the desktop draws it: the strokes in the hint
+// colour over the footer's shade.
+bool footerShows(const test::Pixels& shown, const std::string& text) {
+  const test::Pixels saved = test::copyScreen();
+  test::restoreScreen(shown);
+  const uint32_t shade = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(ui_screen()->pixels) +
+                                                           224 * ui_screen()->pitch)[1];
+  ui_fill_rect(0, 223, SCREEN_WIDTH, SCREEN_HEIGHT, shade, 0);
+  ui_draw_text_strokes(12, 226, text.c_str(), ui_map_rgb(130, 140, 200));
+  const test::Pixels expected = test::copyScreen();
+  test::restoreScreen(saved);
+  return shown == expected;
+}
+
+}  // namespace
+
+// The menu's footer and its prompts name the desktop keys, and follow a
+// changed key.
+TEST_F(MainMenuTest, HintsAndPromptsNameTheDesktopKeys) {
+  struct Case {
+    SDLKey b_key;
+    const char* footer;
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {SDLK_LALT, "Alt select  Shift back  Tab settings  Bksp reset", "press Alt to confirm !"},
+      {SDLK_RCTRL, "RCtrl select  Shift back  Tab settings  Bksp reset", "press RCtrl to confirm !"},
+      {SDLK_F5, "F5 select  Shift back  Tab settings  Bksp reset", "press F5 to confirm !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.footer);
+    desktop_keys_reset();
+    desktop_key_set(button_input(BUTTON_B), c.b_key);
+    main_menu_draw();
+    EXPECT_TRUE(footerShows(test::copyScreen(), c.footer));
+    EXPECT_STREQ(menu_confirm_prompt(), c.prompt);
+  }
+  desktop_keys_reset();
+}

@@ -17,7 +17,9 @@
 #include "Memory.h"
 #include "Pokey.h"
 #include "Ports.h"
+#include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -227,6 +229,40 @@ TEST_F(SaveStateTest, RiotLatchesDirectionsAndTimerComeBack) {
   EXPECT_EQ(Riot::ports.b_direction, ports.b_direction);
   EXPECT_EQ(Riot::timer.clocks, timer.clocks);
   EXPECT_EQ(Riot::timer.interval, timer.interval);
+}
+
+TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
+  // Half a page written, the address pointer inside it, the ninth clock of a byte.
+  SaveKeyBus& bus = SaveKey::bus;
+  bus = SaveKeyBus{};
+  bus.phase = SaveKey::WRITING;
+  bus.scl = false;
+  bus.bit_count = 8;
+  bus.shift = 0x5A;
+  bus.ack_slot = true;
+  bus.pulling_low = true;
+  bus.page_base = 0x7FC0;
+  bus.pointer = 0x7FE3;
+  bus.page_pending = 0x8000000700000001ull;
+  for (uint32_t i = 0; i < SaveKey::PAGE_SIZE; ++i) bus.page[i] = uint8_t(i * 3);
+  const SaveKeyBus saved = bus;
+  std::string path = dir.file("savekey.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  bus = SaveKeyBus{};
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(bus.phase, saved.phase);
+  EXPECT_EQ(bus.scl, saved.scl);
+  EXPECT_EQ(bus.sda, saved.sda);
+  EXPECT_EQ(bus.bit_count, saved.bit_count);
+  EXPECT_EQ(bus.shift, saved.shift);
+  EXPECT_EQ(bus.ack_slot, saved.ack_slot);
+  EXPECT_EQ(bus.pulling_low, saved.pulling_low);
+  EXPECT_EQ(bus.sending, saved.sending);
+  EXPECT_EQ(bus.pointer, saved.pointer);
+  EXPECT_EQ(bus.page_base, saved.page_base);
+  EXPECT_EQ(bus.page_pending, saved.page_pending);
+  EXPECT_EQ(0, std::memcmp(bus.page, saved.page, SaveKey::PAGE_SIZE));
+  bus = SaveKeyBus{};
 }
 
 TEST_F(SaveStateTest, DevicesAndTheirPositionsComeBack) {
@@ -492,6 +528,72 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
     test::LogCapture log;
     EXPECT_FALSE(SaveState::load(file));
     EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon"));
+    EXPECT_TRUE(running.same());
+  }
+}
+
+// Where the block with this tag starts (its tag) in a version-2 image; the image's size when it has none.
+size_t blockAt(const Bytes& image, const std::string& tag) {
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (at + 8 <= image.size() && std::string(image.begin() + long(at), image.begin() + long(at) + 4) != tag)
+    at += 8 + (image[at + 4] | image[at + 5] << 8 | image[at + 6] << 16 | size_t(image[at + 7]) << 24);
+  return at < image.size() ? at : image.size();
+}
+
+TEST_F(SaveStateTest, StateOfAnOlderProgramLoadsWithWhatItLacksAtItsReset) {
+  // The processor halted, on PAL, the timer between cycles; an older program
+  // wrote none of the three.
+  Machine::resetAs(TvSystem::Pal);
+  Cpu::setHalted(true);
+  Riot::timer.held_clocks = 3;
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  Bytes image = stateImage(path);
+  for (const char* tag : {"CPUS", "TVSY", "HELD"}) {
+    const size_t at = blockAt(image, tag);
+    ASSERT_LT(at, image.size()) << tag;
+    image.erase(image.begin() + long(at), image.begin() + long(at) + 9);  // each is one byte long
+  }
+  test::writeFile(path, image);
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_FALSE(Cpu::halted());
+  EXPECT_EQ(Region::state.system, TvSystem::Ntsc);  // the cartridge's own
+  EXPECT_EQ(Riot::timer.held_clocks, 0);
+}
+
+TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouched) {
+  Memory::write(0x0296, 0x40);  // TIM64T: the timer running
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  const Bytes image = stateImage(path);
+  struct Case {
+    const char* name;
+    const char* tag;
+    uint32_t offset;  // into the block's bytes
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"a television system beyond PAL", "TVSY", 0, 2},
+      {"a running timer's interval of 3 cycles", "RIOT", 5, 3},
+      {"a running timer's interval of 0", "RIOT", 5, 0},
+      {"a whole cycle held as a remainder", "HELD", 0, 4},
+      {"a SaveKey transfer in a phase the protocol lacks", "SKEY", 2, 6},
+      {"a SaveKey byte of nine bits", "SKEY", 3, 9},
+      {"a SaveKey page starting inside a page", "SKEY", 11, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bad = image;
+    const size_t at = blockAt(bad, c.tag);
+    ASSERT_LT(at, bad.size());
+    bad[at + 8 + c.offset] = c.value;
+    if (std::string(c.tag) == "RIOT") bad[at + 8 + c.offset + 1] = 0;
+    test::writeFile(path, bad);
+    makeDistinctState();
+    const Running running;
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(path));
+    EXPECT_TRUE(log.hasError("File is not a valid Korvaxeon save state.", "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
 }
