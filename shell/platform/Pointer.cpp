@@ -1,5 +1,7 @@
 #include "Pointer.h"
 
+#include "Screen.h"
+
 namespace {
 
 struct PointerState {
@@ -13,14 +15,26 @@ void set_button(uint8_t button, bool down) {
   if (button == SDL_BUTTON_RIGHT) pointer.reading.right = down;
 }
 
+// Division rounding down, so that the border left of or above the screen
+// gives negative places and not the first column or row.
+int floor_div(int value, int divisor) { return value >= 0 ? value / divisor : -((divisor - 1 - value) / divisor); }
+
+// A place in the window as a place on the 320x240 screen it shows scaled.
+void to_screen(int window_x, int window_y, int& x, int& y) {
+  const WindowLayout layout = screen_layout();
+  const int scale = layout.scale > 0 ? layout.scale : 1;
+  x = floor_div(window_x - layout.x, scale);
+  y = floor_div(window_y - layout.y, scale);
+}
+
 }  // namespace
 
 bool pointer_take_event(const SDL_Event& event) {
   PointerReading& r = pointer.reading;
   switch (event.type) {
     case SDL_MOUSEMOTION:
-      r.x = event.motion.x;
-      r.y = event.motion.y;
+      // The motion stays in the window's pixels: the mouse's own counts, whatever the scale.
+      to_screen(event.motion.x, event.motion.y, r.x, r.y);
       r.dx += event.motion.xrel;
       r.dy += event.motion.yrel;
       r.moved = true;
