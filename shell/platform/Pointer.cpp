@@ -7,6 +7,10 @@ namespace {
 struct PointerState {
   PointerReading reading;
   PointerMode mode = PointerMode::Free;
+  // The window has just taken hold of the pointer: the library measures the
+  // first motion after that from wherever it last saw the pointer, which may
+  // be far away, so that motion only tells where the pointer is.
+  bool settling = false;
 };
 PointerState pointer;
 
@@ -35,9 +39,13 @@ bool pointer_take_event(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       // The motion stays in the window's pixels: the mouse's own counts, whatever the scale.
       to_screen(event.motion.x, event.motion.y, r.x, r.y);
+      r.moved = true;
+      if (pointer.settling) {
+        pointer.settling = false;
+        return true;
+      }
       r.dx += event.motion.xrel;
       r.dy += event.motion.yrel;
-      r.moved = true;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -67,6 +75,8 @@ void pointer_set_mode(PointerMode mode) {
   if (!SDL_GetVideoSurface()) return;
   SDL_ShowCursor(mode == PointerMode::Aim ? SDL_ENABLE : SDL_DISABLE);
   SDL_WM_GrabInput(mode == PointerMode::Captured ? SDL_GRAB_ON : SDL_GRAB_OFF);
+  // A window system without grabs (SDL's dummy driver) sends no such motion.
+  pointer.settling = mode == PointerMode::Captured && SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON;
 }
 
 PointerMode pointer_mode() { return pointer.mode; }
