@@ -247,7 +247,10 @@ void main_loop() {
     report_load_failure(startup_game);
     main_menu_set_notice("Can't load " + game_name_for(without_extension(startup_game).c_str()) + ": " + load_failure);
   }
-  if (!started) run_main_menu();
+  if (started)
+    controllers_start();  // play begins without the menu, which starts the devices otherwise
+  else
+    run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
     app_play_frame();

@@ -190,9 +190,8 @@ void controllers_apply_settings() {
   Ports::applyChoice(Cartridge::info);
 }
 
-std::string controllers_summary() {
-  return std::string("P1 ") + CONTROLLER_NAMES[int(Ports::device(0))] + "  P2 " +
-         CONTROLLER_NAMES[int(Ports::device(1))];
+std::string controllers_summary(int port) {
+  return "Port " + std::to_string(port + 1) + ": " + CONTROLLER_NAMES[int(Ports::device(port))];
 }
 
 void controllers_reset() {
