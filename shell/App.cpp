@@ -264,10 +264,13 @@ bool app_play_frame() {
   television_follow();
   screen_follow_settings();
   if (!Machine::active()) return false;
-  recording_frame(machine_input);
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
+  // A frame that frame skip drops is drawn in console colours only.
+  Maria::drawColours(video_next_frame_shown());
+  // What the console is handed, as the runner's --input hands it over again.
+  recording_frame(frame);
   Machine::runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());

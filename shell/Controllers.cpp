@@ -95,8 +95,8 @@ int screen_width() {
 }
 
 void aim_gun(const PointerReading& pointer, PortInput& input) {
-  const int row = pointer.y - PICTURE_SCREEN_TOP;
-  if (pointer.x < 0 || pointer.x >= PICTURE_COLUMNS || row < 0 || row >= PICTURE_ROWS) return;  // off the picture
+  const int row = picture_row_on_screen(pointer.y);
+  if (pointer.x < 0 || pointer.x >= PICTURE_COLUMNS || row < 0) return;  // off the picture
   input.gun_x = int16_t(pointer.x);
   input.gun_y = int16_t(row);
 }

@@ -63,11 +63,12 @@ constexpr int DEVICES_X = 170;
 constexpr int DEVICES_Y = 45;
 constexpr int DEVICES_LINE = 10;
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
-// The notice takes the two text rows below the thumbnail, the screen's width.
-constexpr int NOTICE_X = 2;
-constexpr int NOTICE_Y = 218;
-constexpr int NOTICE_COLUMNS = 52;
-constexpr int NOTICE_LINES = 2;
+// The notice fills the free space between the title and the slot picture,
+// clear of the entries and of the button hints at the foot.
+constexpr int NOTICE_X = 162;
+constexpr int NOTICE_Y = 40;
+constexpr int NOTICE_COLUMNS = 26;
+constexpr int NOTICE_LINES = 7;
 
 struct MainMenuState {
   std::string picked_game;  // the cartridge the player picked, for the application to load

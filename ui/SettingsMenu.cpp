@@ -124,7 +124,7 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Device:
       std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
       break;
-    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "auto"); break;
+    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "Auto"); break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }

@@ -17,6 +17,7 @@
 #include "PlayedGame.h"
 #include "Machine.h"
 #include "Maria.h"
+#include "Paths.h"
 #include "MainMenu.h"
 #include "SafeFile.h"
 #include "Screen.h"
@@ -120,6 +121,23 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePicture) {
   EXPECT_NE(std::string(printed.begin(), printed.end()).find("frames=40 "), std::string::npos);
 }
 
+// The ports' devices add to what the keys hold (here the mouse's left button
+// is the paddle's): the file holds what the console was handed.
+TEST_F(RecordingTest, WhatThePortsDevicesAddIsRecordedAsTheConsoleGetsIt) {
+  ASSERT_EQ(test::playGame("paddles.a78"), "./roms/paddles.a78");
+  ASSERT_TRUE(recording_start());
+  test::playFrames(2);
+  SDL_Event button{};
+  button.type = button.button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_LEFT;
+  button.button.state = SDL_PRESSED;
+  SDL_PushEvent(&button);
+  test::playFrames(3);
+  ASSERT_TRUE(recording_stop());
+  const std::vector<std::string> lines = lines_of("./roms/paddles.input");
+  EXPECT_EQ(lines, (std::vector<std::string>{"-", "-", "J1_FIRE1", "J1_FIRE1", "J1_FIRE1"}));
+}
+
 TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
   auto label_is = [](const char* label) {
     main_menu_item = 0;
@@ -146,7 +164,8 @@ TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
 }
 
 // A recording never replaces an earlier one, and ends, complete, when the
-// file could not describe what comes next: another game, a reset, a state.
+// file could not describe what comes next: another game, a reset, a state,
+// the other console.
 TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
   test::writeFile(RECORDING, {'-', '\n'});
   test::writeFile("./roms/buttons-2.input", {'-', '\n'});
@@ -160,6 +179,10 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
       {"another game", [] { ASSERT_EQ(load_game_file("./roms/other.a78"), 1); }},
       {"a reset", [] { reset_machine(); }},
       {"a state loaded", [] { load_state("./save/missing.sta"); }},
+      {"a change of region", [] {
+         settings.region = int32_t(RegionChoice::Pal);
+         app_play_frame();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,7 +193,17 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(lines_of(file).size(), 3u) << file;
   }
-  EXPECT_EQ(recording_next_file(), "./roms/other-3.input") << "named after the game now loaded";
+  EXPECT_EQ(recording_next_file(), "./roms/other-4.input") << "named after the game now loaded";
+}
+
+// The default cartridge is a shipped file: its recordings go to the user
+// folder, among the player's games.
+TEST_F(RecordingTest, TheDefaultCartridgesRecordingsGoToThePlayersGames) {
+  recording_reset_state();
+  EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
+  recording_set_game("./roms/buttons");
+  recording_set_game("");
+  EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
 }
 
 TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
