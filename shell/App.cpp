@@ -126,6 +126,7 @@ void app_init() {
   audio_open();
   scan_slots("");
   load_startup_profiles();
+  load_desktop_keys();
   apply_clock_if_changed();
 }
 

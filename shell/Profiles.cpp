@@ -12,6 +12,7 @@
 #include "Cheats.h"
 #include "FileIo.h"
 #include "Input.h"
+#include "KeyCodes.h"
 #include "Platform.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -125,6 +126,27 @@ bool assign_key(Keymap& working, const char* key, int32_t value) {
   return false;
 }
 
+constexpr const char* DESKTOP_KEYS_FILE = "desktop_keys.cfg";
+
+bool desktop_keys_path(std::string& path) {
+  return format_path(path, "%s/%s", settings.home_folder.c_str(), DESKTOP_KEYS_FILE);
+}
+
+// "key_B=308" or "pad_B=0": the handheld input the name after the prefix gives.
+bool assign_desktop_key(const char* key, int32_t value) {
+  const bool pad = strncasecmp(key, "pad_", 4) == 0;
+  if (!pad && strncasecmp(key, "key_", 4) != 0) return false;
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input) {
+    if (strcasecmp(handheld_button_label(input), key + 4) != 0) continue;
+    if (pad)
+      pad_button_set(input, value);  // both setters ignore what no key or button has
+    else
+      desktop_key_set(input, SDLKey(value));
+    return true;
+  }
+  return false;
+}
+
 // The first number of text in base, at least one digit; end is past it. Read
 // as 64 bits on every machine: the handheld's 32-bit long would clamp an
 // over-long number instead of keeping its low bits.
@@ -216,6 +238,38 @@ int save_joystick() {
   std::string path;
   if (!profile_path(path, "joy")) return 1;
   return save_setting_lines(path, JOYSTICK_FILE);
+}
+
+int load_desktop_keys_file(const char* path) {
+  if (!path) return 1;
+  FILE* file = FileIo::openForReading(path, true);
+  if (!file) return 1;
+  desktop_keys_reset();
+  pad_buttons_reset();
+  Line line;
+  while (read_line(file, line)) {
+    const char* key;
+    int32_t value;
+    if (split_assignment(line, key, value)) assign_desktop_key(key, value);
+  }
+  std::fclose(file);
+  return 0;
+}
+
+int save_desktop_keys() {
+  std::string path;
+  if (!desktop_keys_path(path)) return 1;
+  ReplacingFile out(path);
+  if (!out.stream()) return 1;
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
+    std::fprintf(out.stream(), "key_%s=%d\npad_%s=%d\n", handheld_button_label(input), int(desktop_key(input)),
+                 handheld_button_label(input), pad_button(input));
+  return out.commit() ? 0 : 1;
+}
+
+void load_desktop_keys() {
+  std::string path;
+  if (desktop_keys_path(path) && file_exists(path)) load_desktop_keys_file(path.c_str());
 }
 
 void load_cheat_file(const char* path) {
