@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the program and starts it in its staged working
-# directory (build/home), with the arguments given (a cartridge to play, --help).
+# Sets the machine up, builds the program and starts it from the build tree,
+# with the arguments given (a cartridge to play, --home DIR, --help). The
+# program reads its shipped files from build/home and keeps the player's in
+# the user folder (~/.local/share/korvaxeon unless --home says otherwise).
 set -euo pipefail
 args=()
 for arg in "$@"; do
@@ -13,5 +15,4 @@ cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
-cd build/home
-exec ../korvaxeon ${args[@]+"${args[@]}"}
+exec build/korvaxeon ${args[@]+"${args[@]}"}

@@ -13,6 +13,7 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
+#include "Paths.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ constexpr int TEXT_COLOUR = 10;
 constexpr int BACKGROUND_COLOUR = PALETTE_HELP_IMAGE;
 
 constexpr int TEXT_X = 1;
+constexpr int TEXT_Y = 10;  // below the title row
+constexpr int HINT_Y = TEXT_Y + 10 * TEXT_VIEW_ROWS;
+constexpr int TITLE_COLOUR = 8;  // yellow
+constexpr int HINT_COLOUR = 15;  // bright gray
+const char HINTS[] = "B new line X erase START keys SELECT save+leave";
 constexpr int CELL_WIDTH = 6;
 constexpr int ROW_HEIGHT = 10;
 constexpr int CURSOR_HEIGHT = 10;  // the toolkit's rectangles include their far edge: 11 pixels
@@ -64,6 +70,7 @@ struct EditorState {
   TextClipboard clipboard;
   uint32_t palette[PALETTE_SIZE] = {};
   bool keyboard_open = false;
+  std::string title;  // shown on the first row
 };
 EditorState editor;
 
@@ -204,7 +211,7 @@ void draw_text(const TextDocument& doc) {
       const uint8_t byte = uint8_t(line.bytes()[column]);
       const uint8_t glyph = byte == '\t' ? GLYPH_TAB : byte < 32 ? uint8_t(' ') : byte;
       const int x = TEXT_X + CELL_WIDTH * k;
-      const int y = ROW_HEIGHT * row;
+      const int y = TEXT_Y + ROW_HEIGHT * row;
       // A selected character is a cut-out in a black cell.
       if (text_selected(doc, index, column))
         ui_draw_glyph(x, y, foreground, black, glyph, false, true);
@@ -223,14 +230,22 @@ void draw_cursor(TextDocument& doc) {
   const int row = doc.cursor.line - doc.top;
   const int column = doc.cursor.column - doc.left;
   if (doc.cursor_shown && row >= 0 && row < TEXT_VIEW_ROWS && column >= 0 && column < TEXT_VIEW_COLUMNS)
-    ui_fill_rect(TEXT_X + CELL_WIDTH * column, ROW_HEIGHT * row, 0, CURSOR_HEIGHT,
+    ui_fill_rect(TEXT_X + CELL_WIDTH * column, TEXT_Y + ROW_HEIGHT * row, 0, CURSOR_HEIGHT,
                  editor.palette[TEXT_COLOUR], 0);
+}
+
+// What is edited, marked when it has unsaved changes, and the buttons.
+void draw_frame(const TextDocument& doc) {
+  const std::string title = (doc.modified ? "* " : "") + editor.title;
+  ui_draw_text(TEXT_X, 0, ui_fit_text(title, TEXT_VIEW_COLUMNS).c_str(), editor.palette[TITLE_COLOUR]);
+  ui_draw_text(TEXT_X, HINT_Y, HINTS, editor.palette[HINT_COLOUR]);
 }
 
 void draw() {
   TextDocument& doc = *editor.document;
   text_keep_in_view(doc);
   draw_background();
+  draw_frame(doc);
   draw_text(doc);
   draw_cursor(doc);
   if (editor.keyboard_open) vkbd_draw(settings.keyboard_see_through);
@@ -270,17 +285,18 @@ void save(TextDocument& doc) {
     return;
   }
   std::string comment;
-  if (format_path(comment, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str()) &&
+  if (format_path(comment, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str()) &&
       comment == doc.name)
     comment_present = result == TextSaveResult::Written;
 }
 
 }  // namespace
 
-void editor_run(const char* path) {
+void editor_run(const char* path, const char* title) {
   buttons_wait_release();
   // A longer name could not be the file the player chose.
   if (!path || std::strlen(path) > TEXT_NAME_MAX) return;
+  editor.title = title ? title : path;
   if (!editor.document) {
     editor.document = std::make_unique<TextDocument>();
     for (int i = 0; i < PALETTE_SIZE; ++i) editor.palette[i] = ui_map_rgb(PALETTE[i]);

@@ -3,8 +3,10 @@
 
 struct TextDocument;
 
-// Edits the file and returns when the player leaves.
-void editor_run(const char* path);
+// Edits the file and returns when the player leaves. The title names what is
+// edited on the screen's first row (the file's path when there is none); the
+// last row says which buttons do what.
+void editor_run(const char* path, const char* title = nullptr);
 
 // The document the editor holds, kept between runs; null before the first run (tests).
 const TextDocument* editor_document();

@@ -17,7 +17,7 @@ constexpr int TEXT_MAX_LINES = 50000;
 constexpr int TEXT_LINE_MAX = 2048;                 // bytes of one line
 constexpr int TEXT_MAX_COLUMN = TEXT_LINE_MAX - 1;  // the cursor never goes further right
 constexpr int TEXT_WRAP_WIDTH = 53;
-constexpr int TEXT_VIEW_ROWS = 24;
+constexpr int TEXT_VIEW_ROWS = 22;  // between the editor's title and its key hints
 constexpr int TEXT_VIEW_COLUMNS = 53;
 constexpr size_t TEXT_NAME_MAX = 255;
 

@@ -1,23 +1,27 @@
 #include "App.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "Archive.h"
+#include "BuildInfo.h"
+#include "GameFile.h"
+#include "Paths.h"
 #include "Audio.h"
 #include "Buttons.h"
+#include "Controllers.h"
 #include "Input.h"
 #include "Korvaxeon.h"
 #include "MainMenu.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Television.h"
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -25,9 +29,8 @@
 
 namespace {
 
-const char BIOS_FILE[] = "./7800.rom";
-const char DEFAULT_CARTRIDGE[] = "./default.a78";
-const char CARTRIDGE_EXTENSIONS[] = "a78.bin";
+const char BIOS_FILE[] = "7800.rom";             // the player's own copy, in the user folder
+const char DEFAULT_CARTRIDGE[] = "default.a78";  // shipped, in the data folder
 constexpr int32_t START_CLOCK_MHZ = 200;
 constexpr uint32_t EXIT_PAUSE_MS = 1000;
 
@@ -39,10 +42,6 @@ void apply_clock_if_changed() {
   settings.clock_applied = settings.cpu_clock_mhz;
 }
 
-bool has_zip_extension(const std::string& path) {
-  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".zip") == 0;
-}
-
 // The path without its extension: the game's name is taken from it.
 std::string without_extension(const std::string& path) {
   size_t dot = path.rfind('.');
@@ -51,32 +50,54 @@ std::string without_extension(const std::string& path) {
   return path.substr(0, dot);
 }
 
-int load_zipped_cartridge(const std::string& path) {
+std::string load_failure;  // why the last game file did not load
+
+// Reads and judges the file before the running game is replaced; the
+// reason stays in load_failure when it fails.
+bool load_game_bytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  const uint64_t maxSize = Cartridge::MAX_IMAGE_SIZE + Cartridge::HEADER_SIZE;
-  if (Archive::readEntry(path, maxSize, bytes, CARTRIDGE_EXTENSIONS) != FileIo::ReadResult::Ok) return 1;
-  return load_cartridge_data(bytes.data(), uint32_t(bytes.size()));
+  if (!game_file_read(path, bytes, load_failure)) return false;
+  load_failure = game_file_problem(path, bytes);
+  if (!load_failure.empty()) return false;
+  if (load_cartridge_data(bytes.data(), uint32_t(bytes.size())) != 0) {
+    load_failure = Cartridge::refusal().empty() ? "It is not a cartridge image." : Cartridge::refusal();
+    return false;
+  }
+  Cartridge::info.fileName = path;
+  return true;
+}
+
+void report_load_failure(const std::string& path) {
+  std::fprintf(stderr, "korvaxeon: can't load %s: %s\n", path.c_str(), load_failure.c_str());
 }
 
 // The main menu over a paused sound device; a cartridge picked in it is
 // loaded here, and the menu stays open when it fails to load.
 void run_main_menu() {
+  controllers_stop();
   audio_pause();
   main_menu_open();
   for (;;) {
     const std::string game = main_menu_run();
-    if (game.empty() || main_menu_report_load(load_game_file(game.c_str()) == 1)) break;
+    if (game.empty()) break;
+    const bool loaded = load_game_file(game.c_str()) == 1;
+    if (!loaded) report_load_failure(game);
+    if (main_menu_report_load(loaded, load_failure)) break;
   }
   main_menu_close();
   audio_resume();
   input_release_all();
+  controllers_apply_settings();
+  controllers_start();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
 uint32_t read_play_keyboard() {
   ButtonState reading;
   buttons_read(reading);
-  return vkbd_take(vkbd_input(reading));
+  const int typed = vkbd_input(reading);
+  if (controllers_type(typed)) return 0;
+  return vkbd_take(typed);
 }
 
 // What the input step left for the application, in the order it needs.
@@ -94,14 +115,89 @@ void carry_out(uint32_t events) {
 
 void print_usage() {
   std::printf(
-      "usage: korvaxeon [CARTRIDGE]\n"
-      "  Starts the Atari 7800 emulator in the current folder, which holds\n"
-      "  default.a78, the images, graphics/ and the per-game folders.\n"
-      "  CARTRIDGE   a .a78, .bin or .zip cartridge to play after start-up\n"
+      "usage: korvaxeon [--log] [--home DIR] [CARTRIDGE]\n"
+      "  Starts the Atari 7800 emulator on its main menu, or straight into the game.\n"
+      "  CARTRIDGE   a .a78, .bin or .zip cartridge to play at once\n"
+      "  --home DIR  keep the player's files (roms/, save/, scr/, settings, cheats, the\n"
+      "              SaveKey and high score memories) in DIR instead of\n"
+      "              $XDG_DATA_HOME/korvaxeon (~/.local/share/korvaxeon)\n"
       "  --log       report each file the emulator reads or writes, and why one failed,\n"
       "              on standard error\n"
       "  --help      this text\n"
       "  --version   the program's version\n");
+}
+
+// What the command line asks for.
+struct CommandLine {
+  bool log = false;
+  bool help = false;
+  bool version = false;
+  std::string home;  // --home DIR
+  std::string game;
+  std::string error;  // bad usage, in words
+};
+
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine line;
+  for (int k = 1; k < argc && line.error.empty(); ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--help" || arg == "-h") {
+      line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
+    } else if (arg == "--log") {
+      line.log = true;
+    } else if (arg == "--home") {
+      if (k + 1 >= argc || argv[k + 1][0] == '\0')
+        line.error = "--home needs a folder";
+      else
+        line.home = argv[++k];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      line.error = "unknown option " + arg;
+    } else if (!line.game.empty()) {
+      line.error = "one cartridge at a time";
+    } else {
+      line.game = arg;
+    }
+  }
+  return line;
+}
+
+// The handheld keeps everything in its working directory; the desktop keeps
+// the player's files in the user folder and reads the shipped ones beside
+// the program. False, with the reason on standard error, when the user
+// folder cannot be had.
+bool choose_folders(const CommandLine& line, const char* program) {
+  std::string user = line.home, data = ".";
+  if (!platform_drives_hardware()) {
+    if (user.empty()) user = paths_default_user_folder();
+    if (user.empty()) {
+      std::fprintf(stderr, "korvaxeon: neither XDG_DATA_HOME nor HOME is set: give a folder with --home DIR\n");
+      return false;
+    }
+    data = paths_find_data_folder(program ? program : "");
+    if (data.empty()) {
+      std::fprintf(stderr, "korvaxeon: the program's data folder (default.a78, help.txt, images) is missing\n");
+      return false;
+    }
+  }
+  paths_set(user.empty() ? "." : user, data);
+  std::string error;
+  if (!paths_make_user_folder(error)) {
+    std::fprintf(stderr, "korvaxeon: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// SDL 1.2 without a display falls back to drawing on the terminal in
+// characters, which nobody can play: on the desktop the program says what is
+// missing instead. SDL_VIDEODRIVER names another driver on purpose.
+bool display_missing() {
+  if (platform_drives_hardware()) return false;
+  const char* display = std::getenv("DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (!display || !*display) && (!driver || !*driver);
 }
 
 }  // namespace
@@ -119,7 +215,8 @@ void app_init() {
     SDL_Quit();
     std::exit(1);
   }
-  remove_stale_temporaries(settings.home_folder);
+  remove_stale_temporaries(user_folder());
+  screenshots_continue_numbering();
   clock_guard_crashes();
   ui_start();
   slots_make_surfaces();
@@ -136,24 +233,49 @@ void app_run() {
 }
 
 void main_loop() {
-  if (Bios::load(BIOS_FILE)) Bios::enabled = true;
-  if (load_cartridge_file(DEFAULT_CARTRIDGE) != 0) app_quit(1);
-  picture_build_palette();
+  if (Bios::load(user_file(BIOS_FILE))) Bios::enabled = true;
+  if (load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str()) != 0) {
+    std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n", data_file(DEFAULT_CARTRIDGE).c_str());
+    app_quit(1);
+  }
+  television_follow();
   screen_set_title(game_name.c_str());
-  ui_clear_display();
-  if (!startup_game.empty() && load_game_file(startup_game.c_str()) != 1)
-    std::fprintf(stderr, "korvaxeon: can't load %s\n", startup_game.c_str());
   input_start();
-  run_main_menu();
+  // A game named on the command line starts at once; one that cannot be
+  // loaded opens the menu with the reason in its message line.
+  const bool started = !startup_game.empty() && load_game_file(startup_game.c_str()) == 1;
+  if (!startup_game.empty() && !started) {
+    report_load_failure(startup_game);
+    main_menu_set_notice("Can't load " + game_name_for(without_extension(startup_game).c_str()) + ": " + load_failure);
+  }
+  if (started)
+    controllers_start();  // play begins without the menu, which starts the devices otherwise
+  else
+    run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
-    carry_out(input_frame());
-    screen_follow_settings();  // a settings file read in a menu may choose another window
-    if (!Machine::active() || Machine::paused()) continue;
-    Machine::runFrame(machine_input);
-    audio_push_frame();
-    video_present_frame(vkbd_is_open());
+    app_play_frame();
   }
+}
+
+bool app_play_frame() {
+  carry_out(input_frame());
+  // What the step carried out (a menu, a reset, a state) may have changed the
+  // console, and a settings file read in a menu may choose another window.
+  television_follow();
+  screen_follow_settings();
+  if (!Machine::active()) return false;
+  // The keys' console input, with what the ports' devices add to it this frame.
+  MachineInput frame = machine_input;
+  controllers_frame(frame);
+  // A frame that frame skip drops is drawn in console colours only.
+  Maria::drawColours(video_next_frame_shown());
+  // What the console is handed, as the runner's --input hands it over again.
+  recording_frame(frame);
+  Machine::runFrame(frame);
+  audio_push_frame();
+  video_present_frame(vkbd_is_open());
+  return true;
 }
 
 void app_quit(int code) {
@@ -163,63 +285,65 @@ void app_quit(int code) {
 }
 
 void exit_handler() {
+  recording_stop();
   Machine::flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();
 }
 
-int load_cartridge_file(const char* path) {
-  if (!Cartridge::loadFile(path)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_file(const char* path) { return Machine::loadCartridge(path) ? 0 : 1; }
 
-int load_cartridge_data(const uint8_t* bytes, uint32_t size) {
-  if (!Cartridge::loadData(bytes, size)) return 1;
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
-  return 0;
-}
+int load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size) ? 0 : 1; }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";
-  if (file.empty() || !file_exists(file)) return -1;
-  int failed = has_zip_extension(file) ? load_zipped_cartridge(file) : load_cartridge_file(file.c_str());
-  if (failed) return -1;
+  if (!load_game_bytes(file)) return -1;
   // The game's name, slots and profiles change only once its cartridge is running.
-  scan_slots(without_extension(file).c_str());
+  const std::string stem = without_extension(file);
+  scan_slots(stem.c_str());
+  recording_set_game(stem);
   load_game_profiles();
+  controllers_apply_settings();
+  television_follow();  // the game's own region setting
   screen_set_title(game_name.c_str());
   return 1;
 }
 
 void app_set_startup_game(const std::string& path) { startup_game = path; }
 
+const std::string& load_game_failure() { return load_failure; }
+
+int app_prepare(int argc, char** argv) {
+  const CommandLine line = parse_command_line(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "korvaxeon: %s\n", line.error.c_str());
+    print_usage();
+    return 2;
+  }
+  if (line.help) {
+    print_usage();
+    return 0;
+  }
+  if (line.version) {
+    std::printf("korvaxeon %s\n", KORVAXEON_VERSION);
+    return 0;
+  }
+  if (display_missing()) {
+    std::fprintf(stderr,
+                 "korvaxeon: no display: start it in a graphical session (DISPLAY is not set), "
+                 "or name an SDL video driver in SDL_VIDEODRIVER\n");
+    return 1;
+  }
+  if (line.log) Log::setSink(Log::standardErrorSink);
+  if (!choose_folders(line, argc > 0 ? argv[0] : nullptr)) return 1;
+  app_set_startup_game(line.game);
+  return -1;
+}
+
 int app_main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--log") {
-    Log::setSink(Log::standardErrorSink);
-    --argc;
-    ++argv;
-  }
-  if (argc > 1) {
-    std::string first = argv[1];
-    if (first == "--help" || first == "-h") {
-      print_usage();
-      return 0;
-    }
-    if (first == "--version") {
-      std::printf("korvaxeon %s\n", KORVAXEON_VERSION);
-      return 0;
-    }
-    if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
-      std::fprintf(stderr, "korvaxeon: unexpected arguments\n");
-      print_usage();
-      return 2;
-    }
-    app_set_startup_game(first);
-  }
+  const int done = app_prepare(argc, argv);
+  if (done >= 0) return done;
   clock_open();
   std::atexit(exit_handler);
   app_run();

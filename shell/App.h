@@ -7,6 +7,10 @@
 void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
+// One pass of the main loop: the input step and what it asks for (the menus
+// among it), then one frame of play (recorded while recording) with the ports'
+// devices fed, its sound and its picture; false when no frame ran (no game).
+bool app_play_frame();
 // The one way the program ends once the screen is open: the devices are
 // closed, and the exit handler restores the clock and syncs the files.
 [[noreturn]] void app_quit(int code);
@@ -23,5 +27,13 @@ int load_game_file(const char* path);
 // A cartridge to load as a new game once start-up is done (the command line).
 void app_set_startup_game(const std::string& path);
 
-// The program's command line: --help, --version, or one cartridge path.
+// Why the last load_game_file failed, in words for the player.
+const std::string& load_game_failure();
+
+// The command line (--help, --version, --log, --home DIR, one cartridge):
+// prints and returns the exit code when the program is to end here (0, or 2
+// for bad usage, 1 when the user folder cannot be made); otherwise chooses
+// and makes the folders, keeps the cartridge and returns -1.
+int app_prepare(int argc, char** argv);
+// The program: app_prepare, then the loop.
 int app_main(int argc, char** argv);

@@ -125,6 +125,7 @@ struct InputState {
   uint8_t press[SCANNED_INPUT_COUNT] = {};
   uint8_t release[SCANNED_INPUT_COUNT] = {};
   bool release_pending = false;
+  bool shoulder_layers = true;  // L and R open their layers (else they are a pad's buttons)
   uint32_t events = 0;  // what this step leaves for the application
   uint32_t hotkey_time = 0;
   uint32_t autofire_time = 0;
@@ -255,6 +256,16 @@ void buttons_scan() {
   state.previous_buttons = current;
 }
 
+namespace {
+
+// What a pressed input maps to with the shifts held now.
+int32_t layer_entry(int input, int32_t entry) {
+  if (!state.shoulder_layers) return entry;
+  return shift_l ? keymap[KEYMAP_L][input] : shift_r ? keymap[KEYMAP_R][input] : entry;
+}
+
+}  // namespace
+
 void key_event(int input, bool pressed) {
   if (input < 0 || input >= HANDHELD_INPUT_COUNT) return;
   const int reported = input;
@@ -270,7 +281,9 @@ void key_event(int input, bool pressed) {
   }
   int32_t entry = keymap[KEYMAP_NORMAL][input];
   int32_t code = KEY_NONE;
-  if (pressed && entry >= 0) code = shift_l ? keymap[KEYMAP_L][input] : shift_r ? keymap[KEYMAP_R][input] : entry;
+  // The swap exchanges the pads' play entries only: under a shift each button
+  // keeps its own command, so the swapped arrows cannot leak past the layer.
+  if (pressed && entry >= 0) code = layer_entry(reported, entry);
 
   // A held input is pressed again on every frame. When a shift or the swap
   // changed under it, what it pressed before is let go first; and its release
@@ -285,12 +298,13 @@ void key_event(int input, bool pressed) {
     key_apply(keymap_current[input], false);  // a release without a press seen here
   }
 
+  // As layers one shift holds at a time; as a pad's buttons both may be held.
   if (entry == KEY_SHIFT_L) {
     shift_l = pressed;
-    shift_r = false;
+    if (state.shoulder_layers) shift_r = false;
   } else if (entry == KEY_SHIFT_R) {
     shift_r = pressed;
-    shift_l = false;
+    if (state.shoulder_layers) shift_l = false;
   } else if (code >= 0) {
     keymap_current[input] = code;
     down = true;
@@ -391,6 +405,8 @@ void autofire_set_button(int button) {
 }
 
 void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
+
+void input_set_shoulder_layers(bool on) { state.shoulder_layers = on; }
 
 void input_release_all() {
   release_console_inputs();

@@ -87,6 +87,10 @@ void joystick_reset();
 // Lets go of every console input but the difficulty switches, which are
 // slide switches: they keep their positions until a press moves them.
 void input_release_all();
+// Off while the active player's pad has shoulder buttons of its own: L and R
+// then open no layer and are only held (shift_l, shift_r), both at once if
+// need be, for the pad to read.
+void input_set_shoulder_layers(bool on);
 // Whether a difficulty switch (LEFT_DIFFICULTY or RIGHT_DIFFICULTY) is at B.
 bool difficulty_is_b(int code);
 

@@ -15,8 +15,24 @@ constexpr int PICTURE_SCREEN_TOP = 8;
 constexpr int PICTURE_ROWS = LAST_PICTURE_ROW - FIRST_PICTURE_ROW + 1;  // FrameBuffer rows 10 to 233
 constexpr int PICTURE_COLUMNS = 320;
 
-// host_palette from the region's palette, in the screen's format.
+// The rows of the running system's picture that the 320x240 screen shows:
+// all 224 of NTSC's, from screen row 8 so that they sit in the middle; the
+// middle 240 of PAL's 274, filling the screen (17 rows above and 17 below
+// are not shown). The thumbnails are taken from the same rows.
+struct PictureArea {
+  int first_row;   // the FrameBuffer row shown first
+  int rows;
+  int screen_top;  // the screen row it lands on
+};
+PictureArea picture_area();
+// The picture row (0 at the picture's first line, as the light gun counts
+// them) that screen row y shows; -1 where the screen shows none.
+int picture_row_on_screen(int y);
+
+// host_palette from the region's palette, in the screen's format; from then
+// on Maria draws the picture in those pixels too (Maria::colourFrame).
 void picture_build_palette();
-// The 224 picture rows through host_palette into a 16-bit surface from row top
-// down; a surface too small to hold them is left alone.
+// The picture_area rows into a 16-bit surface from row top down: the rows
+// Maria drew in host pixels as they are, the others from the FrameBuffer
+// through host_palette. A surface too small to hold them is left alone.
 void picture_copy(SDL_Surface* target, int top);

@@ -17,6 +17,7 @@
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Paths.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int save_setting_lines(const std::string& path, SettingFile file) {
 
 // "%s/<kind>/%s.<kind>" for the current game; false when it would not fit.
 bool profile_path(std::string& path, const char* kind) {
-  return format_path(path, "%s/%s/%s.%s", settings.home_folder.c_str(), kind, game_name.c_str(), kind);
+  return format_path(path, "%s/%s/%s.%s", user_folder().c_str(), kind, game_name.c_str(), kind);
 }
 
 void apply_clock() {
@@ -181,11 +182,16 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
 }  // namespace
 
 void load_settings_file(const char* path) {
+  // A file from before the ports' and region settings, or none at all, leaves
+  // the devices and the television system to the cartridge.
+  settings_forget_game_choices();
   if (load_setting_lines(path, SETTINGS_FILE) != 0) return;
   apply_clock();
+  volume_set(settings.volume);
 }
 
 int save_settings() {
+  settings.volume = volume_get();
   std::string path;
   if (!profile_path(path, "set")) return 1;
   return save_setting_lines(path, SETTINGS_FILE);

@@ -24,17 +24,25 @@ struct Settings {
   int32_t auto_fire_holding = 0;     // auto-fire holds its button down now
   int32_t active_joystick = 0;       // 0: the buttons drive player 1, 1: player 2
   int32_t clock_applied = 0;         // the clock last handed to the clock control
-  std::string home_folder;           // prefix of every per-game file
-  int32_t screenshot_number = 0;     // number of the next screenshot, 0 to 9
+  int32_t volume = 0;                // sound volume, 0 to 100
+  int32_t screenshot_number = 0;     // number of the next screenshot
+  int32_t port1_device = 0;          // the game's device in each port: PORT_DEVICE_AUTO or a Controller number
+  int32_t port2_device = 0;
+  int32_t dpad_speed = 0;            // how fast the d-pad turns paddles, driving controllers and trak-balls, 1 to 8
+  int32_t region = 0;                // the game's television system: a RegionChoice (0 auto, 1 NTSC, 2 PAL)
   int32_t window_scale = 0;          // the desktop window's whole factor, 1 to 8
   int32_t full_screen = 0;           // the desktop shows the screen full screen
 };
+
+// The port setting that leaves the device to the cartridge; so does any value
+// that is no controller number.
+constexpr int32_t PORT_DEVICE_AUTO = -1;
 
 extern Settings settings;
 
 // How the settings menu steps a value, and how it shows one.
 enum class SettingStep { None, Toggle, Wrap, Clamp, Zero };
-enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player };
+enum class SettingShown { None, YesNo, Limiter, Number, Normal, Transparency, PlusOne, Player, Device, Region };
 
 constexpr int32_t SETTING_KEPT = INT32_MIN;  // a reset leaves the value as it is
 constexpr int SETTING_NO_ENTRY = -1;         // not in the settings menu
@@ -62,11 +70,16 @@ struct SettingRow {
   int32_t stride;
   SettingShown shown;
   int value_x, width;
+  // Shown in the settings menu on the handheld only: it means nothing on a desktop.
+  bool handheld_only = false;
 };
 
 // The rows, in the order the settings and joystick files are written.
 extern const SettingRow SETTING_ROWS[];
 extern const int SETTING_ROW_COUNT;
+
+// True when the entry has a row that the settings menu shows on this machine.
+bool setting_entry_shown(int entry);
 
 // The row of a menu entry, or nullptr.
 const SettingRow* setting_row_for_entry(int entry);
@@ -76,3 +89,7 @@ void settings_set_startup_values();
 // Every field with a value for the reset given (&SettingRow::on_reset or
 // &SettingRow::on_joystick_reset) takes it; the others are kept.
 void settings_apply_reset(int32_t SettingRow::*reset);
+// The choices that belong to one game and not to the player (the ports'
+// devices) go back to their start-up values: a game's settings file read
+// next sets them only when it has them.
+void settings_forget_game_choices();

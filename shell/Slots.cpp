@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -18,6 +20,8 @@
 #include "Screen.h"
 #include "Settings.h"
 #include "Picture.h"
+#include "Paths.h"
+#include "Recording.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
@@ -46,7 +50,7 @@ struct SlotsState {
 SlotsState slots;
 
 // Never an empty prefix: that would put the folders at the file system's root.
-const char* home() { return settings.home_folder.empty() ? "." : settings.home_folder.c_str(); }
+const char* home() { return user_folder().c_str(); }
 
 bool valid_slot(int n) { return n >= 0 && n < SLOT_COUNT; }
 
@@ -165,11 +169,12 @@ bool encode_png(FILE* file, SDL_Surface* image) {
   return true;
 }
 
-// Picks the thumbnail's pixels out of the 320x224 picture: (x, y) takes
-// (x * 320 / width, y * 224 / height), that is (5x/2, 224y/89) for 128x89.
-void scale_picture(SDL_Surface* capture, SDL_Surface* image) {
+// Picks the thumbnail's pixels out of the picture the screen shows (320x224
+// for NTSC, 320x240 for PAL): (x, y) takes (x * 320 / width, y * rows / height),
+// that is (5x/2, 224y/89) for 128x89 on NTSC.
+void scale_picture(SDL_Surface* capture, SDL_Surface* image, int rows) {
   for (int y = 0; y < image->h; ++y) {
-    const uint16_t* source = pixel_row(capture, y * PICTURE_ROWS / image->h);
+    const uint16_t* source = pixel_row(capture, y * rows / image->h);
     uint16_t* target = pixel_row(image, y);
     for (int x = 0; x < image->w; ++x) target[x] = source[x * PICTURE_COLUMNS / image->w];
   }
@@ -190,6 +195,19 @@ std::string thumbnail_game(const char* name) {
   size_t underscore = stem.rfind('_');
   if (underscore == std::string::npos || underscore < SAVE_PREFIX_LENGTH) return {};
   return stem.substr(SAVE_PREFIX_LENGTH, underscore - SAVE_PREFIX_LENGTH);
+}
+
+// N of "screenshot_N.png", or -1 for any other name.
+int32_t screenshot_number_of(const char* name) {
+  static const char PREFIX[] = "screenshot_";
+  const size_t prefix = sizeof PREFIX - 1;
+  if (std::strncmp(name, PREFIX, prefix) != 0) return -1;
+  char* end = nullptr;
+  const long number = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || !std::isdigit(static_cast<unsigned char>(name[prefix])) ||
+      strcasecmp(end, ".png") != 0 || number >= SCREENSHOT_NUMBER_LIMIT)
+    return -1;
+  return int32_t(number);
 }
 
 }  // namespace
@@ -263,23 +281,41 @@ bool delete_slot(int n) {
 
 bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   SDL_Surface* capture = capture_surface();
-  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < PICTURE_ROWS)
-    return false;
+  const int rows = picture_area().rows;
+  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < rows) return false;
   picture_copy(capture, 0);
-  scale_picture(capture, image);
+  scale_picture(capture, image, rows);
   return write_png(image, file_name);
 }
 
-void take_screenshot_of(SDL_Surface* screen) {
-  int32_t k = settings.screenshot_number;
-  if (k < 0 || k >= SCREENSHOT_COUNT) k = 0;
-  settings.screenshot_number = (k + 1) % SCREENSHOT_COUNT;
-  std::string folder, path;
-  if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return;
-  if (format_path(path, "%s/scr/screenshot_%d.png", home(), int(k))) write_png(screen, path.c_str());
+int32_t next_screenshot_number() {
+  int32_t next = 0;
+  std::string folder;
+  if (!format_path(folder, "%s/scr", home())) return next;
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return next;
+  while (const dirent* entry = readdir(directory)) {
+    const int32_t number = screenshot_number_of(entry->d_name);
+    if (number >= next) next = number + 1;
+  }
+  closedir(directory);
+  return next;
 }
 
-void take_screenshot() { take_screenshot_of(screen_surface()); }
+void screenshots_continue_numbering() { settings.screenshot_number = next_screenshot_number(); }
+
+bool take_screenshot_of(SDL_Surface* screen) {
+  // Never over an older picture: one added since start-up moves the number on too.
+  int32_t k = next_screenshot_number();
+  if (k < settings.screenshot_number) k = settings.screenshot_number;
+  std::string folder, path;
+  if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return false;
+  if (!format_path(path, "%s/scr/screenshot_%d.png", home(), int(k)) || !write_png(screen, path.c_str())) return false;
+  settings.screenshot_number = k + 1;
+  return true;
+}
+
+bool take_screenshot() { return take_screenshot_of(screen_surface()); }
 
 void build_thumbnail_list() {
   thumbnail_list.clear();
@@ -346,9 +382,17 @@ bool write_png(SDL_Surface* image, const char* file_name) {
 // The archive replaces the old state only once the new one is complete.
 bool save_state(const char* file_name) { return SaveState::save(file_name ? file_name : ""); }
 
-bool load_state(const char* file_name) { return SaveState::load(file_name ? file_name : ""); }
+// A recording replays from power-on: a state or a reset in it would not
+// replay, so either ends it first.
+bool load_state(const char* file_name) {
+  recording_stop();
+  return SaveState::load(file_name ? file_name : "");
+}
 
-void reset_machine() { Machine::reset(); }
+void reset_machine() {
+  recording_stop();
+  Machine::reset();
+}
 
 std::string game_key(const std::string& game) {
   std::string key = game;

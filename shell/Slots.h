@@ -3,6 +3,7 @@
 #pragma once
 #include <SDL/SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@ constexpr int SLOT_COUNT = 5;
 constexpr int THUMBNAIL_WIDTH = 128;
 constexpr int THUMBNAIL_HEIGHT = 89;
 constexpr size_t GAME_NAME_MAX = 255;
-constexpr int SCREENSHOT_COUNT = 10;  // numbers 0 to 9, then 0 again
+// Screenshots are numbered on from the highest one in the folder; a number
+// this large is taken for no screenshot of ours.
+constexpr int32_t SCREENSHOT_NUMBER_LIMIT = 1000000000;
 
 struct SaveSlot {
   SDL_Surface* thumbnail = nullptr;  // 128x89 in the screen's format; null before slots_make_surfaces
@@ -42,7 +45,10 @@ bool load_slot(int n);
 bool delete_slot(int n);
 
 bool make_thumbnail(SDL_Surface* image, const char* file_name);
-void take_screenshot();
+// The screen into scr/screenshot_N.png, N one above the highest there; true when written.
+bool take_screenshot();
+// The number the next screenshot will take, from the screenshot folder (start-up).
+void screenshots_continue_numbering();
 void build_thumbnail_list();
 bool load_preview_thumbnail(const char* file_name);
 
@@ -65,7 +71,7 @@ void slots_make_surfaces();
 // The picture load_preview_thumbnail fills.
 SDL_Surface* slots_preview_image();
 // take_screenshot of a given screen surface (the screen in the program).
-void take_screenshot_of(SDL_Surface* screen);
+bool take_screenshot_of(SDL_Surface* screen);
 // The capture and preview surfaces used instead of the screen's capture and
 // the slots' own preview (tests); null puts those back.
 void slots_use_surfaces(SDL_Surface* capture, SDL_Surface* preview);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Machine.h"
 #include "Input.h"
 #include "Picture.h"
+#include "Platform.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
@@ -21,6 +23,10 @@ constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr uint64_t POLL_WINDOW_US = 2000;
 constexpr uint32_t FPS_TEXT_COLOUR = 0x00FFFFFF;  // every bit of a 16-bit pixel set
 constexpr uint32_t FPS_BACKGROUND = 0;
+constexpr int FPS_TEXT_WIDTH = 6 * 18;             // the longest text, "200 MHz  60/60 fps", in 6-pixel cells
+constexpr int32_t MESSAGE_FRAMES = 60;             // a message stays about a second
+constexpr int MESSAGE_Y = SCREEN_HEIGHT - 10;      // the screen's last text row, below the picture
+constexpr UiColour MESSAGE_COLOUR = COLOUR_YELLOW;
 
 struct VideoState {
   int32_t skip_counter = 0;           // frames still to skip before the next drawn one
@@ -29,7 +35,10 @@ struct VideoState {
   int32_t fps_frames = 0;             // drawn frames since the last figure
   uint64_t fps_deadline_us = 0;       // when the figure is next updated
   int32_t shown_fps = 0;
-  char fps_text[16] = {};
+  char fps_text[24] = {};
+  bool fps_drawn = false;             // the text is on the screen, above the picture
+  const char* message = nullptr;      // a line over play, such as "Screenshot saved !"
+  int32_t message_frames = 0;         // drawn frames it stays for
   // The difficulty switches' positions last seen, and how many more drawn
   // frames the line that shows them stays up after one moved.
   bool left_b = false, right_b = false;
@@ -90,46 +99,99 @@ void draw_switch_positions(bool with_keyboard) {
   if (video.switch_frames > 0) --video.switch_frames;
   if (video.switch_line_up || up) ui_fill_rect(0, SWITCH_CLEAR_Y, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
   video.switch_line_up = up;
-  if (!up) return;
+  // A message over play uses the same rows and goes first.
+  if (!up || video.message) return;
   std::snprintf(video.switch_text, sizeof video.switch_text, "DIFFICULTY  LEFT %c  RIGHT %c", left_b ? 'B' : 'A',
                 right_b ? 'B' : 'A');
   ui_draw_text_strokes(0, SWITCH_LINE_Y, video.switch_text, ui_map_rgb(COLOUR_WHITE));
 }
 
+// The frame rate with its unit, over the console's own rate (60 for NTSC, 50
+// for PAL); on the handheld the clock it runs at too.
+void format_frame_rate() {
+  const int console = int(Machine::framesPerSecond());
+  if (platform_drives_hardware())
+    std::snprintf(video.fps_text, sizeof video.fps_text, "%3d MHz %3d/%d fps", int(settings.clock_applied),
+                  int(video.shown_fps), console);
+  else
+    std::snprintf(video.fps_text, sizeof video.fps_text, "%3d/%d fps", int(video.shown_fps), console);
+}
+
+// The text sits mostly above the picture, where no frame draws: once it is
+// switched off its place is cleared, or the last figure would stay there.
+void draw_frame_rate() {
+  if (settings.show_fps) {
+    ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
+    video.fps_drawn = true;
+  } else if (video.fps_drawn) {
+    ui_fill_rect(0, 0, FPS_TEXT_WIDTH - 1, PICTURE_SCREEN_TOP - 1, FPS_BACKGROUND, 0);
+    video.fps_drawn = false;
+  }
+}
+
+// The message below the picture, then its place cleared when its time is up.
+void draw_message() {
+  if (!video.message) return;
+  if (video.message_frames-- > 0) {
+    ui_draw_text_opaque(0, MESSAGE_Y, video.message, ui_map_rgb(MESSAGE_COLOUR), FPS_BACKGROUND);
+    return;
+  }
+  // The picture's own rows are drawn again by the next frame; only the rows
+  // below it keep the message unless they are cleared.
+  constexpr int below_picture = PICTURE_SCREEN_TOP + PICTURE_ROWS;
+  ui_fill_rect(0, below_picture, SCREEN_WIDTH - 1, SCREEN_HEIGHT - below_picture - 1, FPS_BACKGROUND, 0);
+  video.message = nullptr;
+}
+
+void take_screenshot_when_due(SDL_Surface* screen) {
+  if (screenshot_countdown == 0) return;
+  --screenshot_countdown;
+  if (screenshot_countdown > 0) return;
+  screenshot_countdown = 0;
+  if (!screen) return;
+  video_show_message(take_screenshot_of(screen) ? "Screenshot saved !" : "Can't save screenshot !");
+}
+
 }  // namespace
 
+bool video_next_frame_shown() { return !(video.skip_counter > 0 && settings.skip_frames > 0); }
+
+void video_show_message(const char* text) {
+  video.message = text;
+  video.message_frames = MESSAGE_FRAMES;
+}
+
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
-  if (video.skip_counter > 0 && settings.skip_frames > 0) {
+  if (!video_next_frame_shown()) {
     --video.skip_counter;
     return;
   }
   video.skip_counter = settings.skip_frames;
 
-  picture_copy(screen, PICTURE_SCREEN_TOP);
-  uint64_t now = limit_speed(ticks_now_us(), settings.speed_limit_fps);
+  picture_copy(screen, picture_area().screen_top);
+  uint64_t now = limit_speed(ticks_now_us(), video_frame_limit());
   if (settings.show_fps) count_frame_rate(now);
 
-  if (settings.show_fps)
-    std::snprintf(video.fps_text, sizeof video.fps_text, "%03d %3d", int(settings.clock_applied),
-                  int(video.shown_fps));
+  if (settings.show_fps) format_frame_rate();
   // The overlays and the flip go through the toolkit, onto its screen.
   if (ui_screen()) {
     if (with_keyboard) {
       vkbd_move(-10, -65);
       vkbd_draw(settings.keyboard_see_through);
     }
-    if (settings.show_fps) ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
+    draw_frame_rate();
     draw_switch_positions(with_keyboard);
+    draw_message();
     ui_flip();
   }
+  take_screenshot_when_due(screen);
+}
 
-  if (screenshot_countdown != 0) {
-    --screenshot_countdown;
-    if (screenshot_countdown <= 0) {
-      screenshot_countdown = 0;
-      if (screen) take_screenshot_of(screen);
-    }
-  }
+int32_t video_frame_limit() {
+  const int32_t wanted = settings.speed_limit_fps;
+  const int32_t console = int32_t(Machine::framesPerSecond());
+  if (wanted <= 0) return 0;
+  return wanted < console ? wanted : console;
 }
 
 void video_present_frame(bool with_keyboard) { video_present_frame_on(ui_screen(), with_keyboard); }

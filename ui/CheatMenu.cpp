@@ -17,6 +17,7 @@
 #include "Menu.h"
 #include "Settings.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 CheatMenuState cheat_menu_state;
 CheatImportList cheat_import_list;
@@ -245,8 +246,8 @@ void import_into_table() {
 
 void edit_list_file() {
   std::string path;
-  if (!format_path(path, "%s/cheat.txt", settings.home_folder.c_str())) return;
-  hooks->editor_run(path.c_str());
+  if (!format_path(path, "%s/cht/cheat.txt", user_folder().c_str())) return;
+  hooks->editor_run(path.c_str(), "Cheat list cht/cheat.txt: ADDRESS-VALUE comment");
 }
 
 void load_cheats() {
@@ -340,7 +341,7 @@ void load_list() {
   list.lines.clear();
   list.cursor = list.top = 0;
   std::string path;
-  FILE* file = format_path(path, "%s/cheat.txt", settings.home_folder.c_str())
+  FILE* file = format_path(path, "%s/cht/cheat.txt", user_folder().c_str())
                    ? FileIo::openForReading(path)
                    : nullptr;
   if (!file) {

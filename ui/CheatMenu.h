@@ -53,7 +53,7 @@ MenuStep cheat_import_step(const ButtonState& state);
 // Test hooks: the screens the menu opens and the snapshot's allocation.
 struct CheatMenuHooks {
   int (*file_requester)(FileKind kind);
-  void (*editor_run)(const char* path);
+  void (*editor_run)(const char* path, const char* title);
   void (*keyboard_menu)();
   uint8_t* (*allocate_snapshot)();  // 65536 bytes from new[], or nullptr: no memory
 };

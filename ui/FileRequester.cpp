@@ -19,6 +19,7 @@
 #include "Slots.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
+#include "Paths.h"
 
 int requester_cursor = 0;
 
@@ -36,8 +37,8 @@ constexpr int RETURN_ROW = 3;  // the folder just left shows on the fourth row
 constexpr int LIST_X = 0;
 constexpr int LIST_Y = 15;
 constexpr int ROW_HEIGHT = 10;
-constexpr size_t NAME_COLUMNS = 28;
-constexpr int LIST_AREA_WIDTH = 170;
+constexpr int NAME_COLUMNS = 28;         // a row beside the thumbnail or the keyboard
+constexpr int WIDE_NAME_COLUMNS = 53;    // a row with the screen's width to itself
 constexpr int LIST_AREA_HEIGHT = 200;
 constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
@@ -93,7 +94,7 @@ bool is_asked_kind(FileKind kind) { return kind >= FILE_KIND_CARTRIDGE && kind <
 
 void start_folders_once() {
   if (requester.started) return;
-  const std::string& home = settings.home_folder.empty() ? std::string(".") : settings.home_folder;
+  const std::string& home = user_folder();
   for (int k = 0; k < ASKED_KINDS; ++k)
     if (!format_path(requester.start[k], "%s%s", home.c_str(), START_FOLDERS[k]))
       requester.start[k] = std::string(".") + START_FOLDERS[k];
@@ -121,7 +122,7 @@ bool has_txt_extension(const char* name) {
 void build_comment_index() {
   requester.comments.clear();
   std::string folder;
-  if (!format_path(folder, "%s/txt", settings.home_folder.c_str())) return;
+  if (!format_path(folder, "%s/txt", user_folder().c_str())) return;
   DIR* directory = opendir(folder.c_str());
   if (!directory) return;
   std::unordered_set<std::string> games;  // keys of the games indexed
@@ -171,7 +172,7 @@ void refresh_preview() {
   for (const CommentNode& node : requester.comments) {
     if (strcasecmp(node.game.c_str(), game.c_str()) != 0) continue;
     std::string path;
-    if (!format_path(path, "%s/txt/%s", settings.home_folder.c_str(), node.file.c_str())) continue;
+    if (!format_path(path, "%s/txt/%s", user_folder().c_str(), node.file.c_str())) continue;
     FILE* file = FileIo::openForReading(path, true);
     if (!file) continue;
     preview.comment = read_comment_line(file);
@@ -208,22 +209,28 @@ void draw_comment() {
   ui_draw_text(COMMENT_X, COMMENT_Y, text, ui_map_rgb(COLOUR_YELLOW));
 }
 
+// A row takes the screen's width unless the thumbnail or the keyboard sits
+// beside it; a longer name is cut with an ellipsis.
+int name_columns(int y) {
+  if (requester.keyboard) return NAME_COLUMNS;
+  if (requester.preview.thumbnail && y + ROW_HEIGHT > THUMBNAIL_Y) return NAME_COLUMNS;
+  return WIDE_NAME_COLUMNS;
+}
+
 void draw_requester() {
   ui_draw_help_background();
   draw_comment();
-  ui_restore_rect(0, LIST_Y, LIST_AREA_WIDTH, LIST_AREA_HEIGHT);
+  ui_restore_rect(0, LIST_Y, SCREEN_WIDTH, LIST_AREA_HEIGHT);
   if (requester.preview.thumbnail) ui_blit_image(THUMBNAIL_X, THUMBNAIL_Y, slots_preview_image());
   for (int row = 0; row < REQUESTER_ROWS; ++row) {
     const int index = requester.first_row + row;
     if (index >= listing_size()) break;
-    const std::string& name = requester.listing[static_cast<size_t>(index)].name;
-    char text[NAME_COLUMNS + 1];
-    const size_t length = std::min(name.size(), NAME_COLUMNS);
-    std::memcpy(text, name.data(), length);
-    text[length] = '\0';
-    ui_pad_text(text, static_cast<int>(NAME_COLUMNS));
+    const int y = LIST_Y + ROW_HEIGHT * row;
+    const int columns = name_columns(y);
+    std::string text = ui_fit_text(requester.listing[static_cast<size_t>(index)].name, columns);
+    text.resize(size_t(columns), ' ');  // covers a longer name drawn there before
     const UiColour colour = index == requester_cursor ? COLOUR_SELECTED : COLOUR_ITEM;
-    ui_draw_text(LIST_X, LIST_Y + ROW_HEIGHT * row, text, ui_map_rgb(colour));
+    ui_draw_text(LIST_X, y, text.c_str(), ui_map_rgb(colour));
   }
   if (requester.keyboard) {
     vkbd_move(0, KEYBOARD_DY);

@@ -9,12 +9,13 @@
 #include "KeyCodes.h"
 #include "Menu.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 int help_top = 0;
 
 namespace {
 
-const char HELP_FILE[] = "./help.txt";
+const char HELP_FILE[] = "help.txt";  // in the data folder
 const char MISSING_TEXT[] = "no help file found !";
 constexpr int ROW_HEIGHT = 10;
 
@@ -139,7 +140,7 @@ void help_load() {
   help.loaded = true;
   help.lines.clear();
   help_top = 0;
-  FILE* file = FileIo::openForReading(HELP_FILE, true);
+  FILE* file = FileIo::openForReading(data_file(HELP_FILE), true);
   if (!file) {
     help.lines.push_back(MISSING_TEXT);
     return;

@@ -1,4 +1,4 @@
-// HelpViewer: "./help.txt" shown a page at a time over the help background.
+// HelpViewer: the data folder's "help.txt" shown a page at a time over the help background.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ constexpr size_t HELP_LINE_MAX = 511;  // longer lines are read as several
 void help_viewer();
 // One accepted reading of the viewer's buttons.
 MenuStep help_step(const ButtonState& state);
-// Reads "./help.txt" on the first call of the run; later calls do nothing.
+// Reads "help.txt" on the first call of the run; later calls do nothing.
 void help_load();
 // Draws the page from help_top over the help background, without presenting it.
 void help_draw();

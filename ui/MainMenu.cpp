@@ -4,18 +4,21 @@
 
 #include "Buttons.h"
 #include "CheatMenu.h"
+#include "Controllers.h"
 #include "Editor.h"
 #include "FileRequester.h"
 #include "HelpViewer.h"
 #include "JoystickMenu.h"
 #include "KeyboardMenu.h"
 #include "Platform.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "Menu.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 
 namespace {
@@ -24,7 +27,7 @@ namespace {
 enum MenuEntry {
   ENTRY_SCREENSHOT = 0, ENTRY_VOLUME, ENTRY_LOAD_SLOT, ENTRY_SAVE_SLOT, ENTRY_DELETE_SLOT, ENTRY_HELP,
   ENTRY_LOAD_ROM, ENTRY_COMMENT, ENTRY_CHEATS, ENTRY_KEYBOARD, ENTRY_JOYSTICK, ENTRY_SETTINGS,
-  ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
+  ENTRY_RECORD, ENTRY_RESET, ENTRY_BACK, ENTRY_EXIT,
 };
 // clang-format on
 
@@ -43,7 +46,7 @@ const EntryLayout ENTRIES[MAIN_MENU_ITEM_COUNT] = {
     {"Save Screenshot :", 5}, {"Volume          :", 15}, {"Load Slot", 35},   {"Save Slot", 45},
     {"Delete Slot", 55},      {"Help", 75},                {"Load Rom", 95},    {nullptr, 115},
     {"Cheats", 125},          {"Keyboard", 135},           {"Joystick", 145},   {"Settings", 155},
-    {"Reset Atari", 175},     {"Back to Atari", 185},      {"Exit", 205},
+    {nullptr, 165},           {"Reset Atari", 175},        {"Back to Atari", 185}, {"Exit", 205},
 };
 // clang-format on
 
@@ -55,15 +58,27 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
+// The ports' devices, one line each, under the title.
+constexpr int DEVICES_X = 170;
+constexpr int DEVICES_Y = 45;
+constexpr int DEVICES_LINE = 10;
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
+// The notice fills the free space between the title and the slot picture,
+// clear of the entries and of the button hints at the foot.
+constexpr int NOTICE_X = 162;
+constexpr int NOTICE_Y = 40;
+constexpr int NOTICE_COLUMNS = 26;
+constexpr int NOTICE_LINES = 7;
 
 struct MainMenuState {
   std::string picked_game;  // the cartridge the player picked, for the application to load
+  std::string notice;       // why a load failed, shown until the next press
 };
 MainMenuState menu;
 
 const char* entry_label(int entry) {
   if (entry == ENTRY_COMMENT) return comment_present ? "View comment" : "New comment";
+  if (entry == ENTRY_RECORD) return recording_active() ? "Stop recording" : "Record input";
   return ENTRIES[entry].label;
 }
 
@@ -98,6 +113,24 @@ void show_message(const char* text, UiColour colour) {
   menu_show_message(main_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
 }
 
+// Starting restarts the game (a replay starts from power-on) and goes back to
+// it; stopping keeps the menu open.
+MenuStep record_or_stop() {
+  if (recording_active()) {
+    if (recording_stop())
+      show_message("Input saved !", COLOUR_YELLOW);
+    else
+      show_message("Can't save input !", COLOUR_RED);
+    return MenuStep::Stay;
+  }
+  if (!recording_start()) {
+    show_message("Can't record input !", COLOUR_RED);
+    return MenuStep::Stay;
+  }
+  show_message("Recording input !", COLOUR_YELLOW);
+  return MenuStep::Leave;
+}
+
 void reset_from_menu() {
   menu_show_while(main_menu_draw, MESSAGE_X, MESSAGE_Y, "Reset Atari !", COLOUR_RED, reset_machine);
 }
@@ -122,9 +155,24 @@ void save_selected_slot() {
     show_message("Can't save file !", COLOUR_RED);
 }
 
+// The prompt takes the next press on its own; true when it is B.
+bool confirmed(const char* prompt) {
+  main_menu_draw();
+  ui_draw_text(MESSAGE_X, MESSAGE_Y, prompt, ui_map_rgb(COLOUR_RED));
+  ui_flip();
+  buttons_wait_release();
+  ButtonState state;
+  buttons_wait_press(state);
+  const bool yes = (state.mask & BUTTON_B) != 0;
+  buttons_wait_release();
+  return yes;
+}
+
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
+  else if (!confirmed("Delete slot ? press B !"))
+    return;
   else if (delete_slot(selected_slot))
     show_message("File deleted !", COLOUR_YELLOW);
   else
@@ -172,6 +220,7 @@ MenuStep run_entry(int step) {
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();
+      settings.volume = volume_get();  // kept in the settings file with the other values
       return MenuStep::Stay;
     case ENTRY_LOAD_SLOT:
     case ENTRY_SAVE_SLOT:
@@ -191,6 +240,8 @@ MenuStep run_entry(int step) {
     case ENTRY_COMMENT:
       edit_comment();
       return MenuStep::Stay;
+    case ENTRY_RECORD:
+      return step == 0 ? record_or_stop() : MenuStep::Stay;
     case ENTRY_RESET:
       reset_from_menu();
       return MenuStep::Leave;
@@ -210,6 +261,7 @@ MenuStep run_entry(int step) {
 // First matching rule of the menu's buttons.
 MenuStep main_menu_step(const ButtonState& state) {
   const uint32_t buttons = state.mask;
+  menu.notice.clear();
   if (buttons & BUTTON_LTRIGGER) {
     open_submenu(ENTRY_SETTINGS);
     return MenuStep::Stay;
@@ -237,7 +289,12 @@ void main_menu_draw() {
   draw_value(ENTRY_SCREENSHOT, settings.screenshot_number);
   draw_value(ENTRY_VOLUME, volume_get());
   draw_slot_list();
+  for (int port = 0; port < 2; ++port)
+    ui_draw_text(DEVICES_X, DEVICES_Y + port * DEVICES_LINE, controllers_summary(port).c_str(),
+                 ui_map_rgb(COLOUR_WHITE));
   ui_draw_game_title();
+  if (!menu.notice.empty())
+    ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS, NOTICE_LINES);
 }
 
 void main_menu_open() { buttons_wait_release(); }
@@ -248,13 +305,17 @@ std::string main_menu_run() {
   return menu.picked_game;
 }
 
-bool main_menu_report_load(bool loaded) {
+bool main_menu_report_load(bool loaded, const std::string& why) {
+  if (!loaded) main_menu_set_notice(why);
   if (loaded)
     show_message("File loaded !", COLOUR_YELLOW);
   else
     show_message("Can't load file !", COLOUR_RED);
   return loaded;
 }
+
+void main_menu_set_notice(const std::string& text) { menu.notice = text; }
+const std::string& main_menu_notice() { return menu.notice; }
 
 void main_menu_close() {
   buttons_wait_release();
@@ -265,8 +326,8 @@ void main_menu_close() {
 
 void edit_comment() {
   std::string path;
-  if (!format_path(path, "%s/txt/%s.txt", settings.home_folder.c_str(), game_name.c_str())) return;
-  editor_run(path.c_str());
+  if (!format_path(path, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str())) return;
+  editor_run(path.c_str(), ("Comment on " + game_name).c_str());
 }
 
 void main_menu_reset_state() {

@@ -6,7 +6,7 @@
 
 #include "Menu.h"
 
-constexpr int MAIN_MENU_ITEM_COUNT = 15;
+constexpr int MAIN_MENU_ITEM_COUNT = 16;
 
 extern int main_menu_item;  // the highlighted entry, kept for the run
 
@@ -15,8 +15,12 @@ void main_menu_open();
 // play, or empty.
 std::string main_menu_run();
 // "File loaded !" or "Can't load file !" over the menu for the picked
-// cartridge; true (the menu is to close) when it loaded.
-bool main_menu_report_load(bool loaded);
+// cartridge, and why it failed in the notice; true (the menu is to close)
+// when it loaded.
+bool main_menu_report_load(bool loaded, const std::string& why = std::string());
+// A line of text (why a load failed) shown at the menu's foot until the next press.
+void main_menu_set_notice(const std::string& text);
+const std::string& main_menu_notice();
 void main_menu_close();
 
 void main_menu_draw();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Buttons.h"
+#include "Device.h"
 #include "FileRequester.h"
 #include "Input.h"
 #include "Platform.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The value entries come first, in the order the settings table numbers them;
 // the four actions follow.
-enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 12, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
+enum Entry { ENTRY_AUTO_FIRE = 9, ENTRY_LOAD = 16, ENTRY_SAVE, ENTRY_RESET, ENTRY_BACK };
 constexpr int VALUE_ENTRIES = ENTRY_LOAD;
 
 }  // namespace
@@ -32,17 +33,18 @@ struct ActionRow {
   int y;
 };
 const ActionRow ACTIONS[SETTINGS_MENU_ITEM_COUNT - VALUE_ENTRIES] = {
-    {"Load settings", 135},
-    {"Save settings", 145},
-    {"Reset settings", 155},
-    {"Back to Menu", 175},
+    {"Load settings", 165},
+    {"Save settings", 175},
+    {"Reset settings", 185},
+    {"Back to Menu", 205},
 };
 
 constexpr int LABEL_X = 10;
 constexpr int VALUE_TOP = 5;  // value entry k is drawn at VALUE_TOP + 10 k
 constexpr int ROW_HEIGHT = 10;
-constexpr int MESSAGE_X = 170;
-constexpr int MESSAGE_Y = 110;
+// Below the last action, clear of every row.
+constexpr int MESSAGE_X = 10;
+constexpr int MESSAGE_Y = 220;
 
 // One value per entry that has one, in entry order.
 struct WorkingCopy {
@@ -57,6 +59,26 @@ struct SettingsMenuState {
 SettingsMenuState menu;
 
 const SettingRow& value_row(int entry) { return *setting_row_for_entry(entry); }
+
+bool entry_shown(int entry) { return entry >= VALUE_ENTRIES || setting_entry_shown(entry); }
+
+// The rows shown close up: a value entry's row counts the shown entries before it.
+int value_row_y(int entry) {
+  int row = 0;
+  for (int before = 0; before < entry; ++before)
+    if (entry_shown(before)) ++row;
+  return VALUE_TOP + ROW_HEIGHT * row;
+}
+
+// UP and DOWN step over the entries this machine does not show.
+bool move_highlight(uint32_t buttons) {
+  int item = settings_menu_item;
+  if (!menu_move_highlight(buttons, item, SETTINGS_MENU_ITEM_COUNT)) return false;
+  const int direction = (buttons & BUTTON_UP) ? -1 : +1;
+  while (!entry_shown(item)) item = menu_wrap(item + direction, SETTINGS_MENU_ITEM_COUNT);
+  settings_menu_item = item;
+  return true;
+}
 
 WorkingCopy copy_of_record() {
   WorkingCopy copy;
@@ -74,6 +96,7 @@ void apply_clock() {
 // and the frame-rate display are read from it on every frame; the skip count
 // starts over; the auto-fire switch goes through the input module so that a
 // fire press it holds is let go; the clock is reprogrammed only on a change.
+// The region reaches the console as play resumes (television_follow).
 void apply_working_copy() {
   const WorkingCopy& working = menu.working;
   for (int entry = 0; entry < VALUE_ENTRIES; ++entry)
@@ -98,6 +121,10 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Transparency: std::snprintf(text, size, "%s", value ? "transparent" : "opaque"); break;
     case SettingShown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
     case SettingShown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
+    case SettingShown::Device:
+      std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
+      break;
+    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "Auto"); break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }
@@ -105,6 +132,7 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
 void draw(const WorkingCopy& shown) {
   ui_draw_help_background();
   for (int entry = 0; entry < SETTINGS_MENU_ITEM_COUNT; ++entry) {
+    if (!entry_shown(entry)) continue;
     const uint32_t colour = ui_map_rgb(entry == settings_menu_item ? COLOUR_SELECTED : COLOUR_ITEM);
     if (entry >= VALUE_ENTRIES) {
       const ActionRow& action = ACTIONS[entry - VALUE_ENTRIES];
@@ -112,7 +140,7 @@ void draw(const WorkingCopy& shown) {
       continue;
     }
     const SettingRow& row = value_row(entry);
-    const int y = VALUE_TOP + ROW_HEIGHT * entry;
+    const int y = value_row_y(entry);
     ui_draw_text(LABEL_X, y, row.label, colour);
     char text[32];
     value_text(row, shown.value[entry], text, sizeof text);
@@ -136,7 +164,7 @@ void step_value(int entry, int direction) {
   int32_t& value = menu.working.value[entry];
   switch (row.step) {
     case SettingStep::Toggle: value = value ? 0 : 1; break;
-    case SettingStep::Wrap:
+    case SettingStep::Wrap:  // a list of choices, such as the port devices
       value += direction;
       if (value > row.max) value = row.min;
       if (value < row.min) value = row.max;
@@ -187,7 +215,7 @@ MenuStep settings_menu_step(const ButtonState& state) {
   }
   if (buttons == BUTTON_RIGHT) return run_entry(+1);
   if (buttons == BUTTON_LEFT || buttons == BUTTON_A || buttons == BUTTON_B) return run_entry(-1);
-  if (menu_move_highlight(buttons, settings_menu_item, SETTINGS_MENU_ITEM_COUNT)) return MenuStep::Stay;
+  if (move_highlight(buttons)) return MenuStep::Stay;
   if (buttons & (BUTTON_Y | BUTTON_SELECT)) return menu_leave_applying(buttons, menu.discard);
   return MenuStep::Stay;
 }

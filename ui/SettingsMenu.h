@@ -3,7 +3,7 @@
 #pragma once
 #include "Menu.h"
 
-constexpr int SETTINGS_MENU_ITEM_COUNT = 16;
+constexpr int SETTINGS_MENU_ITEM_COUNT = 20;
 
 // The highlighted entry, kept for the run ("Load settings" at first).
 extern int settings_menu_item;

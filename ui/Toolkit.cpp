@@ -11,19 +11,22 @@
 #include "KeyCodes.h"
 #include "Slots.h"
 #include "Vkbd.h"
+#include "BuildInfo.h"
+#include "Paths.h"
 
 namespace {
 
-constexpr const char* MENU_IMAGE = "./menu.png";
-constexpr const char* THUMB_IMAGE = "./thumb.png";
-constexpr const char* HELP_IMAGE = "./help.png";
-constexpr const char* SPLASH_IMAGE = "./splash.png";
-constexpr const char* VERSION_TEXT = "1.2.0";
+// The images are shipped files, in the data folder.
+constexpr const char* MENU_IMAGE = "menu.png";
+constexpr const char* THUMB_IMAGE = "thumb.png";
+constexpr const char* HELP_IMAGE = "help.png";
+constexpr const char* SPLASH_IMAGE = "splash.png";
+constexpr const char* VERSION_TEXT = KORVAXEON_VERSION;
 constexpr int VERSION_X = 140;
 constexpr int VERSION_Y = 224;
 constexpr int SPLASH_BUTTON_READS = 50;
-constexpr int TITLE_BUFFER = 30;  // "Game: " and at most 23 characters of the name
-constexpr int TITLE_RIGHT = 300;  // the title ends at column 299
+constexpr int TITLE_COLUMNS = 21;  // "Game: " and the name, cut to clear the menus' first values
+constexpr int TITLE_RIGHT = 300;   // the title ends at column 299
 constexpr int TITLE_Y = 5;
 constexpr int FOOTER_TOP = 223;  // under the footer's rule at row 222
 constexpr int FOOTER_TEXT_X = 12;
@@ -157,6 +160,8 @@ bool clip_rect(int x, int y, int w, int h, int& x0, int& y0, int& x1, int& y1) {
   return x0 <= x1 && y0 <= y1;
 }
 
+SDL_Surface* load_image(const char* name) { return IMG_Load(data_file(name).c_str()); }
+
 // The menu image's footer shows the handheld's buttons; the desktop covers
 // them with the footer's own shade and names its keys instead, which follow
 // the player's choice of keys.
@@ -193,7 +198,7 @@ void ui_show_splash() {
   const uint16_t black = static_cast<uint16_t>(ui_map_rgb(0, 0, 0));
   // Twice, so that both display buffers hold the splash.
   for (int pass = 0; pass < 2; ++pass) {
-    if (!toolkit.splash) toolkit.splash = IMG_Load(SPLASH_IMAGE);
+    if (!toolkit.splash) toolkit.splash = load_image(SPLASH_IMAGE);
     ui_blit_image(0, 0, toolkit.splash);
     put_string(VERSION_X, VERSION_Y, VERSION_TEXT, black, Ground::Keep, 0);
     ui_flip();
@@ -286,8 +291,8 @@ void ui_blit_image(int x, int y, SDL_Surface* image) {
 void ui_draw_menu_background() {
   if (!toolkit.menu_load_done) {
     if (!toolkit.menu) {
-      toolkit.menu = IMG_Load(MENU_IMAGE);
-      toolkit.thumb = IMG_Load(THUMB_IMAGE);
+      toolkit.menu = load_image(MENU_IMAGE);
+      toolkit.thumb = load_image(THUMB_IMAGE);
     }
     toolkit.menu_load_done = true;
   }
@@ -301,7 +306,7 @@ void ui_draw_menu_background() {
 
 void ui_draw_help_background() {
   // Looked for again on every use while it is missing.
-  if (!toolkit.help) toolkit.help = IMG_Load(HELP_IMAGE);
+  if (!toolkit.help) toolkit.help = load_image(HELP_IMAGE);
   toolkit.background = toolkit.help;
   ui_blit_image(0, 0, toolkit.help);
 }
@@ -314,10 +319,39 @@ void ui_pad_text(char* buffer, int width) {
 }
 
 void ui_draw_game_title() {
-  char title[TITLE_BUFFER];
-  std::snprintf(title, sizeof title, "Game: %s", game_name.c_str());
-  const int length = static_cast<int>(std::strlen(title));
-  ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title, ui_map_rgb(COLOUR_WHITE));
+  const std::string title = ui_fit_text("Game: " + game_name, TITLE_COLUMNS);
+  const int length = static_cast<int>(title.size());
+  ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title.c_str(), ui_map_rgb(COLOUR_WHITE));
+}
+
+std::string ui_fit_text(const std::string& text, int columns) {
+  if (columns <= 0) return {};
+  if (static_cast<int>(text.size()) <= columns) return text;
+  const int kept = columns - static_cast<int>(sizeof UI_ELLIPSIS - 1);
+  if (kept <= 0) return std::string(UI_ELLIPSIS).substr(0, size_t(columns));
+  // The ellipsis follows the last letter kept, not a space ("three...").
+  const size_t end = text.find_last_not_of(' ', size_t(kept) - 1);
+  return text.substr(0, end == std::string::npos ? 0 : end + 1) + UI_ELLIPSIS;
+}
+
+int ui_draw_text_wrapped(int x, int y, const std::string& text, uint32_t colour, int columns, int lines) {
+  size_t start = 0;
+  int line = 0;
+  while (start < text.size() && line < lines) {
+    while (start < text.size() && text[start] == ' ') ++start;
+    size_t end = text.size();
+    if (end - start > size_t(columns)) {
+      // Break at the last space that fits; a word longer than the line is cut.
+      const size_t space = text.rfind(' ', start + size_t(columns));
+      end = space != std::string::npos && space > start ? space : start + size_t(columns);
+    }
+    std::string part = text.substr(start, end - start);
+    if (line == lines - 1 && end < text.size()) part = ui_fit_text(text.substr(start), columns);
+    ui_draw_text(x, y + toolkit.font->height * line, part.c_str(), colour);
+    start = end;
+    ++line;
+  }
+  return line;
 }
 
 SDL_Surface* ui_screen() { return toolkit.screen; }

@@ -5,6 +5,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "Screen.h"
 
@@ -41,11 +42,20 @@ void ui_blit_image(int x, int y, SDL_Surface* image);
 void ui_draw_menu_background();
 void ui_draw_help_background();
 void ui_pad_text(char* buffer, int width);
+// "Game: <name>" at the top right, the name cut with an ellipsis when long.
 void ui_draw_game_title();
+
+// The text cut to columns characters, its end replaced by UI_ELLIPSIS when it
+// is longer.
+constexpr const char UI_ELLIPSIS[] = "...";
+std::string ui_fit_text(const std::string& text, int columns);
+// The text over at most lines lines of columns characters, broken at spaces,
+// the last line cut with an ellipsis; the number of lines drawn.
+int ui_draw_text_wrapped(int x, int y, const std::string& text, uint32_t colour, int columns, int lines);
 
 // The surface drawn on, and the picture shown for a slot without one.
 SDL_Surface* ui_screen();
-SDL_Surface* ui_default_thumbnail();  // "./thumb.png", loaded with "./menu.png"
+SDL_Surface* ui_default_thumbnail();  // the data folder's "thumb.png", loaded with "menu.png"
 
 // Test hooks. ui_set_screen points the drawing at another 16-bit surface of
 // the screen's size and returns the previous one; ui_forget_images frees the

@@ -9,13 +9,15 @@
 
 #include "Directory.h"
 #include "VkbdCharacters.h"
+#include "Paths.h"
 
 std::vector<std::string> vkbd_skins;
 int vkbd_skin_index = -1;
 
 namespace {
 
-constexpr const char* SKIN_FOLDER = "./graphics/";
+// The skins are shipped files, under the data folder.
+constexpr const char* SKIN_FOLDER = "graphics/";
 constexpr const char* DEFAULT_SKIN = "default/";
 constexpr int SET_COUNT = VKBD_SETS;  // set = number mode x 2 + shift
 constexpr int GRID = VKBD_GRID;       // 3 x 3 cells
@@ -87,17 +89,17 @@ void blit(SDL_Surface* image, SDL_Rect* source, int x, int y) {
 void vkbd_load() {
   if (keyboard.loaded) return;
   if (!keyboard.listed) {
-    vkbd_skins = list_subdirectories(SKIN_FOLDER, VKBD_MAX_SKINS);
+    vkbd_skins = list_subdirectories(data_file(SKIN_FOLDER), VKBD_MAX_SKINS);
     keyboard.listed = true;
     if (vkbd_skins.empty()) {
-      std::fprintf(stderr, "no keyboard skin in %s directory !\n", SKIN_FOLDER);
+      std::fprintf(stderr, "no keyboard skin in %s directory !\n", data_file(SKIN_FOLDER).c_str());
       std::exit(1);
     }
   }
   // Also guards a skin index set from outside to a skin that is not there.
   if (vkbd_skin_index < 0 || vkbd_skin_index >= static_cast<int>(vkbd_skins.size()))
     vkbd_skin_index = choose_default_skin();
-  const std::string folder = std::string(SKIN_FOLDER) + vkbd_skins[vkbd_skin_index];
+  const std::string folder = data_file(SKIN_FOLDER) + vkbd_skins[vkbd_skin_index];
   for (int set = 0; set < SET_COUNT; ++set)
     for (int role = 0; role < IMAGE_ROLES; ++role) {
       SDL_Surface* image = IMG_Load((folder + IMAGE_FILES[set][role]).c_str());

@@ -5,6 +5,7 @@
 // processor again while the line is shown.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Region.h"
 #include "Riot.h"
@@ -20,7 +21,6 @@ using TraceHook = void (*)(void* context);
 
 struct State {
   bool active = false;         // a successful reset makes frames run
-  bool paused = false;         // no frames while set; every reset clears it
   uint32_t cycle_counter = 0;  // Maria clocks used in the current line
   uint8_t frame_counter = 0;   // frames since reset, wrapped at frames_per_second
   RegionChoice region_choice = RegionChoice::Auto;  // kept across resets
@@ -30,12 +30,18 @@ struct State {
 
 extern State state;
 
+// Loads a cartridge from a file (plain, or the first cartridge in a zip
+// archive) or from bytes the caller keeps, applies the cartridge database's
+// corrections and resets. A refused cartridge leaves the running one as it
+// was, running on; Cartridge::refusal() says why it was refused.
+bool loadCartridge(const std::string& fileName);
+bool loadCartridge(const uint8_t* data, uint32_t length);
+
 void reset();
 // A reset to a given system whatever the cartridge and the setting say: what a
 // save state that recorded its system loads with.
 void resetAs(TvSystem system);
 void runFrame(const MachineInput& input);
-void pause(uint8_t flag);
 
 // Writes the SaveKey's and the High Score Cartridge's memories to their files
 // now; the program calls it when it ends. False when one could not be written.
@@ -51,6 +57,5 @@ inline uint32_t audioSampleRate() { return Region::audioSampleRate(); }
 void setTraceHook(TraceHook hook, void* context);
 
 inline bool active() { return state.active; }
-inline bool paused() { return state.paused; }
 
 }  // namespace Machine

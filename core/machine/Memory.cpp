@@ -10,17 +10,25 @@
 #include "Tia.h"
 
 namespace Memory {
+
+namespace detail {
+uint8_t memory[ADDRESS_SPACE_SIZE];
+uint8_t read_hooked[256];
+uint8_t plain_write[256];
+}  // namespace detail
+
 namespace {
 
-uint8_t memory[ADDRESS_SPACE_SIZE];
+using detail::memory;
+using detail::plain_write;
+using detail::read_hooked;
+
 uint8_t read_only[ADDRESS_SPACE_SIZE];
 
-// Pages whose reads are not plain memory: the RIOT's page always, and the
-// pages of the cartridge's chips. One table test keeps ordinary reads as fast
-// as a plain array access. Writes to the chips' registers find them through
-// the read-only flags, which ordinary writes test anyway.
-uint8_t read_hooked[256];
+// Writes to the chips' registers find them through the read-only flags.
 constexpr uint8_t RIOT_PAGE = 0x02;
+// Below this page sit the registers of the TIA, Maria and the RIOT.
+constexpr uint32_t FIRST_PLAIN_PAGE = 0x03;
 
 // Where the cartridge's POKEYs answer: the chip's number, or -1.
 struct PokeyMap {
@@ -70,19 +78,40 @@ int pokeyAt(uint16_t address) {
 // the end of each line: the processor cycles of the line so far.
 uint32_t pokeyClocksAhead() { return Machine::state.cycle_counter / Machine::CLOCKS_PER_CYCLE; }
 
+// Pages in [first, last] whose plain_write flag may have changed: a page is
+// plain when none of its bytes is read-only and no register, mirror or
+// wiring sits in it.
+void refreshPlainWrites(uint32_t first, uint32_t last) {
+  for (uint32_t page = first; page <= last; ++page) {
+    // Pages 0x00-0x01 and 0x20-0x21 hold the RAM that shows up twice.
+    const bool special = page < FIRST_PLAIN_PAGE || page == 0x20 || page == 0x21;
+    const uint8_t* flags = read_only + (page << 8);
+    plain_write[page] = !special && std::memchr(flags, 1, 256) == nullptr;
+  }
+}
+
+void refreshPlainWritesIn(uint16_t address, uint32_t size) {
+  refreshPlainWrites(uint32_t(address) >> 8, (uint32_t(address) + size - 1) >> 8);
+}
+
+}  // namespace
+
+namespace detail {
+
 uint8_t hookedRead(uint16_t address) {
+  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return Tia::readInput(address);
   // The input registers ask the ports' devices.
   if ((address & 0xFFFC) == SWCHA) return Riot::readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
-  if ((address & 0xFFFC) == 0x0284) {
-    uint8_t result = (address & 1) ? memory[TIMER_FLAG] : memory[INTIM];
-    memory[TIMER_FLAG] &= 0x7F;
-    return result;
-  }
+  if ((address & 0xFFFC) == INTIM) return Riot::readTimer(address);
   const int chip = pokeyAt(address);
   if (chip >= 0) return Pokey::read(chip, uint8_t(address & 0x0F), pokeyClocksAhead());
   return memory[address];
 }
+
+}  // namespace detail
+
+namespace {
 
 // True when the write was taken by a cartridge chip or RAM wiring.
 bool hookedWrite(uint16_t address, uint8_t value) {
@@ -103,7 +132,70 @@ bool hookedWrite(uint16_t address, uint8_t value) {
 void hookRegisters(uint16_t first, uint16_t count) {
   for (uint32_t page = first >> 8; page <= uint32_t(first + count - 1) >> 8; ++page) read_hooked[page] = 1;
   std::memset(read_only + first, 1, count);
+  refreshPlainWritesIn(first, count);
 }
+
+// ---- Writes to the chips' registers below 0x0300, one handler per register.
+
+void writeInputControlRegister(uint16_t, uint8_t value) {
+  Tia::writeVblank(value);  // the TIA sees every write to 0x01, locked or not
+  writeInputControl(value);
+}
+void ignoreWrite(uint16_t, uint8_t) {}
+void writeTiaSound(uint16_t address, uint8_t value) { Tia::writeRegister(address, value); }
+void writeWsync(uint16_t, uint8_t) {
+  if (!(Cartridge::info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
+}
+void writeRiotPort(uint16_t address, uint8_t value) { Riot::writePort(address, value); }
+void writeRiotTimer(uint16_t address, uint8_t value) { Riot::writeTimer(address, value); }
+// The timer's registers a second time with bit 3 set (interrupt enabled), which the console leaves unwired.
+void writeRiotTimerAlias(uint16_t address, uint8_t value) {
+  Riot::writeTimer(uint16_t(address - (TIM1T_INTERRUPT - TIM1T)), value);
+}
+
+enum WriteHandler : uint8_t {
+  WRITE_MEMORY,
+  WRITE_INPUT_CONTROL,
+  WRITE_IGNORED,
+  WRITE_TIA_SOUND,
+  WRITE_WSYNC,
+  WRITE_RIOT_PORT,
+  WRITE_RIOT_TIMER,
+  WRITE_RIOT_TIMER_ALIAS,
+};
+
+// Indexed by WriteHandler.
+void (*const WRITE_HANDLERS[])(uint16_t, uint8_t) = {
+    storeMirrored, writeInputControlRegister, ignoreWrite,    writeTiaSound,
+    writeWsync,    writeRiotPort,             writeRiotTimer, writeRiotTimerAlias,
+};
+
+// The registers' address ranges, first to last, and who takes their writes.
+struct RegisterRange {
+  uint16_t first;
+  uint16_t last;
+  WriteHandler handler;
+};
+constexpr RegisterRange WRITE_REGISTERS[] = {
+    {INPTCTRL, INPTCTRL, WRITE_INPUT_CONTROL},
+    {Tia::INPT0, Tia::INPT5, WRITE_IGNORED},  // the input ports are read-only
+    {Tia::AUDC0, Tia::AUDV1, WRITE_TIA_SOUND},
+    {WSYNC, WSYNC, WRITE_WSYNC},
+    {SWCHA, CTLSWB, WRITE_RIOT_PORT},
+    {TIM1T, T1024T, WRITE_RIOT_TIMER},
+    {TIM1T_INTERRUPT, T1024T_INTERRUPT, WRITE_RIOT_TIMER_ALIAS},
+};
+constexpr uint16_t WRITE_HANDLED_END = 0x0300;  // every register above is the cartridge's
+
+struct WriteHandlerTable {
+  uint8_t of[WRITE_HANDLED_END] = {};
+  constexpr WriteHandlerTable() {
+    for (const RegisterRange& range : WRITE_REGISTERS)
+      for (uint32_t a = range.first; a <= range.last; ++a) of[a] = range.handler;
+  }
+  constexpr uint8_t operator[](uint16_t address) const { return of[address]; }
+};
+constexpr WriteHandlerTable WRITE_HANDLER_OF;
 
 }  // namespace
 
@@ -113,57 +205,38 @@ void reset() {
   std::memset(read_only, 0, 0x4000);
   std::memset(read_hooked, 0, sizeof read_hooked);
   read_hooked[RIOT_PAGE] = 1;
+  refreshPlainWrites(0, 255);
   pokeys = PokeyMap{};
   mirrored_ram = false;
   graphics_from = ADDRESS_SPACE_SIZE;
 }
 
-uint8_t read(uint16_t address) {
-  // INPT0-INPT5 sit among the zero page's RAM, which stays unhooked for speed.
-  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return Tia::readInput(address);
-  if (read_hooked[address >> 8]) return hookedRead(address);
-  return memory[address];
+bool readHasEffects(uint16_t address) {
+  return uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0 || read_hooked[address >> 8];
 }
 
-void write(uint16_t address, uint8_t value) {
+namespace detail {
+
+void wiredWrite(uint16_t address, uint8_t value) {
   if (read_only[address]) {
     if (!hookedWrite(address, value)) Cartridge::write(address, value);
     return;
   }
-  if (address < 0x0300) {
-    switch (address) {
-      case INPTCTRL:
-        Tia::writeVblank(value);  // the TIA sees every write to 0x01, locked or not
-        writeInputControl(value);
-        return;
-      case 0x0008: case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-        return;  // input ports: read-only
-      case 0x0015: case 0x0016: case 0x0017: case 0x0018: case 0x0019: case 0x001A:
-        Tia::writeRegister(address, value);
-        return;
-      case WSYNC:
-        if (!(Cartridge::info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
-        return;
-      case SWCHA: case 0x0281: case SWCHB: case 0x0283:
-        Riot::writePort(address, value);
-        return;
-      case 0x0294: case 0x0295: case 0x0296: case 0x0297:
-        Riot::writeTimer(address, value);
-        return;
-      case 0x029C: case 0x029D: case 0x029E: case 0x029F:
-        Riot::writeTimer(address - 8, value);
-        return;
-      default: break;
-    }
+  if (address < WRITE_HANDLED_END) {
+    WRITE_HANDLERS[WRITE_HANDLER_OF[address]](address, value);
+    return;
   }
   storeMirrored(address, value);
 }
+
+}  // namespace detail
 
 void mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
   if (!blockFits(address, size) || !data) return;
   uint32_t length = size & ~3u;  // whole 4-byte units only
   std::memcpy(memory + address, data, length);
   std::memset(read_only + address, 1, length);
+  refreshPlainWritesIn(address, length);
 }
 
 void clearRam(uint16_t address, uint16_t size) {
@@ -171,6 +244,7 @@ void clearRam(uint16_t address, uint16_t size) {
   uint32_t length = size & ~3u;
   std::memset(memory + address, 0, length);
   std::memset(read_only + address, 0, length);
+  refreshPlainWritesIn(address, length);
 }
 
 void mapPokeys(uint8_t locations) {
@@ -190,6 +264,7 @@ void mapPokeys(uint8_t locations) {
 void mirrorRamAt4000() {
   mirrored_ram = true;
   std::memset(read_only + 0x4000, 1, 0x4000);  // every write goes through hookedWrite
+  refreshPlainWritesIn(0x4000, 0x4000);
 }
 
 void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data) {

@@ -147,4 +147,15 @@ void updateTimer(uint8_t cycles) {
   }
 }
 
+uint8_t peekTimer(uint16_t address) {
+  const uint8_t* memory = Memory::base();
+  return (address & 1) ? memory[Memory::TIMER_FLAG] : memory[Memory::INTIM];
+}
+
+uint8_t readTimer(uint16_t address) {
+  const uint8_t result = peekTimer(address);
+  Memory::base()[Memory::TIMER_FLAG] &= 0x7F;
+  return result;
+}
+
 }  // namespace Riot

@@ -73,6 +73,12 @@ void writeTimer(uint16_t timerRegister, uint8_t value);
 
 void updateTimer(uint8_t cycles);
 
+// INTIM (even addresses of 0x0284-0x0287) or the timer's flag (odd ones) as
+// a read gives them. readTimer is the processor's read, which also clears
+// the flag's bit 7; peekTimer leaves the chip as it is.
+uint8_t peekTimer(uint16_t address);
+uint8_t readTimer(uint16_t address);
+
 // Maria clocks in which the processor is held (Maria's DMA, a WSYNC wait):
 // its clock runs on, and so does the timer, a cycle every four clocks.
 void passClocks(uint32_t clocks);

@@ -25,7 +25,18 @@ const char* const SOURCE = "Cartridge";
 // A file or zip entry may carry the header besides the largest image.
 constexpr uint32_t MAX_FILE_SIZE = MAX_IMAGE_SIZE + HEADER_SIZE;
 
-constexpr uint32_t MIN_BUFFER_SIZE = 0x10000;
+// Image sizes, in banks, or in the 4 KB units the 52 KB linear image and
+// banked images are counted in.
+constexpr uint32_t UNIT_SIZE = 4096;
+constexpr uint32_t LINEAR_MAX_SIZE = 13 * UNIT_SIZE;           // 52 KB, from 0x3000 up
+// 48 KB: from 0x4000 up. A POKEY at 0x4000 still answers over its first
+// 16 KB, as the chip decodes there before the ROM does.
+constexpr uint32_t LINEAR_FROM_4000_SIZE = 3 * BANK_SIZE;
+constexpr uint32_t LINEAR_UNDER_RAM_SIZE = 2 * BANK_SIZE;      // 32 KB: below RAM at 0x4000
+constexpr uint32_t ABSOLUTE_SIZE = 4 * BANK_SIZE;              // 64 KB
+constexpr uint32_t ACTIVISION_SIZE = 8 * BANK_SIZE;            // 128 KB
+
+constexpr uint32_t MIN_BUFFER_SIZE = ABSOLUTE_SIZE;
 
 struct CartridgeState {
   std::vector<uint8_t> image;     // the ROM bytes, zero-padded; empty when no cartridge is held
@@ -122,16 +133,17 @@ void mapSuperGame() {
 
 void mapAbsolute() {
   mapImage(0x4000, BANK_SIZE, 0);
-  mapImage(0x8000, 2 * BANK_SIZE, 0x8000);
+  mapImage(0x8000, 2 * BANK_SIZE, 2 * BANK_SIZE);
 }
 
 void mapActivision() {
-  constexpr uint16_t PIECE = 0x2000;
+  // The board's ROM in 8 KB pieces, the last four of its sixteen fixed.
+  constexpr uint16_t PIECE = BANK_SIZE / 2;
   mapImage(0xA000, BANK_SIZE, 0);
-  mapImage(0x4000, PIECE, 0x1A000);
-  mapImage(0x6000, PIECE, 0x18000);
-  mapImage(0x8000, PIECE, 0x1E000);
-  mapImage(0xE000, PIECE, 0x1C000);
+  mapImage(0x4000, PIECE, 13 * PIECE);
+  mapImage(0x6000, PIECE, 12 * PIECE);
+  mapImage(0x8000, PIECE, 15 * PIECE);
+  mapImage(0xE000, PIECE, 14 * PIECE);
 }
 
 constexpr int NO_SWITCH = -1;
@@ -161,9 +173,9 @@ struct Mapper {
 
 // Indexed by CartridgeMapper.
 constexpr Mapper MAPPERS[] = {
-    {"linear", 1, 0xD000, 0, mapLinear, nullptr},
+    {"linear", 1, LINEAR_MAX_SIZE, 0, mapLinear, nullptr},
     {"supergame", 2 * BANK_SIZE, MAX_IMAGE_SIZE, 0x8000, mapSuperGame, switchSuperGame},
-    {"activision", 0x20000, MAX_IMAGE_SIZE, 0xA000, mapActivision, switchActivision},
+    {"activision", ACTIVISION_SIZE, MAX_IMAGE_SIZE, 0xA000, mapActivision, switchActivision},
     {"absolute", 1, MAX_IMAGE_SIZE, 0x4000, mapAbsolute, switchAbsolute},
     {"souper", 0, 0, 0, nullptr, nullptr},
 };
@@ -182,7 +194,7 @@ const char* layoutProblem(uint8_t type, uint32_t imageBytes) {
   const Mapper& rule = MAPPERS[layout.mapper];
   if (imageBytes < rule.min_size) return "is too small for its bank switching";
   if (imageBytes > rule.max_size) return "is too large for its bank switching";
-  if (layout.mapper == CART_MAPPER_LINEAR && isRamOption(layout.option) && imageBytes > 0x8000)
+  if (layout.mapper == CART_MAPPER_LINEAR && isRamOption(layout.option) && imageBytes > LINEAR_UNDER_RAM_SIZE)
     return "is too large to leave 0x4000 free for its RAM";
   if (layout.mapper == CART_MAPPER_SUPERGAME) {
     const uint32_t blocks = (imageBytes + BANK_SIZE - 1) / BANK_SIZE;
@@ -260,8 +272,8 @@ constexpr PokeyBit WORD_POKEYS[] = {
 // size each (Absolute 64 KB, Activision 128 KB), which settles most files;
 // otherwise the header's version decides.
 uint8_t activisionOrAbsolute(uint8_t high, uint8_t version, uint32_t imageBytes) {
-  if (imageBytes == 0x10000) return CART_MAPPER_ABSOLUTE;
-  if (imageBytes == 0x20000) return CART_MAPPER_ACTIVISION;
+  if (imageBytes == ABSOLUTE_SIZE) return CART_MAPPER_ABSOLUTE;
+  if (imageBytes == ACTIVISION_SIZE) return CART_MAPPER_ACTIVISION;
   const bool bit8 = high & 0x01;
   if (version >= 3) return bit8 ? CART_MAPPER_ACTIVISION : CART_MAPPER_ABSOLUTE;
   return bit8 ? CART_MAPPER_ABSOLUTE : CART_MAPPER_ACTIVISION;
@@ -351,11 +363,16 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   if ((request.mapper == CART_MAPPER_ACTIVISION || request.mapper == CART_MAPPER_ABSOLUTE) &&
       (request.option != CART_OPTION_NONE || request.banksets))
     return "puts an option on a board that has none";
+  // ROM at 0x4000 on a linear board of 48 or 52 KB is where the image
+  // already reaches: the plain linear layout.
+  if (request.mapper == CART_MAPPER_LINEAR && request.option == CART_OPTION_ROM &&
+      imageBytes >= LINEAR_FROM_4000_SIZE && imageBytes <= LINEAR_MAX_SIZE)
+    request.option = CART_OPTION_NONE;
   // A linear image that cannot be linear is banked: bigger than 52 KB, or
   // with an option that only banking gives, or with RAM where its ROM is.
   if (request.mapper == CART_MAPPER_LINEAR &&
-      (imageBytes > 0xD000 || request.option == CART_OPTION_ROM || request.option == CART_OPTION_BANK6 ||
-       (isRamOption(request.option) && imageBytes > 0x8000)))
+      (imageBytes > LINEAR_MAX_SIZE || request.option == CART_OPTION_ROM || request.option == CART_OPTION_BANK6 ||
+       (isRamOption(request.option) && imageBytes > LINEAR_UNDER_RAM_SIZE)))
     request.mapper = CART_MAPPER_SUPERGAME;
   if (request.mapper == CART_MAPPER_SUPERGAME) {
     const uint32_t blocks = (imageBytes + BANK_SIZE - 1) / BANK_SIZE;
@@ -368,7 +385,7 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   }
   if ((request.pokeys & CART_POKEY_AT_4000) &&
       (request.option != CART_OPTION_NONE || request.mapper == CART_MAPPER_ACTIVISION ||
-       request.mapper == CART_MAPPER_ABSOLUTE || (request.mapper == CART_MAPPER_LINEAR && imageBytes > 0xC000)))
+       request.mapper == CART_MAPPER_ABSOLUTE || (request.mapper == CART_MAPPER_LINEAR && imageBytes > LINEAR_FROM_4000_SIZE)))
     return "puts a POKEY at 0x4000 where it also puts memory";
   // One POKEY anywhere, or the pair at 0x0440 and 0x0450.
   if (bitCount(request.pokeys) > 1 && request.pokeys != (CART_POKEY_AT_0440 | CART_POKEY_AT_0450))
@@ -420,10 +437,10 @@ bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed,
   uint8_t type = CART_PLAIN;
   const char* problem = settleLayout(request, imageBytes, type);
   // The Absolute board's fixed 32 KB comes from the image's second half.
-  if (!problem && request.mapper == CART_MAPPER_ABSOLUTE && imageBytes < 0x10000)
+  if (!problem && request.mapper == CART_MAPPER_ABSOLUTE && imageBytes < ABSOLUTE_SIZE)
     problem = "is too small for its bank switching";
   const bool banked = request.mapper != CART_MAPPER_LINEAR;
-  if (!problem && banked && romSize % 4096 != 0) problem = "is not a whole number of 4 KB units";
+  if (!problem && banked && romSize % UNIT_SIZE != 0) problem = "is not a whole number of 4 KB units";
   if (!problem && request.banksets && (romSize % 2 != 0 || request.mapper > CART_MAPPER_SUPERGAME))
     problem = "cannot be split into bank sets";
   if (problem) {
@@ -526,6 +543,7 @@ bool loadData(const uint8_t* data, uint32_t length) {
 }
 
 bool loadFile(const std::string& fileName) {
+  state.refusal.clear();  // a file that cannot be read has no header to refuse
   if (fileName.empty()) {
     Log::error("Cartridge filename is invalid.", SOURCE);
     return false;
@@ -589,7 +607,7 @@ void store() {
   Memory::mapPokeys(info.pokeyLocations);
   Pokey::setChipCount(info.pokeyLocations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
   // The High Score Cartridge's ROM window is where a 52 KB image starts.
-  const bool romAt3000 = rule->map == mapLinear && imageSize() > 0xC000;
+  const bool romAt3000 = rule->map == mapLinear && imageSize() > 3 * BANK_SIZE;
   if ((info.saveDevice & CART_SAVE_HIGH_SCORE) && !romAt3000) HighScore::map();
 }
 

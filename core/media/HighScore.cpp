@@ -21,22 +21,34 @@ struct HighScoreState {
 };
 HighScoreState state;
 
+struct HighScoreFiles {
+  std::string rom = ROM_FILE;
+  std::string ram = RAM_FILE;
+};
+HighScoreFiles files;
+
 // The battery RAM from its file; a missing or short file leaves zeros, as a
 // fresh cartridge's RAM that games then initialise.
 void readRam() {
   std::memset(state.ram, 0, sizeof state.ram);
   std::vector<uint8_t> bytes;
-  if (FileIo::readWholeFile(RAM_FILE, RAM_SIZE, bytes) == FileIo::ReadResult::Ok)
+  if (FileIo::readWholeFile(files.ram, RAM_SIZE, bytes) == FileIo::ReadResult::Ok)
     std::memcpy(state.ram, bytes.data(), bytes.size());
   state.ram_read = true;
 }
 
 }  // namespace
 
+void setFiles(const std::string& rom, const std::string& ram) {
+  files.rom = rom;
+  files.ram = ram;
+  state.ram_read = false;
+}
+
 bool map() {
   state.mapped = false;
   std::vector<uint8_t> rom;
-  if (FileIo::readWholeFile(ROM_FILE, ROM_SIZE, rom) != FileIo::ReadResult::Ok || rom.size() != ROM_SIZE)
+  if (FileIo::readWholeFile(files.rom, ROM_SIZE, rom) != FileIo::ReadResult::Ok || rom.size() != ROM_SIZE)
     return false;
   if (!state.ram_read) readRam();
   Memory::mapRom(ROM_ADDRESS, ROM_SIZE, rom.data());
@@ -58,8 +70,8 @@ bool flush() {
   if (!state.mapped) return true;
   const uint8_t* ram = Memory::base() + RAM_ADDRESS;
   if (std::memcmp(ram, state.ram, RAM_SIZE) == 0) return true;
-  if (!FileIo::replaceFile(RAM_FILE, ram, RAM_SIZE)) {
-    Log::error("Failed to write the high score file " + std::string(RAM_FILE) + ".", SOURCE);
+  if (!FileIo::replaceFile(files.ram, ram, RAM_SIZE)) {
+    Log::error("Failed to write the high score file " + files.ram + ".", SOURCE);
     return false;
   }
   std::memcpy(state.ram, ram, RAM_SIZE);

@@ -1,10 +1,11 @@
 // HighScore: the High Score Cartridge, which sits between the console and a
 // game that asks for it. Its 4 KB ROM (the user's own copy, "hiscore.rom" in
-// the working directory) answers at 0x3000-0x3FFF and its 2 KB of battery
+// the player's folder) answers at 0x3000-0x3FFF and its 2 KB of battery
 // RAM at 0x1000-0x17FF; the RAM lives in "hiscore.nvr", replaced whole, at
 // most once a second while it changes and when the machine resets or closes.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace HighScore {
 
@@ -14,6 +15,10 @@ constexpr uint16_t ROM_ADDRESS = 0x3000;
 constexpr uint16_t ROM_SIZE = 4096;
 constexpr uint16_t RAM_ADDRESS = 0x1000;
 constexpr uint16_t RAM_SIZE = 2048;
+
+// The ROM and RAM files (by default ROM_FILE and RAM_FILE in the working
+// directory); the RAM read from the old file is forgotten.
+void setFiles(const std::string& rom, const std::string& ram);
 
 // Maps the ROM and the RAM when the ROM file is there; false (nothing mapped)
 // otherwise, and the game runs as if no High Score Cartridge were fitted.

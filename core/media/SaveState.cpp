@@ -15,7 +15,10 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Ports.h"
+#include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "Tia.h"
 
 namespace SaveState {
@@ -48,10 +51,10 @@ constexpr uint32_t BLOCK_HEAD_SIZE = 8;  // tag and length
 constexpr uint32_t V1_REGISTERS_OFFSET = 53;  // A, X, Y, P, S, PC low, PC high
 constexpr uint32_t V1_BANK_OFFSET = 60;
 constexpr uint32_t V1_RAM_OFFSET = 61;
-constexpr uint32_t V1_CARTRIDGE_RAM_OFFSET = 16445;
+constexpr uint32_t V1_CARTRIDGE_RAM_OFFSET = STATE_SIZE;
 
 constexpr uint16_t CARTRIDGE_RAM_ADDRESS = 0x4000;
-constexpr uint32_t BLOCK_SIZE = 16384;  // 0x0000-0x3FFF, and each cartridge RAM bank
+constexpr uint32_t BLOCK_SIZE = Cartridge::BANK_SIZE;  // 0x0000-0x3FFF, and each cartridge RAM bank
 
 // One working buffer serves both directions, taken on first use and kept.
 uint8_t* workingBuffer() {
@@ -61,9 +64,6 @@ uint8_t* workingBuffer() {
 }
 
 // ---- The blocks
-
-// The status byte as PLP takes it from the stack: bit 5 reads 1, bit 4 (break) is no flag.
-uint8_t statusAsPulled(uint8_t p) { return uint8_t((p | Cpu::FLAG_UNUSED) & ~Cpu::FLAG_B); }
 
 uint32_t cpuSize() { return 7; }
 void saveCpu(BlockWriter& out) {
@@ -80,7 +80,8 @@ void loadCpu(BlockReader& in) {
   r.a = in.u8();
   r.x = in.u8();
   r.y = in.u8();
-  r.p = statusAsPulled(in.u8());
+  // Taken as PLP takes a byte: whatever wrote the file, bits 4 and 5 are the chip's.
+  r.p = Cpu::statusFromByte(in.u8());
   r.s = in.u8();
   r.pc = in.u16();
 }
@@ -137,6 +138,21 @@ void loadRiot(BlockReader& in) {
   t.interval = in.u16();
   t.expired = in.u8() != 0;
 }
+// The count divides by the interval: only the chip's four, or none on a
+// timer never started.
+bool acceptsRiot(BlockReader& in) {
+  const bool running = in.u8() != 0;
+  in.u32();
+  const uint16_t interval = in.u16();
+  return interval == 1 || interval == 8 || interval == 64 || interval == 1024 || (interval == 0 && !running);
+}
+
+// The Maria clocks of a held processor short of a whole cycle, which the
+// timer counts on with; a state without them starts on a whole cycle.
+uint32_t heldClocksSize() { return 1; }
+void saveHeldClocks(BlockWriter& out) { out.u8(Riot::timer.held_clocks); }
+void loadHeldClocks(BlockReader& in) { Riot::timer.held_clocks = in.u8(); }
+bool acceptsHeldClocks(BlockReader& in) { return in.u8() < Machine::CLOCKS_PER_CYCLE; }
 
 // The I/O side's latches and direction registers, given back through the
 // port writes so that the devices on the ports see them as the program set them.
@@ -150,6 +166,50 @@ void savePorts(BlockWriter& out) {
 }
 void loadPorts(BlockReader& in) {
   for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB}) Riot::writePort(address, in.u8());
+}
+
+// The ports' devices: which device sits in each, the paddles' positions, the
+// motion devices' counters and the clocked pads' protocol state. A state
+// without the block keeps the devices the reset chose, at rest.
+constexpr uint32_t DEVICE_PORT_SIZE = 28;
+uint32_t devicesSize() { return 2 * DEVICE_PORT_SIZE; }
+void saveDevices(BlockWriter& out) {
+  for (const PortState& p : Ports::state.port) {
+    out.u8(uint8_t(p.device));
+    out.u8(p.input.paddle[0]);
+    out.u8(p.input.paddle[1]);
+    out.u32(uint32_t(p.motion.x));
+    out.u32(uint32_t(p.motion.y));
+    out.u32(uint32_t(p.motion.step_x));
+    out.u32(uint32_t(p.motion.step_y));
+    out.u8(uint8_t((p.motion.x_forward ? 1 : 0) | (p.motion.y_forward ? 2 : 0)));
+    out.u8(p.clocked.last_pins);
+    out.u8(p.clocked.step);
+    out.u32(p.clocked.shift);
+    out.u16(0);  // spare
+  }
+}
+void loadDevices(BlockReader& in) {
+  bool saveKeyArrives = false;
+  for (PortState& p : Ports::state.port) {
+    const uint8_t device = in.u8();
+    saveKeyArrives |= device == uint8_t(Controller::SaveKey) && p.device != Controller::SaveKey;
+    if (device < CONTROLLER_COUNT) p.device = Controller(device);  // else the reset's choice stays
+    p.input.paddle[0] = in.u8();
+    p.input.paddle[1] = in.u8();
+    p.motion.x = int32_t(in.u32());
+    p.motion.y = int32_t(in.u32());
+    p.motion.step_x = int32_t(in.u32());
+    p.motion.step_y = int32_t(in.u32());
+    const uint8_t forward = in.u8();
+    p.motion.x_forward = forward & 1;
+    p.motion.y_forward = (forward & 2) != 0;
+    p.clocked.last_pins = uint8_t(in.u8() & ALL_PINS);
+    p.clocked.step = in.u8();
+    p.clocked.shift = in.u32();
+    in.u16();
+  }
+  if (saveKeyArrives) SaveKey::attach();  // the reset attached it when it was already there
 }
 
 uint32_t mariaSize() { return 24 + 2 * LINE_BUFFER_SIZE; }
@@ -276,6 +336,24 @@ void loadPokey(BlockReader& in) {
   Pokey::sample_position = below(in.u32(), SAMPLE_BUFFER_SIZE);
 }
 
+// The processor's state besides its registers: bit 0, halted by a halting
+// opcode. The interrupts it takes are the chips' (Maria's pending
+// display-list interrupt, the POKEY's IRQ line) and travel in their blocks.
+constexpr uint8_t CPU_HALTED = 0x01;
+uint32_t processorSize() { return 1; }
+void saveProcessor(BlockWriter& out) { out.u8(Cpu::halted() ? CPU_HALTED : 0); }
+void loadProcessor(BlockReader& in) { Cpu::setHalted(in.u8() & CPU_HALTED); }
+
+// The television system the machine ran on. The reset a restore starts from
+// installs it (see systemOfState), so the load itself has nothing left to do.
+uint32_t systemSize() { return 1; }
+void saveSystem(BlockWriter& out) { out.u8(uint8_t(Region::state.system)); }
+void loadSystem(BlockReader&) {}
+bool acceptsSystem(BlockReader& in) {
+  const uint8_t system = in.u8();
+  return system == uint8_t(TvSystem::Ntsc) || system == uint8_t(TvSystem::Pal);
+}
+
 uint32_t machineSize() { return 5; }
 void saveMachine(BlockWriter& out) {
   out.u32(Machine::state.cycle_counter);
@@ -286,18 +364,77 @@ void loadMachine(BlockReader& in) {
   Machine::state.frame_counter = in.u8();
 }
 
+// The SaveKey's EEPROM in the middle of a transfer: the lines, the byte on
+// its way, the address pointer and the page a write is filling. Its memory
+// is the device's own, kept in its file, and a state does not roll it back.
+uint32_t saveKeySize() { return 13 + 8 + SaveKey::PAGE_SIZE; }
+void saveSaveKey(BlockWriter& out) {
+  const SaveKeyBus& b = SaveKey::bus;
+  for (bool flag : {b.scl, b.sda}) out.u8(flag);
+  out.u8(b.phase);
+  out.u8(b.bit_count);
+  out.u8(b.shift);
+  for (bool flag : {b.sending, b.ack_slot, b.master_acked, b.pulling_low}) out.u8(flag);
+  out.u16(b.pointer);
+  out.u16(b.page_base);
+  out.u32(uint32_t(b.page_pending));
+  out.u32(uint32_t(b.page_pending >> 32));
+  out.bytes(b.page, SaveKey::PAGE_SIZE);
+}
+void loadSaveKey(BlockReader& in) {
+  SaveKeyBus& b = SaveKey::bus;
+  b.scl = in.u8();
+  b.sda = in.u8();
+  b.phase = in.u8();
+  b.bit_count = in.u8();
+  b.shift = in.u8();
+  b.sending = in.u8();
+  b.ack_slot = in.u8();
+  b.master_acked = in.u8();
+  b.pulling_low = in.u8();
+  b.pointer = in.u16();
+  b.page_base = in.u16();
+  const uint32_t low = in.u32();
+  b.page_pending = uint64_t(in.u32()) << 32 | low;
+  in.bytes(b.page, SaveKey::PAGE_SIZE);
+}
+bool acceptsSaveKey(BlockReader& in) {
+  in.position = 2;
+  const uint8_t phase = in.u8();
+  const uint8_t bitCount = in.u8();
+  in.position = 9;
+  const uint16_t pointer = in.u16();
+  const uint16_t pageBase = in.u16();
+  return phase <= SaveKey::READING && bitCount <= 8 && pointer < SaveKey::SIZE && pageBase < SaveKey::SIZE &&
+         pageBase % SaveKey::PAGE_SIZE == 0;
+}
+
+// clang-format off
 const Block BLOCKS[] = {
-    {"CPU ", true, cpuSize, saveCpu, loadCpu},
-    {"MEM ", true, memorySize, saveMemory, loadMemory},
-    {"CART", true, cartridgeSize, saveCartridge, loadCartridge},
-    {"RIOT", false, riotSize, saveRiot, loadRiot},
-    {"PORT", false, portsSize, savePorts, loadPorts},
-    {"MARI", false, mariaSize, saveMaria, loadMaria},
-    {"TIA ", false, tiaSize, saveTia, loadTia},
-    {"POKY", false, pokeySize, savePokey, loadPokey},
-    {"MACH", false, machineSize, saveMachine, loadMachine},
+    {"CPU ", true,  cpuSize,        saveCpu,        loadCpu,        nullptr},
+    {"MEM ", true,  memorySize,     saveMemory,     loadMemory,     nullptr},
+    {"CART", true,  cartridgeSize,  saveCartridge,  loadCartridge,  nullptr},
+    {"RIOT", false, riotSize,       saveRiot,       loadRiot,       acceptsRiot},
+    {"PORT", false, portsSize,      savePorts,      loadPorts,      nullptr},
+    {"MARI", false, mariaSize,      saveMaria,      loadMaria,      nullptr},
+    {"TIA ", false, tiaSize,        saveTia,        loadTia,        nullptr},
+    {"POKY", false, pokeySize,      savePokey,      loadPokey,      nullptr},
+    {"MACH", false, machineSize,    saveMachine,    loadMachine,    nullptr},
+    {"CPUS", false, processorSize,  saveProcessor,  loadProcessor,  nullptr},
+    {"TVSY", false, systemSize,     saveSystem,     loadSystem,     acceptsSystem},
+    {"HELD", false, heldClocksSize, saveHeldClocks, loadHeldClocks, acceptsHeldClocks},
+    {"SKEY", false, saveKeySize,    saveSaveKey,    loadSaveKey,    acceptsSaveKey},
+    {"DEVS", false, devicesSize,    saveDevices,    loadDevices,    nullptr},
 };
+// clang-format on
 constexpr uint32_t BLOCK_COUNT = sizeof BLOCKS / sizeof BLOCKS[0];
+
+uint32_t blockIndex(const char* tag) {
+  uint32_t i = 0;
+  while (i < BLOCK_COUNT && std::memcmp(BLOCKS[i].tag, tag, TAG_SIZE) != 0) ++i;
+  return i;
+}
+const uint32_t SYSTEM_BLOCK = blockIndex("TVSY");
 
 // ---- Writing
 
@@ -347,6 +484,19 @@ std::string stateDigest(const uint8_t* buffer) {
 
 bool isVersion1Size(uint32_t size) { return size == STATE_SIZE || size == STATE_SIZE_WITH_RAM; }
 
+// False, reported, when a block found holds values no machine can be in.
+bool blocksAcceptable(const uint8_t* const (&found)[BLOCK_COUNT]) {
+  for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
+    if (!found[i] || !BLOCKS[i].accepts) continue;
+    BlockReader in{found[i]};
+    if (!BLOCKS[i].accepts(in)) {
+      Log::error("File is not a valid Korvaxeon save state.", SOURCE);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Where each of the table's blocks sits in a version-2 state; nullptr for
 // one the file lacks. False, reported, when the blocks do not fit the
 // running cartridge or the file is cut short.
@@ -384,19 +534,24 @@ bool findBlocks(const uint8_t* buffer, uint32_t size, const uint8_t* (&found)[BL
       return false;
     }
   }
-  return true;
+  return blocksAcceptable(found);
 }
 
-// The reset a restore starts from; with a boot ROM the reset mapped the
-// BIOS, and the saved game runs from the cartridge, so it is mapped as the
-// BIOS's hand-over would before restoring.
-void resetForRestore() {
-  Machine::reset();
+// The reset a restore starts from, to the system the state ran on when it
+// says (a state of the other system switches the machine to it); with a
+// boot ROM the reset mapped the BIOS, and the saved game runs from the
+// cartridge, so it is mapped as the BIOS's hand-over would before restoring.
+void resetForRestore(const uint8_t* systemBlock) {
+  if (systemBlock)
+    Machine::resetAs(TvSystem(systemBlock[0]));
+  else
+    Machine::reset();
   if (Bios::enabled) Cartridge::store();
+  Riot::timer.held_clocks = 0;
 }
 
 void restoreVersion1(const uint8_t* buffer, uint32_t size) {
-  resetForRestore();
+  resetForRestore(nullptr);
   BlockReader registers{buffer + V1_REGISTERS_OFFSET};
   loadCpu(registers);
   Cartridge::storeBank(buffer[V1_BANK_OFFSET]);
@@ -469,7 +624,7 @@ bool load(const std::string& fileName) {
 
   const uint8_t* found[BLOCK_COUNT];
   if (!findBlocks(buffer, size, found)) return false;
-  resetForRestore();
+  resetForRestore(found[SYSTEM_BLOCK]);
   for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
     if (!found[i]) continue;
     BlockReader in{found[i]};

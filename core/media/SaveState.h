@@ -50,6 +50,9 @@ struct Block {
   uint32_t (*size)();               // the length the running cartridge needs
   void (*save)(BlockWriter& out);
   void (*load)(BlockReader& in);    // called after the machine's reset
+  // Whether the block's bytes are a state the machine can be in, checked
+  // before anything is restored; nullptr when every value is one.
+  bool (*accepts)(BlockReader& in);
 };
 
 // The table, in file order.

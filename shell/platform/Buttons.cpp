@@ -3,6 +3,8 @@
 #include <SDL/SDL.h>
 
 #include "KeyCodes.h"
+#include "KeypadKeys.h"
+#include "Pointer.h"
 #include "Screen.h"
 #include "Ticks.h"
 
@@ -144,11 +146,30 @@ void take_hat(const SDL_JoyHatEvent& event) {
   reader.last.pressed = reader.hat & ~before;
 }
 
+// A key that is no handheld button may be a keypad controller's key, unless
+// the keys are typing text.
+void take_keypad_key(const SDL_Event& event) {
+  if (!reader.text_entry && handheld_input_of_key(event.key.keysym) < 0) keypad_keys_take_event(event);
+}
+
+// The mouse sends many events a frame: all of them are taken at each reading,
+// ahead of the one other event, so the queue never fills with motion.
+void take_pointer_events() {
+  constexpr int BATCH = 32;
+  SDL_Event events[BATCH];
+  SDL_PumpEvents();
+  for (int count; (count = SDL_PeepEvents(events, BATCH, SDL_GETEVENT, SDL_MOUSEEVENTMASK)) > 0;)
+    for (int k = 0; k < count; ++k) pointer_take_event(events[k]);
+}
+
 void take_event(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: quit_asked = true; break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: take_key(event.key); break;
+    case SDL_KEYUP:
+      take_keypad_key(event);
+      take_key(event.key);
+      break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: take_pad_button(event.jbutton); break;
     case SDL_JOYAXISMOTION: take_axis(event.jaxis); break;
@@ -168,6 +189,7 @@ bool buttons_read(ButtonState& state) {
   reader.last.key = 0;
   reader.last.pad_button = -1;
   SDL_Event event;
+  take_pointer_events();
   // One event per reading: a burst of key events is absorbed over several readings.
   if (SDL_PollEvent(&event)) {
     take_event(event);
@@ -197,7 +219,10 @@ void buttons_set_text_entry(bool on) {
 }
 bool buttons_text_entry() { return reader.text_entry; }
 
-void buttons_reset() { reader = ButtonReader{}; }
+void buttons_reset() {
+  reader = ButtonReader{};
+  keypad_keys_reset();
+}
 
 void quit_request() { quit_asked = true; }
 bool quit_requested() { return quit_asked; }

@@ -174,6 +174,11 @@ void volume_down() {
 }
 
 int32_t volume_get() { return platform.volume; }
+
+void volume_set(int32_t level) {
+  volume_set_level(level);
+  volume_write();
+}
 void volume_set_level(int32_t level) { platform.volume = level < 0 ? 0 : level > 100 ? 100 : level; }
 uint32_t volume_mixer_requests() { return platform.mixer_requests; }
 void platform_set_mixer_path(const char* path) { platform.mixer_path = path ? path : MIXER_DEVICE; }

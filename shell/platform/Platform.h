@@ -41,6 +41,9 @@ constexpr int32_t VOLUME_START = 50;
 void volume_up();
 void volume_down();
 int32_t volume_get();
+// The level (held to 0..100) as the settings file gives it, handed to the
+// mixer as volume_up and volume_down do.
+void volume_set(int32_t level);
 
 // For tests: set the level without touching the mixer, and point the mixer
 // requests at another device (nullptr restores "/dev/mixer").

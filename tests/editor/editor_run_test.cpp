@@ -3,6 +3,8 @@
 // comment flag, the key repeat, the exit combination, and the screen read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -352,11 +354,49 @@ TEST_F(EditorRun, TextTabsAndTheSelectionOnTheScreen) {
         if (cell.column == 2 && x == 0) continue;  // where the cursor may blink
         const bool ink = font_row(cell.glyph, row) & (1 << (FONT_WIDTH - 1 - x));
         const uint16_t expected = cell.selected ? (ink ? gray : black) : (ink ? cyan : gray);
-        ASSERT_EQ(pixel(1 + 6 * cell.column + x, row), expected)
+        ASSERT_EQ(pixel(1 + 6 * cell.column + x, 10 + row), expected)
             << "cell " << cell.column << " at " << x << "," << row;
       }
-  EXPECT_EQ(pixel(0, 0), gray);
-  EXPECT_EQ(pixel(1, 12), gray);  // the second row is empty
+  EXPECT_EQ(pixel(0, 10), gray);
+  EXPECT_EQ(pixel(1, 22), gray);  // the second row is empty
+}
+
+// The first row names what is edited, with a mark once it has unsaved
+// changes; the last row says which buttons do what. The text stays between.
+TEST_F(EditorRun, TitleAndKeyHintsFrameTheText) {
+  writeHelpImage();
+  writeText(COMMENT, "AB\r\n");
+  auto row_has = [&](int y, UiColour colour) {
+    const uint16_t wanted = uint16_t(ui_map_rgb(colour));
+    for (int row = y; row < y + FONT_HEIGHT; ++row)
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        if (pixel(x, row) == wanted) return true;
+    return false;
+  };
+  test::tapKeys({SDLK_F1, SELECT});
+  editor_run(COMMENT, "Comment on game");
+  const UiColour yellow = {255, 255, 85}, hint = {170, 170, 170};
+  EXPECT_TRUE(row_has(0, yellow));
+  EXPECT_TRUE(row_has(230, hint));
+  EXPECT_FALSE(row_has(10, yellow)) << "the title keeps to its row";
+  // "Comment on game" is 15 cells; "* " before it makes 17.
+  auto title_end = [&] {
+    int last = -1;
+    for (int row = 0; row < FONT_HEIGHT; ++row)
+      for (int x = 0; x < SCREEN_WIDTH; ++x)
+        if (pixel(x, row) == uint16_t(ui_map_rgb(yellow))) last = std::max(last, x);
+    return last / 6;
+  };
+  EXPECT_EQ(title_end(), 14);
+  Timeline::install();  // a space typed: modified until saved
+  int modified_end = 0;
+  test::tapKeys({SDLK_F1, A});
+  Timeline::after(300, [&] {
+    modified_end = title_end();
+    test::tapKeys({SELECT});
+  });
+  editor_run(COMMENT, "Comment on game");
+  EXPECT_EQ(modified_end, 16);
 }
 
 TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {

@@ -432,8 +432,8 @@ TEST(TextMove, VerticalMovesRememberTheColumnAndPagesClamp) {
   for (int i = 0; i < 30; ++i) many += "line\r\n";
   doc = loaded(many);
   doc.cursor = {3, 2};
-  text_page(doc, +1);
-  EXPECT_EQ(doc.cursor, (TextPosition{27, 2}));
+  text_page(doc, +1);  // a page is the 22 rows between the title and the hints
+  EXPECT_EQ(doc.cursor, (TextPosition{25, 2}));
   text_page(doc, +1);
   EXPECT_EQ(doc.cursor, (TextPosition{29, 2}));
   text_page(doc, -1);
@@ -448,9 +448,9 @@ TEST(TextMove, ViewFollowsTheCursorJustFarEnough) {
     int wantTop, wantLeft;
   };
   const Case cases[] = {
-      {0, 0, {23, 0}, 0, 0},    {0, 0, {24, 0}, 1, 0},   {10, 0, {5, 0}, 5, 0},
+      {0, 0, {21, 0}, 0, 0},    {0, 0, {22, 0}, 1, 0},   {10, 0, {5, 0}, 5, 0},
       {0, 0, {0, 52}, 0, 0},    {0, 0, {0, 53}, 0, 1},   {0, 0, {0, 100}, 0, 48},
-      {48, 48, {0, 47}, 0, 30}, {48, 20, {0, 10}, 0, 0}, {0, 0, {40, 3000}, 6, TEXT_MAX_COLUMN - 52},
+      {48, 48, {0, 47}, 0, 30}, {48, 20, {0, 10}, 0, 0}, {0, 0, {40, 3000}, 8, TEXT_MAX_COLUMN - 52},
   };
   std::string lines;
   for (int i = 0; i < 30; ++i) lines += "x\r\n";

@@ -23,6 +23,7 @@
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::writeInput("cheat.txt", data, size);
+  fuzz::writeInput("cht/cheat.txt", data, size);
   settings_set_startup_values();
-  settings.home_folder = fuzz::folder();
+  paths_set(fuzz::folder(), ".");
   game_name = "default";
   cheat_menu_reset_state();
   cheats_clear();

@@ -16,6 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::expect(s.speed_limit_fps >= 0 && s.speed_limit_fps <= 60, "speed limit 0 to 60");
   fuzz::expect(s.auto_fire_period >= 0 && s.auto_fire_period <= 19, "auto-fire period 0 to 19");
   fuzz::expect(s.clock_applied == s.cpu_clock_mhz, "the clock read is applied");
-  fuzz::expect(s.home_folder == ".", "the home folder is no setting");
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "SaveState.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Paths.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void profiles() {
   mkdir(home.c_str(), 0755);
   for (const char* kind : {"set", "kbd", "joy", "cht"}) mkdir((home + "/" + kind).c_str(), 0755);
   settings_set_startup_values();
-  settings.home_folder = home;
+  paths_set(home, ".");
   game_name = "default";
   keymap_reset_defaults();
   fuzz::expect(save_settings() == 0 && save_keyboard() == 0 && save_joystick() == 0,

@@ -5,13 +5,18 @@
 
 #include <minizip/zip.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Log.h"
+#include "MainMenu.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Platform.h"
@@ -20,6 +25,7 @@
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
+#include "Paths.h"
 
 namespace {
 
@@ -56,10 +62,22 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   EXPECT_EQ(settings.speed_limit_fps, 60);
   EXPECT_EQ(settings.sound_on, 1);
   EXPECT_EQ(settings.keyboard_see_through, 1);
-  EXPECT_EQ(settings.home_folder, ".");
+  EXPECT_EQ(user_folder(), ".");
   EXPECT_EQ(game_name, "default");
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], 4);  // the default mapping: B is fire 1
   EXPECT_NE(ui_screen(), nullptr);
+}
+
+// A second start numbers its screenshots on from the first start's, and a
+// first start in an empty folder from 0.
+TEST_F(AppTest, StartUpContinuesTheScreenshotNumbering) {
+  app_init();
+  EXPECT_EQ(settings.screenshot_number, 0);
+  screen_close();
+  ui_set_screen(nullptr);
+  for (int k : {0, 1, 4}) test::writeFile("./scr/screenshot_" + std::to_string(k) + ".png", {1});
+  app_init();
+  EXPECT_EQ(settings.screenshot_number, 5);
 }
 
 TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
@@ -110,6 +128,98 @@ TEST_F(AppTest, GameFileFollowsTheCartridgeOnlyWhenItLoads) {
   EXPECT_EQ(load_game_file("./roms/zipped.zip"), -1);
 }
 
+// A clock that runs on every look and raises SIGTERM at the 200th sleep.
+struct SignalAfterAWhile {
+  static inline uint64_t now = 0;
+  static inline int sleeps = 0;
+  static uint32_t nowMs() { return uint32_t((now += 1000) / 1000); }
+  static void sleepMs(uint32_t ms) {
+    now += uint64_t(ms) * 1000;
+    if (++sleeps == 200) raise(SIGTERM);
+  }
+  static uint64_t nowUs() { return now += 1000; }
+  static constexpr TickSource SOURCE = {nowMs, sleepMs, nowUs};
+};
+
+// A file that cannot be played is refused before the running game is
+// touched, with its reason in words for the menu and standard error.
+TEST_F(AppTest, RefusedGameFileKeepsTheRunningGameAndSaysWhy) {
+  test::writeFile("./roms/first.a78", cartridge(1));
+  ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
+  EXPECT_TRUE(load_game_failure().empty());
+
+  Bytes noise(49152);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : noise) byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  noise[1] = 'X';  // never a header by chance
+  Bytes low_start = test::makeRom(0x8000, 0xC000, {0x4C, 0x00, 0xC0});
+  low_start[0x8000 - 3] = 0x10;  // the reset vector points at 0x10xx, below the cartridge
+  Bytes refused_header = cartridge(3);
+  refused_header[50] = 0x7F;  // the header claims more ROM than the file holds
+  mkfifo("./roms/fifo.a78", 0644);
+  std::filesystem::create_directory("./roms/folder.a78");
+
+  struct Case {
+    const char* file;
+    std::optional<Bytes> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"./roms/noise.a78", noise, "It is not a cartridge image: it has no A78 header."},
+      {"./roms/low.bin", low_start, "It is not a cartridge image: it would start outside the cartridge."},
+      {"./roms/short.bin", Bytes{1, 2}, "It is not a cartridge image: it would start outside the cartridge."},
+      {"./roms/missing.a78", std::nullopt, "There is no such file."},
+      {"./roms/fifo.a78", std::nullopt, "It is not a regular file."},
+      {"./roms/folder.a78", std::nullopt, "It is not a regular file."},
+      {"./roms/empty.zip", Bytes{'P', 'K', 5, 6}, "The file holds no cartridge that can be read."},
+  };
+  for (const Case& c : cases) {
+    if (c.bytes) test::writeFile(c.file, *c.bytes);
+    EXPECT_EQ(load_game_file(c.file), -1) << c.file;
+    EXPECT_EQ(load_game_failure(), c.reason) << c.file;
+    EXPECT_EQ(game_name, "first") << c.file;
+    EXPECT_EQ(Memory::base()[0x4000], 1) << c.file << ": the running game is left alone";
+  }
+  test::writeFile("./roms/refused.a78", refused_header);
+  EXPECT_EQ(load_game_file("./roms/refused.a78"), -1);
+  EXPECT_EQ(load_game_failure().rfind("The cartridge header", 0), 0u) << load_game_failure();
+  EXPECT_EQ(Memory::base()[0x4000], 1);
+}
+
+// A cartridge whose program counts in RAM at 0x1800, to see that it runs.
+Bytes counting_cartridge() {
+  return test::makeA78(test::makeRom(0xC000, 0xC000, {0xEE, 0x00, 0x18, 0x4C, 0x00, 0xC0}));
+}
+
+bool game_ran() { return Memory::base()[0x1800] != 0 && game_name == "count"; }
+bool menu_says_no_cartridge() {
+  return main_menu_notice().find("It is not a cartridge image") != std::string::npos;
+}
+
+// Starts the program on the game until a signal ends it, 200 sleeps on; the
+// child's exit code is 0 when check() holds then, else 7.
+void start_with_game(const char* game, bool (*check)()) {
+  static bool (*checked)() = nullptr;
+  checked = check;
+  app_init();
+  app_set_startup_game(game);
+  std::atexit([] { std::_Exit(checked() ? 0 : 7); });
+  ticks_set_source(&SignalAfterAWhile::SOURCE);
+  main_loop();
+}
+
+// The game named on the command line is played at once, without the menu
+// in between; one that cannot be loaded opens the menu, which says why, as
+// standard error does.
+TEST_F(AppTest, StartUpGameIsPlayedAtOnceOrTheMenuSaysWhyNot) {
+  test::writeFile("./default.a78", cartridge(1));
+  test::writeFile("./roms/count.a78", counting_cartridge());
+  test::writeFile("./roms/noise.a78", Bytes(4096, 0x55));
+  EXPECT_EXIT(start_with_game("./roms/count.a78", game_ran), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(start_with_game("./roms/noise.a78", menu_says_no_cartridge), ::testing::ExitedWithCode(0),
+              "can't load ./roms/noise.a78: It is not a cartridge image");
+}
+
 TEST_F(AppTest, ZippedCartridgeLoadsByItsEntryName) {
   zipFile zip = zipOpen("./roms/pack.zip", APPEND_STATUS_CREATE);
   ASSERT_NE(zip, nullptr);
@@ -155,19 +265,6 @@ TEST_F(AppTest, QuitEndsTheProcessWithItsCode) {
   EXPECT_EXIT(app_quit(3), ::testing::ExitedWithCode(3), "");
   EXPECT_EXIT(app_quit(0), ::testing::ExitedWithCode(0), "");
 }
-
-// A clock that runs on every look and raises SIGTERM at the 200th sleep.
-struct SignalAfterAWhile {
-  static inline uint64_t now = 0;
-  static inline int sleeps = 0;
-  static uint32_t nowMs() { return uint32_t((now += 1000) / 1000); }
-  static void sleepMs(uint32_t ms) {
-    now += uint64_t(ms) * 1000;
-    if (++sleeps == 200) raise(SIGTERM);
-  }
-  static uint64_t nowUs() { return now += 1000; }
-  static constexpr TickSource SOURCE = {nowMs, sleepMs, nowUs};
-};
 
 // The window's close button and these signals reach the program as the
 // library's quit event: from the start-up menu and from play alike, the

@@ -348,6 +348,9 @@ TEST_F(BadInputTest, CheatFiles) {
 
 TEST_F(BadInputTest, GameFiles) {
   const Bytes game = cartridge(0x22);
+  // The largest headerless image, starting the processor at 0xC022.
+  Bytes largest(8 * MIB, 0x22);
+  largest[largest.size() - 3] = 0xC0;
   Bytes cut = zipOf({{"game.a78", game}});
   cut.resize(cut.size() / 2);
   Bytes huge = zipOf({{"game.a78", game}});
@@ -384,7 +387,7 @@ TEST_F(BadInputTest, GameFiles) {
       {"a zip with a folder named like an extension first: folders are passed over", Reader::GameFile,
        zipOf({{"bin/", {}}, {"bin/game.a78", game}}), 1, loaded("binfolder", 0xC000), "binfolder.zip"},
       {"a zip entry of 8 MiB: the largest the front end reads", Reader::GameFile,
-       zipOf({{"big.bin", Bytes(8 * MIB, 0x22)}}), 1, loaded("big8", 8 * MIB), "big8.zip"},
+       zipOf({{"big.bin", largest}}), 1, loaded("big8", 8 * MIB), "big8.zip"},
       {"a zip entry of 8 MiB and one byte", Reader::GameFile, zipOf({{"big.bin", Bytes(8 * MIB + 1, 0x22)}}),
        -1, nullptr, "big9.zip"},
       {"a zip entry failing its CRC check", Reader::GameFile, badCrc, -1, nullptr, "crc.zip"},

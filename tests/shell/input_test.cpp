@@ -328,6 +328,28 @@ TEST_F(InputTest, SwappedAnalogDrivesTheJoystickEntries) {
   EXPECT_EQ(machine_input, MachineInput{});
 }
 
+// The swap exchanges what the two direction pads do in play; a shift layer
+// still gives each button its own command, so a swapped arrow under R changes
+// the auto-fire period and reaches no joystick input.
+TEST_F(InputTest, SwappedArrowsUnderAShiftRunTheLayersCommands) {
+  settings.swap_analog = 1;
+  start_play();
+  press(INPUT_RTRIGGER);
+  press(INPUT_RIGHT);
+  EXPECT_EQ(settings.auto_fire_period, 11);
+  EXPECT_EQ(machine_input, MachineInput{}) << "no arrow leaks into the game";
+  release(INPUT_RIGHT);
+  frame();
+  release(INPUT_RTRIGGER);
+  frame();
+  press(INPUT_RIGHT);
+  EXPECT_EQ(machine_input[J1_RIGHT], 1) << "without the shift the swapped arrow is the analog's";
+  release(INPUT_RIGHT);
+  frame();
+  frame();
+  EXPECT_EQ(machine_input, MachineInput{});
+}
+
 TEST_F(InputTest, ToggledSwapStillReleasesWhatWasPressed) {
   keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;  // so that the swap shows
   start_play();

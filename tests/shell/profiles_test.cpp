@@ -75,19 +75,28 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   settings.speed_limit_fps = 30;
   settings.auto_fire_period = 12;
   settings.auto_fire_button = 1;  // a joystick-file field: not in here
+  volume_set_level(64);           // the main menu's: saved with the rest
+  settings.port1_device = 3;      // paddles
+  settings.port2_device = PORT_DEVICE_AUTO;
+  settings.dpad_speed = 5;
+  settings.region = 2;
   settings.window_scale = 2;
   settings.full_screen = 1;
   ASSERT_EQ(save_settings(), 0);
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
-            "atari_speed_limiter=30\natari_auto_fire_period=12\nwindow_scale=2\nwindow_full_screen=1\n");
+            "atari_speed_limiter=30\natari_auto_fire_period=12\natari_volume=64\n"
+            "atari_port1_device=3\natari_port2_device=-1\natari_dpad_speed=5\natari_region=2\n"
+            "window_scale=2\nwindow_full_screen=1\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = settings;
   settings_set_startup_values();
   settings.clock_applied = 200;
+  volume_set_level(VOLUME_START);
   load_settings_file("./set/default.set");
+  EXPECT_EQ(volume_get(), 64) << "the volume read is applied";
   EXPECT_EQ(settings.cpu_clock_mhz, saved.cpu_clock_mhz);
   EXPECT_EQ(settings.swap_analog, saved.swap_analog);
   EXPECT_EQ(settings.keyboard_see_through, saved.keyboard_see_through);
@@ -98,10 +107,40 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   EXPECT_EQ(settings.speed_limit_fps, saved.speed_limit_fps);
   EXPECT_EQ(settings.auto_fire_period, saved.auto_fire_period);
   EXPECT_EQ(settings.auto_fire_button, 0);
+  EXPECT_EQ(settings.port1_device, 3);
+  EXPECT_EQ(settings.port2_device, PORT_DEVICE_AUTO);
+  EXPECT_EQ(settings.dpad_speed, 5);
+  EXPECT_EQ(settings.region, 2);
   EXPECT_EQ(settings.window_scale, 2);
   EXPECT_EQ(settings.full_screen, 1);
   EXPECT_EQ(settings.clock_applied, 300) << "the reader applies the clock it read";
   EXPECT_EQ(clock_current_mhz(), 300);
+}
+
+TEST_F(ProfilesTest, PortDevicesComeOnlyFromTheGamesOwnFile) {
+  // The previous game chose devices; the next game's file predates the
+  // ports' settings, then a game has no file at all, then one holds a number
+  // that is no device.
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no file
+    int32_t port1, port2;
+  };
+  const Case cases[] = {
+      {"a file without the keys", "psp_cpu_clock=200\natari_dpad_speed=4\n", PORT_DEVICE_AUTO, PORT_DEVICE_AUTO},
+      {"no file", nullptr, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO},
+      {"one port set", "atari_port2_device=7\n", PORT_DEVICE_AUTO, 7},
+      {"no device number", "atari_port1_device=99\natari_port2_device=-5\n", 99, -5},
+  };
+  for (const Case& c : cases) {
+    std::remove("set/default.set");
+    if (c.content) write_text("set/default.set", c.content);
+    settings.port1_device = 3;
+    settings.port2_device = 6;
+    load_settings_file("./set/default.set");
+    EXPECT_EQ(settings.port1_device, c.port1) << c.what;
+    EXPECT_EQ(settings.port2_device, c.port2) << c.what;
+  }
 }
 
 // A file written before the window had settings leaves them at their
@@ -189,6 +228,8 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
       {"atari_speed_limiter=-3", &Settings::speed_limit_fps, 0},
       {"atari_speed_limiter=500", &Settings::speed_limit_fps, 60},
       {"atari_render_mode=2", &Settings::render_mode, 0},
+      {"atari_region=3", &Settings::region, 2},
+      {"atari_region=-1", &Settings::region, 0},
       // Switches are stored as read: any non-zero value means on.
       {"atari_vsync=7", &Settings::vsync, 7},
       {"quillet_trans=-5", &Settings::keyboard_see_through, -5},
@@ -204,6 +245,22 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
   write_text("joy/default.joy", "atari_auto_fire_period=-1\n");
   ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
   EXPECT_EQ(settings.auto_fire_period, 0);
+}
+
+// The region is each game's own: a file written before it existed, or no
+// file at all, reads as auto, whatever the game before had.
+TEST_F(ProfilesTest, RegionMissingFromTheFileOrNoFileReadsAsAuto) {
+  write_text("set/old.set", "atari_vsync=1\n");
+  const struct {
+    const char* what;
+    const char* path;
+  } cases[] = {{"a file without the key", "set/old.set"}, {"no file", "set/missing.set"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.region = 2;
+    load_settings_file(c.path);
+    EXPECT_EQ(settings.region, 0);
+  }
 }
 
 TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
@@ -402,14 +459,13 @@ TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
   EXPECT_EQ(settings.auto_fire_period, 6);
   EXPECT_EQ(settings.auto_fire_on, 0);
   EXPECT_EQ(settings.auto_fire_holding, 0);
-  EXPECT_EQ(settings.screenshot_number, 0);
   EXPECT_EQ(settings.clock_applied, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
   // Kept:
   EXPECT_EQ(settings.skip_frames, 4);
   EXPECT_EQ(settings.auto_fire_button, 1);
   EXPECT_EQ(settings.active_joystick, 1);
-  EXPECT_EQ(settings.home_folder, ".");
+  EXPECT_EQ(settings.screenshot_number, 7) << "the next screenshot follows the folder";
 }
 
 TEST_F(ProfilesTest, WithoutFilesTheAutoFirePeriodIs10AndAfterResetIt6) {

@@ -20,11 +20,13 @@
 #include "Machine.h"
 #include "Maria.h"
 #include "Memory.h"
+#include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TestSupport.h"
 #include "Video.h"
+#include "Paths.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ class SlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    settings.home_folder = dir.path();
+    paths_set(dir.path(), ".");
     capture = make565(320, 240);
     preview = make565(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
     for (int n = 0; n < SLOT_COUNT; ++n) {
@@ -77,12 +79,13 @@ class SlotsTest : public ::testing::Test {
       save_slots[n].thumbnail = images[n];
     }
     slots_use_surfaces(capture, preview);
+    load_cartridge();  // before the picture: a reset clears the frame buffer
     for (int i = 0; i < 256; ++i) host_palette[i] = uint16_t((i * 257) ^ 0x5A3C);
     for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
-    load_cartridge();
   }
   void TearDown() override {
+    paths_set(".", ".");
     slots_use_surfaces(nullptr, nullptr);
     for (int n = 0; n < SLOT_COUNT; ++n) {
       save_slots[n] = SaveSlot{};
@@ -132,6 +135,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   ASSERT_FALSE(is_folder(dir.file("save")));
 
   ASSERT_TRUE(save_slot(2));
+  // The picture saved; loading the state starts the frame buffer again.
+  std::vector<uint8_t> saved_picture(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
@@ -155,8 +160,9 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
     EXPECT_EQ(save_slots[n].thumbnail_present, n == 2) << n;
   }
   EXPECT_EQ(mismatches(images[2], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
-                       [](int x, int y) {
-                         return host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89][5 * x / 2]];
+                       [&](int x, int y) {
+                         const int row = FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89;
+                         return host_palette[saved_picture[size_t(row) * FRAME_BUFFER_COLUMNS + size_t(5 * x / 2)]];
                        }),
             0);
 
@@ -165,6 +171,26 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.png")));
   EXPECT_FALSE(save_slots[2].used);
   EXPECT_FALSE(save_slots[2].thumbnail_present);
+}
+
+// A thumbnail shows what the screen shows: NTSC's 224 picture rows, or the
+// middle 240 of PAL's 274 (FrameBuffer rows 27 to 266).
+TEST_F(SlotsTest, ThumbnailIsTakenFromTheRowsTheScreenShows) {
+  const struct {
+    TvSystem system;
+    int first_row, rows;
+  } cases[] = {{TvSystem::Ntsc, 10, 224}, {TvSystem::Pal, 27, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Region::reset(c.system);
+    fill(images[0], SENTINEL);
+    ASSERT_TRUE(make_thumbnail(images[0], dir.file("thumbnail.png").c_str()));
+    EXPECT_EQ(mismatches(images[0], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
+                         [&](int x, int y) {
+                           return host_palette[Maria::frameBuffer[c.first_row + c.rows * y / 89][5 * x / 2]];
+                         }),
+              0);
+  }
 }
 
 TEST_F(SlotsTest, UsedSlotWithoutAUsablePictureShowsNone) {
@@ -258,23 +284,28 @@ TEST_F(SlotsTest, NameTooLongForItsPathsIsRefusedNotCut) {
   EXPECT_EQ(thumbnail_list.size(), 1u);
 }
 
-TEST_F(SlotsTest, ScreenshotsAreNumberedZeroToNineThenOverwriteZero) {
+// Screenshots never overwrite one another: the numbers go on past 9, and
+// from the highest in the folder, whatever else lies there.
+TEST_F(SlotsTest, ScreenshotsAreNumberedOnFromTheHighestInTheFolder) {
   SDL_Surface* screen = make565(320, 240);
   for (int k = 0; k < 11; ++k) {
     fill(screen, uint16_t(0x0841 * (k + 1)));
-    take_screenshot_of(screen);
+    ASSERT_TRUE(take_screenshot_of(screen));
   }
   EXPECT_TRUE(is_folder(dir.file("scr")));  // created when missing
-  for (int k = 0; k < SCREENSHOT_COUNT; ++k)
+  for (int k = 0; k <= 10; ++k)
     EXPECT_TRUE(file_exists(dir.file("scr/screenshot_" + std::to_string(k) + ".png"))) << k;
-  EXPECT_FALSE(file_exists(dir.file("scr/screenshot_10.png")));
-  EXPECT_EQ(settings.screenshot_number, 1);
-
+  EXPECT_EQ(settings.screenshot_number, 11);
   SDL_Surface* back = make565(320, 240);
   ASSERT_TRUE(read_png(back, dir.file("scr/screenshot_0.png").c_str()));
-  EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841 * 11));  // the eleventh shot
-  ASSERT_TRUE(read_png(back, dir.file("scr/screenshot_9.png").c_str()));
-  EXPECT_EQ(pixel(back, 0, 0), uint16_t(0x0841 * 10));
+  EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841));  // the first shot is still there
+
+  // A picture copied in meanwhile, and names that are no screenshots of ours.
+  for (const char* name : {"screenshot_41.png", "screenshot_99.txt", "screenshot_x.png", "screenshot_5000000000.png"})
+    test::writeFile(dir.file("scr/" + std::string(name)), {1});
+  ASSERT_TRUE(take_screenshot_of(screen));
+  EXPECT_TRUE(file_exists(dir.file("scr/screenshot_42.png")));
+  EXPECT_EQ(settings.screenshot_number, 43);
   SDL_FreeSurface(back);
   SDL_FreeSurface(screen);
 }

@@ -2,12 +2,16 @@
 // a fake clock, the frame-rate figure and the screenshot countdown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <SDL/SDL.h>
 
 #include <string>
 
 #include "Input.h"
 #include "Maria.h"
+#include "Memory.h"
+#include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -15,6 +19,8 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
+#include "Paths.h"
+#include "Platform.h"
 
 namespace {
 
@@ -63,7 +69,7 @@ class VideoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    settings.home_folder = dir.path();
+    paths_set(dir.path(), ".");
     settings.speed_limit_fps = 0;
     video_reset_state();
     FakeClock::us = 5000000;
@@ -81,6 +87,8 @@ class VideoTest : public ::testing::Test {
     fill(screen, SENTINEL);
   }
   void TearDown() override {
+    Region::reset(TvSystem::Ntsc);
+    paths_set(".", ".");
     ticks_set_source(nullptr);
     ui_set_screen(nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -98,38 +106,98 @@ class VideoTest : public ::testing::Test {
   SDL_Surface* screen = nullptr;
 };
 
-TEST_F(VideoTest, PictureRowsTenTo232GoToScreenRows8To230ThroughThePalette) {
+// NTSC's 224 picture rows (FrameBuffer rows 10 to 233) sit in the middle of
+// the 240-row screen; PAL's 274 (rows 10 to 283) do not fit, and the middle
+// 240 of them (rows 27 to 266) fill it.
+TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
-
-  // The screen at row 8, and a wider surface (its rows further apart) at row 0.
+  struct System {
+    TvSystem system;
+    int first_row, rows, screen_top;
+  } systems[] = {{TvSystem::Ntsc, 10, 224, 8}, {TvSystem::Pal, 27, 240, 0}};
+  // A wider surface (its rows further apart) takes the picture from its row 0.
   SDL_Surface* wide = SDL_CreateRGBSurface(0, 322, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
   ASSERT_NE(wide, nullptr);
   ASSERT_NE(wide->pitch, 640);
-  fill(wide, SENTINEL);
-  video_present_frame_on(screen);
-  picture_copy(wide, 0);
-
-  struct Case {
-    SDL_Surface* surface;
-    int top;
-  } cases[] = {{screen, PICTURE_SCREEN_TOP}, {wide, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.top);
-    int wrong = 0;
-    for (int y = 0; y < c.surface->h; ++y) {
-      for (int x = 0; x < c.surface->w; ++x) {
-        const int k = y - c.top;
-        uint16_t expected = k >= 0 && k < PICTURE_ROWS && x < PICTURE_COLUMNS
-                                ? host_palette[Maria::frameBuffer[FIRST_PICTURE_ROW + k][x]]
-                                : SENTINEL;
-        if (pixel(c.surface, x, y) != expected && ++wrong < 5)
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.first_row);
+    Region::reset(system.system);
+    fill(screen, SENTINEL);
+    fill(wide, SENTINEL);
+    video_present_frame_on(screen);
+    picture_copy(wide, 0);
+    struct Case {
+      SDL_Surface* surface;
+      int top;
+    } cases[] = {{screen, system.screen_top}, {wide, 0}};
+    for (const Case& c : cases) {
+      int wrong = 0;
+      for (int y = 0; y < c.surface->h; ++y) {
+        for (int x = 0; x < c.surface->w; ++x) {
+          const int k = y - c.top;
+          uint16_t expected = k >= 0 && k < system.rows && x < PICTURE_COLUMNS
+                                  ? host_palette[Maria::frameBuffer[system.first_row + k][x]]
+                                  : SENTINEL;
+          if (pixel(c.surface, x, y) != expected && ++wrong < 5)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") at top " << c.top;
+        }
       }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  SDL_FreeSurface(wide);
+}
+
+// Rows Maria drew in host pixels are copied as they are, the others converted,
+// onto surfaces whose rows start on word boundaries and onto one whose do not.
+TEST_F(VideoTest, RowsDrawnInHostPixelsAreCopiedAndTheOthersConverted) {
+  for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
+  uint8_t* registers = Memory::base() + Maria::BACKGRND;
+  for (int i = 0; i < 32; ++i) registers[i] = uint8_t(0x40 + 5 * i);
+  uint8_t entries[LINE_BUFFER_SIZE];
+  for (int x = 0; x < LINE_BUFFER_SIZE; ++x) entries[x] = uint8_t(x * 11);
+  Maria::setColourPalette(host_palette);
+  for (int r = FIRST_PICTURE_ROW; r <= LAST_PICTURE_ROW; r += 3) Maria::storeLine(r, 0, entries);
+
+  SDL_Surface* odd = SDL_CreateRGBSurface(0, 321, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(odd, nullptr);
+  SDL_Surface* surfaces[] = {screen, odd};
+  for (SDL_Surface* surface : surfaces) {
+    SCOPED_TRACE(surface->pitch);
+    fill(surface, SENTINEL);
+    picture_copy(surface, 0);
+    int wrong = 0;
+    for (int k = 0; k < PICTURE_ROWS; ++k) {
+      const int r = FIRST_PICTURE_ROW + k;
+      EXPECT_EQ(Maria::colourRowCurrent(r), (r - FIRST_PICTURE_ROW) % 3 == 0);
+      for (int x = 0; x < PICTURE_COLUMNS; ++x)
+        if (pixel(surface, x, k) != host_palette[Maria::frameBuffer[r][x]] && ++wrong < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << k << ")";
     }
     EXPECT_EQ(wrong, 0);
   }
-  SDL_FreeSurface(wide);
+  Maria::setColourPalette(nullptr);
+  SDL_FreeSurface(odd);
+}
+
+// The picture row under a screen row, as a light gun aimed there counts it:
+// NTSC's picture starts at screen row 8; PAL's first 17 rows are not shown.
+TEST_F(VideoTest, ScreenRowsNameThePictureRowsTheyShow) {
+  const struct {
+    TvSystem system;
+    int screen_row, picture_row;
+  } cases[] = {
+      {TvSystem::Ntsc, 7, -1},  {TvSystem::Ntsc, 8, 0},   {TvSystem::Ntsc, 231, 223},
+      {TvSystem::Ntsc, 232, -1}, {TvSystem::Pal, 0, 17},   {TvSystem::Pal, 239, 256},
+      {TvSystem::Pal, 240, -1},  {TvSystem::Pal, -1, -1},
+  };
+  for (const auto& c : cases) {
+    Region::reset(c.system);
+    EXPECT_EQ(picture_row_on_screen(c.screen_row), c.picture_row)
+        << c.screen_row << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
+  }
 }
 
 TEST_F(VideoTest, SurfaceTooSmallForThePictureIsLeftAlone) {
@@ -155,9 +223,13 @@ TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
     SCOPED_TRACE(c.skip);
     video_reset_state();
     settings.skip_frames = c.skip;
-    std::string seen;
-    for (size_t i = 0; c.drawn[i]; ++i) seen += present(uint8_t(i + 1)) ? 'D' : 's';
+    std::string seen, foretold;
+    for (size_t i = 0; c.drawn[i]; ++i) {
+      foretold += video_next_frame_shown() ? 'D' : 's';
+      seen += present(uint8_t(i + 1)) ? 'D' : 's';
+    }
     EXPECT_EQ(seen, c.drawn);
+    EXPECT_EQ(foretold, c.drawn) << "what the frame loop is told before each frame";
   }
 }
 
@@ -213,6 +285,23 @@ TEST_F(VideoTest, FrameArriving200MsLateDoesNotWaitAndTheNextWaitsOnePeriod) {
   EXPECT_LT(FakeClock::us - shown, 20000u + 50);
 }
 
+// The limiter holds a PAL console to its 50 frames a second: the setting is
+// a ceiling, and the console's own rate is the other.
+TEST_F(VideoTest, LimitIsTheSettingButNoMoreThanTheConsolesRate) {
+  const struct {
+    TvSystem system;
+    int32_t setting, limit;
+  } cases[] = {
+      {TvSystem::Ntsc, 60, 60}, {TvSystem::Pal, 60, 50}, {TvSystem::Pal, 55, 50},
+      {TvSystem::Pal, 30, 30},  {TvSystem::Pal, 0, 0},   {TvSystem::Ntsc, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Region::reset(c.system);
+    settings.speed_limit_fps = c.setting;
+    EXPECT_EQ(video_frame_limit(), c.limit) << c.setting << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
+  }
+}
+
 TEST_F(VideoTest, NoLimitNeverWaits) {
   settings.speed_limit_fps = 0;
   const uint64_t start = FakeClock::us;
@@ -233,10 +322,36 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
     ASSERT_TRUE(present(uint8_t(k + 1)));
     present(0);  // skipped
   }
-  EXPECT_STREQ(video_fps_text(), "200  60");
+  // The figure says what it is, over the console's own rate; the clock is the handheld's only.
+  const bool handheld = platform_drives_hardware();
+  EXPECT_STREQ(video_fps_text(), handheld ? "200 MHz  60/60 fps" : " 60/60 fps");
   settings.clock_applied = 430;
   present(50);
-  EXPECT_STREQ(video_fps_text(), "430  60");
+  EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/60 fps" : " 60/60 fps");
+  Region::reset(TvSystem::Pal);
+  present(0);  // skipped
+  present(51);
+  EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/50 fps" : " 60/50 fps")
+      << "the console's own rate follows its system";
+}
+
+// The text stands mostly above the picture, where no frame draws: switched
+// off during play, it is gone from the very next frame.
+TEST_F(VideoTest, FrameRateTextGoesTheFrameItIsSwitchedOff) {
+  auto text_pixels = [&] {
+    int lit = 0;
+    for (int y = 0; y < PICTURE_SCREEN_TOP; ++y)
+      for (int x = 0; x < 6 * 18; ++x) lit += pixel(screen, x, y) == 0xFFFF;
+    return lit;
+  };
+  settings.show_fps = 1;
+  present(1);
+  present(2);
+  ASSERT_GT(text_pixels(), 0);
+  settings.show_fps = 0;
+  present(3);
+  EXPECT_EQ(text_pixels(), 0);
+  EXPECT_EQ(pixel(screen, 6 * 18, 0), SENTINEL) << "nothing past the text's place is touched";
 }
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
@@ -262,6 +377,38 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
 
   for (int call = 0; call < 40; ++call) present(1);
   EXPECT_EQ(settings.screenshot_number, 1);  // no further shot
+}
+
+// A screenshot says whether it was saved, below the picture, for about a
+// second of play; then the rows below the picture are black again.
+TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
+  const uint16_t yellow = uint16_t(ui_map_rgb(COLOUR_YELLOW));
+  auto message_pixels = [&] {
+    int lit = 0;
+    for (int y = PICTURE_SCREEN_TOP + PICTURE_ROWS; y < SCREEN_HEIGHT; ++y)
+      for (int x = 0; x < SCREEN_WIDTH; ++x) lit += pixel(screen, x, y) == yellow;
+    return lit;
+  };
+  screenshot_countdown = 1;
+  present(1);
+  ASSERT_TRUE(file_exists(dir.file("scr/screenshot_0.png")));
+  present(2);
+  EXPECT_GT(message_pixels(), 0) << "the message follows the shot";
+  for (int frame = 0; frame < 58; ++frame) present(3);
+  EXPECT_GT(message_pixels(), 0) << "still there near the second's end";
+  for (int frame = 0; frame < 2; ++frame) present(4);
+  EXPECT_EQ(message_pixels(), 0);
+  for (int y = PICTURE_SCREEN_TOP + PICTURE_ROWS; y < SCREEN_HEIGHT; ++y)
+    EXPECT_EQ(pixel(screen, 100, y), 0) << "row " << y << " is cleared";
+
+  // No folder can be made: the message says so, and no file is claimed.
+  std::filesystem::remove_all(dir.file("scr"));
+  test::writeFile(dir.file("scr"), {0});
+  screenshot_countdown = 1;
+  present(5);
+  present(6);
+  EXPECT_GT(message_pixels(), 0);
+  EXPECT_EQ(settings.screenshot_number, 1);
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ struct FakeClock {
   }
 };
 
+// FakeClock's time, which also moves on by 100 microseconds at each reading
+// of the microsecond clock: the speed limiter's last stretch, which polls
+// that clock, ends. For tests that play frames through the main loop's step.
+struct PlayClock {
+  static uint64_t nowUs() { return FakeClock::microseconds() += 100; }
+  static void install() {
+    static const TickSource source = {FakeClock::nowMs, FakeClock::sleepMs, nowUs};
+    ticks_set_source(&source);
+  }
+};
+
 // The screen as the program opens it, with the toolkit drawing on it and the
 // slots' pictures made: 1 when it opened (the device layer's start-up, without
 // the sound device).

@@ -103,26 +103,37 @@ struct BankCase {
   const char* file;
   uint8_t type;
   const char* found;  // what the cartridge reads from its banks, in its order
+  bool pokey;
 };
 
 // Each bank starts with its number as an ASCII digit; the sources say in
 // which order the cartridge selects and reads them.
+// clang-format off
 const BankCase BANK_CASES[] = {
-    {"bank0.a78", CART_PLAIN, "012"},                  // the three 16 KB blocks
-    {"bank1.a78", CART_BANKED, "0123456777"},          // window 0-7, 8 ignored, fixed 7
-    {"bank2.a78", CART_BANKED_LARGE, "12345678808"},   // window v+1, 9 ignored, 0 low, 8 high
-    {"bank3.a78", CART_BANKED_RAM, "01234567RAM7"},    // window, RAM at 0x4000 read back
-    {"bank4.a78", CART_BANKED_LOW_ROM, "0123456767"},  // window, bank 6 low (not writable)
-    {"bank5.a78", CART_LOW_WINDOW, "0111023"},         // 0, 1, 3 and 0x8001 ignored, 0, fixed
-    {"bank6.a78", CART_HIGH_SELECT, "0012345673X6Y7"}, // 0, 0-7, FF8B = 3, the fixed pieces
+    {"bank0.a78", CART_PLAIN, "012", false},                  // the three 16 KB blocks
+    {"bank1.a78", CART_BANKED, "0123456777", false},          // window 0-7, 8 ignored, fixed 7
+    {"bank2.a78", CART_BANKED_LARGE, "12345678808", false},   // window v+1, 9 ignored, 0 low, 8 high
+    {"bank3.a78", CART_BANKED_RAM, "01234567RAM7", false},    // window, RAM at 0x4000 read back
+    {"bank4.a78", CART_BANKED_LOW_ROM, "0123456767", false},  // window, bank 6 low (not writable)
+    {"bank5.a78", CART_LOW_WINDOW, "0111023", false},         // 0, 1, 3 and 0x8001 ignored, 0, fixed
+    {"bank6.a78", CART_HIGH_SELECT, "0012345673X6Y7", false}, // 0, 0-7, FF8B = 3, the fixed pieces
+    {"linear52.a78", CART_PLAIN, "348C3", false},             // from 0x3000, which stays ROM
+    {"ram4000.a78", CART_PLAIN_RAM, "RAM--", false},          // RAM read back, 0x4123 and 0x4456 apart
+    {"mirrorram.a78", CART_PLAIN_MIRROR_RAM, "RAMX-", false}, // 0x4023 and 0x4123 one cell
+    {"haltram.a78", CART_PLAIN_HALT_RAM, "RAM-H", false},     // 0x4456 written through 0xC456
+    {"sgram0450.a78", CART_BANKED_RAM, "01234567RAMP", true}, // word 0x0046: banks, RAM, POKEY found
+    // Bank sets of two SuperGame halves: the processor reads its banks and the
+    // halt-banked RAM, written at 0xC123 and 0xFFF0; the text shows through Maria's font.
+    {"banksetsg.a78", CART_BANKED_HALT_RAM, "01234567HRP", true},
 };
+// clang-format on
 
 TEST(TestCartridges, EveryBankSwitchingTypeSeesItsBanks) {
   for (const BankCase& c : BANK_CASES) {
     SCOPED_TRACE(c.file);
     play(CARTS + "/" + c.file, 300);
     EXPECT_EQ(Cartridge::info.type, c.type);
-    EXPECT_FALSE(Cartridge::info.pokey);
+    EXPECT_EQ(Cartridge::info.pokey, c.pokey);
     EXPECT_EQ(result(), c.found);
     EXPECT_GE(ram16(FRAMES), 295) << "the main loop stalled";
     EXPECT_LE(ram16(FRAMES), 300);
@@ -437,14 +448,16 @@ bool isFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-TEST(StagedHome, HoldsTheShippedFilesAndTheGameFolders) {
+// The build tree's data folder holds what the program ships and nothing of
+// the player's: those folders are made in the user folder.
+TEST(StagedHome, HoldsTheShippedFilesOnly) {
   for (const char* file : {"help.txt", "korvaxeon.dat"}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(textFile(HOME + "/" + file), textFile(DATA + "/" + file));
     EXPECT_FALSE(textFile(HOME + "/" + file).empty());
   }
   for (const char* folder : {"roms", "save", "scr", "set", "kbd", "joy", "cht", "txt"})
-    EXPECT_TRUE(isFolder(HOME + "/" + folder)) << folder;
+    EXPECT_FALSE(isFolder(HOME + "/" + folder)) << folder;
 }
 
 // A help line as the handheld shows it: without the mark of the lines for

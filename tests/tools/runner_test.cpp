@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,26 @@ TEST_F(RunnerTest, FailedLoadsExitWithOne) {
     EXPECT_FALSE(run.err.empty()) << args[0];
     EXPECT_TRUE(run.out.empty()) << args[0];
   }
+}
+
+// With --log the runner says why a header was refused, beside its own
+// failure line; it runs in a process of its own, as the log goes to stderr.
+TEST_F(RunnerTest, TheLogSaysWhyAHeaderWasRefused) {
+  test::Bytes image = test::readFile(cartridge);
+  image[53] = 0x03;  // Activision and Absolute at once
+  const std::string bad = dir.file("bad.a78");
+  test::writeFile(bad, image);
+  const std::string log = dir.file("log.txt");
+  const std::string command = std::string(KORVAXEON_RUNNER) + " --log --frames 1 '" + bad + "' 2>'" + log + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), runner::EXIT_LOAD_FAILED);
+  const test::Bytes bytes = test::readFile(log);
+  const std::string text(bytes.begin(), bytes.end());
+  for (const std::string& line : {std::string("error Cartridge: Cartridge data is invalid."),
+                                  std::string("info: The cartridge asks for two bank-switching schemes."),
+                                  "korvaxeon-run: can't load cartridge " + bad})
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in:\n" << text;
 }
 
 // A FIFO would block an open for good, until a writer (or a reader) came:

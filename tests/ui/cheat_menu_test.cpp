@@ -106,6 +106,7 @@ struct PollClock {
 struct Opened {
   int keyboard_menus = 0;
   std::vector<std::string> edited;
+  std::string editor_title;
   std::vector<FileKind> requested;
   int requester_result = 0;
   std::string requester_loads;  // a cheat file the requester loads, when set
@@ -119,7 +120,10 @@ const CheatMenuHooks RECORDING_HOOKS = {
       if (!opened.requester_loads.empty()) load_cheat_file(opened.requester_loads.c_str());
       return opened.requester_result;
     },
-    [](const char* path) { opened.edited.push_back(path); },
+    [](const char* path, const char* title) {
+      opened.edited.push_back(path);
+      opened.editor_title = title ? title : "";
+    },
     [] { ++opened.keyboard_menus; },
     []() -> uint8_t* { return opened.deny_snapshot ? nullptr : new uint8_t[Memory::ADDRESS_SPACE_SIZE]; },
 };
@@ -523,7 +527,7 @@ TEST_F(CheatMenuTest, ImportParsesAddressValueAndComment) {
   for (const Case& c : cases) {
     cheat_menu_reset_state();
     cheats_clear();
-    writeText("cheat.txt", std::string(c.line) + "\n");
+    writeText("cht/cheat.txt", std::string(c.line) + "\n");
     int result = runImport(4, {KEY_A, KEY_SELECT});
     EXPECT_EQ(result, c.imported ? 1 : 0) << c.line;
     EXPECT_EQ(cheat_table[4].state, c.imported ? CHEAT_ENABLED : CHEAT_EMPTY) << c.line;
@@ -550,7 +554,7 @@ TEST_F(CheatMenuTest, ListLinesAreCutAndBounded) {
   };
   for (const Case& c : cases) {
     cheat_menu_reset_state();
-    writeText("cheat.txt", c.content);
+    writeText("cht/cheat.txt", c.content);
     EXPECT_EQ(runImport(0, {KEY_SELECT}), 0) << c.name;
     EXPECT_EQ(cheat_import_list.lines, c.lines) << c.name;
   }
@@ -559,7 +563,7 @@ TEST_F(CheatMenuTest, ListLinesAreCutAndBounded) {
 TEST_F(CheatMenuTest, ListKeepsAtMost8192LinesAndTheLastOneImports) {
   std::string content;
   for (int k = 0; k < 9000; ++k) content += std::to_string(k) + "-1 line\n";
-  writeText("cheat.txt", content);
+  writeText("cht/cheat.txt", content);
   EXPECT_EQ(runImport(0, {KEY_SELECT}), 0);
   ASSERT_EQ(cheat_import_list.lines.size(), 8192u);
   cheat_import_list.cursor = 9000;  // held to the last line
@@ -582,7 +586,7 @@ TEST_F(CheatMenuTest, ImportCursorMovesAndStaysVisible) {
   };
   std::string content;
   for (int k = 0; k < 100; ++k) content += std::to_string(k) + " no numbers pair\n";
-  writeText("cheat.txt", content);
+  writeText("cht/cheat.txt", content);
   runImport(0, {KEY_SELECT});
   ASSERT_EQ(cheat_import_list.lines.size(), 100u);
   for (const Case& c : cases) {
@@ -606,13 +610,13 @@ TEST_F(CheatMenuTest, ListIsReadOnceAndAMissingFileGivesItsPlaceholder) {
   EXPECT_EQ(cheat_import_list.lines, std::vector<std::string>{"no cheat file found !"});
   EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY);
 
-  writeText("cheat.txt", "2D-9 Infinite lives\n");  // as after the editor: not read again
+  writeText("cht/cheat.txt", "2D-9 Infinite lives\n");  // as after the editor: not read again
   EXPECT_EQ(runImport(0, {KEY_A, KEY_SELECT}), 0);
   EXPECT_EQ(cheat_import_list.lines, std::vector<std::string>{"no cheat file found !"});
 }
 
 TEST_F(CheatMenuTest, ImportEntryTargetsTheFirstEmptyOrTheHighlightedCheat) {
-  writeText("cheat.txt", "2D-9 Infinite lives\n");
+  writeText("cht/cheat.txt", "2D-9 Infinite lives\n");
   cheat_menu_state.cheat_menu_item = 8;
   cheat_menu_state.cheat_cursor = 6;
   fillTable("1100000000");
@@ -660,7 +664,8 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
 
   cheat_menu_state.cheat_menu_item = 9;
   runMenu({RIGHT, KEY_Y});
-  EXPECT_EQ(opened.edited, std::vector<std::string>{"./cheat.txt"});
+  EXPECT_EQ(opened.edited, std::vector<std::string>{"./cht/cheat.txt"});
+  EXPECT_NE(opened.editor_title.find("cht/cheat.txt"), std::string::npos) << "the editor says what it edits";
 
   runMenu({KEY_LTRIGGER});  // the keyboard menu, then the cheat menu is left
   EXPECT_EQ(opened.keyboard_menus, 1);

@@ -155,9 +155,9 @@ TEST_F(JoystickMenuTest, RTriggerResetsTheOtherSettingsAndKeepsTheJoystickValues
   EXPECT_EQ(settings.auto_fire_period, 3);
   EXPECT_EQ(settings.auto_fire_on, 1);
   EXPECT_EQ(settings.auto_fire_button, 1);
-  // The settings menu is on screen under the message, as the settings were.
+  // The settings menu is on screen with the message below its rows, as the settings were.
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Reset Settings !", COLOUR_RED));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, 220, "Reset Settings !", COLOUR_RED));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, 5, "Sound enable       :", COLOUR_ITEM));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 5, "no  ", COLOUR_ITEM));
 }

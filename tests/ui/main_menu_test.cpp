@@ -87,8 +87,8 @@ TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
     int expectedSlot;
   };
   const Case cases[] = {
-      {0, 0, {SDLK_UP}, 14, 0},
-      {14, 0, {SDLK_DOWN}, 0, 0},
+      {0, 0, {SDLK_UP}, 15, 0},
+      {15, 0, {SDLK_DOWN}, 0, 0},
       // Taps come 100 ms apart on the fake clock: every one of them counts.
       {6, 0, {SDLK_DOWN, SDLK_DOWN, SDLK_UP}, 7, 0},
       {6, 0, {SDLK_DOWN, SDLK_F1, SDLK_DOWN}, 8, 0},
@@ -157,15 +157,35 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").size() > 0);
   EXPECT_EQ(main_menu_item, 2);
 
-  main_menu_item = 4;  // Delete Slot
-  runMenu({SDLK_LALT, SDLK_LSHIFT});
+  main_menu_item = 4;  // Delete Slot asks first: A declines, the slot stays
+  runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});
+  EXPECT_TRUE(save_slots[0].used);
+  EXPECT_FALSE(test::readFile("./save/sav_default_0.sta").empty());
+
+  runMenu({SDLK_LALT, SDLK_LALT, SDLK_LSHIFT});  // B confirms
   EXPECT_FALSE(save_slots[0].used);
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
 }
 
+// Why a cartridge did not load stays beside the entries, between the title
+// and the slot picture, broken over its lines, until the next press.
+TEST_F(MainMenuTest, LoadFailureReasonShowsBesideTheEntriesUntilTheNextPress) {
+  const std::string why = "Can't load noise: It is not a cartridge image: it has no A78 header.";
+  main_menu_set_notice(why);
+  main_menu_draw();
+  for (int y : {40, 50, 60}) EXPECT_TRUE(rowHasColour(162, y, 6 * 26, COLOUR_RED)) << y;
+  EXPECT_FALSE(rowHasColour(162, 70, 6 * 26, COLOUR_RED)) << "three lines hold it";
+  EXPECT_FALSE(rowHasColour(0, 40, 162, COLOUR_RED)) << "the entries' side stays clear";
+
+  runMenu({SDLK_DOWN, SDLK_LSHIFT});
+  EXPECT_TRUE(main_menu_notice().empty());
+  main_menu_draw();
+  EXPECT_FALSE(rowHasColour(162, 40, 6 * 26, COLOUR_RED));
+}
+
 TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
   startCartridge();
-  main_menu_item = 13;
+  main_menu_item = 14;
   runMenu({SDLK_LCTRL});  // A acts like B
   Memory::base()[0x1000] = 0x42;
   main_menu_item = 5;
@@ -174,13 +194,13 @@ TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
 }
 
 TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
-  main_menu_item = 14;
+  main_menu_item = 15;
   runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});  // B opens the prompt, A declines, Y leaves
-  EXPECT_EQ(main_menu_item, 14);
+  EXPECT_EQ(main_menu_item, 15);
 }
 
 TEST_F(MainMenuTest, ExitPromptConfirmedWithBAsksTheProgramToEnd) {
-  main_menu_item = 14;
+  main_menu_item = 15;
   test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
   EXPECT_EQ(runMainMenu(), "");
   EXPECT_TRUE(quit_requested());

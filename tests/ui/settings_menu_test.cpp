@@ -66,11 +66,24 @@ std::string padded(std::string text, size_t width) {
 // clang-format off
 enum Entry {
   SOUND = 0, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, VSYNC, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK,
-  LOAD, SAVE, RESET, BACK,
+  PORT1, PORT2, DPAD_SPEED, REGION, LOAD, SAVE, RESET, BACK,
 };
 // clang-format on
-const int ROW_Y[SETTINGS_MENU_ITEM_COUNT] = {5,  15, 25,  35,  45,  55,  65,  75,
-                                             85, 95, 105, 115, 135, 145, 155, 175};
+const int ACTION_Y[] = {165, 175, 185, 205};  // LOAD to BACK
+constexpr int VALUE_X = 140;                   // every value starts in one column
+constexpr int MESSAGE_X = 10, MESSAGE_Y = 220;  // below the last row
+
+// The clock and the render mode (which has one value) mean nothing on a
+// desktop: the menu shows them on the handheld only.
+bool entry_shown(int entry) { return platform_drives_hardware() || (entry != RENDER && entry != CLOCK); }
+
+// The row an entry is drawn on: the value rows close up over a hidden one.
+int row_y(int entry) {
+  if (entry >= LOAD) return ACTION_Y[entry - LOAD];
+  int row = 0;
+  for (int before = 0; before < entry; ++before) row += entry_shown(before);
+  return 5 + 10 * row;
+}
 
 class SettingsMenuTest : public ::testing::Test {
  protected:
@@ -131,9 +144,10 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"limiter wraps up to no limit", LIMITER, &Settings::speed_limit_fps, 60, {K_RIGHT}, 0},
-      {"limiter wraps down to 60", LIMITER, &Settings::speed_limit_fps, 0, {K_LEFT}, 60},
-      {"A and B step down", LIMITER, &Settings::speed_limit_fps, 0, times(2, K_A) + times(1, K_B), 58},
+      {"limiter stops at 60", LIMITER, &Settings::speed_limit_fps, 60, {K_RIGHT}, 60},
+      {"limiter goes from 1 down to no limit", LIMITER, &Settings::speed_limit_fps, 1, {K_LEFT}, 0},
+      {"no limit stays at the bottom", LIMITER, &Settings::speed_limit_fps, 0, {K_LEFT}, 0},
+      {"A and B step down", LIMITER, &Settings::speed_limit_fps, 60, times(2, K_A) + times(1, K_B), 57},
       {"limiter steps by one", LIMITER, &Settings::speed_limit_fps, 30, times(2, K_RIGHT), 32},
       {"skip stops at 25", SKIP, &Settings::skip_frames, 24, times(3, K_RIGHT), 25},
       {"skip stops at 0", SKIP, &Settings::skip_frames, 1, times(2, K_LEFT), 0},
@@ -151,8 +165,18 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
       {"swap toggles", SWAP, &Settings::swap_analog, 0, {K_A}, 1},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_RIGHT}, 1},
       {"joystick toggles", JOYSTICK, &Settings::active_joystick, 0, {K_LEFT}, 1},
+      {"port 1 steps from Auto to the first device", PORT1, &Settings::port1_device, -1, {K_RIGHT}, 0},
+      {"port 2 wraps down from Auto to the last device", PORT2, &Settings::port2_device, -1, {K_LEFT}, 12},
+      {"port 1 wraps up from the last device to Auto", PORT1, &Settings::port1_device, 12, {K_RIGHT}, -1},
+      {"a port holding no device number steps to Auto", PORT2, &Settings::port2_device, 40, {K_RIGHT}, -1},
+      {"d-pad speed stops at 8", DPAD_SPEED, &Settings::dpad_speed, 7, times(2, K_RIGHT), 8},
+      {"d-pad speed stops at 1", DPAD_SPEED, &Settings::dpad_speed, 2, times(2, K_LEFT), 1},
+      {"region goes auto, NTSC, PAL", REGION, &Settings::region, 0, times(2, K_RIGHT), 2},
+      {"region wraps from PAL to auto", REGION, &Settings::region, 2, {K_RIGHT}, 0},
+      {"region wraps down to PAL", REGION, &Settings::region, 0, {K_LEFT}, 2},
   };
   for (const Case& c : cases) {
+    if (!entry_shown(c.entry)) continue;
     settings_set_startup_values();
     settings.clock_applied = clock_current_mhz();
     settings.*c.field = c.start;
@@ -170,11 +194,16 @@ TEST_F(SettingsMenuTest, HighlightWrapsAndEveryTapCounts) {
     int expected;
   };
   const Case cases[] = {
-      {0, {K_UP}, 15},
-      {15, {K_DOWN}, 0},
-      {3, {K_DOWN, K_DOWN}, 5},          // the second tap comes 100 ms after the first
-      {3, times(2, K_DOWN), 5},          // 300 ms after
+      {0, {K_UP}, BACK},
+      {BACK, {K_DOWN}, 0},
+      {5, {K_DOWN, K_DOWN}, 7},          // the second tap comes 100 ms after the first
+      {5, times(2, K_DOWN), 7},          // 300 ms after
       {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
+      // A hidden row is stepped over both ways.
+      {SKIP, {K_DOWN}, entry_shown(RENDER) ? RENDER : TRANSPARENCY},
+      {TRANSPARENCY, {K_UP}, entry_shown(RENDER) ? RENDER : SKIP},
+      {JOYSTICK, {K_DOWN}, entry_shown(CLOCK) ? CLOCK : PORT1},
+      {PORT1, {K_UP}, entry_shown(CLOCK) ? CLOCK : JOYSTICK},
   };
   for (const Case& c : cases) {
     settings_menu_item = c.item;
@@ -188,40 +217,52 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
     int entry;
     int32_t Settings::*field;
     int32_t value;
-    int x;
     std::string text;  // padded to the entry's width
   };
   const Case cases[] = {
-      {SOUND, &Settings::sound_on, 0, 140, "no  "},
-      {FPS, &Settings::show_fps, 1, 140, "yes "},
-      {LIMITER, &Settings::speed_limit_fps, 0, 140, padded("no", 10)},
-      {LIMITER, &Settings::speed_limit_fps, 60, 140, padded("60 fps", 10)},
-      {SKIP, &Settings::skip_frames, 25, 140, "25  "},
-      {RENDER, &Settings::render_mode, 0, 140, padded("normal", 13)},
-      {TRANSPARENCY, &Settings::keyboard_see_through, 1, 140, padded("transparent", 13)},
-      {TRANSPARENCY, &Settings::keyboard_see_through, 0, 140, padded("opaque", 13)},
-      {SWAP, &Settings::swap_analog, 1, 190, "yes "},
-      {PERIOD, &Settings::auto_fire_period, 0, 190, padded("1", 7)},
-      {PERIOD, &Settings::auto_fire_period, 19, 190, padded("20", 7)},
-      {AUTO_FIRE, &Settings::auto_fire_on, 1, 190, "yes "},
-      {JOYSTICK, &Settings::active_joystick, 0, 190, padded("player 1", 10)},
-      {JOYSTICK, &Settings::active_joystick, 1, 190, padded("player 2", 10)},
-      {CLOCK, &Settings::cpu_clock_mhz, 430, 140, "430 "},
+      {SOUND, &Settings::sound_on, 0, "no  "},
+      {FPS, &Settings::show_fps, 1, "yes "},
+      {LIMITER, &Settings::speed_limit_fps, 0, padded("no", 10)},
+      {LIMITER, &Settings::speed_limit_fps, 60, padded("60 fps", 10)},
+      {SKIP, &Settings::skip_frames, 25, "25  "},
+      {RENDER, &Settings::render_mode, 0, padded("normal", 13)},
+      {TRANSPARENCY, &Settings::keyboard_see_through, 1, padded("transparent", 13)},
+      {TRANSPARENCY, &Settings::keyboard_see_through, 0, padded("opaque", 13)},
+      {SWAP, &Settings::swap_analog, 1, "yes "},
+      {PERIOD, &Settings::auto_fire_period, 0, padded("1", 7)},
+      {PERIOD, &Settings::auto_fire_period, 19, padded("20", 7)},
+      {AUTO_FIRE, &Settings::auto_fire_on, 1, "yes "},
+      {JOYSTICK, &Settings::active_joystick, 0, padded("player 1", 10)},
+      {JOYSTICK, &Settings::active_joystick, 1, padded("player 2", 10)},
+      {CLOCK, &Settings::cpu_clock_mhz, 430, "430 "},
+      {PORT1, &Settings::port1_device, -1, padded("Auto", 13)},
+      {PORT1, &Settings::port1_device, 3, padded("Paddles", 13)},
+      {PORT2, &Settings::port2_device, 5, padded("2600 joystick", 13)},
+      {DPAD_SPEED, &Settings::dpad_speed, 3, "3   "},
+      {REGION, &Settings::region, 0, "Auto"},
+      {REGION, &Settings::region, 1, "NTSC"},
+      {REGION, &Settings::region, 2, "PAL "},
   };
   for (const Case& c : cases) {
+    if (!entry_shown(c.entry)) continue;
     settings_set_startup_values();
     settings.*c.field = c.value;
     settings_menu_item = c.entry;
     Pixels picture = drawnMenu();
-    EXPECT_TRUE(shows_text(picture, c.x, ROW_Y[c.entry], c.text, COLOUR_SELECTED)) << "'" << c.text << "'";
+    EXPECT_TRUE(shows_text(picture, VALUE_X, row_y(c.entry), c.text, COLOUR_SELECTED)) << "'" << c.text << "'";
     settings_menu_item = LOAD;
     picture = drawnMenu();
-    EXPECT_TRUE(shows_text(picture, c.x, ROW_Y[c.entry], c.text, COLOUR_ITEM)) << "'" << c.text << "'";
+    EXPECT_TRUE(shows_text(picture, VALUE_X, row_y(c.entry), c.text, COLOUR_ITEM)) << "'" << c.text << "'";
   }
   settings_menu_item = BACK;
   const Pixels picture = drawnMenu();
-  EXPECT_TRUE(shows_text(picture, 10, 175, "Back to Menu", COLOUR_SELECTED));
-  EXPECT_TRUE(shows_text(picture, 10, 115, "Clock frequency    :", COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 10, row_y(BACK), "Back to Menu", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(picture, 10, row_y(JOYSTICK), "Active Joystick    :", COLOUR_ITEM));
+  // The clock's row follows the joystick's where it is shown; elsewhere
+  // nothing is drawn there, nor where it used to be.
+  for (int y : {row_y(JOYSTICK) + 10, 115})
+    EXPECT_EQ(shows_text(picture, 10, y, "Clock frequency    :", COLOUR_ITEM),
+              entry_shown(CLOCK) && y == row_y(CLOCK)) << y;
   EXPECT_TRUE(shows_text(picture, 222, 5, "Game: default", COLOUR_WHITE));
 }
 
@@ -235,11 +276,14 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
     machine_input[J1_FIRE1] = 1;
     settings_menu_item = LIMITER;
   };
-  // Limiter 59; up to sound, off; up (wrapping) to the clock, 210; up to
-  // auto-fire, off.
+  // Limiter 59; up to sound, off; up (wrapping) to the clock, 210, where it
+  // is shown; up to auto-fire, off.
+  const bool clock = entry_shown(CLOCK);
+  const int up_to_clock = SETTINGS_MENU_ITEM_COUNT - CLOCK;
+  const std::vector<SDLKey> to_auto_fire = clock ? times(up_to_clock, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP)
+                                                 : times(up_to_clock + 1, K_UP);
   const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(2, K_UP) + std::vector<SDLKey>{K_B} +
-                                     times(5, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP) +
-                                     std::vector<SDLKey>{K_LEFT};
+                                     to_auto_fire + std::vector<SDLKey>{K_LEFT};
 
   prepare();
   const uint32_t programmed = clock_program_count();
@@ -256,9 +300,9 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   runMenu(script + std::vector<SDLKey>{K_SELECT});
   EXPECT_EQ(settings.sound_on, 0);
   EXPECT_EQ(settings.speed_limit_fps, 59);
-  EXPECT_EQ(settings.cpu_clock_mhz, 210);
-  EXPECT_EQ(settings.clock_applied, 210);
-  EXPECT_EQ(clock_current_mhz(), 210);
+  EXPECT_EQ(settings.cpu_clock_mhz, clock ? 210 : 200);
+  EXPECT_EQ(settings.clock_applied, settings.cpu_clock_mhz);
+  EXPECT_EQ(clock_current_mhz(), settings.cpu_clock_mhz);
   EXPECT_EQ(settings.auto_fire_on, 0);
   EXPECT_EQ(settings.auto_fire_holding, 0) << "switching auto-fire off lets its fire button go";
   EXPECT_EQ(machine_input[J1_FIRE1], 0);
@@ -291,26 +335,44 @@ TEST_F(SettingsMenuTest, LeavingRestartsTheFrameSkipAtOnce) {
 
 TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   settings_menu_item = LIMITER;
-  // No limit, then down to "Save settings", save, and leave with Y: what was
-  // saved is in force all the same.
-  runMenu(std::vector<SDLKey>{K_RIGHT} + times(5, K_UP) + std::vector<SDLKey>{K_B, K_Y});
+  // 59 fps, then up to "Save settings", save, and leave with Y: what was
+  // saved is in force all the same. The message covers no row.
+  runMenu(std::vector<SDLKey>{K_LEFT} + times(5, K_UP) + std::vector<SDLKey>{K_B, K_Y});
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "File saved !", COLOUR_YELLOW));
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("no", 10), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "File saved !", COLOUR_YELLOW));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], VALUE_X, 25, padded("59 fps", 10), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, row_y(SAVE), "Save settings", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, row_y(BACK), "Back to Menu", COLOUR_ITEM));
   EXPECT_EQ(settings_menu_item, SAVE);
-  EXPECT_EQ(settings.speed_limit_fps, 0);
+  EXPECT_EQ(settings.speed_limit_fps, 59);
   const std::string saved = read_text("./set/default.set");
-  EXPECT_NE(saved.find("atari_speed_limiter=0\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("atari_speed_limiter=59\n"), std::string::npos) << saved;
 
   settings_set_startup_values();
   load_settings_file("./set/default.set");
-  EXPECT_EQ(settings.speed_limit_fps, 0);
+  EXPECT_EQ(settings.speed_limit_fps, 59);
 
   std::filesystem::remove_all("./set");
   clock_state.pauses.clear();
   runMenu({K_A, K_Y});
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Can't save file !", COLOUR_RED));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED));
+}
+
+// The region is saved in the game's file with the rest: PAL, picked with
+// RIGHT twice, then "Save settings" just below it.
+TEST_F(SettingsMenuTest, RegionIsSavedInTheGamesFileAndReadBack) {
+  settings_menu_item = REGION;
+  runMenu(times(2, K_RIGHT) + times(2, K_DOWN) + std::vector<SDLKey>{K_B, K_Y});
+  ASSERT_EQ(clock_state.pauses.size(), 1u);
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "File saved !", COLOUR_YELLOW));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], VALUE_X, row_y(REGION), "PAL ", COLOUR_ITEM));
+  const std::string saved = read_text("./set/default.set");
+  EXPECT_NE(saved.find("atari_region=2\n"), std::string::npos) << saved;
+
+  settings_set_startup_values();
+  load_settings_file("./set/default.set");
+  EXPECT_EQ(settings.region, 2);
 }
 
 TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
@@ -340,7 +402,7 @@ TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
   runMenu({K_RTRIGGER});  // leaves by itself
   expectReset("RTRIGGER");
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Reset Settings !", COLOUR_RED));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "Reset Settings !", COLOUR_RED));
 
   // The entry keeps the menu open, and the working copy follows the reset:
   // leaving with SELECT keeps the reset values.
@@ -362,13 +424,13 @@ TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
   EXPECT_EQ(settings.cpu_clock_mhz, 300);
   EXPECT_EQ(clock_current_mhz(), 300);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "File loaded !", COLOUR_YELLOW));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "File loaded !", COLOUR_YELLOW));
 
   clock_state.pauses.clear();
   file_requester_reset();
   runMenu({K_B, K_DOWN, K_B, K_Y});  // the file behind the name is missing
   ASSERT_EQ(clock_state.pauses.size(), 1u);
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 170, 110, "Can't load file !", COLOUR_RED));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "Can't load file !", COLOUR_RED));
 
   clock_state.pauses.clear();
   runMenu({K_B, K_Y, K_Y});  // backed out: no message

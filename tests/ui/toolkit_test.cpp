@@ -23,6 +23,7 @@
 #include "PngFixture.h"
 #include "TestSupport.h"
 #include "Ticks.h"
+#include "BuildInfo.h"
 
 namespace {
 
@@ -400,14 +401,17 @@ TEST_F(Toolkit, ClippedDrawingKeepsItsVisiblePart) {
   SDL_FreeSurface(guarded);
 }
 
-TEST_F(Toolkit, GameTitleEndsAtColumn299) {
+// The title ends at column 299 and never reaches the menus' first value
+// column (the settings menu's values end at column 163): a long name is cut
+// with an ellipsis.
+TEST_F(Toolkit, GameTitleEndsAtColumn299AndALongNameEndsInAnEllipsis) {
   const std::string saved = game_name;
-  game_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";  // 30 characters: only 23 fit
+  game_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";  // 30 characters: only 12 fit with the ellipsis
   ui_draw_game_title();
   game_name = saved;
-  const std::string shown = "Game: ABCDEFGHIJKLMNOPQRSTUVW";
+  const std::string shown = "Game: ABCDEFGHIJKL...";
   const int x0 = 300 - 6 * static_cast<int>(shown.size());
-  ASSERT_EQ(x0, 126);
+  ASSERT_EQ(x0, 174);
   for (size_t i = 0; i < shown.size(); ++i)
     EXPECT_TRUE(glyphAt(x0 + 6 * static_cast<int>(i), 5, static_cast<uint8_t>(shown[i]), white_, flat(0)));
   EXPECT_EQ(countPixelsNot(MARK), 60 * static_cast<int>(shown.size()));
@@ -418,6 +422,33 @@ TEST_F(Toolkit, GameTitleEndsAtColumn299) {
   game_name = saved;
   EXPECT_TRUE(glyphAt(294, 5, 't', white_, flat(0)));
   EXPECT_TRUE(glyphAt(300 - 6 * 13, 5, 'G', white_, flat(0)));
+}
+
+TEST(ToolkitText, FitTextCutsWithAnEllipsisOnlyWhenTooLong) {
+  struct Case {
+    const char* text;
+    int columns;
+    const char* fitted;
+  } cases[] = {
+      {"Pole Position", 13, "Pole Position"},  // exactly fits
+      {"Pole Position", 12, "Pole Posi..."},
+      {"Pole Position", 8, "Pole..."},  // no space before the ellipsis
+      {"Pole Position", 3, "..."},
+      {"Pole Position", 2, ".."},
+      {"Pole Position", 0, ""},
+      {"", 5, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui_fit_text(c.text, c.columns), c.fitted) << c.text << " " << c.columns;
+}
+
+TEST_F(Toolkit, WrappedTextBreaksAtSpacesAndCutsItsLastLine) {
+  const int lines = ui_draw_text_wrapped(0, 100, "one two three four five", white_, 9, 2);
+  EXPECT_EQ(lines, 2);
+  const char* first = "one two";
+  const char* second = "three...";
+  for (int i = 0; first[i]; ++i) EXPECT_TRUE(glyphAt(6 * i, 100, uint8_t(first[i]), white_, flat(0))) << i;
+  for (int i = 0; second[i]; ++i) EXPECT_TRUE(glyphAt(6 * i, 110, uint8_t(second[i]), white_, flat(0))) << i;
+  EXPECT_TRUE(areaIs(0, 120, 60, 10, flat(MARK))) << "no third line";
 }
 
 TEST_F(Toolkit, MissingMenuImageGivesBlackAndIsNotLookedForAgain) {
@@ -500,9 +531,9 @@ TEST_F(Toolkit, SplashShowsTheImageUnderTheVersion) {
   const uint16_t blue = mapped({0, 0, 248});
   writePng("splash.png", SCREEN_WIDTH, SCREEN_HEIGHT, [](int, int) { return Rgb{0, 0, 248}; });
   ui_show_splash();
-  const char* version = "1.2.0";
+  const char* version = KORVAXEON_VERSION;  // the build's one version number
   int ink = 0;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; version[i]; ++i) {
     EXPECT_TRUE(glyphAt(140 + 6 * i, 224, static_cast<uint8_t>(version[i]), 0, flat(blue)));
     ink += inkOf(static_cast<uint8_t>(version[i]));
   }
@@ -511,9 +542,10 @@ TEST_F(Toolkit, SplashShowsTheImageUnderTheVersion) {
 
 TEST_F(Toolkit, SplashWithoutImageDrawsOnlyTheVersion) {
   ui_show_splash();
-  for (int i = 0; i < 5; ++i)
-    EXPECT_TRUE(glyphAt(140 + 6 * i, 224, static_cast<uint8_t>("1.2.0"[i]), 0, flat(MARK)));
-  EXPECT_TRUE(areaIs(170, 224, 6, 10, flat(MARK)));
+  const int length = static_cast<int>(std::strlen(KORVAXEON_VERSION));
+  for (int i = 0; i < length; ++i)
+    EXPECT_TRUE(glyphAt(140 + 6 * i, 224, static_cast<uint8_t>(KORVAXEON_VERSION[i]), 0, flat(MARK)));
+  EXPECT_TRUE(areaIs(140 + 6 * length, 224, 6, 10, flat(MARK)));
 }
 
 }  // namespace

@@ -37,12 +37,10 @@ bool chooseDatabase(const std::string& path, FILE* err) {
 
 // As the front end loads a cartridge: the image, the database's corrections, a reset.
 bool loadCartridge(const std::string& path, FILE* err) {
-  if (!Cartridge::loadFile(path)) {
+  if (!Machine::loadCartridge(path)) {
     std::fprintf(err, "korvaxeon-run: can't load cartridge %s\n", path.c_str());
     return false;
   }
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
   return true;
 }
 

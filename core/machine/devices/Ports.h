@@ -17,7 +17,7 @@
 //     MachineInput also reach every device (its directions, and the main and
 //     second fire keys as its buttons);
 //   - Ports::device(port) names the device in use, for the menus;
-//   - at exit, Machine::close (or SaveKey::flush) writes a SaveKey write
+//   - at exit, Machine::flushSaveDevices (or SaveKey::flush) writes a SaveKey write
 //     still waiting for its once-a-second flush.
 #pragma once
 #include <cstdint>

@@ -818,4 +818,41 @@ TEST_F(CpuTest, DisassemblesOneLineWithoutSideEffects) {
   EXPECT_EQ(at(Memory::TIMER_FLAG), 0x80);
 }
 
+// The usual mnemonic of every opcode, row = high digit, column = low digit.
+// clang-format off
+const char* const MNEMONIC_ROWS[16] = {
+    /* 0_ */ "BRK ORA JAM SLO NOP ORA ASL SLO PHP ORA ASL ANC NOP ORA ASL SLO",
+    /* 1_ */ "BPL ORA JAM SLO NOP ORA ASL SLO CLC ORA NOP SLO NOP ORA ASL SLO",
+    /* 2_ */ "JSR AND JAM RLA BIT AND ROL RLA PLP AND ROL ANC BIT AND ROL RLA",
+    /* 3_ */ "BMI AND JAM RLA NOP AND ROL RLA SEC AND NOP RLA NOP AND ROL RLA",
+    /* 4_ */ "RTI EOR JAM SRE NOP EOR LSR SRE PHA EOR LSR ALR JMP EOR LSR SRE",
+    /* 5_ */ "BVC EOR JAM SRE NOP EOR LSR SRE CLI EOR NOP SRE NOP EOR LSR SRE",
+    /* 6_ */ "RTS ADC JAM RRA NOP ADC ROR RRA PLA ADC ROR ARR JMP ADC ROR RRA",
+    /* 7_ */ "BVS ADC JAM RRA NOP ADC ROR RRA SEI ADC NOP RRA NOP ADC ROR RRA",
+    /* 8_ */ "NOP STA NOP SAX STY STA STX SAX DEY NOP TXA ANE STY STA STX SAX",
+    /* 9_ */ "BCC STA JAM SHA STY STA STX SAX TYA STA TXS TAS SHY STA SHX SHA",
+    /* A_ */ "LDY LDA LDX LAX LDY LDA LDX LAX TAY LDA TAX LXA LDY LDA LDX LAX",
+    /* B_ */ "BCS LDA JAM LAX LDY LDA LDX LAX CLV LDA TSX LAS LDY LDA LDX LAX",
+    /* C_ */ "CPY CMP NOP DCP CPY CMP DEC DCP INY CMP DEX SBX CPY CMP DEC DCP",
+    /* D_ */ "BNE CMP JAM DCP NOP CMP DEC DCP CLD CMP NOP DCP NOP CMP DEC DCP",
+    /* E_ */ "CPX SBC NOP ISC CPX SBC INC ISC INX SBC NOP SBC CPX SBC INC ISC",
+    /* F_ */ "BEQ SBC JAM ISC NOP SBC INC ISC SED SBC NOP ISC NOP SBC INC ISC",
+};
+// clang-format on
+
+TEST_F(CpuTest, DisassemblerNamesEveryOpcodeByItsUsualMnemonicAndLength) {
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    Memory::base()[ORIGIN] = uint8_t(opcode);
+    Memory::base()[ORIGIN + 1] = 0x80;
+    Memory::base()[ORIGIN + 2] = 0x18;
+    const std::string line = Cpu::disassemble(ORIGIN);
+    // "C000  A9 10     LDA #$10": the bytes in a column of eight, then the mnemonic.
+    const std::string expected = std::string(MNEMONIC_ROWS[opcode >> 4]).substr(size_t(opcode & 15) * 4, 3);
+    EXPECT_EQ(line.substr(16, 3), expected) << std::hex << opcode << ": " << line;
+    const std::string bytes = line.substr(6, 8);
+    const size_t shown = bytes.find_last_not_of(' ') / 3 + 1;
+    EXPECT_EQ(shown, NMOS_LENGTHS[opcode]) << std::hex << opcode << ": " << line;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Bios.h"
 #include "Cartridge.h"
 #include "Cpu.h"
+#include "Database.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Region.h"
@@ -298,12 +299,43 @@ TEST_F(MachineTest, ResetWithoutACartridgeChangesNothing) {
   EXPECT_GT(count(), before);
 }
 
-TEST_F(MachineTest, ResetClearsAPause) {
-  start(COUNT_ONLY);
-  Machine::pause(1);
-  EXPECT_TRUE(Machine::paused());
-  Machine::reset();
-  EXPECT_FALSE(Machine::paused());
+// One load for every caller: the image, the database's word on it, the reset;
+// a refused image leaves the running game as it was.
+TEST_F(MachineTest, LoadCartridgeAppliesTheDatabaseAndResetsOrKeepsTheRunningGame) {
+  test::TempDir dir;
+  const Bytes good = test::makeA78(test::makeRom(0xC000, START, COUNT_AND_WSYNC));
+  const std::string file = dir.file("game.a78");
+  test::writeFile(file, good);
+  ASSERT_TRUE(Cartridge::loadData(good.data(), uint32_t(good.size())));
+  const std::string digest = Cartridge::info.digest;
+  const std::string database = dir.file("korvaxeon.dat");
+  const std::string record = " " + digest + "\ntitle=From the database\ntype=0\npokey=false\n" +
+                             "controller1=1\ncontroller2=1\nregion=0\nflags=2\n";
+  test::writeFile(database, Bytes(record.begin(), record.end()));
+  const std::string shippedDatabase = Database::path();
+  Database::setPath(database);
+
+  for (bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from bytes");
+    Cpu::registers.pc = 0x1234;
+    ASSERT_TRUE(fromFile ? Machine::loadCartridge(file) : Machine::loadCartridge(good.data(), uint32_t(good.size())));
+    EXPECT_EQ(Cartridge::info.title, "From the database");
+    EXPECT_EQ(Cartridge::info.flags, CART_FLAG_IGNORE_WSYNC);
+    EXPECT_EQ(Cpu::registers.pc, START);  // reset
+
+    runFrames(2);
+    const Bytes memory(Memory::base(), Memory::base() + 0x10000);
+    const uint16_t pc = Cpu::registers.pc;
+    Bytes bad = good;
+    bad[53] = 0x03;  // two bank-switching schemes: no layout
+    test::writeFile(file, bad);
+    EXPECT_FALSE(fromFile ? Machine::loadCartridge(file) : Machine::loadCartridge(bad.data(), uint32_t(bad.size())));
+    EXPECT_EQ(Cartridge::info.digest, digest);
+    EXPECT_EQ(Cpu::registers.pc, pc);
+    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), Memory::base()));
+    test::writeFile(file, good);
+  }
+  Database::setPath(shippedDatabase);
 }
 
 TEST_F(MachineTest, FrameCounterWrapsAtTheFrameRate) {

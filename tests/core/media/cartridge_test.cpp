@@ -148,6 +148,7 @@ TEST_F(CartridgeTest, HeaderBitsGiveTheLayout) {
       {"RAM bit alone on a large image is SuperGame", 1, {{LOW, 0x04}}, 131072, CART_BANKED_RAM,
        CART_OPTION_RAM, 0},
       {"linear 32 KB with RAM", 3, {{LOW, 0x04}}, 0x8000, CART_PLAIN_RAM, CART_OPTION_RAM, 0},
+      {"v4 linear 48 KB with ROM at 0x4000 is plain", 4, {{MAPPER, 0}, {OPTIONS, 4}}, 0xC000, CART_PLAIN, 0, 0},
       {"banked RAM", 3, {{LOW, 0x22}}, 131072, CART_BANKED_RAM_BANKS, CART_OPTION_RAM_BANKS, 0},
       {"mirror RAM", 3, {{LOW, 0x80}}, 0x8000, CART_PLAIN_MIRROR_RAM, CART_OPTION_MIRROR_RAM, 0},
       {"old POKEY bit beside RAM gives way", 1, {{LOW, 0x07}}, 131072, CART_BANKED_RAM, CART_OPTION_RAM, 0},

@@ -16,7 +16,10 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
+#include "Ports.h"
+#include "Region.h"
 #include "Riot.h"
+#include "SaveKey.h"
 #include "TestSupport.h"
 
 namespace {
@@ -228,6 +231,97 @@ TEST_F(SaveStateTest, RiotLatchesDirectionsAndTimerComeBack) {
   EXPECT_EQ(Riot::timer.interval, timer.interval);
 }
 
+TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
+  // Half a page written, the address pointer inside it, the ninth clock of a byte.
+  SaveKeyBus& bus = SaveKey::bus;
+  bus = SaveKeyBus{};
+  bus.phase = SaveKey::WRITING;
+  bus.scl = false;
+  bus.bit_count = 8;
+  bus.shift = 0x5A;
+  bus.ack_slot = true;
+  bus.pulling_low = true;
+  bus.page_base = 0x7FC0;
+  bus.pointer = 0x7FE3;
+  bus.page_pending = 0x8000000700000001ull;
+  for (uint32_t i = 0; i < SaveKey::PAGE_SIZE; ++i) bus.page[i] = uint8_t(i * 3);
+  const SaveKeyBus saved = bus;
+  std::string path = dir.file("savekey.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  bus = SaveKeyBus{};
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_EQ(bus.phase, saved.phase);
+  EXPECT_EQ(bus.scl, saved.scl);
+  EXPECT_EQ(bus.sda, saved.sda);
+  EXPECT_EQ(bus.bit_count, saved.bit_count);
+  EXPECT_EQ(bus.shift, saved.shift);
+  EXPECT_EQ(bus.ack_slot, saved.ack_slot);
+  EXPECT_EQ(bus.pulling_low, saved.pulling_low);
+  EXPECT_EQ(bus.sending, saved.sending);
+  EXPECT_EQ(bus.pointer, saved.pointer);
+  EXPECT_EQ(bus.page_base, saved.page_base);
+  EXPECT_EQ(bus.page_pending, saved.page_pending);
+  EXPECT_EQ(0, std::memcmp(bus.page, saved.page, SaveKey::PAGE_SIZE));
+  bus = SaveKeyBus{};
+}
+
+TEST_F(SaveStateTest, DevicesAndTheirPositionsComeBack) {
+  // Paddles in the left port, a Mega Drive pad half-way through its reads in
+  // the right; the mouse counters go with the right port too.
+  Ports::setOverride(0, uint8_t(Controller::Paddles));
+  Ports::setOverride(1, uint8_t(Controller::Mega7800));
+  Machine::reset();
+  PortState& left = Ports::state.port[0];
+  PortState& right = Ports::state.port[1];
+  left.input.paddle[0] = 40;
+  left.input.paddle[1] = 200;
+  right.motion = MotionState{-37, 1000, 5, -2, false, true};
+  right.clocked = ClockedState{0x0D, 3, 0xFFFF1234};
+  const PortsState saved = Ports::state;
+  std::string path = dir.file("devices.sta");
+  ASSERT_TRUE(SaveState::save(path));
+
+  // A later reset goes back to the cartridge's joysticks, at rest.
+  Ports::setOverride(0, Ports::AUTO);
+  Ports::setOverride(1, Ports::AUTO);
+  Machine::reset();
+  left.input.paddle[0] = 0;
+  ASSERT_TRUE(SaveState::load(path));
+  for (int port = 0; port < 2; ++port) {
+    const PortState& want = saved.port[port];
+    const PortState& got = Ports::state.port[port];
+    SCOPED_TRACE(port);
+    EXPECT_EQ(got.device, want.device);
+    EXPECT_EQ(got.input.paddle[0], want.input.paddle[0]);
+    EXPECT_EQ(got.input.paddle[1], want.input.paddle[1]);
+    EXPECT_EQ(got.motion.x, want.motion.x);
+    EXPECT_EQ(got.motion.y, want.motion.y);
+    EXPECT_EQ(got.motion.step_x, want.motion.step_x);
+    EXPECT_EQ(got.motion.step_y, want.motion.step_y);
+    EXPECT_EQ(got.motion.x_forward, want.motion.x_forward);
+    EXPECT_EQ(got.motion.y_forward, want.motion.y_forward);
+    EXPECT_EQ(got.clocked.step, want.clocked.step);
+    EXPECT_EQ(got.clocked.shift, want.clocked.shift);
+  }
+
+  // A state from before the devices were saved, and one naming a device the
+  // program does not know: the reset's joysticks stay.
+  const Bytes image = stateImage(path);
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (std::string(image.begin() + long(at), image.begin() + long(at) + 4) != "DEVS")
+    at += 8 + (image[at + 4] | image[at + 5] << 8);
+  Bytes older(image.begin(), image.begin() + long(at));
+  Bytes unknown = image;
+  unknown[at + 8] = 0x40;  // the left port's device
+  unknown[at + 8 + 28] = 0xFF;
+  for (const Bytes* file : {&older, &unknown}) {
+    test::writeFile(path, *file);
+    ASSERT_TRUE(SaveState::load(path));
+    EXPECT_EQ(Ports::device(0), Controller::Joystick);
+    EXPECT_EQ(Ports::device(1), Controller::Joystick);
+  }
+}
+
 TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
   // Bit 5 always reads 1 and bit 4 is no flag, in either layout.
   Cpu::registers.p = 0x10;
@@ -434,6 +528,72 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
     test::LogCapture log;
     EXPECT_FALSE(SaveState::load(file));
     EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon"));
+    EXPECT_TRUE(running.same());
+  }
+}
+
+// Where the block with this tag starts (its tag) in a version-2 image; the image's size when it has none.
+size_t blockAt(const Bytes& image, const std::string& tag) {
+  size_t at = SaveState::BLOCKS_OFFSET;
+  while (at + 8 <= image.size() && std::string(image.begin() + long(at), image.begin() + long(at) + 4) != tag)
+    at += 8 + (image[at + 4] | image[at + 5] << 8 | image[at + 6] << 16 | size_t(image[at + 7]) << 24);
+  return at < image.size() ? at : image.size();
+}
+
+TEST_F(SaveStateTest, StateOfAnOlderProgramLoadsWithWhatItLacksAtItsReset) {
+  // The processor halted, on PAL, the timer between cycles; an older program
+  // wrote none of the three.
+  Machine::resetAs(TvSystem::Pal);
+  Cpu::setHalted(true);
+  Riot::timer.held_clocks = 3;
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  Bytes image = stateImage(path);
+  for (const char* tag : {"CPUS", "TVSY", "HELD"}) {
+    const size_t at = blockAt(image, tag);
+    ASSERT_LT(at, image.size()) << tag;
+    image.erase(image.begin() + long(at), image.begin() + long(at) + 9);  // each is one byte long
+  }
+  test::writeFile(path, image);
+  ASSERT_TRUE(SaveState::load(path));
+  EXPECT_FALSE(Cpu::halted());
+  EXPECT_EQ(Region::state.system, TvSystem::Ntsc);  // the cartridge's own
+  EXPECT_EQ(Riot::timer.held_clocks, 0);
+}
+
+TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouched) {
+  Memory::write(0x0296, 0x40);  // TIM64T: the timer running
+  std::string path = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(path));
+  const Bytes image = stateImage(path);
+  struct Case {
+    const char* name;
+    const char* tag;
+    uint32_t offset;  // into the block's bytes
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"a television system beyond PAL", "TVSY", 0, 2},
+      {"a running timer's interval of 3 cycles", "RIOT", 5, 3},
+      {"a running timer's interval of 0", "RIOT", 5, 0},
+      {"a whole cycle held as a remainder", "HELD", 0, 4},
+      {"a SaveKey transfer in a phase the protocol lacks", "SKEY", 2, 6},
+      {"a SaveKey byte of nine bits", "SKEY", 3, 9},
+      {"a SaveKey page starting inside a page", "SKEY", 11, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bad = image;
+    const size_t at = blockAt(bad, c.tag);
+    ASSERT_LT(at, bad.size());
+    bad[at + 8 + c.offset] = c.value;
+    if (std::string(c.tag) == "RIOT") bad[at + 8 + c.offset + 1] = 0;
+    test::writeFile(path, bad);
+    makeDistinctState();
+    const Running running;
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(path));
+    EXPECT_TRUE(log.hasError("File is not a valid Korvaxeon save state.", "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
 }

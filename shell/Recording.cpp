@@ -1,0 +1,62 @@
+#include "Recording.h"
+
+#include "InputRecording.h"
+#include "Paths.h"
+#include "SafeFile.h"
+#include "Television.h"
+
+namespace {
+
+const char EXTENSION[] = ".input";
+// The default cartridge is one of the shipped files, whose folder may not be
+// the player's to write: its recordings go among the player's games.
+const char DEFAULT_GAME_STEM[] = "roms/default";
+
+struct RecordingState {
+  std::string stem;  // empty for the default cartridge
+  std::string file;
+};
+RecordingState recording;
+
+std::string stem_in_use() { return recording.stem.empty() ? user_file(DEFAULT_GAME_STEM) : recording.stem; }
+
+bool name_for(std::string& path, const std::string& stem, int number) {
+  if (number == 1) return format_path(path, "%s%s", stem.c_str(), EXTENSION);
+  return format_path(path, "%s-%d%s", stem.c_str(), number, EXTENSION);
+}
+
+}  // namespace
+
+void recording_set_game(const std::string& stem) {
+  recording_stop();
+  recording.stem = stem;
+}
+
+std::string recording_next_file() {
+  std::string path;
+  for (int number = 1; number <= RECORDING_NAME_COUNT; ++number)
+    if (name_for(path, stem_in_use(), number) && !file_exists(path)) return path;
+  return {};
+}
+
+bool recording_start() {
+  recording_stop();
+  const std::string path = recording_next_file();
+  if (path.empty() || !InputRecording::start(path)) return false;
+  recording.file = path;
+  television_power_cycle();
+  return true;
+}
+
+bool recording_stop() { return InputRecording::recording() && InputRecording::stop(); }
+
+bool recording_active() { return InputRecording::recording(); }
+
+void recording_frame(const MachineInput& input) { InputRecording::record(input); }
+
+const std::string& recording_file() { return recording.file; }
+
+void recording_reset_state() {
+  InputRecording::discard();
+  recording = RecordingState{};
+}

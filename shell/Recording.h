@@ -1,0 +1,40 @@
+// Recording: the player's console inputs, frame by frame, from the main menu's
+// "Record input" to its "Stop recording", into a file beside the game's
+// cartridge that the runner replays frame for frame:
+//   korvaxeon-run roms/GAME.a78 --input roms/GAME.input
+// (with --bios 7800.rom when the front end found the boot ROM, and --region
+// when the game's Region setting is not auto).
+// A replay starts from power-on, so a recording starts with a power cycle, and
+// what the file cannot hold ends it, keeping the frames before: another game,
+// a reset, a save state loaded, a change of region, the program's end.
+#pragma once
+#include <string>
+
+#include "Riot.h"
+
+// GAME.input first, then GAME-2.input to GAME-99.input: a recording never
+// replaces an earlier one.
+constexpr int RECORDING_NAME_COUNT = 99;
+
+// The game the recordings are named after: its cartridge's path without the
+// extension ("./roms/GAME"); before any game, or for an empty stem, the
+// default cartridge's, whose recordings go to the user folder's
+// roms/default.input. A recording under way ends and is kept.
+void recording_set_game(const std::string& stem);
+// The file the next recording goes to; empty when every name is taken or too long.
+std::string recording_next_file();
+
+// Power-cycles the console and starts recording; false (and the console left
+// alone) when no file can be made.
+bool recording_start();
+// Ends the recording; true when its file is complete in place, false when
+// none was under way or the file could not be written.
+bool recording_stop();
+bool recording_active();
+// The inputs handed to the frame about to run, while recording.
+void recording_frame(const MachineInput& input);
+// The file of the recording under way or of the last one.
+const std::string& recording_file();
+
+// Back to the state at program start, a recording under way thrown away (tests).
+void recording_reset_state();

@@ -1,0 +1,18 @@
+// Television: the front end kept in step with the console's television system.
+// The game's Region setting reaches the console as a power cycle, as moving a
+// cartridge to the other console would be; and whenever the running system
+// changes (a game, a reset, a save state, the setting), the palette, the
+// sound's input rate and the screen follow it.
+#pragma once
+
+// Once before each frame of play and after each game load; when nothing
+// changed it costs two comparisons.
+void television_follow();
+
+// The console switched off and on: a reset, with the RIOT's timer (which a
+// reset leaves running) back at its power-on state too, so that the console
+// starts as the runner starts it.
+void television_power_cycle();
+
+// Back to the state at program start (tests).
+void television_reset_state();

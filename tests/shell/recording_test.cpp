@@ -1,0 +1,231 @@
+// Input recording in the running program: started and stopped from the main
+// menu with real key events, played with real key events, and replayed by the
+// runner to the same picture.
+#include "Recording.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "App.h"
+#include "Input.h"
+#include "InputRecording.h"
+#include "PlayedGame.h"
+#include "Machine.h"
+#include "Maria.h"
+#include "Paths.h"
+#include "MainMenu.h"
+#include "SafeFile.h"
+#include "Screen.h"
+#include "Settings.h"
+#include "Slots.h"
+#include "Ticks.h"
+#include "Toolkit.h"
+
+namespace {
+
+#ifndef KORVAXEON_RUNNER
+#error "the build gives the runner"
+#endif
+
+constexpr int RECORD_ENTRY = 12;  // the main menu's "Record input" / "Stop recording"
+constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_B = SDLK_LALT, K_Y = SDLK_LSHIFT;
+
+// The cartridge that shows the joystick ports' bytes as text: what is held
+// changes the picture.
+const char GAME[] = "./roms/buttons.a78";
+const char RECORDING[] = "./roms/buttons.input";
+
+std::vector<std::string> lines_of(const std::string& path) {
+  const test::Bytes bytes = test::readFile(path);
+  std::vector<std::string> lines;
+  std::string line;
+  for (uint8_t byte : bytes) {
+    if (byte != '\n') {
+      line += char(byte);
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::startProgram();
+    ASSERT_EQ(test::playGame("buttons.a78"), GAME);
+  }
+  void TearDown() override { test::stopProgram(); }
+
+  // SELECT opens the main menu during the next step of play; there the entry
+  // is taken with B, and the menu is left with Y unless the entry left it.
+  static void use_record_entry(bool then_leave) {
+    main_menu_item = RECORD_ENTRY;
+    test::tapKeys({K_SELECT, K_B});
+    if (then_leave) test::tapKeys({K_Y});
+  }
+
+  test::FrontEndHome home;
+};
+
+// The player holds RIGHT for ten frames, then fire 1 for five, then nothing.
+TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePicture) {
+  for (int frame = 0; frame < 7; ++frame) app_play_frame();  // a game under way: recording power-cycles it
+  use_record_entry(false);
+  app_play_frame();  // the menu, then the first recorded frame
+  ASSERT_TRUE(recording_active());
+  EXPECT_EQ(recording_file(), RECORDING);
+  EXPECT_EQ(Machine::state.frame_counter, 1) << "the recording starts from power-on";
+
+  const struct {
+    int frame;
+    SDLKey key;
+    bool down;
+  } script[] = {{3, SDLK_RIGHT, true}, {13, SDLK_RIGHT, false}, {15, K_B, true}, {20, K_B, false}};
+  for (int frame = 2; frame <= 40; ++frame) {
+    for (const auto& event : script)
+      if (event.frame == frame) test::pushKey(event.key, event.down);
+    app_play_frame();
+  }
+  std::vector<uint8_t> live(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
+
+  use_record_entry(true);
+  app_play_frame();  // "Stop recording", then a frame of play that is not recorded
+  EXPECT_FALSE(recording_active());
+  EXPECT_EQ(InputRecording::recorder.temporary, "");
+
+  const std::vector<std::string> lines = lines_of(RECORDING);
+  ASSERT_EQ(lines.size(), 40u);
+  EXPECT_EQ(lines[1], "-");
+  EXPECT_EQ(lines[2], "J1_RIGHT");
+  EXPECT_EQ(lines[12], "J1_RIGHT");
+  EXPECT_EQ(lines[13], "-") << "a release reaches the machine one frame after it is seen";
+  EXPECT_EQ(lines[14], "J1_FIRE1");
+  EXPECT_EQ(lines[19], "J1_FIRE1");
+  EXPECT_EQ(lines[20], "-");
+  EXPECT_EQ(lines[39], "-");
+
+  const std::string command = std::string(KORVAXEON_RUNNER) + " " + GAME + " --input " + RECORDING +
+                              " --frame-dump replay.bin > replay.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const test::Bytes replayed = test::readFile("replay.bin");
+  ASSERT_EQ(replayed.size(), live.size());
+  EXPECT_TRUE(replayed == live) << "the runner's last frame differs from the live one";
+  const test::Bytes printed = test::readFile("replay.txt");
+  EXPECT_NE(std::string(printed.begin(), printed.end()).find("frames=40 "), std::string::npos);
+}
+
+// The ports' devices add to what the keys hold (here the mouse's left button
+// is the paddle's): the file holds what the console was handed.
+TEST_F(RecordingTest, WhatThePortsDevicesAddIsRecordedAsTheConsoleGetsIt) {
+  ASSERT_EQ(test::playGame("paddles.a78"), "./roms/paddles.a78");
+  ASSERT_TRUE(recording_start());
+  test::playFrames(2);
+  SDL_Event button{};
+  button.type = button.button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_LEFT;
+  button.button.state = SDL_PRESSED;
+  SDL_PushEvent(&button);
+  test::playFrames(3);
+  ASSERT_TRUE(recording_stop());
+  const std::vector<std::string> lines = lines_of("./roms/paddles.input");
+  EXPECT_EQ(lines, (std::vector<std::string>{"-", "-", "J1_FIRE1", "J1_FIRE1", "J1_FIRE1"}));
+}
+
+TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
+  auto label_is = [](const char* label) {
+    main_menu_item = 0;
+    main_menu_draw();
+    const uint32_t item = ui_map_rgb(COLOUR_ITEM);
+    // The label's first pixels in the item colour, and none past its end.
+    SDL_Surface* screen = ui_screen();
+    auto lit = [&](int x0, int x1) {
+      for (int y = 165; y < 175; ++y)
+        for (int x = x0; x < x1; ++x)
+          if (reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch)[x] ==
+              item)
+            return true;
+      return false;
+    };
+    const int end = 10 + 6 * int(std::string(label).size());
+    return lit(10, end) && !lit(end, end + 12);
+  };
+  EXPECT_TRUE(label_is("Record input"));
+  ASSERT_TRUE(recording_start());
+  EXPECT_TRUE(label_is("Stop recording"));
+  ASSERT_TRUE(recording_stop());
+  EXPECT_TRUE(label_is("Record input"));
+}
+
+// A recording never replaces an earlier one, and ends, complete, when the
+// file could not describe what comes next: another game, a reset, a state,
+// the other console.
+TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
+  test::writeFile(RECORDING, {'-', '\n'});
+  test::writeFile("./roms/buttons-2.input", {'-', '\n'});
+  EXPECT_EQ(recording_next_file(), "./roms/buttons-3.input");
+
+  std::filesystem::copy_file(GAME, "./roms/other.a78");
+  const struct {
+    const char* what;
+    void (*end)();
+  } cases[] = {
+      {"another game", [] { ASSERT_EQ(load_game_file("./roms/other.a78"), 1); }},
+      {"a reset", [] { reset_machine(); }},
+      {"a state loaded", [] { load_state("./save/missing.sta"); }},
+      {"a change of region", [] {
+         settings.region = int32_t(RegionChoice::Pal);
+         app_play_frame();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(recording_start());
+    const std::string file = recording_file();
+    for (int frame = 0; frame < 3; ++frame) app_play_frame();
+    c.end();
+    EXPECT_FALSE(recording_active());
+    EXPECT_EQ(lines_of(file).size(), 3u) << file;
+  }
+  EXPECT_EQ(recording_next_file(), "./roms/other-4.input") << "named after the game now loaded";
+}
+
+// The default cartridge is a shipped file: its recordings go to the user
+// folder, among the player's games.
+TEST_F(RecordingTest, TheDefaultCartridgesRecordingsGoToThePlayersGames) {
+  recording_reset_state();
+  EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
+  recording_set_game("./roms/buttons");
+  recording_set_game("");
+  EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
+}
+
+TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
+  EXPECT_EXIT(
+      {
+        std::atexit(exit_handler);
+        if (!recording_start()) std::exit(2);
+        for (int frame = 0; frame < 5; ++frame) app_play_frame();
+        app_quit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(lines_of(RECORDING).size(), 5u);
+}
+
+// No file can be made: the message says so and the game goes on untouched.
+TEST_F(RecordingTest, FolderThatCannotTakeTheFileLeavesTheGameAlone) {
+  for (int frame = 0; frame < 4; ++frame) app_play_frame();
+  std::filesystem::remove_all("./roms");
+  const uint8_t counter = Machine::state.frame_counter;
+  EXPECT_FALSE(recording_start());
+  EXPECT_FALSE(recording_active());
+  EXPECT_EQ(Machine::state.frame_counter, counter) << "no power cycle";
+}
+
+}  // namespace
