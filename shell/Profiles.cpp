@@ -130,7 +130,7 @@ bool assign_key(Keymap& working, const char* key, int32_t value) {
 constexpr const char* DESKTOP_KEYS_FILE = "desktop_keys.cfg";
 
 bool desktop_keys_path(std::string& path) {
-  return format_path(path, "%s/%s", settings.home_folder.c_str(), DESKTOP_KEYS_FILE);
+  return format_path(path, "%s/%s", user_folder().c_str(), DESKTOP_KEYS_FILE);
 }
 
 // "key_B=308" or "pad_B=0": the handheld input the name after the prefix gives.
