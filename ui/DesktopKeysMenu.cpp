@@ -135,7 +135,7 @@ void desktop_keys_menu() {
   page = DesktopKeysState{};
   menu_run(screen);
   page.waiting = false;
-  if (page.changed && save_desktop_keys() != 0)
+  if (page.changed && !save_desktop_keys())
     menu_show_message(desktop_keys_menu_draw, MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED);
   buttons_wait_release();
 }

@@ -153,7 +153,7 @@ void load_keyboard() {
 
 void save_keyboard_file() {
   apply_keyboard();
-  if (save_keyboard() == 0)
+  if (save_keyboard())
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);

@@ -135,14 +135,14 @@ TEST_F(DesktopKeysMenuTest, AFileReadKeepsTheDefaultsForWhatItDoesNotGive) {
   const std::string text = "key_B=-4\nkey_Y=99999\npad_A=40\nkey_select=286\npad_L=-1\nnonsense\nkey_JOY=5\n";
   test::writeFile("./desktop_keys.cfg", test::Bytes(text.begin(), text.end()));
   pad_button_set(ROW_OF_B, 3);
-  ASSERT_EQ(load_desktop_keys_file("./desktop_keys.cfg"), 0);
+  ASSERT_TRUE(load_desktop_keys_file("./desktop_keys.cfg"));
   EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_LALT);
   EXPECT_EQ(desktop_key(7), SDLK_LSHIFT);
   EXPECT_EQ(pad_button(5), 1);
   EXPECT_EQ(desktop_key(8), SDLK_F5);
   EXPECT_EQ(pad_button(10), -1);
   EXPECT_EQ(pad_button(ROW_OF_B), 0) << "a file read starts from the defaults";
-  EXPECT_NE(load_desktop_keys_file("./missing.cfg"), 0);
+  EXPECT_FALSE(load_desktop_keys_file("./missing.cfg"));
 }
 
 TEST_F(DesktopKeysMenuTest, TheRowsShowTheKeysAndPadButtons) {
