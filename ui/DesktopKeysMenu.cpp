@@ -14,6 +14,7 @@ constexpr int ENTRY_RESET = KEYED_INPUT_COUNT;
 constexpr int ENTRY_BACK = KEYED_INPUT_COUNT + 1;
 
 constexpr int TITLE_Y = 5;
+constexpr int HEADING_Y = 15;
 constexpr int FIRST_ROW_Y = 25;
 constexpr int ROW_HEIGHT = 10;
 constexpr int RESET_Y = 155;
@@ -110,7 +111,10 @@ void draw_hints() {
 
 void desktop_keys_menu_draw() {
   ui_draw_help_background();
-  ui_draw_text(LABEL_X, TITLE_Y, "Desktop keys      key             pad", ui_map_rgb(COLOUR_GREEN));
+  const uint32_t heading = ui_map_rgb(COLOUR_GREEN);
+  ui_draw_text(LABEL_X, TITLE_Y, "Desktop keys", heading);
+  ui_draw_text(KEY_X, HEADING_Y, "key", heading);
+  ui_draw_text(PAD_X, HEADING_Y, "pad", heading);
   for (int input = 0; input < KEYED_INPUT_COUNT; ++input) {
     char label[16];
     std::snprintf(label, sizeof label, "%-8s :", handheld_button_label(input));
