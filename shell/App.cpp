@@ -59,7 +59,7 @@ bool load_game_bytes(const std::string& path) {
   if (!game_file_read(path, bytes, load_failure)) return false;
   load_failure = game_file_problem(path, bytes);
   if (!load_failure.empty()) return false;
-  if (load_cartridge_data(bytes.data(), uint32_t(bytes.size())) != 0) {
+  if (!load_cartridge_data(bytes.data(), uint32_t(bytes.size()))) {
     load_failure = Cartridge::refusal().empty() ? "It is not a cartridge image." : Cartridge::refusal();
     return false;
   }
@@ -223,6 +223,7 @@ void app_init() {
   audio_open();
   scan_slots("");
   load_startup_profiles();
+  load_desktop_keys();
   apply_clock_if_changed();
 }
 
@@ -233,7 +234,7 @@ void app_run() {
 
 void main_loop() {
   if (Bios::load(user_file(BIOS_FILE))) Bios::enabled = true;
-  if (load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str()) != 0) {
+  if (!load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str())) {
     std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n", data_file(DEFAULT_CARTRIDGE).c_str());
     app_quit(1);
   }
@@ -291,9 +292,9 @@ void exit_handler() {
   clock_close();
 }
 
-int load_cartridge_file(const char* path) { return Machine::loadCartridge(path) ? 0 : 1; }
+bool load_cartridge_file(const char* path) { return Machine::loadCartridge(path); }
 
-int load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size) ? 0 : 1; }
+bool load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size); }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";

@@ -187,7 +187,7 @@ void load_settings() {
 
 void save_settings_file() {
   apply_working_copy();
-  if (save_settings() == 0)
+  if (save_settings())
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);

@@ -104,7 +104,7 @@ TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
   std::string record = "#" + digest + "\ntitle=Banked\ntype=1\npokey=false\nc1=1\nc2=1\nregion=0\nflags=0\n";
   test::writeFile("./korvaxeon.dat", Bytes(record.begin(), record.end()));
 
-  ASSERT_EQ(load_cartridge_file("./banked.bin"), 0);
+  ASSERT_TRUE(load_cartridge_file("./banked.bin"));
   EXPECT_EQ(Cartridge::info.type, 1);
   EXPECT_EQ(Cartridge::info.title, "Banked");
   EXPECT_EQ(Memory::base()[0xC000], 7);  // the last bank, fixed at the top

@@ -360,7 +360,7 @@ TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemT
   ASSERT_EQ(Ports::device(0), Controller::Joystick);
   settings.port1_device = int32_t(Controller::Keypad);
   settings.port2_device = int32_t(Controller::Paddles);
-  ASSERT_EQ(save_settings(), 0);
+  ASSERT_TRUE(save_settings());
   play("mouse.a78");
   EXPECT_EQ(Ports::device(0), Controller::StMouse) << "another game, without a settings file";
   play("buttons.a78");
