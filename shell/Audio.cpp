@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AudioResampler.h"
 #include "Cartridge.h"
 #include "Platform.h"
 #include "Pokey.h"
@@ -21,14 +22,26 @@ constexpr int32_t FRAME_OUTPUT_CAPACITY = 8192;  // one frame's output at up to 
 constexpr int32_t MIX_CHUNK = 1024;              // the callback stages this many samples at a time
 constexpr int32_t MIN_DEVICE_SAMPLES = 64;
 constexpr int32_t MAX_DEVICE_SAMPLES = RING_CAPACITY / 8;
-constexpr uint32_t PHASE_ONE = 1u << 16;  // resampler positions are 16.16 fixed point
-constexpr int32_t FALLBACK_INPUT_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
+constexpr int32_t FALLBACK_SOURCE_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
 
 // Dynamic rate control: the ratio is nudged by up to 0.5 %, the whole nudge
-// when the smoothed fill is half the target away from it. That is far more
+// when the smoothed fill is some half the target away from its set point. That is far more
 // than any two clocks disagree by, and far too little to hear.
 constexpr int32_t RATE_CONTROL_MAX_PPM = 5000;
-constexpr int32_t FILL_SMOOTHING_SHIFT = 5;  // the fill is averaged over about 32 frames
+// Near the set point the nudge is gentler, a ppm a sample: the smoothed fill
+// still wavers by a few dozen samples as frames and callbacks interleave, and
+// at the full gain that moved the ratio by more than the resampler's
+// deadband every few seconds, each move a small bend in every tone's pitch.
+// Clocks a few hundred ppm apart settle within the gentle span.
+constexpr int32_t GENTLE_SPAN = 256;  // samples either side of the set point
+constexpr int32_t FILL_SMOOTHING_SHIFT = 7;  // the fill is averaged over about 128 frames
+// After a start the fill the frames and the callbacks settle at is measured
+// over this many frames and becomes the level the control holds. Where it
+// settles depends on how the first frames and callbacks interleave (the
+// frames after a resume come in a burst): steered to the nominal target
+// instead, the control would hold the ratio off by a few thousand ppm for
+// many seconds after every start, a pitch error of several cents.
+constexpr int32_t ANCHOR_FRAMES = 64;
 
 struct AudioState {
   int16_t ring[RING_CAPACITY];
@@ -37,14 +50,16 @@ struct AudioState {
   uint32_t written;
   uint32_t played;
   int16_t last_sample;       // repeated when the ring runs dry
-  int32_t device_rate;       // samples a second the device plays
-  int32_t source_rate;       // levels a second the console makes; 0 before any is set
   int32_t target_fill;       // two device buffers
+  int32_t set_point;         // the fill the rate control holds, near the target
+  int32_t anchor_frames;     // frames still to measure before the set point is known
+  int32_t anchor_sum;        // their fills added up
+  uint32_t dropped_at_start; // the dropped count when the stream last started
   int32_t high_fill;         // beyond it the oldest samples are dropped
-  uint32_t base_step;        // input levels per output sample, 16.16
-  uint32_t step;             // base_step with the rate control's nudge
-  uint32_t phase;            // position of the next output past the previous input
-  int32_t previous;          // the previous input sample, left end of the interpolation
+  int32_t highest_set_point; // two device buffers below it: the fill swings by up to that much
+  int32_t source_rate;       // the chips' levels a second; 0 until the ring is set up
+  int32_t device_rate;
+  ResamplerEngine engine;
   int32_t average_fill_q8;   // smoothed fill, 24.8
   int32_t rate_ppm;
   uint32_t underruns;
@@ -81,24 +96,89 @@ void ring_take(int16_t* out, int32_t count) {
   audio.underruns += uint32_t(count - take);
 }
 
-// Steers the fill towards its target by nudging the resampling ratio: a
+// The first frames after a start: their mean fill becomes the set point.
+void measure_set_point(int32_t fill) {
+  audio.anchor_sum += fill;
+  if (--audio.anchor_frames > 0) return;
+  audio.set_point = clamp(audio.anchor_sum / ANCHOR_FRAMES, audio.target_fill / 2, audio.highest_set_point);
+  audio.average_fill_q8 = audio.set_point << 8;
+}
+
+// Steers the fill towards its set point by nudging the resampling ratio: a
 // fuller ring consumes input faster and so writes fewer samples a frame.
 void control_rate(int32_t fill) {
+  if (audio.anchor_frames > 0) {
+    measure_set_point(fill);
+    return;
+  }
   audio.average_fill_q8 += ((fill << 8) - audio.average_fill_q8) >> FILL_SMOOTHING_SHIFT;
-  int32_t error = (audio.average_fill_q8 >> 8) - audio.target_fill;
-  int32_t ppm = int32_t(int64_t(error) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
+  const int32_t error = (audio.average_fill_q8 >> 8) - audio.set_point;
+  const int32_t gentle = clamp(error, -GENTLE_SPAN, GENTLE_SPAN);
+  const int32_t ppm = gentle + int32_t(int64_t(error - gentle) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
   audio.rate_ppm = clamp(ppm, -RATE_CONTROL_MAX_PPM, RATE_CONTROL_MAX_PPM);
-  audio.step = uint32_t(int64_t(audio.base_step) + int64_t(audio.base_step) * audio.rate_ppm / 1000000);
+  resampler_set_ratio_nudge(audio.rate_ppm);
 }
 
-// Input levels per device sample, 16.16: the ratio the rate control nudges.
-uint32_t step_for(int32_t source_rate, int32_t device_rate) {
-  return uint32_t((uint64_t(source_rate) << 16) / uint64_t(device_rate));
+// The resampler from the source's rate to the device's, in the chosen engine,
+// the rate control's nudge carried over. A pair the engine cannot take is
+// reported and leaves the previous set-up playing.
+bool set_up_resampler(int32_t source_rate, ResamplerEngine engine) {
+  if (!resampler_init(source_rate, audio.device_rate, engine)) {
+    std::fprintf(stderr, "korvaxeon: can't resample sound from %d Hz to %d Hz\n", int(source_rate),
+                 int(audio.device_rate));
+    return false;
+  }
+  audio.source_rate = source_rate;
+  audio.engine = engine;
+  resampler_set_ratio_nudge(audio.rate_ppm);
+  return true;
 }
 
-int32_t running_system_rate() {
-  int32_t rate = int32_t(Region::state.frames_per_second) * Region::state.tia_sample_count;
-  return rate > 0 ? rate : FALLBACK_INPUT_RATE;
+// The stream starts anew (a new ring, the device resumed): the set point is
+// measured again. The nudge in force matches the two clocks and is kept,
+// unless samples were dropped since the last start: then the device stood
+// still, and the nudge was steering a ring that no one played.
+void start_anchoring() {
+  if (audio.dropped != audio.dropped_at_start) {
+    audio.rate_ppm = 0;
+    resampler_set_ratio_nudge(0);
+  }
+  audio.dropped_at_start = audio.dropped;
+  audio.set_point = audio.target_fill;
+  audio.anchor_frames = ANCHOR_FRAMES;
+  audio.anchor_sum = 0;
+}
+
+int32_t machine_source_rate() {
+  const int32_t rate = int32_t(Region::audioSampleRate());
+  return rate > 0 ? rate : FALLBACK_SOURCE_RATE;
+}
+
+// The samples at the volume, as SDL_MixAudio would mix them into silence
+// (each times volume / SDL_MIX_MAXVOLUME, towards zero), at a product a
+// sample instead of the mixer's general loop, which cost the handheld some
+// 12 000 instructions a frame. A volume of at most the full one never needs
+// the mixer's clipping.
+void apply_volume(int16_t* samples, int32_t count, int32_t volume) {
+  if (volume >= SDL_MIX_MAXVOLUME) return;
+  for (int32_t i = 0; i < count; ++i) samples[i] = int16_t(samples[i] * volume / SDL_MIX_MAXVOLUME);
+}
+
+// How many of a frame's samples to leave out to bring a set point above the
+// target down: only from silence, a frame of zeros after a zero, so that
+// nothing anyone hears changes. Steering the delay down with the ratio
+// instead would bend the pitch for a minute or more.
+int32_t silence_to_skip(const int16_t* samples, int32_t count) {
+  const int32_t excess = audio.set_point - audio.target_fill;
+  if (excess <= 0 || audio.anchor_frames > 0 || count <= 0) return 0;
+  if (audio.ring[(audio.written - 1) & RING_MASK] != 0) return 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (samples[i] != 0) return 0;
+  return clamp(excess, 0, count);
+}
+
+void ensure_ring() {
+  if (audio.source_rate == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
 }
 
 }  // namespace
@@ -106,33 +186,52 @@ int32_t running_system_rate() {
 void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   if (device_rate <= 0) device_rate = AUDIO_DEVICE_RATE;
   device_samples = clamp(device_samples, MIN_DEVICE_SAMPLES, MAX_DEVICE_SAMPLES);
-  const int32_t input_rate = audio.source_rate > 0 ? audio.source_rate : running_system_rate();
 
   SDL_LockAudio();
   std::memset(audio.ring, 0, sizeof audio.ring);
   audio.target_fill = 2 * device_samples;
-  audio.high_fill = 4 * device_samples;
+  // Room for the bursts of frames that follow a start (two frames at once
+  // while the device waits out a buffer) above the highest set point.
+  audio.high_fill = 6 * device_samples;
+  audio.highest_set_point = 4 * device_samples;
   // Start at the target with silence, so the first callbacks find a full ring.
   audio.written = uint32_t(audio.target_fill);
   audio.played = 0;
   audio.last_sample = 0;
-  audio.device_rate = device_rate;
-  audio.base_step = step_for(input_rate, device_rate);
-  audio.step = audio.base_step;
-  audio.phase = 0;
-  audio.previous = 0;
   audio.average_fill_q8 = audio.target_fill << 8;
   audio.rate_ppm = 0;
   audio.underruns = 0;
   audio.dropped = 0;
+  audio.dropped_at_start = 0;
+  start_anchoring();
+  audio.device_rate = device_rate;
   SDL_UnlockAudio();
+  if (audio.source_rate == 0) audio.engine = resampler_default_engine();
+  const int32_t source_rate = machine_source_rate();
+  if (!set_up_resampler(source_rate, audio.engine) && !set_up_resampler(source_rate, ResamplerEngine::LIBRARY))
+    audio.source_rate = source_rate;  // the resampler keeps the set-up it had
+}
+
+bool audio_set_source_rate(int32_t levels_per_second) {
+  ensure_ring();
+  if (levels_per_second <= 0) return false;
+  // The same rate again keeps the resampler's memory: a game loaded or reset
+  // at the rate of the last one starts from where its sound stopped, not
+  // with a jump to silence.
+  if (levels_per_second == audio.source_rate) return true;
+  return set_up_resampler(levels_per_second, audio.engine);
+}
+
+bool audio_use_engine(ResamplerEngine engine) {
+  ensure_ring();
+  return set_up_resampler(audio.source_rate, engine);
 }
 
 bool audio_open() {
   audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);
   SDL_AudioSpec wanted{};
   wanted.freq = AUDIO_DEVICE_RATE;
-  wanted.format = AUDIO_S16LSB;
+  wanted.format = AUDIO_S16SYS;  // the samples are copied to the device as they are
   wanted.channels = 1;
   wanted.samples = AUDIO_DEVICE_SAMPLES;
   wanted.callback = audio_callback;
@@ -150,29 +249,25 @@ bool audio_open() {
 }
 
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale) {
-  if (audio.base_step == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
-  // Linear interpolation between successive levels at the device's rate.
-  int32_t produced = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t next = levels[i] * scale;
-    if (next > INT16_MAX) next = INT16_MAX;
-    const int32_t rise = next - audio.previous;
-    while (audio.phase < PHASE_ONE) {
-      if (produced < FRAME_OUTPUT_CAPACITY)
-        audio.frame_output[produced++] = int16_t(audio.previous + ((rise * int32_t(audio.phase >> 1)) >> 15));
-      audio.phase += audio.step;
-    }
-    audio.phase -= PHASE_ONE;
-    audio.previous = next;
-  }
+  ensure_ring();
+  const int32_t produced = resampler_process(levels, count, scale, audio.frame_output, FRAME_OUTPUT_CAPACITY);
+  audio_queue(audio.frame_output, produced);
+}
 
+void audio_queue(const int16_t* samples, int32_t count) {
+  ensure_ring();
+  int32_t produced = count > 0 ? count : 0;
   SDL_LockAudio();
-  const int16_t* output = audio.frame_output;
+  const int16_t* output = samples;
   if (produced > audio.high_fill) {
     audio.dropped += uint32_t(produced - audio.high_fill);
     output += produced - audio.high_fill;
     produced = audio.high_fill;
   }
+  const int32_t skipped = silence_to_skip(output, produced);
+  produced -= skipped;
+  audio.set_point -= skipped;
+  audio.average_fill_q8 -= skipped << 8;
   // No room: the oldest samples go, so the delay stays bounded when frames
   // come faster than the device plays them (no speed limit, paused device).
   int32_t excess = int32_t(audio.written - audio.played) + produced - audio.high_fill;
@@ -201,17 +296,19 @@ void audio_push_frame() {
 
 void audio_callback(void*, uint8_t* stream, int length) {
   if (!stream || length <= 0) return;
-  std::memset(stream, 0, size_t(length));
   const bool enabled = settings.sound_on != 0;
-  const int volume = int(volume_get() * SDL_MIX_MAXVOLUME / 100);
+  const int32_t volume = clamp(int32_t(volume_get() * SDL_MIX_MAXVOLUME / 100), 0, SDL_MIX_MAXVOLUME);
   // With sound off the ring is still drained, so sound comes back in step.
   for (int32_t wanted = length / 2; wanted > 0;) {
     const int32_t count = wanted < MIX_CHUNK ? wanted : MIX_CHUNK;
     ring_take(audio.mix_buffer, count);
-    if (enabled) SDL_MixAudio(stream, reinterpret_cast<const uint8_t*>(audio.mix_buffer), uint32_t(count) * 2, volume);
+    if (enabled) apply_volume(audio.mix_buffer, count, volume);
+    else std::memset(audio.mix_buffer, 0, size_t(count) * sizeof(int16_t));
+    std::memcpy(stream, audio.mix_buffer, size_t(count) * sizeof(int16_t));
     stream += count * 2;
     wanted -= count;
   }
+  if (length % 2) *stream = 0;  // half a sample asked for: silence
 }
 
 void audio_pause() { SDL_PauseAudio(1); }
@@ -223,30 +320,15 @@ void audio_resume() {
   SDL_LockAudio();
   int32_t excess = int32_t(audio.written - audio.played) - audio.target_fill;
   if (excess > 0) audio.played += uint32_t(excess);
+  start_anchoring();
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
 }
 
-// The linear resampler's ratio is the seam: a resampler of another kind takes
-// its input rate here.
-bool audio_set_source_rate(int32_t levels_per_second) {
-  if (levels_per_second <= 0) return false;
-  SDL_LockAudio();
-  audio.source_rate = levels_per_second;
-  if (audio.device_rate > 0) {
-    audio.base_step = step_for(levels_per_second, audio.device_rate);
-    audio.step = audio.base_step;
-    audio.rate_ppm = 0;
-  }
-  SDL_UnlockAudio();
-  return true;
-}
-
 AudioStats audio_stats() {
   SDL_LockAudio();
-  const int32_t source_rate = audio.source_rate > 0 ? audio.source_rate : running_system_rate();
-  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, audio.rate_ppm, source_rate,
-                   audio.underruns, audio.dropped};
+  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, resampler_ratio_nudge(),
+                   audio.source_rate, audio.underruns, audio.dropped};
   SDL_UnlockAudio();
   return stats;
 }

@@ -1,17 +1,28 @@
-// Audio: each frame's TIA (and POKEY) levels resampled to the device's rate
-// into a ring that the sound library's callback drains in order.
+// Audio: each frame's TIA (and POKEY) levels, taken at the machine's rate,
+// centred and band-limited to the device's rate (AudioResampler) into a ring
+// that the sound library's callback drains in order. A rate control nudges
+// the resampling ratio so that the ring holds the fill it settled at after
+// each start (coming down to its target through the next silence when a
+// burst left it above),
+// whatever the device's clock does.
 #pragma once
 #include <cstdint>
 
-// The device asked for: 44100 Hz, signed 16-bit little-endian, mono, 1024-sample buffers.
+#include "AudioResampler.h"
+
+// The device asked for: 44100 Hz, signed 16-bit in the processor's byte order, mono, 1024-sample buffers.
 constexpr int32_t AUDIO_DEVICE_RATE = 44100;
 constexpr int32_t AUDIO_DEVICE_SAMPLES = 1024;
 
-// Levels become 16-bit samples as level x scale, silence 0. The TIA alone
-// reaches 120 (x 256 = 30720); the TIA and POKEY mix reaches (120 + 248) / 2
-// = 184, where x 256 would leave the 16-bit range, so it takes x 178 (32752).
-constexpr int32_t TIA_LEVEL_SCALE = 256;
-constexpr int32_t MIXED_LEVEL_SCALE = 178;
+// Levels become 16-bit samples as level x scale before the high-pass that
+// centres them, so a steady tone swings by half that either side of 0. An
+// edge comes through whole, though (a sound starts at +level x scale and
+// stops at -level x scale), and the band-limited edge rings 10 % beyond it:
+// level x scale is kept below 32767 / 1.1. The TIA alone reaches 120
+// (x 248 = 29760); the TIA and POKEY mix reaches (120 + 248) / 2 = 184,
+// which takes x 161 (29624).
+constexpr int32_t TIA_LEVEL_SCALE = 248;
+constexpr int32_t MIXED_LEVEL_SCALE = 161;
 
 bool audio_open();  // false without a sound device (the program plays on, silent)
 void audio_push_frame();
@@ -23,11 +34,20 @@ void audio_resume();
 // audio_store with the level-to-sample scale given.
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale);
 
-// The chips' levels a second from now on (Machine::audioSampleRate(): 31440
-// for NTSC, 31300 for PAL): the resampling ratio follows it from the next
-// frame on. Called when a game is loaded or the television system changes.
-// False, with the previous rate kept, for a rate that is not positive.
+// Device samples, already resampled, into the ring as audio_store leaves
+// them; the rate control sees the new fill.
+void audio_queue(const int16_t* samples, int32_t count);
+
+// The chips' levels a second from now on (Machine::audioSampleRate(): the
+// system's lines a frame x 2 x its frames a second, 31440 for NTSC, 31300 for
+// PAL): the resampler follows it from the next frame on. Called when a game is
+// loaded or the television system changes; the same rate again keeps the
+// sound going undisturbed. False, with the previous rate kept, for a rate
+// that is not positive or that the engine cannot take.
 bool audio_set_source_rate(int32_t levels_per_second);
+
+// Resamples with this engine from now on (the build's default until then).
+bool audio_use_engine(ResamplerEngine engine);
 
 // The ring set up for a device of this rate and buffer size, filled with
 // silence up to its target (audio_open does this; tests call it alone).
@@ -39,7 +59,7 @@ inline uint8_t audio_mix_levels(uint8_t tia, uint8_t pokey) { return uint8_t((ti
 struct AudioStats {
   int32_t fill;           // samples written and not yet played
   int32_t target_fill;    // what the rate control steers the fill to
-  int32_t rate_ppm;       // the current nudge of the resampling ratio, parts per million
+  int32_t rate_ppm;       // the nudge of the resampling ratio in force, parts per million
   int32_t source_rate;    // the chips' levels a second being resampled
   uint32_t underruns;     // samples the callback had to repeat
   uint32_t dropped;       // samples the ring had no room for

@@ -57,6 +57,14 @@ PictureArea picture_area() {
   return area;
 }
 
+int picture_row_on_screen(int y) {
+  const PictureArea area = picture_area();
+  const int k = y - area.screen_top;
+  if (k < 0 || k >= area.rows) return -1;
+  const int picture_top = int(Region::state.picture_window.top) - int(Region::state.dma_window.top);
+  return area.first_row + k - picture_top;
+}
+
 void picture_build_palette() {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* rgb = Region::state.active_palette + 3 * i;

@@ -25,6 +25,9 @@ struct PictureArea {
   int screen_top;  // the screen row it lands on
 };
 PictureArea picture_area();
+// The picture row (0 at the picture's first line, as the light gun counts
+// them) that screen row y shows; -1 where the screen shows none.
+int picture_row_on_screen(int y);
 
 // host_palette from the region's palette, in the screen's format; from then
 // on Maria draws the picture in those pixels too (Maria::colourFrame).

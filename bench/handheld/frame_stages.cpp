@@ -2,7 +2,7 @@
 // stage at a time, so that counting a run's instructions under emulation
 // (budget.sh) can take each stage's cost as the difference of two runs.
 //
-//   korvaxeon-frame-stages CARTRIDGE FRAMES [picture] [sound]
+//   korvaxeon-frame-stages CARTRIDGE FRAMES [picture] [sound] [library]
 //
 // It plays the cartridge for FRAMES frames (the core's frame) and after each
 // one does what the front end does with it:
@@ -12,7 +12,9 @@
 //            console colours only, so the difference is the whole picture's cost);
 //   sound    the frame's TIA (and POKEY) levels resampled to the device's
 //            rate into the ring, and the device's share of a frame drained
-//            from it as the sound callback does.
+//            from it as the sound callback does;
+//   library  the sound stage resamples with the sound library's engine
+//            instead of the build's default (the band-limited steps on MIPS).
 // No window and no sound device are opened: the stages run on memory alone.
 #include <SDL/SDL.h>
 
@@ -42,6 +44,7 @@ struct Stages {
   long frames = 0;
   bool picture = false;
   bool sound = false;
+  bool library = false;
 };
 
 bool parseStages(int argc, char** argv, Stages& stages) {
@@ -55,6 +58,8 @@ bool parseStages(int argc, char** argv, Stages& stages) {
       stages.picture = true;
     else if (std::strcmp(argv[i], "sound") == 0)
       stages.sound = true;
+    else if (std::strcmp(argv[i], "library") == 0)
+      stages.library = true;
     else
       return false;
   }
@@ -66,7 +71,7 @@ bool parseStages(int argc, char** argv, Stages& stages) {
 int main(int argc, char** argv) {
   Stages stages;
   if (!parseStages(argc, argv, stages)) {
-    std::fprintf(stderr, "usage: korvaxeon-frame-stages CARTRIDGE FRAMES [picture] [sound]\n");
+    std::fprintf(stderr, "usage: korvaxeon-frame-stages CARTRIDGE FRAMES [picture] [sound] [library]\n");
     return EXIT_USAGE;
   }
   if (!Cartridge::loadFile(stages.cartridge)) {
@@ -83,6 +88,10 @@ int main(int argc, char** argv) {
       SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
   std::vector<uint8_t> device(DEVICE_BYTES_PER_FRAME);
   if (stages.sound) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);
+  if (stages.library && !audio_use_engine(ResamplerEngine::LIBRARY)) {
+    std::fprintf(stderr, "korvaxeon-frame-stages: the sound library's engine can't be set up\n");
+    return EXIT_LOAD_FAILED;
+  }
 
   for (long frame = 0; frame < stages.frames; ++frame) {
     Machine::runFrame(MachineInput{});

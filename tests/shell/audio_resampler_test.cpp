@@ -10,38 +10,19 @@
 #include <vector>
 
 #include "AudioResampler.h"
-#include "Region.h"
 #include "SampleBuffer.h"
-#include "Tia.h"
+#include "Spectrum.h"
 
 namespace {
 
+using namespace spectrum;
+
 constexpr int32_t NTSC_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
-constexpr int32_t PAL_RATE = 50 * 624;                 // 31200
+constexpr int32_t PAL_RATE = 50 * 626;                 // 31300: 313 lines of 2 levels, 50 Hz
 constexpr int32_t DEVICE_RATE = 44100;
 constexpr int32_t SCALE = 256;
 constexpr int32_t FRAME_CAPACITY = 8192;
 constexpr double NUDGE_STEP_PPM = 22;  // the finest move of the ratio at these rates
-
-struct TiaTone {
-  uint8_t control, divider, volume;  // AUDC0, AUDF0, AUDV0
-};
-
-// Runs the TIA for a number of frames, two clocks a line, and keeps every
-// frame's levels in order, as the front end takes them after each frame.
-std::vector<uint8_t> tia_levels(const TiaTone& tone, int frames) {
-  Region::reset();
-  Tia::reset();
-  Tia::writeRegister(Tia::AUDC0, tone.control);
-  Tia::writeRegister(Tia::AUDF0, tone.divider);
-  Tia::writeRegister(Tia::AUDV0, tone.volume);
-  std::vector<uint8_t> levels;
-  for (int frame = 0; frame < frames; ++frame) {
-    for (int line = 0; line < 262; ++line) Tia::process(2);
-    levels.insert(levels.end(), Tia::samples.begin(), Tia::samples.begin() + Region::state.tia_sample_count);
-  }
-  return levels;
-}
 
 // Feeds the levels a frame at a time, as the audio path does.
 std::vector<int16_t> resample(const std::vector<uint8_t>& levels, int32_t frameLevels = SAMPLES_PER_FRAME) {
@@ -55,80 +36,14 @@ std::vector<int16_t> resample(const std::vector<uint8_t>& levels, int32_t frameL
   return out;
 }
 
-// The smallest period the stream repeats with, past its first frame.
-int32_t stream_period(const std::vector<uint8_t>& levels) {
-  const size_t from = SAMPLES_PER_FRAME;
-  for (size_t period = 1; period < levels.size() / 4; ++period) {
-    bool repeats = true;
-    for (size_t i = from; i + period < levels.size() && repeats; ++i) repeats = levels[i] == levels[i + period];
-    if (repeats) return int32_t(period);
-  }
-  return 0;
-}
+// Every behaviour below holds for both engines.
+class AudioResamplerTest : public ::testing::TestWithParam<ResamplerEngine> {};
 
-// In place, size a power of two.
-void fft(std::vector<std::complex<double>>& x) {
-  const size_t n = x.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (size_t length = 2; length <= n; length <<= 1) {
-    const std::complex<double> turn = std::polar(1.0, -2 * M_PI / double(length));
-    for (size_t i = 0; i < n; i += length) {
-      std::complex<double> w = 1;
-      for (size_t k = 0; k < length / 2; ++k, w *= turn) {
-        const std::complex<double> a = x[i + k], b = x[i + k + length / 2] * w;
-        x[i + k] = a + b;
-        x[i + k + length / 2] = a - b;
-      }
-    }
-  }
-}
-
-// Power in dB of each bin up to half the rate, under a 4-term Blackman-Harris
-// window, whose side lobes (-92 dB) lie well below what is being looked for.
-std::vector<double> spectrum_db(const std::vector<int16_t>& samples, size_t from, size_t size) {
-  std::vector<std::complex<double>> x(size);
-  for (size_t i = 0; i < size; ++i) {
-    const double t = 2 * M_PI * double(i) / double(size - 1);
-    const double window = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
-    x[i] = window * samples[from + i];
-  }
-  fft(x);
-  std::vector<double> db(size / 2);
-  for (size_t i = 0; i < db.size(); ++i) db[i] = 10 * std::log10(std::norm(x[i]) + 1e-12);
-  return db;
-}
-
-struct Spurs {
-  double note_db;       // the strongest component the stream holds
-  double worst_db;      // the strongest of everything else
-  double worst_hz;
-};
-
-// Splits the spectrum into the frequencies the input stream holds (every
-// multiple of its repetition rate up to half its sampling rate) and the rest.
-Spurs find_spurs(const std::vector<double>& db, double outputRate, double repeatHz, double inputNyquist) {
-  constexpr double GUARD_BINS = 6;  // the window's main lobe is 4 bins each side
-  const double bin_hz = outputRate / double(2 * db.size());
-  Spurs spurs{-1e9, -1e9, 0};
-  for (size_t bin = 0; bin < db.size(); ++bin) {
-    const double hz = double(bin) * bin_hz;
-    const double harmonic = std::round(hz / repeatHz);
-    const bool held = harmonic * repeatHz <= inputNyquist + GUARD_BINS * bin_hz &&
-                      std::abs(hz - harmonic * repeatHz) <= GUARD_BINS * bin_hz;
-    if (held) {
-      spurs.note_db = std::max(spurs.note_db, db[bin]);
-    } else if (db[bin] > spurs.worst_db) {
-      spurs.worst_db = db[bin];
-      spurs.worst_hz = hz;
-    }
-  }
-  return spurs;
-}
+INSTANTIATE_TEST_SUITE_P(Engines, AudioResamplerTest,
+                         ::testing::Values(ResamplerEngine::LIBRARY, ResamplerEngine::STEPS),
+                         [](const ::testing::TestParamInfo<ResamplerEngine>& info) {
+                           return info.param == ResamplerEngine::STEPS ? "Steps" : "Library";
+                         });
 
 constexpr size_t SPECTRUM_SIZE = 32768;  // 0.74 s at 44100 Hz: 1.35 Hz bins
 constexpr size_t SETTLE_SAMPLES = 11025;  // a quarter second for the high-pass
@@ -148,7 +63,7 @@ Spurs measure(const SpectrumCase& c, const std::vector<int16_t>& out, int32_t pe
   return find_spurs(spectrum_db(out, SETTLE_SAMPLES, SPECTRUM_SIZE), DEVICE_RATE, repeat_hz, c.input_rate / 2.0 * speed);
 }
 
-TEST(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
+TEST_P(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
   const SpectrumCase cases[] = {
       {"pure tone, 1209 Hz", {4, 12, 15}, NTSC_RATE, 0},
       {"pure tone, 7860 Hz, its image near the top", {4, 1, 15}, NTSC_RATE, 0},
@@ -158,7 +73,7 @@ TEST(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
   };
   for (const SpectrumCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(resampler_init(c.input_rate, DEVICE_RATE));
+    ASSERT_TRUE(resampler_init(c.input_rate, DEVICE_RATE, GetParam()));
     resampler_set_ratio_nudge(c.nudge_ppm);
     const std::vector<uint8_t> levels = tia_levels(c.tone, SPECTRUM_FRAMES);
     const int32_t period = stream_period(levels);
@@ -173,7 +88,7 @@ TEST(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
 
 // Linear interpolation between the levels, as a plain resampler does it: the
 // measurement above must see its spurs, or it proves nothing.
-TEST(AudioResamplerTest, SpurSearchFindsTheImagesOfLinearInterpolation) {
+TEST(AudioResamplerSpurSearch, FindsTheImagesOfLinearInterpolation) {
   const SpectrumCase c{"pure tone, 1209 Hz", {4, 12, 15}, NTSC_RATE, 0};
   const std::vector<uint8_t> levels = tia_levels(c.tone, SPECTRUM_FRAMES);
   std::vector<int16_t> out;
@@ -193,8 +108,8 @@ double mean(const std::vector<int16_t>& samples, size_t from, size_t to) {
   return sum / double(to - from);
 }
 
-TEST(AudioResamplerTest, SteadyToneIsCentredOnZero) {
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+TEST_P(AudioResamplerTest, SteadyToneIsCentredOnZero) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   const std::vector<int16_t> out = resample(tia_levels({4, 12, 15}, 60));
   const auto [low, high] = std::minmax_element(out.begin() + SETTLE_SAMPLES, out.end());
   const double swing = *high - *low;
@@ -213,8 +128,8 @@ std::vector<double> period_means(const std::vector<int16_t>& samples, double per
   return means;
 }
 
-TEST(AudioResamplerTest, StartAndStopLeaveNoOffset) {
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+TEST_P(AudioResamplerTest, StartAndStopLeaveNoOffset) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   constexpr int QUIET_FRAMES = 6, TONE_FRAMES = 30;
   constexpr TiaTone TONE{4, 12, 15};
   std::vector<uint8_t> levels(size_t(QUIET_FRAMES * SAMPLES_PER_FRAME), 0);
@@ -241,9 +156,41 @@ TEST(AudioResamplerTest, StartAndStopLeaveNoOffset) {
   EXPECT_EQ(out.back(), 0);
 }
 
+double rms(const std::vector<int16_t>& samples) {
+  double power = 0;
+  for (int16_t sample : samples) power += double(sample) * sample;
+  return std::sqrt(power / double(samples.size()));
+}
+
+// The loudest inputs there are: every level a new one anywhere from 0 to 255,
+// and a slow square wave swinging the whole way. Both engines must give the
+// same loudness: a sum that overflowed or wrapped would be far off.
+TEST(AudioResamplerEngines, FullScaleInputComesOutAlikeFromBoth) {
+  std::vector<uint8_t> noise(static_cast<size_t>(NTSC_RATE)), square(noise.size());
+  uint32_t seed = 1;
+  for (uint8_t& level : noise) level = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 157) % 2 ? 255 : 0;  // 100 Hz
+  constexpr int32_t SCALE_BELOW_CLIPPING = 96;  // a full swing and its overshoot still fit a sample
+  for (const std::vector<uint8_t>* levels : {&noise, &square}) {
+    SCOPED_TRACE(levels == &noise ? "noise" : "square wave");
+    std::vector<double> loudness, peak;  // the library's, then the steps'
+    for (ResamplerEngine engine : {ResamplerEngine::LIBRARY, ResamplerEngine::STEPS}) {
+      ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, engine));
+      std::vector<int16_t> out(size_t(DEVICE_RATE) + 100);
+      out.resize(size_t(
+          resampler_process(levels->data(), NTSC_RATE, SCALE_BELOW_CLIPPING, out.data(), int32_t(out.size()))));
+      loudness.push_back(rms(out));
+      peak.push_back(*std::max_element(out.begin(), out.end()));
+    }
+    EXPECT_GT(loudness[0], 255 * SCALE_BELOW_CLIPPING / 8);  // not silence
+    EXPECT_NEAR(20 * std::log10(loudness[1] / loudness[0]), 0, 1);  // the steps' hold takes a little of the top
+    EXPECT_NEAR(peak[1], peak[0], peak[0] * 0.05);
+  }
+}
+
 // Ten seconds of input give ten seconds of output at the device's rate, less
 // the nudge (the filter's delay holds back no samples, only shifts them): a rate control that pushes the ratio up must get fewer samples.
-TEST(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
+TEST_P(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
   struct Case {
     int32_t input_rate, output_rate, nudge_ppm;
   } cases[] = {
@@ -254,7 +201,7 @@ TEST(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
   constexpr int SECONDS = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.input_rate << " -> " << c.output_rate << ", " << c.nudge_ppm << " ppm");
-    ASSERT_TRUE(resampler_init(c.input_rate, c.output_rate));
+    ASSERT_TRUE(resampler_init(c.input_rate, c.output_rate, GetParam()));
     resampler_set_ratio_nudge(c.nudge_ppm);
     const std::vector<uint8_t> levels(size_t(SECONDS * c.input_rate), 30);
     const size_t produced = resample(levels, c.input_rate / 50).size();
@@ -266,8 +213,8 @@ TEST(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
 // The rate control asks for a new nudge between frames, a few ppm at a time,
 // for as long as the program runs: the ratio follows it to within the
 // deadband, and no move upsets the stream.
-TEST(AudioResamplerTest, NudgeMovingEveryFrameIsFollowed) {
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+TEST_P(AudioResamplerTest, NudgeMovingEveryFrameIsFollowed) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   const std::vector<uint8_t> frame = tia_levels({4, 12, 15}, 1);
   int16_t out[FRAME_CAPACITY];
   double expected = 0;
@@ -285,8 +232,8 @@ TEST(AudioResamplerTest, NudgeMovingEveryFrameIsFollowed) {
   EXPECT_NEAR(double(produced), expected, 2 + expected * NUDGE_STEP_PPM / 2e6);
 }
 
-TEST(AudioResamplerTest, SmallNudgeRequestsLeaveTheRatioAlone) {
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+TEST_P(AudioResamplerTest, SmallNudgeRequestsLeaveTheRatioAlone) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   struct Step {
     int32_t requested, in_force;
   } steps[] = {{30, 0}, {-49, 0}, {50, 50}, {99, 50}, {-10, -10}, {5000, 5000}, {4951, 5000}, {4950, 4950}};
@@ -298,12 +245,12 @@ TEST(AudioResamplerTest, SmallNudgeRequestsLeaveTheRatioAlone) {
 
 // A frame whose output does not fit still uses up its input: what follows
 // comes out exactly as if nothing had been cut.
-TEST(AudioResamplerTest, OverflowingOutputIsLostWithoutLosingTime) {
+TEST_P(AudioResamplerTest, OverflowingOutputIsLostWithoutLosingTime) {
   const std::vector<uint8_t> levels = tia_levels({4, 12, 15}, 12);
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   const std::vector<int16_t> whole = resample(levels);
 
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   std::vector<int16_t> cut(FRAME_CAPACITY);
   const int32_t first = resampler_process(levels.data(), 6 * SAMPLES_PER_FRAME, SCALE, cut.data(), 100);
   EXPECT_EQ(first, 100);
@@ -315,9 +262,9 @@ TEST(AudioResamplerTest, OverflowingOutputIsLostWithoutLosingTime) {
   EXPECT_NEAR(double(after.size()), 6 * SAMPLES_PER_FRAME * double(DEVICE_RATE) / NTSC_RATE, 2);
 }
 
-TEST(AudioResamplerTest, ResetReturnsToSilenceAndKeepsTheNudge) {
+TEST_P(AudioResamplerTest, ResetReturnsToSilenceAndKeepsTheNudge) {
   const std::vector<uint8_t> levels = tia_levels({4, 12, 15}, 4);
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   resampler_set_ratio_nudge(-4000);
   const std::vector<int16_t> fresh = resample(levels);
   resample(levels);
@@ -326,12 +273,12 @@ TEST(AudioResamplerTest, ResetReturnsToSilenceAndKeepsTheNudge) {
   EXPECT_EQ(resample(levels), fresh);  // the same as from a fresh start: nothing of the earlier tone left
 }
 
-TEST(AudioResamplerTest, ImpossibleRatesKeepTheWorkingSetUp) {
-  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE));
+TEST_P(AudioResamplerTest, ImpossibleRatesKeepTheWorkingSetUp) {
+  ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   const std::vector<uint8_t> second(size_t(NTSC_RATE), 30);
   for (auto [input, output] : {std::pair{0, DEVICE_RATE}, {NTSC_RATE, 0}, {-31440, DEVICE_RATE}, {NTSC_RATE, -1}}) {
     SCOPED_TRACE(testing::Message() << input << " -> " << output);
-    EXPECT_FALSE(resampler_init(input, output));
+    EXPECT_FALSE(resampler_init(input, output, GetParam()));
   }
   EXPECT_NEAR(double(resample(second).size()), DEVICE_RATE, 2);
 }

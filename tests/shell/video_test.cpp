@@ -182,6 +182,24 @@ TEST_F(VideoTest, RowsDrawnInHostPixelsAreCopiedAndTheOthersConverted) {
   SDL_FreeSurface(odd);
 }
 
+// The picture row under a screen row, as a light gun aimed there counts it:
+// NTSC's picture starts at screen row 8; PAL's first 17 rows are not shown.
+TEST_F(VideoTest, ScreenRowsNameThePictureRowsTheyShow) {
+  const struct {
+    TvSystem system;
+    int screen_row, picture_row;
+  } cases[] = {
+      {TvSystem::Ntsc, 7, -1},  {TvSystem::Ntsc, 8, 0},   {TvSystem::Ntsc, 231, 223},
+      {TvSystem::Ntsc, 232, -1}, {TvSystem::Pal, 0, 17},   {TvSystem::Pal, 239, 256},
+      {TvSystem::Pal, 240, -1},  {TvSystem::Pal, -1, -1},
+  };
+  for (const auto& c : cases) {
+    Region::reset(c.system);
+    EXPECT_EQ(picture_row_on_screen(c.screen_row), c.picture_row)
+        << c.screen_row << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
+  }
+}
+
 TEST_F(VideoTest, SurfaceTooSmallForThePictureIsLeftAlone) {
   SDL_Surface* small = SDL_CreateRGBSurface(0, 320, 200, 16, 0xF800, 0x07E0, 0x001F, 0);
   ASSERT_NE(small, nullptr);
