@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,7 +49,7 @@ constexpr int TEXT_Y = 10;  // below the title row
 constexpr int HINT_Y = TEXT_Y + 10 * TEXT_VIEW_ROWS;
 constexpr int TITLE_COLOUR = 8;  // yellow
 constexpr int HINT_COLOUR = 15;  // bright gray
-const char HINTS[] = "B new line X erase START keys SELECT save+leave";
+constexpr int HINT_COLUMNS = 53;
 constexpr int CELL_WIDTH = 6;
 constexpr int ROW_HEIGHT = 10;
 constexpr int CURSOR_HEIGHT = 10;  // the toolkit's rectangles include their far edge: 11 pixels
@@ -234,11 +235,25 @@ void draw_cursor(TextDocument& doc) {
                  editor.palette[TEXT_COLOUR], 0);
 }
 
+// The hints name what the player presses: the buttons (the desktop's keys
+// for them on the desktop), or while a desktop keyboard types, its Enter and
+// the keys that still act.
+std::string hints() {
+  char text[HINT_COLUMNS * 2];
+  if (buttons_text_entry())
+    std::snprintf(text, sizeof text, "Enter new line  Ctrl+%s keyboard  %s save+leave", menu_key_name(BUTTON_START),
+                  menu_key_name(BUTTON_SELECT));
+  else
+    std::snprintf(text, sizeof text, "%s new line %s erase %s keys %s save+leave", menu_key_name(BUTTON_B),
+                  menu_key_name(BUTTON_X), menu_key_name(BUTTON_START), menu_key_name(BUTTON_SELECT));
+  return ui_fit_text(text, HINT_COLUMNS);
+}
+
 // What is edited, marked when it has unsaved changes, and the buttons.
 void draw_frame(const TextDocument& doc) {
   const std::string title = (doc.modified ? "* " : "") + editor.title;
   ui_draw_text(TEXT_X, 0, ui_fit_text(title, TEXT_VIEW_COLUMNS).c_str(), editor.palette[TITLE_COLOUR]);
-  ui_draw_text(TEXT_X, HINT_Y, HINTS, editor.palette[HINT_COLOUR]);
+  ui_draw_text(TEXT_X, HINT_Y, hints().c_str(), editor.palette[HINT_COLOUR]);
 }
 
 void draw() {

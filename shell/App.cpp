@@ -59,7 +59,7 @@ bool load_game_bytes(const std::string& path) {
   if (!game_file_read(path, bytes, load_failure)) return false;
   load_failure = game_file_problem(path, bytes);
   if (!load_failure.empty()) return false;
-  if (load_cartridge_data(bytes.data(), uint32_t(bytes.size())) != 0) {
+  if (!load_cartridge_data(bytes.data(), uint32_t(bytes.size()))) {
     load_failure = Cartridge::refusal().empty() ? "It is not a cartridge image." : Cartridge::refusal();
     return false;
   }
@@ -218,11 +218,12 @@ void app_init() {
   remove_stale_temporaries(user_folder());
   screenshots_continue_numbering();
   clock_guard_crashes();
-  ui_start();
+  if (!ui_start()) app_quit(1);
   slots_make_surfaces();
   audio_open();
   scan_slots("");
   load_startup_profiles();
+  load_desktop_keys();
   apply_clock_if_changed();
 }
 
@@ -233,7 +234,7 @@ void app_run() {
 
 void main_loop() {
   if (Bios::load(user_file(BIOS_FILE))) Bios::enabled = true;
-  if (load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str()) != 0) {
+  if (!load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str())) {
     std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n", data_file(DEFAULT_CARTRIDGE).c_str());
     app_quit(1);
   }
@@ -247,7 +248,10 @@ void main_loop() {
     report_load_failure(startup_game);
     main_menu_set_notice("Can't load " + game_name_for(without_extension(startup_game).c_str()) + ": " + load_failure);
   }
-  if (!started) run_main_menu();
+  if (started)
+    controllers_start();  // play begins without the menu, which starts the devices otherwise
+  else
+    run_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
     app_play_frame();
@@ -261,10 +265,13 @@ bool app_play_frame() {
   television_follow();
   screen_follow_settings();
   if (!Machine::active()) return false;
-  recording_frame(machine_input);
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
+  // A frame that frame skip drops is drawn in console colours only.
+  Maria::drawColours(video_next_frame_shown());
+  // What the console is handed, as the runner's --input hands it over again.
+  recording_frame(frame);
   Machine::runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());
@@ -285,9 +292,9 @@ void exit_handler() {
   clock_close();
 }
 
-int load_cartridge_file(const char* path) { return Machine::loadCartridge(path) ? 0 : 1; }
+bool load_cartridge_file(const char* path) { return Machine::loadCartridge(path); }
 
-int load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size) ? 0 : 1; }
+bool load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size); }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";

@@ -16,9 +16,9 @@ bool app_play_frame();
 [[noreturn]] void app_quit(int code);
 void exit_handler();
 
-// 0 when the cartridge loaded and the machine was reset on it, 1 otherwise.
-int load_cartridge_file(const char* path);
-int load_cartridge_data(const uint8_t* bytes, uint32_t size);
+// True when the cartridge loaded and the machine was reset on it.
+bool load_cartridge_file(const char* path);
+bool load_cartridge_data(const uint8_t* bytes, uint32_t size);
 
 // Loads a cartridge, plain or zipped, as a new game: its name, slots and
 // profile files follow it. 1 when loaded, -1 when not (the running game stays).

@@ -95,8 +95,8 @@ int screen_width() {
 }
 
 void aim_gun(const PointerReading& pointer, PortInput& input) {
-  const int row = pointer.y - PICTURE_SCREEN_TOP;
-  if (pointer.x < 0 || pointer.x >= PICTURE_COLUMNS || row < 0 || row >= PICTURE_ROWS) return;  // off the picture
+  const int row = picture_row_on_screen(pointer.y);
+  if (pointer.x < 0 || pointer.x >= PICTURE_COLUMNS || row < 0) return;  // off the picture
   input.gun_x = int16_t(pointer.x);
   input.gun_y = int16_t(row);
 }
@@ -190,9 +190,8 @@ void controllers_apply_settings() {
   Ports::applyChoice(Cartridge::info);
 }
 
-std::string controllers_summary() {
-  return std::string("P1 ") + CONTROLLER_NAMES[int(Ports::device(0))] + "  P2 " +
-         CONTROLLER_NAMES[int(Ports::device(1))];
+std::string controllers_summary(int port) {
+  return "Port " + std::to_string(port + 1) + ": " + CONTROLLER_NAMES[int(Ports::device(port))];
 }
 
 void controllers_reset() {

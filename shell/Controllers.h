@@ -36,8 +36,8 @@ bool controllers_type(int typed);
 // choice changed gets its new device at once.
 void controllers_apply_settings();
 
-// "P1 Joystick  P2 Paddles": the devices in use, for the menus.
-std::string controllers_summary();
+// "Port 2: Paddles": the device in use in a port (0 or 1), for the menus.
+std::string controllers_summary(int port);
 
 // Back to the state at program start (tests).
 void controllers_reset();

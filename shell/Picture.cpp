@@ -1,5 +1,7 @@
 #include "Picture.h"
 
+#include <cstring>
+
 #include "Maria.h"
 #include "Region.h"
 #include "Screen.h"
@@ -13,6 +15,27 @@ namespace {
 inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
   if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return uint32_t(left) | (uint32_t(right) << 16);
   return (uint32_t(left) << 16) | uint32_t(right);
+}
+
+// One picture row of Maria's host pixels. On a surface whose rows start on
+// word boundaries it goes in whole words, eight at a time (the compiler cannot
+// know the surface's alignment, and would otherwise store byte-wise halves).
+inline void copy_host_row(uint8_t* row, const uint16_t* pixels, bool aligned) {
+  constexpr size_t BYTES = 2 * PICTURE_COLUMNS;
+  constexpr size_t STEP = 32;
+  static_assert(BYTES % STEP == 0, "a row is whole steps");
+  if (!aligned) {
+    std::memcpy(row, pixels, BYTES);
+    return;
+  }
+#if defined(__GNUC__)
+  uint8_t* to = static_cast<uint8_t*>(__builtin_assume_aligned(row, 4));
+  const uint8_t* from = static_cast<const uint8_t*>(__builtin_assume_aligned(pixels, 4));
+#else
+  uint8_t* to = row;
+  const uint8_t* from = reinterpret_cast<const uint8_t*>(pixels);
+#endif
+  for (size_t at = 0; at < BYTES; at += STEP) std::memcpy(to + at, from + at, STEP);
 }
 
 }  // namespace
@@ -34,11 +57,21 @@ PictureArea picture_area() {
   return area;
 }
 
+int picture_row_on_screen(int y) {
+  const PictureArea area = picture_area();
+  const int k = y - area.screen_top;
+  if (k < 0 || k >= area.rows) return -1;
+  const int picture_top = int(Region::state.picture_window.top) - int(Region::state.dma_window.top);
+  return area.first_row + k - picture_top;
+}
+
 void picture_build_palette() {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* rgb = Region::state.active_palette + 3 * i;
     host_palette[i] = uint16_t(screen_map_rgb(rgb[0], rgb[1], rgb[2]));
   }
+  // Maria makes the screen's pixels as it draws, so a frame needs no conversion.
+  Maria::setColourPalette(host_palette);
 }
 
 void picture_copy(SDL_Surface* target, int top) {
@@ -50,6 +83,10 @@ void picture_copy(SDL_Surface* target, int top) {
   uint8_t* row = static_cast<uint8_t*>(target->pixels) + size_t(top) * target->pitch;
   const bool aligned = (reinterpret_cast<uintptr_t>(row) & 3) == 0 && (target->pitch & 3) == 0;
   for (int k = 0; k < area.rows; ++k, row += target->pitch) {
+    if (Maria::colourRowCurrent(area.first_row + k)) {
+      copy_host_row(row, Maria::colourFrame[area.first_row + k], aligned);
+      continue;
+    }
     const uint8_t* source = Maria::frameBuffer[area.first_row + k];
     if (aligned) {
       uint32_t* pairs = reinterpret_cast<uint32_t*>(row);

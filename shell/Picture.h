@@ -25,9 +25,14 @@ struct PictureArea {
   int screen_top;  // the screen row it lands on
 };
 PictureArea picture_area();
+// The picture row (0 at the picture's first line, as the light gun counts
+// them) that screen row y shows; -1 where the screen shows none.
+int picture_row_on_screen(int y);
 
-// host_palette from the region's palette, in the screen's format.
+// host_palette from the region's palette, in the screen's format; from then
+// on Maria draws the picture in those pixels too (Maria::colourFrame).
 void picture_build_palette();
-// The picture_area rows through host_palette into a 16-bit surface from row
-// top down; a surface too small to hold them is left alone.
+// The picture_area rows into a 16-bit surface from row top down: the rows
+// Maria drew in host pixels as they are, the others from the FrameBuffer
+// through host_palette. A surface too small to hold them is left alone.
 void picture_copy(SDL_Surface* target, int top);

@@ -12,6 +12,7 @@
 #include "Cheats.h"
 #include "FileIo.h"
 #include "Input.h"
+#include "KeyCodes.h"
 #include "Platform.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -77,10 +78,10 @@ void assign_setting(SettingFile file, const char* key, int32_t value) {
   }
 }
 
-int load_setting_lines(const char* path, SettingFile file) {
-  if (!path) return 1;
+bool load_setting_lines(const char* path, SettingFile file) {
+  if (!path) return false;
   FILE* stream = FileIo::openForReading(path, true);
-  if (!stream) return 1;
+  if (!stream) return false;
   Line line;
   while (read_line(stream, line)) {
     const char* key;
@@ -88,17 +89,17 @@ int load_setting_lines(const char* path, SettingFile file) {
     if (split_assignment(line, key, value)) assign_setting(file, key, value);
   }
   std::fclose(stream);
-  return 0;
+  return true;
 }
 
-int save_setting_lines(const std::string& path, SettingFile file) {
+bool save_setting_lines(const std::string& path, SettingFile file) {
   ReplacingFile out(path);
-  if (!out.stream()) return 1;
+  if (!out.stream()) return false;
   for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
     const SettingRow& row = SETTING_ROWS[k];
     if (kept_in(row, file)) std::fprintf(out.stream(), "%s=%d\n", row.key, int(settings.*row.field));
   }
-  return out.commit() ? 0 : 1;
+  return out.commit();
 }
 
 // "%s/<kind>/%s.<kind>" for the current game; false when it would not fit.
@@ -121,6 +122,27 @@ bool assign_key(Keymap& working, const char* key, int32_t value) {
     if (strcasecmp(HANDHELD_INPUT_NAMES[input], name) != 0) continue;
     // A code no table knows would index past the menus' name lists.
     working[layer][input] = value < KEY_CODE_MIN || value > KEY_CODE_MAX ? int32_t(KEY_NONE) : value;
+    return true;
+  }
+  return false;
+}
+
+constexpr const char* DESKTOP_KEYS_FILE = "desktop_keys.cfg";
+
+bool desktop_keys_path(std::string& path) {
+  return format_path(path, "%s/%s", user_folder().c_str(), DESKTOP_KEYS_FILE);
+}
+
+// "key_B=308" or "pad_B=0": the handheld input the name after the prefix gives.
+bool assign_desktop_key(const char* key, int32_t value) {
+  const bool pad = strncasecmp(key, "pad_", 4) == 0;
+  if (!pad && strncasecmp(key, "key_", 4) != 0) return false;
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input) {
+    if (strcasecmp(handheld_button_label(input), key + 4) != 0) continue;
+    if (pad)
+      pad_button_set(input, value);  // both setters ignore what no key or button has
+    else
+      desktop_key_set(input, SDLKey(value));
     return true;
   }
   return false;
@@ -163,15 +185,15 @@ void load_settings_file(const char* path) {
   // A file from before the ports' and region settings, or none at all, leaves
   // the devices and the television system to the cartridge.
   settings_forget_game_choices();
-  if (load_setting_lines(path, SETTINGS_FILE) != 0) return;
+  if (!load_setting_lines(path, SETTINGS_FILE)) return;
   apply_clock();
   volume_set(settings.volume);
 }
 
-int save_settings() {
+bool save_settings() {
   settings.volume = volume_get();
   std::string path;
-  if (!profile_path(path, "set")) return 1;
+  if (!profile_path(path, "set")) return false;
   return save_setting_lines(path, SETTINGS_FILE);
 }
 
@@ -185,10 +207,10 @@ void reset_settings() {
   }
 }
 
-int load_keyboard_file(const char* path) {
-  if (!path) return 1;
+bool load_keyboard_file(const char* path) {
+  if (!path) return false;
   FILE* file = FileIo::openForReading(path, true);
-  if (!file) return 1;
+  if (!file) return false;
   // From the built-in mapping, not the live one: what the file leaves out returns to its default.
   Keymap working;
   std::memcpy(working, keymap_default, sizeof working);
@@ -201,27 +223,59 @@ int load_keyboard_file(const char* path) {
   std::memcpy(keymap, working, sizeof keymap);
   std::fclose(file);
   shift_l = shift_r = false;
-  return 0;
+  return true;
 }
 
-int save_keyboard() {
+bool save_keyboard() {
   std::string path;
-  if (!profile_path(path, "kbd")) return 1;
+  if (!profile_path(path, "kbd")) return false;
   ReplacingFile out(path);
-  if (!out.stream()) return 1;
+  if (!out.stream()) return false;
   for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
     for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input)
       std::fprintf(out.stream(), "%s%s=%d\n", LAYER_PREFIXES[layer], HANDHELD_INPUT_NAMES[input],
                    int(keymap[layer][input]));
-  return out.commit() ? 0 : 1;
+  return out.commit();
 }
 
-int load_joystick_file(const char* path) { return load_setting_lines(path, JOYSTICK_FILE); }
+bool load_joystick_file(const char* path) { return load_setting_lines(path, JOYSTICK_FILE); }
 
-int save_joystick() {
+bool save_joystick() {
   std::string path;
-  if (!profile_path(path, "joy")) return 1;
+  if (!profile_path(path, "joy")) return false;
   return save_setting_lines(path, JOYSTICK_FILE);
+}
+
+bool load_desktop_keys_file(const char* path) {
+  if (!path) return false;
+  FILE* file = FileIo::openForReading(path, true);
+  if (!file) return false;
+  desktop_keys_reset();
+  pad_buttons_reset();
+  Line line;
+  while (read_line(file, line)) {
+    const char* key;
+    int32_t value;
+    if (split_assignment(line, key, value)) assign_desktop_key(key, value);
+  }
+  std::fclose(file);
+  return true;
+}
+
+bool save_desktop_keys() {
+  std::string path;
+  if (!desktop_keys_path(path)) return false;
+  ReplacingFile out(path);
+  if (!out.stream()) return false;
+  for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
+    std::fprintf(out.stream(), "key_%s=%d\npad_%s=%d\n", handheld_button_label(input), int(desktop_key(input)),
+                 handheld_button_label(input), pad_button(input));
+  return out.commit();
+}
+
+void load_desktop_keys() {
+  std::string path;
+  if (desktop_keys_path(path) && file_exists(path)) load_desktop_keys_file(path.c_str());
 }
 
 void load_cheat_file(const char* path) {
@@ -238,16 +292,16 @@ void load_cheat_file(const char* path) {
   std::fclose(file);
 }
 
-int save_cheats() {
+bool save_cheats() {
   std::string path;
-  if (!profile_path(path, "cht")) return 1;
+  if (!profile_path(path, "cht")) return false;
   ReplacingFile out(path);
-  if (!out.stream()) return 1;
+  if (!out.stream()) return false;
   for (const CheatEntry& cheat : cheat_table)
     if (cheat.state != CHEAT_EMPTY)
       std::fprintf(out.stream(), "%d,%x,%x,%s\n", int(cheat.state), unsigned(cheat.address), unsigned(cheat.value),
                    cheat.comment);
-  return out.commit() ? 0 : 1;
+  return out.commit();
 }
 
 void load_startup_profiles() {

@@ -11,17 +11,26 @@
 constexpr int PROFILE_LINE_MAX = 511;
 
 void load_settings_file(const char* path);
-int save_settings();
+bool save_settings();
 void reset_settings();
 
-int load_keyboard_file(const char* path);
-int save_keyboard();
+bool load_keyboard_file(const char* path);
+bool save_keyboard();
 
-int load_joystick_file(const char* path);
-int save_joystick();
+bool load_joystick_file(const char* path);
+bool save_joystick();
+
+// The desktop key and the gamepad button of each handheld button, kept in
+// the user folder's own file as key_<BUTTON>=<key symbol> and
+// pad_<BUTTON>=<pad button, -1 for none>. What the file leaves out, or gives
+// a value no key or button has, keeps its default. True when read or written.
+bool load_desktop_keys_file(const char* path);
+bool save_desktop_keys();
+// Reads the user folder's file when there is one (start-up).
+void load_desktop_keys();
 
 void load_cheat_file(const char* path);
-int save_cheats();
+bool save_cheats();
 
 // Reads the current game's four files in the order start-up uses.
 void load_startup_profiles();

@@ -1,19 +1,24 @@
 #include "Recording.h"
 
 #include "InputRecording.h"
+#include "Paths.h"
 #include "SafeFile.h"
 #include "Television.h"
 
 namespace {
 
-const char DEFAULT_STEM[] = "./default";
 const char EXTENSION[] = ".input";
+// The default cartridge is one of the shipped files, whose folder may not be
+// the player's to write: its recordings go among the player's games.
+const char DEFAULT_GAME_STEM[] = "roms/default";
 
 struct RecordingState {
-  std::string stem = DEFAULT_STEM;
+  std::string stem;  // empty for the default cartridge
   std::string file;
 };
 RecordingState recording;
+
+std::string stem_in_use() { return recording.stem.empty() ? user_file(DEFAULT_GAME_STEM) : recording.stem; }
 
 bool name_for(std::string& path, const std::string& stem, int number) {
   if (number == 1) return format_path(path, "%s%s", stem.c_str(), EXTENSION);
@@ -24,13 +29,13 @@ bool name_for(std::string& path, const std::string& stem, int number) {
 
 void recording_set_game(const std::string& stem) {
   recording_stop();
-  recording.stem = stem.empty() ? DEFAULT_STEM : stem;
+  recording.stem = stem;
 }
 
 std::string recording_next_file() {
   std::string path;
   for (int number = 1; number <= RECORDING_NAME_COUNT; ++number)
-    if (name_for(path, recording.stem, number) && !file_exists(path)) return path;
+    if (name_for(path, stem_in_use(), number) && !file_exists(path)) return path;
   return {};
 }
 

@@ -17,7 +17,9 @@
 constexpr int RECORDING_NAME_COUNT = 99;
 
 // The game the recordings are named after: its cartridge's path without the
-// extension ("./roms/GAME"). A recording under way ends and is kept.
+// extension ("./roms/GAME"); before any game, or for an empty stem, the
+// default cartridge's, whose recordings go to the user folder's
+// roms/default.input. A recording under way ends and is kept.
 void recording_set_game(const std::string& stem);
 // The file the next recording goes to; empty when every name is taken or too long.
 std::string recording_next_file();

@@ -154,13 +154,15 @@ void take_screenshot_when_due(SDL_Surface* screen) {
 
 }  // namespace
 
+bool video_next_frame_shown() { return !(video.skip_counter > 0 && settings.skip_frames > 0); }
+
 void video_show_message(const char* text) {
   video.message = text;
   video.message_frames = MESSAGE_FRAMES;
 }
 
 void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
-  if (video.skip_counter > 0 && settings.skip_frames > 0) {
+  if (!video_next_frame_shown()) {
     --video.skip_counter;
     return;
   }

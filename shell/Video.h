@@ -12,6 +12,8 @@
 // it is open during play.
 void video_present_frame(bool with_keyboard);
 
+// False when frame skip will drop the next frame: nothing need draw it for the screen.
+bool video_next_frame_shown();
 // A line shown below the picture for about a second of play (the text is
 // kept, not copied).
 void video_show_message(const char* text);

@@ -257,7 +257,7 @@ void load_cheats() {
 }
 
 void save_table() {
-  if (save_cheats() == 0)
+  if (save_cheats())
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);

@@ -387,8 +387,8 @@ int load_picked(const std::string& path) {
   switch (file_kind_of(path)) {
     // An archive picked for a profile holds nothing that kind can load.
     case FILE_KIND_ARCHIVE: return 1;
-    case FILE_KIND_KEYBOARD: return load_keyboard_file(path.c_str()) == 0 ? 1 : -1;
-    case FILE_KIND_JOYSTICK: return load_joystick_file(path.c_str()) == 0 ? 1 : -1;
+    case FILE_KIND_KEYBOARD: return load_keyboard_file(path.c_str()) ? 1 : -1;
+    case FILE_KIND_JOYSTICK: return load_joystick_file(path.c_str()) ? 1 : -1;
     // These two readers report nothing; an unreadable file must not empty
     // the cheat table on its way to failing.
     case FILE_KIND_CHEAT:

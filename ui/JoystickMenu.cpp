@@ -127,7 +127,7 @@ void load_joystick() {
 
 void save_joystick_file() {
   apply_joystick();
-  if (save_joystick() == 0)
+  if (save_joystick())
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);

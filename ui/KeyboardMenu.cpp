@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Buttons.h"
+#include "DesktopKeysMenu.h"
 #include "FileRequester.h"
 #include "Profiles.h"
 #include "Menu.h"
@@ -26,8 +27,8 @@ void show_message(const char* text, UiColour colour) {
 
 // clang-format off
 enum KeyboardEntry {
-  ENTRY_SKIN = 0, ENTRY_MAPPING, ENTRY_FIRST_KEY = 2, ENTRY_LAST_KEY = 16, ENTRY_LOAD = 17,
-  ENTRY_SAVE, ENTRY_HOTKEYS, ENTRY_RESET, ENTRY_BACK,
+  ENTRY_SKIN = 0, ENTRY_MAPPING, ENTRY_FIRST_KEY = 2, ENTRY_LAST_KEY = 16, ENTRY_DESKTOP_KEYS = 17,
+  ENTRY_LOAD = 18, ENTRY_SAVE, ENTRY_HOTKEYS, ENTRY_RESET, ENTRY_BACK,
 };
 // clang-format on
 
@@ -63,6 +64,7 @@ const KeyboardRow KEYBOARD_ROWS[KEYBOARD_MENU_ITEM_COUNT] = {
     {"JoyDown  :", 145, INPUT_JOY_DOWN},
     {"JoyLeft  :", 155, INPUT_JOY_LEFT},
     {"JoyRight :", 165, INPUT_JOY_RIGHT},
+    {"Desktop Keys", 175, -1},
     {"Load Keyboard", 185, -1},
     {"Save Keyboard", 195, -1},
     {"Set Hotkeys", 205, -1},
@@ -151,7 +153,7 @@ void load_keyboard() {
 
 void save_keyboard_file() {
   apply_keyboard();
-  if (save_keyboard() == 0)
+  if (save_keyboard())
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);
@@ -169,6 +171,9 @@ MenuStep run_keyboard_entry(int step) {
   switch (entry) {
     case ENTRY_SKIN: change_skin(step); break;
     case ENTRY_MAPPING: show_layer(step > 0 ? +1 : -1); break;
+    case ENTRY_DESKTOP_KEYS:
+      if (step == 0) desktop_keys_menu();
+      break;
     case ENTRY_LOAD: load_keyboard(); break;
     case ENTRY_SAVE: save_keyboard_file(); break;
     case ENTRY_HOTKEYS: change_live_tables("Set Hotkeys !", keymap_set_hotkeys); break;

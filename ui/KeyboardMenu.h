@@ -1,10 +1,12 @@
 // KeyboardMenu: the three mapping tables edited per button and the skin
-// choice, on working tables applied with SELECT and thrown away with Y.
+// choice, on working tables applied with SELECT and thrown away with Y; its
+// "Desktop Keys" entry opens the page of the keys and pad buttons that press
+// the handheld's buttons.
 #pragma once
 #include "Input.h"
 #include "Menu.h"
 
-constexpr int KEYBOARD_MENU_ITEM_COUNT = 22;
+constexpr int KEYBOARD_MENU_ITEM_COUNT = 23;
 
 // The highlighted entry and the table the menu shows, kept for the run
 // ("Load Keyboard" and the standard table at first).

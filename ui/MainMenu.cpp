@@ -58,13 +58,17 @@ constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
-constexpr int DEVICES_Y = 213;  // below the last entry and the slot's picture, above the footer
+// The ports' devices, one line each, under the title.
+constexpr int DEVICES_X = 170;
+constexpr int DEVICES_Y = 45;
+constexpr int DEVICES_LINE = 10;
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
-// The notice takes the two text rows below the thumbnail, the screen's width.
-constexpr int NOTICE_X = 2;
-constexpr int NOTICE_Y = 218;
-constexpr int NOTICE_COLUMNS = 52;
-constexpr int NOTICE_LINES = 2;
+// The notice fills the free space between the title and the slot picture,
+// clear of the entries and of the button hints at the foot.
+constexpr int NOTICE_X = 162;
+constexpr int NOTICE_Y = 40;
+constexpr int NOTICE_COLUMNS = 26;
+constexpr int NOTICE_LINES = 7;
 
 struct MainMenuState {
   std::string picked_game;  // the cartridge the player picked, for the application to load
@@ -285,7 +289,9 @@ void main_menu_draw() {
   draw_value(ENTRY_SCREENSHOT, settings.screenshot_number);
   draw_value(ENTRY_VOLUME, volume_get());
   draw_slot_list();
-  ui_draw_text(LABEL_X, DEVICES_Y, controllers_summary().c_str(), ui_map_rgb(COLOUR_WHITE));
+  for (int port = 0; port < 2; ++port)
+    ui_draw_text(DEVICES_X, DEVICES_Y + port * DEVICES_LINE, controllers_summary(port).c_str(),
+                 ui_map_rgb(COLOUR_WHITE));
   ui_draw_game_title();
   if (!menu.notice.empty())
     ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS, NOTICE_LINES);

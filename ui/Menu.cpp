@@ -59,7 +59,7 @@ bool read_change(Reader& reader, ButtonState& state, bool typing) {
   for (;;) {
     if (quit_requested()) return false;
     const uint32_t previous = reader.valid ? reader.buttons : 0;
-    if (state.mask != previous || state.pressed || state.typed) {
+    if (state.mask != previous || state.pressed || state.typed || state.key || state.pad_button >= 0) {
       remember(reader, state);
       return true;
     }

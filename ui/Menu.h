@@ -15,10 +15,11 @@ enum class MenuReading {
   // that goes down counts, however fast the presses come; a combination
   // held on counts again every 150 ms.
   Presses,
-  // Every change of the buttons counts at once, a release and a typed
-  // character too; a held combination counts again after 150 ms. Nothing is
-  // redrawn while the buttons stay as they are, and with none held the
-  // buttons are read every 50 ms.
+  // Every change of the buttons counts at once, a release, a typed
+  // character and any key or pad button that goes down too; a held
+  // combination counts again after 150 ms. Nothing is redrawn while the
+  // buttons stay as they are, and with none held the buttons are read every
+  // 50 ms.
   Changes,
   // As Changes, and a redraw every 150 ms while nothing is held (the text
   // cursor blinks); a combination held through a slow pass repeats fast.

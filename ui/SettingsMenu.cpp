@@ -124,7 +124,7 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::Device:
       std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
       break;
-    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "auto"); break;
+    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "Auto"); break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }
@@ -187,7 +187,7 @@ void load_settings() {
 
 void save_settings_file() {
   apply_working_copy();
-  if (save_settings() == 0)
+  if (save_settings())
     show_message("File saved !", COLOUR_YELLOW);
   else
     show_message("Can't save file !", COLOUR_RED);

@@ -6,8 +6,10 @@
 //
 // It plays the cartridge for FRAMES frames (the core's frame) and after each
 // one does what the front end does with it:
-//   picture  the 223 picture rows through the RGB565 palette into a 320x240
-//            16-bit surface, as the screen copy does;
+//   picture  the picture in RGB565: Maria draws each row in the screen's
+//            pixels as well, and the 224 picture rows go into a 320x240
+//            16-bit surface as the screen copy does (without it Maria draws
+//            console colours only, so the difference is the whole picture's cost);
 //   sound    the frame's TIA (and POKEY) levels resampled to the device's
 //            rate into the ring, and the device's share of a frame drained
 //            from it as the sound callback does;
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
 
   settings_set_startup_values();
   picture_build_palette();
+  if (!stages.picture) Maria::setColourPalette(nullptr);
   SDL_Surface* screen =
       SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
   std::vector<uint8_t> device(DEVICE_BYTES_PER_FRAME);

@@ -8,9 +8,40 @@
 namespace Maria {
 
 MariaState state;
-FrameBuffer frameBuffer;
+alignas(4) FrameBuffer frameBuffer;
+alignas(4) ColourFrame colourFrame;
 
 namespace {
+
+// The host palette for colourFrame, and which rows of colourFrame show what
+// the same rows of the FrameBuffer do: a row drawn while the output was off,
+// or before the palette changed, has to be converted by whoever shows it.
+struct ColourOutput {
+  bool on = false;          // palette given and drawing wanted
+  bool palette_given = false;
+  bool wanted = true;       // false for frames nobody will look at
+  uint16_t palette[256] = {};
+  bool row_current[FRAME_BUFFER_ROWS] = {};
+};
+ColourOutput colour_output;
+
+// What each of the 32 possible line-buffer entries shows, for the colour
+// registers and read mode it was worked out from: a line whose registers are
+// unchanged reuses it. An entry's two console colours come as the first and
+// as the second half of a four-byte word, so that two entries make one store.
+struct EntryPixels {
+  uint32_t colours;         // both host pixels, in memory order
+  uint32_t first_indexes;   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
+  uint32_t second_indexes;  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
+  uint32_t unused;          // pads an entry to 16 bytes, so its offset is one shift
+};
+struct PixelPairs {
+  bool valid = false;
+  uint8_t read_mode = 0;
+  uint8_t registers[32] = {};
+  EntryPixels entries[32] = {};
+};
+PixelPairs pixel_pairs;
 
 // What every possible graphics byte paints and what every possible line-buffer
 // entry shows, worked out once. "entries" are line-buffer values before the
@@ -104,6 +135,8 @@ inline uint8_t paintBytes(Memory::GraphicsBus memory, uint16_t pointer, uint8_t 
     // read as no data, so ROM mirrored into those pages never shows. A hole
     // paints exactly like a zero byte.
     const uint8_t data = ((pointer & 0x8000) && (pointer & holes)) ? 0 : memory[pointer];
+    // A zero byte paints nothing but, in kangaroo mode, clears what is below.
+    if (!data && !kangaroo) continue;
     if constexpr (N == 4)
       paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
     else
@@ -204,6 +237,70 @@ int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl, int32_
   return cost;
 }
 
+// Bytes in memory order as one word, whatever the host's byte order.
+inline uint32_t wordOf(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+  const uint8_t bytes[4] = {b0, b1, b2, b3};
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
+inline uint32_t pixelPairOf(uint16_t left, uint16_t right) {
+  const uint16_t pixels[2] = {left, right};
+  uint32_t word;
+  std::memcpy(&word, pixels, 4);
+  return word;
+}
+
+void workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
+  PixelPairs& pairs = pixel_pairs;
+  pairs.valid = true;
+  pairs.read_mode = readMode;
+  std::memcpy(pairs.registers, registers, 32);
+  for (int b = 0; b < 32; ++b) {
+    const uint8_t left = registers[TABLES.left_register[readMode][b]];
+    const uint8_t right = registers[TABLES.right_register[readMode][b]];
+    EntryPixels& entry = pairs.entries[b];
+    entry.colours = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
+    entry.first_indexes = wordOf(left, right, 0, 0);
+    entry.second_indexes = wordOf(0, 0, left, right);
+  }
+}
+
+// The entry table fits the colour registers as they are now.
+inline bool pixelPairsFit(uint8_t readMode, const uint8_t* registers) {
+  const PixelPairs& pairs = pixel_pairs;
+  if (!pairs.valid || pairs.read_mode != readMode) return false;
+  uint32_t now[8], then[8];
+  std::memcpy(now, registers, 32);
+  std::memcpy(then, pairs.registers, 32);
+  uint32_t differ = 0;
+  for (int i = 0; i < 8; ++i) differ |= now[i] ^ then[i];
+  return differ == 0;
+}
+
+// Rows start on a four-byte boundary (both frames are aligned so), which
+// lets the compiler store whole words.
+template <typename T>
+inline T* wordAligned(T* row) {
+#if defined(__GNUC__)
+  return static_cast<T*>(__builtin_assume_aligned(row, 4));
+#else
+  return row;
+#endif
+}
+
+// A row all of one console colour.
+void fillRow(int row, uint8_t colour) {
+  std::memset(frameBuffer[row], colour, FRAME_BUFFER_COLUMNS);
+  colour_output.row_current[row] = colour_output.on;
+  if (!colour_output.on) return;
+  const uint16_t pixel = colour_output.palette[colour];
+  const uint32_t pair = pixelPairOf(pixel, pixel);
+  uint16_t* out = wordAligned(colourFrame[row]);
+  for (int x = 0; x < FRAME_BUFFER_COLUMNS; x += 2) std::memcpy(out + x, &pair, 4);
+}
+
 inline bool insideWindow(uint32_t line, const ScreenWindow& window) {
   return line >= window.top && line <= window.bottom;
 }
@@ -217,7 +314,9 @@ void reset() {
   clearFrame();
 }
 
-void clearFrame() { std::memset(frameBuffer, 0, sizeof frameBuffer); }
+void clearFrame() {
+  for (int row = 0; row < FRAME_BUFFER_ROWS; ++row) fillRow(row, 0);
+}
 
 int32_t fetchLine() {
   const Memory::GraphicsBus memory = Memory::graphicsBus();
@@ -267,7 +366,7 @@ void outputLine() {
   if (state.buffer_line[shown] == line)
     storeLine(row, memory[CTRL] & CTRL_READ_MODE, state.line_buffer[shown]);
   else if (row >= 0 && row < FRAME_BUFFER_ROWS)
-    std::memset(frameBuffer[row], memory[BACKGRND], FRAME_BUFFER_COLUMNS);
+    fillRow(row, memory[BACKGRND]);
 }
 
 int32_t renderLine() {
@@ -278,19 +377,48 @@ int32_t renderLine() {
 
 void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::graphicsBus(), 1, ctrl & CTRL_KANGAROO); }
 
+void setColourPalette(const uint16_t* palette) {
+  colour_output.palette_given = palette != nullptr;
+  colour_output.on = colour_output.palette_given && colour_output.wanted;
+  if (palette) std::memcpy(colour_output.palette, palette, sizeof colour_output.palette);
+  std::memset(colour_output.row_current, 0, sizeof colour_output.row_current);
+  pixel_pairs.valid = false;
+}
+
+void drawColours(bool wanted) {
+  colour_output.wanted = wanted;
+  colour_output.on = colour_output.palette_given && wanted;
+}
+
+bool colourRowCurrent(int row) {
+  return row >= 0 && row < FRAME_BUFFER_ROWS && colour_output.row_current[row];
+}
+
 void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   readMode &= CTRL_READ_MODE;
   if (readMode == 1 || row < 0 || row >= FRAME_BUFFER_ROWS) return;
   const uint8_t* registers = Memory::base() + BACKGRND;
-  // Both pixels of each of the 32 possible entries, looked up once per line.
-  uint8_t pixels[32][2];
-  for (int b = 0; b < 32; ++b) {
-    pixels[b][0] = registers[TABLES.left_register[readMode][b]];
-    pixels[b][1] = registers[TABLES.right_register[readMode][b]];
+  if (!pixelPairsFit(readMode, registers)) workOutPixelPairs(readMode, registers);
+  const EntryPixels* pixels = pixel_pairs.entries;
+  uint8_t* indexes = wordAligned(frameBuffer[row]);
+  colour_output.row_current[row] = colour_output.on;
+  // Two entries a step: four console colours, and four host pixels when on.
+  if (!colour_output.on) {
+    for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4) {
+      const uint32_t word = pixels[entries[x] & 0x1F].first_indexes | pixels[entries[x + 1] & 0x1F].second_indexes;
+      std::memcpy(indexes, &word, 4);
+    }
+    return;
   }
-  uint8_t* out = frameBuffer[row];
-  for (int x = 0; x < LINE_BUFFER_SIZE; ++x, out += 2)
-    std::memcpy(out, pixels[entries[x] & 0x1F], 2);
+  uint16_t* colours = wordAligned(colourFrame[row]);
+  for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4, colours += 4) {
+    const EntryPixels& first = pixels[entries[x] & 0x1F];
+    const EntryPixels& second = pixels[entries[x + 1] & 0x1F];
+    const uint32_t word = first.first_indexes | second.second_indexes;
+    std::memcpy(indexes, &word, 4);
+    std::memcpy(colours, &first.colours, 4);
+    std::memcpy(colours + 2, &second.colours, 4);
+  }
 }
 
 uint64_t pictureHash() {

@@ -15,6 +15,10 @@ constexpr int LAST_PICTURE_ROW = 233;
 constexpr int LINE_BUFFER_SIZE = 160;
 
 using FrameBuffer = uint8_t[FRAME_BUFFER_ROWS][FRAME_BUFFER_COLUMNS];
+// The same picture as 16-bit pixels of a host palette (the handheld's RGB565
+// screen), drawn beside the FrameBuffer once a palette is given, so that a
+// frame needs no conversion to be shown.
+using ColourFrame = uint16_t[FRAME_BUFFER_ROWS][FRAME_BUFFER_COLUMNS];
 
 struct MariaState {
   uint16_t line_number = 0;   // current scanline, counted from 1
@@ -73,6 +77,20 @@ constexpr int32_t MAX_DMA_CLOCKS = LINE_CLOCKS - DMA_START_CLOCK;
 
 extern MariaState state;
 extern FrameBuffer frameBuffer;
+extern ColourFrame colourFrame;
+
+// From now on every row Maria draws also goes into colourFrame through
+// palette (256 16-bit pixels, copied); nullptr stops that. Rows drawn before
+// are no longer current.
+void setColourPalette(const uint16_t* palette);
+// While false, rows go into the FrameBuffer only (for frames that will not
+// be shown); the palette stays for when it is true again.
+void drawColours(bool wanted);
+// Row `row` of colourFrame shows row `row` of the FrameBuffer through the
+// palette last given: Maria last drew it with the colour output on. Only
+// Maria's own drawing counts; a row written into the FrameBuffer by anyone
+// else keeps whatever this said before.
+bool colourRowCurrent(int row);
 
 // line_number = 1, both line buffers empty and the FrameBuffer cleared; the
 // zone walk restarts at the next frame's first DMA line.

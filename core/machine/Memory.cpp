@@ -10,17 +10,25 @@
 #include "Tia.h"
 
 namespace Memory {
+
+namespace detail {
+uint8_t memory[ADDRESS_SPACE_SIZE];
+uint8_t read_hooked[256];
+uint8_t plain_write[256];
+}  // namespace detail
+
 namespace {
 
-uint8_t memory[ADDRESS_SPACE_SIZE];
+using detail::memory;
+using detail::plain_write;
+using detail::read_hooked;
+
 uint8_t read_only[ADDRESS_SPACE_SIZE];
 
-// Pages whose reads are not plain memory: the RIOT's page always, and the
-// pages of the cartridge's chips. One table test keeps ordinary reads as fast
-// as a plain array access. Writes to the chips' registers find them through
-// the read-only flags, which ordinary writes test anyway.
-uint8_t read_hooked[256];
+// Writes to the chips' registers find them through the read-only flags.
 constexpr uint8_t RIOT_PAGE = 0x02;
+// Below this page sit the registers of the TIA, Maria and the RIOT.
+constexpr uint32_t FIRST_PLAIN_PAGE = 0x03;
 
 // Where the cartridge's POKEYs answer: the chip's number, or -1.
 struct PokeyMap {
@@ -70,19 +78,40 @@ int pokeyAt(uint16_t address) {
 // the end of each line: the processor cycles of the line so far.
 uint32_t pokeyClocksAhead() { return Machine::state.cycle_counter / Machine::CLOCKS_PER_CYCLE; }
 
+// Pages in [first, last] whose plain_write flag may have changed: a page is
+// plain when none of its bytes is read-only and no register, mirror or
+// wiring sits in it.
+void refreshPlainWrites(uint32_t first, uint32_t last) {
+  for (uint32_t page = first; page <= last; ++page) {
+    // Pages 0x00-0x01 and 0x20-0x21 hold the RAM that shows up twice.
+    const bool special = page < FIRST_PLAIN_PAGE || page == 0x20 || page == 0x21;
+    const uint8_t* flags = read_only + (page << 8);
+    plain_write[page] = !special && std::memchr(flags, 1, 256) == nullptr;
+  }
+}
+
+void refreshPlainWritesIn(uint16_t address, uint32_t size) {
+  refreshPlainWrites(uint32_t(address) >> 8, (uint32_t(address) + size - 1) >> 8);
+}
+
+}  // namespace
+
+namespace detail {
+
 uint8_t hookedRead(uint16_t address) {
+  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return Tia::readInput(address);
   // The input registers ask the ports' devices.
   if ((address & 0xFFFC) == SWCHA) return Riot::readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
-  if ((address & 0xFFFC) == INTIM) {
-    uint8_t result = (address & 1) ? memory[TIMER_FLAG] : memory[INTIM];
-    memory[TIMER_FLAG] &= 0x7F;
-    return result;
-  }
+  if ((address & 0xFFFC) == INTIM) return Riot::readTimer(address);
   const int chip = pokeyAt(address);
   if (chip >= 0) return Pokey::read(chip, uint8_t(address & 0x0F), pokeyClocksAhead());
   return memory[address];
 }
+
+}  // namespace detail
+
+namespace {
 
 // True when the write was taken by a cartridge chip or RAM wiring.
 bool hookedWrite(uint16_t address, uint8_t value) {
@@ -103,6 +132,7 @@ bool hookedWrite(uint16_t address, uint8_t value) {
 void hookRegisters(uint16_t first, uint16_t count) {
   for (uint32_t page = first >> 8; page <= uint32_t(first + count - 1) >> 8; ++page) read_hooked[page] = 1;
   std::memset(read_only + first, 1, count);
+  refreshPlainWritesIn(first, count);
 }
 
 // ---- Writes to the chips' registers below 0x0300, one handler per register.
@@ -175,19 +205,20 @@ void reset() {
   std::memset(read_only, 0, 0x4000);
   std::memset(read_hooked, 0, sizeof read_hooked);
   read_hooked[RIOT_PAGE] = 1;
+  refreshPlainWrites(0, 255);
+  Riot::showStoredCount();  // the timer outlives the reset; its count shows again from its next step
   pokeys = PokeyMap{};
   mirrored_ram = false;
   graphics_from = ADDRESS_SPACE_SIZE;
 }
 
-uint8_t read(uint16_t address) {
-  // INPT0-INPT5 sit among the zero page's RAM, which stays unhooked for speed.
-  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return Tia::readInput(address);
-  if (read_hooked[address >> 8]) return hookedRead(address);
-  return memory[address];
+bool readHasEffects(uint16_t address) {
+  return uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0 || read_hooked[address >> 8];
 }
 
-void write(uint16_t address, uint8_t value) {
+namespace detail {
+
+void wiredWrite(uint16_t address, uint8_t value) {
   if (read_only[address]) {
     if (!hookedWrite(address, value)) Cartridge::write(address, value);
     return;
@@ -199,11 +230,14 @@ void write(uint16_t address, uint8_t value) {
   storeMirrored(address, value);
 }
 
+}  // namespace detail
+
 void mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
   if (!blockFits(address, size) || !data) return;
   uint32_t length = size & ~3u;  // whole 4-byte units only
   std::memcpy(memory + address, data, length);
   std::memset(read_only + address, 1, length);
+  refreshPlainWritesIn(address, length);
 }
 
 void clearRam(uint16_t address, uint16_t size) {
@@ -211,6 +245,7 @@ void clearRam(uint16_t address, uint16_t size) {
   uint32_t length = size & ~3u;
   std::memset(memory + address, 0, length);
   std::memset(read_only + address, 0, length);
+  refreshPlainWritesIn(address, length);
 }
 
 void mapPokeys(uint8_t locations) {
@@ -230,6 +265,7 @@ void mapPokeys(uint8_t locations) {
 void mirrorRamAt4000() {
   mirrored_ram = true;
   std::memset(read_only + 0x4000, 1, 0x4000);  // every write goes through hookedWrite
+  refreshPlainWritesIn(0x4000, 0x4000);
 }
 
 void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data) {

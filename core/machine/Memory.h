@@ -28,8 +28,38 @@ constexpr uint16_t T1024T_INTERRUPT = 0x029F;
 // All bytes zero; 0x0000-0x3FFF writable, 0x4000-0xFFFF read-only.
 void reset();
 
-uint8_t read(uint16_t address);
-void write(uint16_t address, uint8_t value);
+// The bus's tables, for the inline processor accesses below; nothing else
+// uses them.
+namespace detail {
+extern uint8_t memory[ADDRESS_SPACE_SIZE];
+// Pages whose reads are not plain memory: the RIOT's page always, and the
+// pages of the cartridge's chips.
+extern uint8_t read_hooked[256];
+// Pages where every write simply stores its byte: writable RAM with no
+// registers, no mirror and no cartridge wiring in them.
+extern uint8_t plain_write[256];
+uint8_t hookedRead(uint16_t address);
+void wiredWrite(uint16_t address, uint8_t value);
+constexpr uint16_t FIRST_INPUT = 0x0008;  // INPT0-INPT5 sit among the zero page's RAM
+constexpr uint16_t LAST_INPUT = 0x000D;
+}  // namespace detail
+
+// Ordinary reads and writes cost one table test each: the hooks are reached
+// only for the pages that need them.
+inline uint8_t read(uint16_t address) {
+  if (uint16_t(address - detail::FIRST_INPUT) <= detail::LAST_INPUT - detail::FIRST_INPUT ||
+      detail::read_hooked[address >> 8])
+    return detail::hookedRead(address);
+  return detail::memory[address];
+}
+// Whether a processor read of address does more than give the array's byte.
+bool readHasEffects(uint16_t address);
+inline void write(uint16_t address, uint8_t value) {
+  if (detail::plain_write[address >> 8])
+    detail::memory[address] = value;
+  else
+    detail::wiredWrite(address, value);
+}
 
 // Copies size bytes (whole 4-byte units) at address and marks them read-only.
 // Refuses a block past 0xFFFF, a null pointer or a size below 4.

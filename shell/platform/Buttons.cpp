@@ -25,6 +25,11 @@ struct ButtonReader {
   uint32_t stick = 0;      // the direction bits of its first stick
   ButtonState last;        // the last computed reading
   bool text_entry = false;
+  // What each key's and pad button's press put down, so that its release lets
+  // go of that input even after the key was given to another: 0 unknown, 1
+  // none, else the input + 2.
+  uint8_t key_press[SDLK_LAST] = {};
+  uint8_t pad_press[PAD_BUTTON_COUNT] = {};
 };
 ButtonReader reader;
 // Written from the reading only; a plain flag is enough for one thread.
@@ -58,36 +63,59 @@ void set_bit(uint32_t& bits, int input, bool down) {
     bits &= ~(1u << input);
 }
 
+void remember_press(uint8_t& press, int input) { press = uint8_t(input + 2); }
+
+// The input a press put down, forgotten; the current one when the press came
+// before the reader's memory.
+int take_press(uint8_t& press, int current) {
+  const int input = press ? int(press) - 2 : current;
+  press = 0;
+  return input;
+}
+
 void take_key(const SDL_KeyboardEvent& event) {
-  const bool down = event.type == SDL_KEYDOWN;
   const SDL_keysym& key = event.keysym;
+  const bool known = key.sym > SDLK_UNKNOWN && key.sym < SDLK_LAST;
+  if (event.type == SDL_KEYUP) {
+    const int current = handheld_input_of_key(key);
+    set_bit(reader.keys, known ? take_press(reader.key_press[key.sym], current) : current, false);
+    return;
+  }
   const bool command = (key.mod & (KMOD_CTRL | KMOD_ALT)) != 0;
-  if (down && (key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT)))) {
+  if (key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT))) {
     screen_toggle_full_screen();
     return;
   }
-  const int typed = down ? typed_of(key) : 0;
-  const int input = handheld_input_of_key(key);
+  reader.last.key = key.sym;
+  const int typed = typed_of(key);
+  int input = handheld_input_of_key(key);
   if (reader.text_entry) {
     if (is_modifier(key.sym)) {
       set_bit(reader.keys, input, false);  // let go of one held from before text entry
-      return;
-    }
-    if (typed && !command) {
+      input = -1;
+    } else if (typed && !command) {
       reader.last.typed = typed;
-      return;
+      input = -1;
     }
   } else if (input < 0 && typed >= 32) {
     reader.last.typed = typed;
   }
-  set_bit(reader.keys, input, down);
-  if (down && input >= 0) reader.last.pressed = 1u << input;
+  if (known) remember_press(reader.key_press[key.sym], input);
+  set_bit(reader.keys, input, true);
+  if (input >= 0) reader.last.pressed = 1u << input;
 }
 
 void take_pad_button(const SDL_JoyButtonEvent& event) {
-  const int input = handheld_input_of_pad_button(event.button);
-  set_bit(reader.pad, input, event.type == SDL_JOYBUTTONDOWN);
-  if (event.type == SDL_JOYBUTTONDOWN && input >= 0) reader.last.pressed = 1u << input;
+  const bool known = event.button < PAD_BUTTON_COUNT;
+  const int current = handheld_input_of_pad_button(event.button);
+  if (event.type == SDL_JOYBUTTONUP) {
+    set_bit(reader.pad, known ? take_press(reader.pad_press[event.button], current) : current, false);
+    return;
+  }
+  reader.last.pad_button = event.button;
+  if (known) remember_press(reader.pad_press[event.button], current);
+  set_bit(reader.pad, current, true);
+  if (current >= 0) reader.last.pressed = 1u << current;
 }
 
 uint32_t hat_bits(uint8_t value) {
@@ -158,6 +186,8 @@ bool buttons_read(ButtonState& state) {
   uint32_t now = ticks_now_ms() * 1000u;  // wraps modulo 2^32 by design
   reader.last.pressed = 0;
   reader.last.typed = 0;
+  reader.last.key = 0;
+  reader.last.pad_button = -1;
   SDL_Event event;
   take_pointer_events();
   // One event per reading: a burst of key events is absorbed over several readings.

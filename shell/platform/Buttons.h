@@ -34,6 +34,8 @@ struct ButtonState {
   uint32_t time = 0;     // tick count x 1000, wrapping modulo 2^32
   uint32_t pressed = 0;  // the bits this reading's event put down: a press, never a hold
   int typed = 0;         // this reading's typed character (Latin-1) or TYPED_ code; 0 for none
+  int key = 0;           // the key (SDL's key symbol) this reading's event put down; 0 for none
+  int pad_button = -1;   // the gamepad button this reading's event put down; -1 for none
 };
 
 // Takes at most one pending event; true when any button is down.

@@ -1,10 +1,16 @@
 #include "Pointer.h"
 
+#include "Screen.h"
+
 namespace {
 
 struct PointerState {
   PointerReading reading;
   PointerMode mode = PointerMode::Free;
+  // The window has just taken hold of the pointer: the library measures the
+  // first motion after that from wherever it last saw the pointer, which may
+  // be far away, so that motion only tells where the pointer is.
+  bool settling = false;
 };
 PointerState pointer;
 
@@ -13,17 +19,33 @@ void set_button(uint8_t button, bool down) {
   if (button == SDL_BUTTON_RIGHT) pointer.reading.right = down;
 }
 
+// Division rounding down, so that the border left of or above the screen
+// gives negative places and not the first column or row.
+int floor_div(int value, int divisor) { return value >= 0 ? value / divisor : -((divisor - 1 - value) / divisor); }
+
+// A place in the window as a place on the 320x240 screen it shows scaled.
+void to_screen(int window_x, int window_y, int& x, int& y) {
+  const WindowLayout layout = screen_layout();
+  const int scale = layout.scale > 0 ? layout.scale : 1;
+  x = floor_div(window_x - layout.x, scale);
+  y = floor_div(window_y - layout.y, scale);
+}
+
 }  // namespace
 
 bool pointer_take_event(const SDL_Event& event) {
   PointerReading& r = pointer.reading;
   switch (event.type) {
     case SDL_MOUSEMOTION:
-      r.x = event.motion.x;
-      r.y = event.motion.y;
+      // The motion stays in the window's pixels: the mouse's own counts, whatever the scale.
+      to_screen(event.motion.x, event.motion.y, r.x, r.y);
+      r.moved = true;
+      if (pointer.settling) {
+        pointer.settling = false;
+        return true;
+      }
       r.dx += event.motion.xrel;
       r.dy += event.motion.yrel;
-      r.moved = true;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -53,6 +75,8 @@ void pointer_set_mode(PointerMode mode) {
   if (!SDL_GetVideoSurface()) return;
   SDL_ShowCursor(mode == PointerMode::Aim ? SDL_ENABLE : SDL_DISABLE);
   SDL_WM_GrabInput(mode == PointerMode::Captured ? SDL_GRAB_ON : SDL_GRAB_OFF);
+  // A window system without grabs (SDL's dummy driver) sends no such motion.
+  pointer.settling = mode == PointerMode::Captured && SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_ON;
 }
 
 PointerMode pointer_mode() { return pointer.mode; }

@@ -416,3 +416,31 @@ TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the editor's hint row (at y 230, bright gray over the gray help
+// image) shows exactly the text.
+bool hintRowShows(const std::string& text) {
+  const test::Pixels shown = test::copyScreen();
+  ui_fill_rect(0, 230, SCREEN_WIDTH, 10, ui_map_rgb(128, 128, 128), 0);
+  ui_draw_text(1, 230, text.c_str(), ui_map_rgb(170, 170, 170));
+  const test::Pixels expected = test::copyScreen();
+  test::restoreScreen(shown);
+  for (int y = 230; y < 240; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x)
+      if (shown[size_t(y) * SCREEN_WIDTH + x] != expected[size_t(y) * SCREEN_WIDTH + x]) return false;
+  return true;
+}
+
+}  // namespace
+
+// While the desktop's keyboard types, the hints name its Enter and the keys
+// that still act.
+TEST_F(EditorRun, TheHintsNameTheDesktopsKeysWhileItTypes) {
+  writeHelpImage();
+  desktop_keys_reset();
+  test::tapKeys({SDLK_F1, SDLK_ESCAPE});
+  editor_run(COMMENT);
+  EXPECT_TRUE(hintRowShows("Enter new line  Ctrl+Enter keyboard  Esc save+leave"));
+}

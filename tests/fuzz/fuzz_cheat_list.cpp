@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<CheatEntry> imported;
   for (const CheatEntry& cheat : cheat_table)
     if (cheat.state != CHEAT_EMPTY) imported.push_back(cheat);
-  fuzz::expect(save_cheats() == 0, "the cheats are saved");
+  fuzz::expect(save_cheats(), "the cheats are saved");
   load_cheat_file((fuzz::folder() + "/cht/default.cht").c_str());
   for (size_t k = 0; k < size_t(CHEAT_COUNT); ++k)
     fuzz::expect(sameCheat(cheat_table[k], k < imported.size() ? imported[k] : CheatEntry{}),

@@ -205,13 +205,13 @@ void profiles() {
   paths_set(home, ".");
   game_name = "default";
   keymap_reset_defaults();
-  fuzz::expect(save_settings() == 0 && save_keyboard() == 0 && save_joystick() == 0,
+  fuzz::expect(save_settings() && save_keyboard() && save_joystick(),
                "the profiles are written");
   cheats_clear();
   cheat_set(0, 0x1840, 0x63, "Lives");
   cheat_set(1, 0x00f0, 0xff, "Disabled, with a comma");
   cheat_table[1].state = CHEAT_DISABLED;
-  fuzz::expect(save_cheats() == 0, "the cheats are written");
+  fuzz::expect(save_cheats(), "the cheats are written");
   write(target("settings_file") + "/default.set", read(home + "/set/default.set"));
   write(target("keyboard_file") + "/default.kbd", read(home + "/kbd/default.kbd"));
   write(target("joystick_file") + "/default.joy", read(home + "/joy/default.joy"));

@@ -68,6 +68,18 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   EXPECT_NE(ui_screen(), nullptr);
 }
 
+// A second start numbers its screenshots on from the first start's, and a
+// first start in an empty folder from 0.
+TEST_F(AppTest, StartUpContinuesTheScreenshotNumbering) {
+  app_init();
+  EXPECT_EQ(settings.screenshot_number, 0);
+  screen_close();
+  ui_set_screen(nullptr);
+  for (int k : {0, 1, 4}) test::writeFile("./scr/screenshot_" + std::to_string(k) + ".png", {1});
+  app_init();
+  EXPECT_EQ(settings.screenshot_number, 5);
+}
+
 TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
   test::writeFile("./set/default.set", {'p', 's', 'p', '_', 'c', 'p', 'u', '_', 'c', 'l', 'o', 'c', 'k', '=',
                                         '3', '0', '0', '\n'});
@@ -92,7 +104,7 @@ TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
   std::string record = "#" + digest + "\ntitle=Banked\ntype=1\npokey=false\nc1=1\nc2=1\nregion=0\nflags=0\n";
   test::writeFile("./korvaxeon.dat", Bytes(record.begin(), record.end()));
 
-  ASSERT_EQ(load_cartridge_file("./banked.bin"), 0);
+  ASSERT_TRUE(load_cartridge_file("./banked.bin"));
   EXPECT_EQ(Cartridge::info.type, 1);
   EXPECT_EQ(Cartridge::info.title, "Banked");
   EXPECT_EQ(Memory::base()[0xC000], 7);  // the last bank, fixed at the top
@@ -179,15 +191,21 @@ Bytes counting_cartridge() {
   return test::makeA78(test::makeRom(0xC000, 0xC000, {0xEE, 0x00, 0x18, 0x4C, 0x00, 0xC0}));
 }
 
-// Ends the test's child with 0 when check() holds at its exit, else 7.
-template <bool (*check)()>
-void exit_with_check() {
-  std::atexit([] { std::_Exit(check() ? 0 : 7); });
-}
-
 bool game_ran() { return Memory::base()[0x1800] != 0 && game_name == "count"; }
 bool menu_says_no_cartridge() {
   return main_menu_notice().find("It is not a cartridge image") != std::string::npos;
+}
+
+// Starts the program on the game until a signal ends it, 200 sleeps on; the
+// child's exit code is 0 when check() holds then, else 7.
+void start_with_game(const char* game, bool (*check)()) {
+  static bool (*checked)() = nullptr;
+  checked = check;
+  app_init();
+  app_set_startup_game(game);
+  std::atexit([] { std::_Exit(checked() ? 0 : 7); });
+  ticks_set_source(&SignalAfterAWhile::SOURCE);
+  main_loop();
 }
 
 // The game named on the command line is played at once, without the menu
@@ -197,24 +215,9 @@ TEST_F(AppTest, StartUpGameIsPlayedAtOnceOrTheMenuSaysWhyNot) {
   test::writeFile("./default.a78", cartridge(1));
   test::writeFile("./roms/count.a78", counting_cartridge());
   test::writeFile("./roms/noise.a78", Bytes(4096, 0x55));
-  EXPECT_EXIT(
-      {
-        app_init();
-        app_set_startup_game("./roms/count.a78");
-        exit_with_check<game_ran>();
-        ticks_set_source(&SignalAfterAWhile::SOURCE);
-        main_loop();
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        app_init();
-        app_set_startup_game("./roms/noise.a78");
-        exit_with_check<menu_says_no_cartridge>();
-        ticks_set_source(&SignalAfterAWhile::SOURCE);
-        main_loop();
-      },
-      ::testing::ExitedWithCode(0), "can't load ./roms/noise.a78: It is not a cartridge image");
+  EXPECT_EXIT(start_with_game("./roms/count.a78", game_ran), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(start_with_game("./roms/noise.a78", menu_says_no_cartridge), ::testing::ExitedWithCode(0),
+              "can't load ./roms/noise.a78: It is not a cartridge image");
 }
 
 TEST_F(AppTest, ZippedCartridgeLoadsByItsEntryName) {

@@ -178,10 +178,10 @@ class BadInputTest : public ::testing::Test {
         return 0;
       case Reader::Keyboard:
         test::writeFile("./kbd/bad.kbd", row.content);
-        return load_keyboard_file("./kbd/bad.kbd");
+        return load_keyboard_file("./kbd/bad.kbd") ? 0 : 1;
       case Reader::Joystick:
         test::writeFile("./joy/bad.joy", row.content);
-        return load_joystick_file("./joy/bad.joy");
+        return load_joystick_file("./joy/bad.joy") ? 0 : 1;
       case Reader::Cheats:
         test::writeFile("./cht/bad.cht", row.content);
         load_cheat_file("./cht/bad.cht");

@@ -182,3 +182,95 @@ TEST(KeyCodesTest, LinuxCodesDriveTheHandheldInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+void push_pad(const SDL_Event& event) { ASSERT_EQ(SDL_PushEvent(const_cast<SDL_Event*>(&event)), 0); }
+
+SDL_Event pad_button_event(int button, bool down) {
+  SDL_Event event = {};
+  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event.jbutton.type = event.type;
+  event.jbutton.button = uint8_t(button);
+  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return event;
+}
+SDL_Event hat_event(int hat, uint8_t value) {
+  SDL_Event event = {};
+  event.type = SDL_JOYHATMOTION;
+  event.jhat.type = event.type;
+  event.jhat.hat = uint8_t(hat);
+  event.jhat.value = value;
+  return event;
+}
+SDL_Event axis_event(int axis, int value) {
+  SDL_Event event = {};
+  event.type = SDL_JOYAXISMOTION;
+  event.jaxis.type = event.type;
+  event.jaxis.axis = uint8_t(axis);
+  event.jaxis.value = Sint16(value);
+  return event;
+}
+
+}  // namespace
+
+// A USB gamepad drives the handheld's buttons: its first hat and first stick
+// are the d-pad (past a third of the stick's travel), its buttons go through
+// the changeable layout; other hats, sticks and buttons press nothing.
+TEST_F(ButtonsTest, AGamepadsHatStickAndButtonsPressTheHandheldsButtons) {
+  pad_buttons_reset();
+  struct Case {
+    const char* what;
+    SDL_Event event;
+    uint32_t mask;  // held after the event
+  };
+  const Case cases[] = {
+      {"button 0 is B", pad_button_event(0, true), BUTTON_B},
+      {"button 7 is START too", pad_button_event(7, true), BUTTON_B | BUTTON_START},
+      {"its release", pad_button_event(0, false), BUTTON_START},
+      {"a button of no input", pad_button_event(12, true), BUTTON_START},
+      {"the hat up and left", hat_event(0, SDL_HAT_LEFTUP), BUTTON_START | BUTTON_UP | BUTTON_LEFT},
+      {"a second hat", hat_event(1, SDL_HAT_DOWN), BUTTON_START | BUTTON_UP | BUTTON_LEFT},
+      {"the hat centred", hat_event(0, SDL_HAT_CENTERED), BUTTON_START},
+      {"the stick a little right", axis_event(0, 9000), BUTTON_START},
+      {"the stick right", axis_event(0, 20000), BUTTON_START | BUTTON_RIGHT},
+      {"the stick down", axis_event(1, 32767), BUTTON_START | BUTTON_RIGHT | BUTTON_DOWN},
+      {"a second stick", axis_event(2, -32768), BUTTON_START | BUTTON_RIGHT | BUTTON_DOWN},
+      {"the stick back", axis_event(0, -100), BUTTON_START | BUTTON_DOWN},
+      {"START let go", pad_button_event(7, false), BUTTON_DOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    push_pad(c.event);
+    EXPECT_EQ(read().mask, c.mask);
+  }
+  push_pad(axis_event(1, 0));
+  EXPECT_EQ(read().mask, 0u);
+
+  // The layout changed: button 12 is now X, and button 0 (B's) gives it none.
+  pad_button_set(button_input(BUTTON_X), 12);
+  push_pad(pad_button_event(12, true));
+  ButtonState state = read();
+  EXPECT_EQ(state.mask, uint32_t(BUTTON_X));
+  EXPECT_EQ(state.pressed, uint32_t(BUTTON_X));
+  EXPECT_EQ(state.pad_button, 12);
+  push_pad(pad_button_event(12, false));
+  EXPECT_EQ(read().mask, 0u);
+  pad_buttons_reset();
+}
+
+// A key given to another button while it is held still lets go of the button
+// its press put down.
+TEST_F(ButtonsTest, AReleaseLetsGoOfWhatThePressPutDown) {
+  desktop_keys_reset();
+  push_key(SDLK_SPACE, 57, true);
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_X));
+  desktop_key_set(button_input(BUTTON_B), SDLK_SPACE);  // Space is B's now, Alt X's
+  push_key(SDLK_SPACE, 57, false);
+  EXPECT_EQ(read().mask, 0u);
+  push_key(SDLK_SPACE, 57, true);
+  EXPECT_EQ(read().mask, uint32_t(BUTTON_B));
+  push_key(SDLK_SPACE, 57, false);
+  EXPECT_EQ(read().mask, 0u);
+  desktop_keys_reset();
+}

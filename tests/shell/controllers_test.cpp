@@ -12,6 +12,7 @@
 
 #include "App.h"
 #include "Buttons.h"
+#include "DeviceCarts.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Memory.h"
@@ -23,15 +24,11 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 
-#ifndef KORVAXEON_CARTS_DIR
-#error "carts/CMakeLists.txt defines where the cartridges are built"
-#endif
-
 namespace {
 
-const std::string CARTS = KORVAXEON_CARTS_DIR;
-constexpr uint16_t RESULT = 0x2200;
-constexpr uint16_t VALUES = 0x2240;
+using test::CARTS;
+using test::RESULT;
+using test::VALUES;
 
 void pushMotion(int x, int y, int dx, int dy) {
   SDL_Event event{};
@@ -42,6 +39,13 @@ void pushMotion(int x, int y, int dx, int dy) {
   event.motion.xrel = int16_t(dx);
   event.motion.yrel = int16_t(dy);
   SDL_PushEvent(&event);
+}
+
+// The pointer over a place of the 320x240 screen, in the window that shows it scaled.
+void pushAt(int x, int y) {
+  const WindowLayout layout = screen_layout();
+  const int centre = layout.scale / 2;
+  pushMotion(layout.x + x * layout.scale + centre, layout.y + y * layout.scale + centre, 0, 0);
 }
 
 void pushButton(uint8_t button, bool down) {
@@ -99,7 +103,7 @@ TEST_F(ControllersTest, PaddleFollowsThePointerAcrossTheWindowAndItsButtonIsTheL
   const std::vector<uint8_t> untouched = values(4);
   std::vector<uint8_t> counts;
   for (int x : {0, 160, 319}) {
-    pushMotion(x, 100, 0, 0);
+    pushAt(x, 100);
     frames(3);
     counts.push_back(values(1)[0]);
     const std::vector<uint8_t> now = values(4);
@@ -202,26 +206,44 @@ TEST_F(ControllersTest, MouseMotionIsCountedAndThePointerIsHeldOnlyInPlay) {
   EXPECT_EQ(pointer_mode(), PointerMode::Free) << "a joystick lets go of the pointer";
 }
 
-TEST_F(ControllersTest, LightGunAimsAtThePictureUnderThePointer) {
+TEST_F(ControllersTest, LightGunAimsAtThePictureUnderThePointerInTheScaledWindow) {
+  struct Case {
+    const char* what;
+    int width, height;  // the window's size: 0 for the one it opened with
+  };
+  const Case cases[] = {
+      {"the window as opened", 0, 0},
+      {"a larger window: the screen scaled and centred on black", 1000, 800},
+  };
   play("lightgun.a78");
   EXPECT_EQ(pointer_mode(), PointerMode::Aim);
   frames(3);
   EXPECT_EQ(values(3), (std::vector<uint8_t>{0xFF, 0xFF, 0})) << "never aimed: no hit";
-  // Screen row 8 is the picture's first.
-  pushMotion(20, 8 + 120, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.width) screen_window_resized(c.width, c.height);
+    // Screen row 8 is the picture's first.
+    pushAt(20, 8 + 120);
+    frames(3);
+    const std::vector<uint8_t> left = values(3);
+    ASSERT_NE(left[1], 0xFF) << result();
+    pushAt(160, 8 + 140);
+    pushButton(SDL_BUTTON_LEFT, true);
+    frames(3);
+    const std::vector<uint8_t> right = values(3);
+    EXPECT_GT(right[0], left[0]);
+    EXPECT_EQ(right[1] - left[1], 20);
+    EXPECT_EQ(right[2], 1) << "the button is the trigger";
+    pushButton(SDL_BUTTON_LEFT, false);
+    pushAt(160, 4);  // over the border above the picture
+    frames(3);
+    EXPECT_EQ(values(2), (std::vector<uint8_t>{0xFF, 0xFF}));
+  }
+  const WindowLayout layout = screen_layout();
+  ASSERT_GT(layout.x, 0);
+  pushMotion(layout.x - 1, layout.y + 130 * layout.scale, 0, 0);  // over the black left of the screen
   frames(3);
-  const std::vector<uint8_t> left = values(3);
-  ASSERT_NE(left[1], 0xFF) << result();
-  pushMotion(160, 8 + 140, 0, 0);
-  pushButton(SDL_BUTTON_LEFT, true);
-  frames(3);
-  const std::vector<uint8_t> right = values(3);
-  EXPECT_GT(right[0], left[0]);
-  EXPECT_EQ(right[1] - left[1], 20);
-  EXPECT_EQ(right[2], 1) << "the button is the trigger";
-  pushMotion(160, 4, 0, 0);  // over the border above the picture
-  frames(3);
-  EXPECT_EQ(values(2), (std::vector<uint8_t>{0xFF, 0xFF}));
+  EXPECT_EQ(values(2), (std::vector<uint8_t>{0xFF, 0xFF})) << "not the picture's first column";
 }
 
 TEST_F(ControllersTest, MainFireKeyPressesTheButtonSingleButtonProgramsRead) {
@@ -338,13 +360,14 @@ TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemT
   ASSERT_EQ(Ports::device(0), Controller::Joystick);
   settings.port1_device = int32_t(Controller::Keypad);
   settings.port2_device = int32_t(Controller::Paddles);
-  ASSERT_EQ(save_settings(), 0);
+  ASSERT_TRUE(save_settings());
   play("mouse.a78");
   EXPECT_EQ(Ports::device(0), Controller::StMouse) << "another game, without a settings file";
   play("buttons.a78");
   EXPECT_EQ(Ports::device(0), Controller::Keypad);
   EXPECT_EQ(Ports::device(1), Controller::Paddles);
-  EXPECT_EQ(controllers_summary(), "P1 Keypad  P2 Paddles");
+  EXPECT_EQ(controllers_summary(0), "Port 1: Keypad");
+  EXPECT_EQ(controllers_summary(1), "Port 2: Paddles");
 
   test::writeFile("./set/buttons.set", {'a', 't', 'a', 'r', 'i', '_', 'v', 's', 'y', 'n', 'c', '=', '1', '\n'});
   play("buttons.a78");

@@ -82,7 +82,7 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   settings.region = 2;
   settings.window_scale = 2;
   settings.full_screen = 1;
-  ASSERT_EQ(save_settings(), 0);
+  ASSERT_TRUE(save_settings());
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
@@ -243,7 +243,7 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
     EXPECT_EQ(settings.*c.field, c.expected);
   }
   write_text("joy/default.joy", "atari_auto_fire_period=-1\n");
-  ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
+  ASSERT_TRUE(load_joystick_file("joy/default.joy"));
   EXPECT_EQ(settings.auto_fire_period, 0);
 }
 
@@ -293,7 +293,7 @@ TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
     for (int32_t& entry : layer) entry = KEY_NONE;
   shift_l = true;
   write_text("kbd/default.kbd", "UP=12\n");
-  ASSERT_EQ(load_keyboard_file("kbd/default.kbd"), 0);
+  ASSERT_TRUE(load_keyboard_file("kbd/default.kbd"));
   Keymap expected;
   std::memcpy(expected, keymap_default, sizeof expected);
   expected[KEYMAP_NORMAL][INPUT_UP] = 12;
@@ -302,7 +302,7 @@ TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
 
   write_text("kbd/b.kbd",
              "l_x=5\nR_B=0\nJoy_Left=6\nA=99\nY=-4\nX=-3\nB=27\nL_SELECT=4\nR_UNKNOWN=1\nLL_UP=1\nR_ =1\n");
-  ASSERT_EQ(load_keyboard_file("kbd/b.kbd"), 0);
+  ASSERT_TRUE(load_keyboard_file("kbd/b.kbd"));
   EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], 5);
   EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], 0);
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_JOY_LEFT], 6);
@@ -315,7 +315,7 @@ TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
 
   Keymap before;
   std::memcpy(before, keymap, sizeof before);
-  EXPECT_EQ(load_keyboard_file("kbd/missing.kbd"), 1);
+  EXPECT_FALSE(load_keyboard_file("kbd/missing.kbd"));
   EXPECT_EQ(std::memcmp(keymap, before, sizeof before), 0);
 }
 
@@ -323,7 +323,7 @@ TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
   keymap[KEYMAP_NORMAL][INPUT_B] = J1_FIRE2;
   keymap[KEYMAP_L][INPUT_JOY_FIRE] = C_SCREEN;
   keymap[KEYMAP_R][INPUT_JOY_LEFT] = KEY_NONE;
-  ASSERT_EQ(save_keyboard(), 0);
+  ASSERT_TRUE(save_keyboard());
   std::string text = read_text("kbd/default.kbd");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 51);
   EXPECT_EQ(text.substr(0, 21), "UP=3\nRIGHT=0\nDOWN=2\nL");
@@ -337,7 +337,7 @@ TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
   Keymap saved;
   std::memcpy(saved, keymap, sizeof saved);
   keymap_reset_defaults();
-  ASSERT_EQ(load_keyboard_file("kbd/default.kbd"), 0);
+  ASSERT_TRUE(load_keyboard_file("kbd/default.kbd"));
   EXPECT_EQ(std::memcmp(keymap, saved, sizeof saved), 0);
 }
 
@@ -345,19 +345,19 @@ TEST_F(ProfilesTest, JoystickFileRoundTrip) {
   settings.swap_analog = 1;
   settings.auto_fire_period = 3;
   settings.auto_fire_button = 1;
-  ASSERT_EQ(save_joystick(), 0);
+  ASSERT_TRUE(save_joystick());
   EXPECT_EQ(read_text("joy/default.joy"), "psp_reverse_analog=1\natari_auto_fire_period=3\natari_auto_fire_button=1\n");
   joystick_reset();
-  ASSERT_EQ(load_joystick_file("joy/default.joy"), 0);
+  ASSERT_TRUE(load_joystick_file("joy/default.joy"));
   EXPECT_EQ(settings.swap_analog, 1);
   EXPECT_EQ(settings.auto_fire_period, 3);
   EXPECT_EQ(settings.auto_fire_button, 1);
 
   write_text("joy/other.joy", "psp_cpu_clock=400\nATARI_AUTO_FIRE_BUTTON=0\n");
-  ASSERT_EQ(load_joystick_file("joy/other.joy"), 0);
+  ASSERT_TRUE(load_joystick_file("joy/other.joy"));
   EXPECT_EQ(settings.cpu_clock_mhz, 200) << "not a joystick key";
   EXPECT_EQ(settings.auto_fire_button, 0);
-  EXPECT_EQ(load_joystick_file("joy/missing.joy"), 1);
+  EXPECT_FALSE(load_joystick_file("joy/missing.joy"));
 }
 
 struct CheatRow {
@@ -420,7 +420,7 @@ TEST_F(ProfilesTest, CheatFileRoundTripKeepsDisabledAndDropsEmpty) {
   write_text("cht/default.cht", "1,1840,63,Lives, many\n2,f0,ff,Off\n1,2000,1,Dropped\n");
   load_cheat_file("cht/default.cht");
   cheat_table[2].state = CHEAT_EMPTY;
-  ASSERT_EQ(save_cheats(), 0);
+  ASSERT_TRUE(save_cheats());
   EXPECT_EQ(read_text("cht/default.cht"), "1,1840,63,Lives, many\n2,f0,ff,Off\n");
   load_cheat_file("cht/default.cht");
   EXPECT_EQ(cheat_table[1].state, CHEAT_DISABLED) << "stays disabled";
@@ -508,10 +508,10 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   write_text("cht/default.cht", "1,10,1,one\n");
   load_cheat_file("cht/default.cht");
   ASSERT_EQ(cheat_table[0].state, CHEAT_ENABLED);
-  EXPECT_EQ(save_settings(), 1);
-  EXPECT_EQ(save_keyboard(), 1);
-  EXPECT_EQ(save_joystick(), 1);
-  EXPECT_EQ(save_cheats(), 1);
+  EXPECT_FALSE(save_settings());
+  EXPECT_FALSE(save_keyboard());
+  EXPECT_FALSE(save_joystick());
+  EXPECT_FALSE(save_cheats());
   load_startup_profiles();
   load_game_profiles();
   EXPECT_EQ(settings.auto_fire_period, 3);
@@ -523,13 +523,13 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   }
 
   game_name = std::string(245, 'g');  // exactly 255 characters: accepted
-  EXPECT_EQ(save_settings(), 0);
+  EXPECT_TRUE(save_settings());
   EXPECT_TRUE(file_exists("./set/" + game_name + ".set"));
 }
 
 struct Writer {
   const char* path;
-  int (*save)();
+  bool (*save)();
 };
 const Writer WRITERS[] = {
     {"set/default.set", save_settings},
@@ -546,12 +546,12 @@ TEST_F(ProfilesTest, AFailedWriteKeepsThePreviousFile) {
     // The new file cannot even be started, or fails half-way as on a full disk.
     for (FileIo::FailureStage stage : {FileIo::FailureStage::Create, FileIo::FailureStage::Complete}) {
       FileIo::injectWriteFailure(writer.path, stage);
-      EXPECT_EQ(writer.save(), 1);
+      EXPECT_FALSE(writer.save());
       FileIo::injectWriteFailure("", FileIo::FailureStage::None);
       EXPECT_EQ(read_text(writer.path), "previous\n");
       EXPECT_TRUE(no_temporaries(writer.path));
     }
-    EXPECT_EQ(writer.save(), 0);
+    EXPECT_TRUE(writer.save());
     EXPECT_NE(read_text(writer.path), "previous\n");
   }
 }

@@ -10,6 +10,7 @@
 
 #include "Input.h"
 #include "Maria.h"
+#include "Memory.h"
 #include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -148,6 +149,57 @@ TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
   SDL_FreeSurface(wide);
 }
 
+// Rows Maria drew in host pixels are copied as they are, the others converted,
+// onto surfaces whose rows start on word boundaries and onto one whose do not.
+TEST_F(VideoTest, RowsDrawnInHostPixelsAreCopiedAndTheOthersConverted) {
+  for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
+  uint8_t* registers = Memory::base() + Maria::BACKGRND;
+  for (int i = 0; i < 32; ++i) registers[i] = uint8_t(0x40 + 5 * i);
+  uint8_t entries[LINE_BUFFER_SIZE];
+  for (int x = 0; x < LINE_BUFFER_SIZE; ++x) entries[x] = uint8_t(x * 11);
+  Maria::setColourPalette(host_palette);
+  for (int r = FIRST_PICTURE_ROW; r <= LAST_PICTURE_ROW; r += 3) Maria::storeLine(r, 0, entries);
+
+  SDL_Surface* odd = SDL_CreateRGBSurface(0, 321, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(odd, nullptr);
+  SDL_Surface* surfaces[] = {screen, odd};
+  for (SDL_Surface* surface : surfaces) {
+    SCOPED_TRACE(surface->pitch);
+    fill(surface, SENTINEL);
+    picture_copy(surface, 0);
+    int wrong = 0;
+    for (int k = 0; k < PICTURE_ROWS; ++k) {
+      const int r = FIRST_PICTURE_ROW + k;
+      EXPECT_EQ(Maria::colourRowCurrent(r), (r - FIRST_PICTURE_ROW) % 3 == 0);
+      for (int x = 0; x < PICTURE_COLUMNS; ++x)
+        if (pixel(surface, x, k) != host_palette[Maria::frameBuffer[r][x]] && ++wrong < 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << k << ")";
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  Maria::setColourPalette(nullptr);
+  SDL_FreeSurface(odd);
+}
+
+// The picture row under a screen row, as a light gun aimed there counts it:
+// NTSC's picture starts at screen row 8; PAL's first 17 rows are not shown.
+TEST_F(VideoTest, ScreenRowsNameThePictureRowsTheyShow) {
+  const struct {
+    TvSystem system;
+    int screen_row, picture_row;
+  } cases[] = {
+      {TvSystem::Ntsc, 7, -1},  {TvSystem::Ntsc, 8, 0},   {TvSystem::Ntsc, 231, 223},
+      {TvSystem::Ntsc, 232, -1}, {TvSystem::Pal, 0, 17},   {TvSystem::Pal, 239, 256},
+      {TvSystem::Pal, 240, -1},  {TvSystem::Pal, -1, -1},
+  };
+  for (const auto& c : cases) {
+    Region::reset(c.system);
+    EXPECT_EQ(picture_row_on_screen(c.screen_row), c.picture_row)
+        << c.screen_row << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
+  }
+}
+
 TEST_F(VideoTest, SurfaceTooSmallForThePictureIsLeftAlone) {
   SDL_Surface* small = SDL_CreateRGBSurface(0, 320, 200, 16, 0xF800, 0x07E0, 0x001F, 0);
   ASSERT_NE(small, nullptr);
@@ -171,9 +223,13 @@ TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
     SCOPED_TRACE(c.skip);
     video_reset_state();
     settings.skip_frames = c.skip;
-    std::string seen;
-    for (size_t i = 0; c.drawn[i]; ++i) seen += present(uint8_t(i + 1)) ? 'D' : 's';
+    std::string seen, foretold;
+    for (size_t i = 0; c.drawn[i]; ++i) {
+      foretold += video_next_frame_shown() ? 'D' : 's';
+      seen += present(uint8_t(i + 1)) ? 'D' : 's';
+    }
     EXPECT_EQ(seen, c.drawn);
+    EXPECT_EQ(foretold, c.drawn) << "what the frame loop is told before each frame";
   }
 }
 

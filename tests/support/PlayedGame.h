@@ -8,6 +8,7 @@
 
 #include "App.h"
 #include "Buttons.h"
+#include "Controllers.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "MainMenu.h"
@@ -32,6 +33,7 @@ inline void startProgram() {
   app_init();
   buttons_reset();
   input_reset_state();
+  controllers_reset();
   main_menu_reset_state();
   recording_reset_state();
   television_reset_state();
@@ -46,6 +48,7 @@ inline std::string playGame(const std::string& name) {
                              std::filesystem::copy_options::overwrite_existing);
   if (load_game_file(path.c_str()) != 1) return {};
   input_start();
+  controllers_start();
   return path;
 }
 
@@ -55,6 +58,7 @@ inline void playFrames(int count) {
 
 inline void stopProgram() {
   recording_reset_state();
+  controllers_reset();
   drainEvents();
   ticks_set_source(nullptr);
   screen_close();

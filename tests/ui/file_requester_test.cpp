@@ -573,6 +573,40 @@ TEST_F(RequesterTest, PreviewShowsTheCommentLineAndThePicture) {
   }
 }
 
+// A name takes the screen's width where nothing sits beside its row and is
+// cut with an ellipsis only past that; beside the preview picture it is cut
+// to the 28 columns left of it.
+TEST_F(RequesterTest, LongNamesUseTheWidthTheirRowHas) {
+  const std::string long_name = "z" + std::string(70, 'W') + ".a78";
+  for (int k = 0; k <= 10; ++k) touch("roms/a" + std::to_string(100 + k) + ".a78");
+  touch("roms/" + long_name);
+  SDL_Surface* picture = SDL_CreateRGBSurface(0, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
+  SDL_FillRect(picture, nullptr, 0xF800);
+  ASSERT_TRUE(write_png(picture, "save/sav_a100_0.png"));
+  SDL_FreeSurface(picture);
+  // "..", a100.a78 ... a110.a78, then the long name on row 12, at y = 135.
+  const int long_row_y = 15 + 10 * 12;
+
+  struct Case {
+    int cursor;
+    int last_column;  // of the long name's text
+  };
+  const Case cases[] = {
+      {0, 52},   // ".." highlighted: no picture, the whole width
+      {1, 27},   // a100.a78 has a picture: the row beside it is cut
+  };
+  for (const Case& c : cases) {
+    ui_fill_screen(0);
+    requester_cursor = c.cursor;
+    EXPECT_EQ(browse("./roms/", taps({K_Y})), 0);
+    EXPECT_TRUE(area_has(6 * c.last_column, long_row_y, 6, 10, COLOUR_ITEM)) << c.cursor;
+    const int after = 6 * (c.last_column + 1);
+    EXPECT_FALSE(area_has(after, long_row_y, std::min(12, SCREEN_WIDTH - after), 10, COLOUR_ITEM)) << c.cursor;
+    // The ellipsis: dots in the last three cells, no W's strokes above them.
+    EXPECT_FALSE(area_has(6 * (c.last_column - 2), long_row_y, 18, 5, COLOUR_ITEM)) << c.cursor;
+  }
+}
+
 // ---------------------------------------------------------------- loading
 
 class LoadTest : public RequesterTest {

@@ -116,7 +116,7 @@ TEST_F(JoystickMenuTest, SaveKeepsTheMenuOpenAndResetRefillsTheWorkingCopy) {
   EXPECT_NE(saved.find("atari_auto_fire_period=7\n"), std::string::npos) << saved;
 
   settings.auto_fire_period = 0;
-  ASSERT_EQ(load_joystick_file("./joy/default.joy"), 0);
+  ASSERT_TRUE(load_joystick_file("./joy/default.joy"));
   EXPECT_EQ(settings.auto_fire_period, 7);
 
   // SELECT after the reset: a working copy left stale would write the old values back.

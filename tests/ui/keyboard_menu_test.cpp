@@ -152,7 +152,7 @@ TEST_F(KeyboardMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   EXPECT_EQ(saved.substr(0, 5), "UP=4\n") << saved;
 
   keymap_reset_defaults();
-  ASSERT_EQ(load_keyboard_file("./kbd/default.kbd"), 0);
+  ASSERT_TRUE(load_keyboard_file("./kbd/default.kbd"));
   EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
 
   std::filesystem::remove_all("./kbd");

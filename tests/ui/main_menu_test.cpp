@@ -167,19 +167,20 @@ TEST_F(MainMenuTest, SavedSlotLoadsAndEmptySlotStays) {
   EXPECT_TRUE(test::readFile("./save/sav_default_0.sta").empty());
 }
 
-// Why a cartridge did not load stays at the menu's foot, over two rows of
-// the screen's width, until the next press.
-TEST_F(MainMenuTest, LoadFailureReasonShowsAtTheFootUntilTheNextPress) {
+// Why a cartridge did not load stays beside the entries, between the title
+// and the slot picture, broken over its lines, until the next press.
+TEST_F(MainMenuTest, LoadFailureReasonShowsBesideTheEntriesUntilTheNextPress) {
   const std::string why = "Can't load noise: It is not a cartridge image: it has no A78 header.";
   main_menu_set_notice(why);
   main_menu_draw();
-  EXPECT_TRUE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
-  EXPECT_TRUE(rowHasColour(2, 228, 6 * 52, COLOUR_RED)) << "the reason takes a second row";
+  for (int y : {40, 50, 60}) EXPECT_TRUE(rowHasColour(162, y, 6 * 26, COLOUR_RED)) << y;
+  EXPECT_FALSE(rowHasColour(162, 70, 6 * 26, COLOUR_RED)) << "three lines hold it";
+  EXPECT_FALSE(rowHasColour(0, 40, 162, COLOUR_RED)) << "the entries' side stays clear";
 
   runMenu({SDLK_DOWN, SDLK_LSHIFT});
   EXPECT_TRUE(main_menu_notice().empty());
   main_menu_draw();
-  EXPECT_FALSE(rowHasColour(2, 218, 6 * 52, COLOUR_RED));
+  EXPECT_FALSE(rowHasColour(162, 40, 6 * 26, COLOUR_RED));
 }
 
 TEST_F(MainMenuTest, BackToAtariAndResetLeave) {

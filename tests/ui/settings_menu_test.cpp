@@ -239,7 +239,7 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
       {PORT1, &Settings::port1_device, 3, padded("Paddles", 13)},
       {PORT2, &Settings::port2_device, 5, padded("2600 joystick", 13)},
       {DPAD_SPEED, &Settings::dpad_speed, 3, "3   "},
-      {REGION, &Settings::region, 0, "auto"},
+      {REGION, &Settings::region, 0, "Auto"},
       {REGION, &Settings::region, 1, "NTSC"},
       {REGION, &Settings::region, 2, "PAL "},
   };

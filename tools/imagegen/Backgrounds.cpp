@@ -101,21 +101,21 @@ Canvas drawMenuBackground() {
   };
   const Group groups[] = {
       {5, 24, STRIPES[0]},          {35, 64, STRIPES[1]},           {75, 84, rgb(60, 200, 90)},
-      {95, 104, rgb(70, 190, 250)}, {115, 164, rgb(140, 120, 255)}, {175, 194, STRIPES[3]},
+      {95, 104, rgb(70, 190, 250)}, {115, 174, rgb(140, 120, 255)}, {175, 194, STRIPES[3]},
       {205, 214, rgb(230, 50, 50)},
   };
   for (const Group& g : groups)
     c.fill(roundedBox(3, g.top + 1, 3, g.bottom - g.top - 1, 1.5f), solid(withAlpha(g.colour, 210)), 2, g.top,
            6, g.bottom - g.top + 2);
 
-  // Rules in the blank rows between the groups, kept clear of the slot list
+  // Rules in the blank rows between the groups (the game's entries run on
+  // into the resets' with no blank row between them), kept clear of the slot list
   // (x >= 100, rows 35 to 84) and of the message line at (90, 110).
   const Rgba rule = rgb(92, 104, 190, 110);
   fadingRule(c, 10, 150, 30, rule);
   fadingRule(c, 10, 90, 70, rule);
   fadingRule(c, 10, 150, 90, rule);
   fadingRule(c, 10, 84, 110, rule);
-  fadingRule(c, 10, 150, 170, rule);
   fadingRule(c, 10, 150, 200, rule);
 
   // The name, right-aligned under the game title line (which ends at column 299).

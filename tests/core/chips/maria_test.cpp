@@ -445,16 +445,56 @@ TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {
       {2, 0x04, 0x20, 0x20}, {3, 0x0E, 0x2E, 0x20}, {3, 0x1D, 0x20, 0x3E}, {3, 0x13, 0x32, 0x32},
       {3, 0x00, 0x20, 0x20},
   };
+  // Every entry position, so that both halves of each pixel-pair step are seen.
   for (const Case& c : cases) {
-    uint8_t entries[LINE_BUFFER_SIZE] = {};
-    entries[7] = c.entry;
-    Maria::storeLine(50, c.read_mode, entries);
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
-      const uint16_t reg = x == 14 ? c.left : x == 15 ? c.right : Maria::BACKGRND;
-      EXPECT_EQ(row(50)[x], colourOf(reg)) << "mode " << int(c.read_mode) << " entry " << std::hex
-                                           << int(c.entry) << " column " << std::dec << x;
+    for (int at : {6, 7}) {
+      uint8_t entries[LINE_BUFFER_SIZE] = {};
+      entries[at] = c.entry;
+      Maria::storeLine(50, c.read_mode, entries);
+      for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
+        const uint16_t reg = x == 2 * at ? c.left : x == 2 * at + 1 ? c.right : Maria::BACKGRND;
+        EXPECT_EQ(row(50)[x], colourOf(reg)) << "mode " << int(c.read_mode) << " entry " << std::hex
+                                             << int(c.entry) << " column " << std::dec << x;
+      }
     }
   }
+}
+
+// With a host palette, each row is drawn in host pixels as well; a row drawn
+// after a colour register or the read mode changed shows the change in both.
+TEST_F(MariaTest, StoreLineDrawsHostPixelsThatFollowTheColourRegisters) {
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = uint16_t(0xF000 ^ (i * 0x0101));
+  Maria::setColourPalette(palette);
+  uint8_t entries[LINE_BUFFER_SIZE] = {};
+  entries[0] = 0x01;
+  entries[3] = 0x1A;
+  struct Step {
+    int row;
+    uint8_t read_mode;
+    uint16_t reg;  // a register changed before the row is drawn (0: none)
+    uint8_t value;
+  };
+  const Step steps[] = {{40, 0, 0, 0}, {41, 0, 0x21, 0x05}, {42, 0, 0, 0}, {43, 2, 0, 0}, {44, 2, 0x33, 0x77},
+                        {45, 0, 0x20, 0x99}};
+  for (const Step& s : steps) {
+    if (s.reg) memory[s.reg] = s.value;
+    Maria::storeLine(s.row, s.read_mode, entries);
+    ASSERT_TRUE(Maria::colourRowCurrent(s.row));
+    // Entry 0x01 is colour 1 in 160A; in 320B only its right pixel is drawn.
+    const uint8_t left_reg = s.read_mode == 0 ? 0x21 : 0x20;
+    EXPECT_EQ(row(s.row)[0], memory[left_reg]) << "row " << s.row;
+    EXPECT_EQ(row(s.row)[6], memory[s.read_mode == 0 ? 0x3A : 0x33]) << "row " << s.row;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
+      ASSERT_EQ(Maria::colourFrame[s.row][x], palette[row(s.row)[x]]) << "row " << s.row << " column " << x;
+  }
+  Maria::drawColours(false);
+  Maria::storeLine(46, 0, entries);
+  EXPECT_FALSE(Maria::colourRowCurrent(46));
+  EXPECT_TRUE(Maria::colourRowCurrent(45));
+  Maria::setColourPalette(nullptr);
+  EXPECT_FALSE(Maria::colourRowCurrent(45)) << "drawn through a palette no longer given";
+  Maria::drawColours(true);
 }
 
 TEST_F(MariaTest, ReadModeOneKeepsTheLastPicture) {

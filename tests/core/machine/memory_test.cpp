@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "Cartridge.h"
 #include "Memory.h"
 
 namespace {
@@ -98,6 +102,46 @@ TEST_F(MemoryTest, ClearRamMakesABlockWritable) {
   Memory::write(0x4000, 0x77);
   EXPECT_EQ(at(0x4000), 0x77);
   EXPECT_EQ(Memory::readOnlyFlags()[0x8000], 1);
+}
+
+// The processor's writes follow the map as the cartridge changes it, page by
+// page and within a page: after each change, which probes store their byte.
+TEST_F(MemoryTest, WritesFollowTheMapAsItChanges) {
+  const std::vector<uint8_t> rom(0x4000, 0xA5);
+  struct Probe {
+    uint16_t address;
+    bool stored;
+  };
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<Probe> probes;
+  };
+  const Step steps[] = {
+      {"reset", [] {}, {{0x1800, true}, {0x3FFF, true}, {0x4123, false}}},
+      {"RAM at 0x4000", [] { Memory::clearRam(0x4000, 0x4000); }, {{0x4123, true}, {0x7FFF, true}, {0x8000, false}}},
+      {"ROM in part of a page", [&] { Memory::mapRom(0x4100, 8, rom.data()); },
+       {{0x4104, false}, {0x4120, true}, {0x4000, true}}},
+      {"ROM over it all", [&] { Memory::mapRom(0x4000, 0x4000, rom.data()); }, {{0x4123, false}, {0x4000, false}}},
+      {"RAM in one page", [] { Memory::clearRam(0x4100, 0x100); }, {{0x4150, true}, {0x4250, false}, {0x40FF, false}}},
+      {"POKEY at 0x0450", [] { Memory::mapPokeys(CART_POKEY_AT_0450); }, {{0x0455, false}, {0x0460, true}}},
+      {"RAM over ROM at 0x8000", [] { Memory::clearRam(0x8000, 0x1000); }, {{0x8FFF, true}, {0x9000, false}}},
+  };
+  uint8_t value = 1;
+  for (const Step& step : steps) {
+    step.apply();
+    for (const Probe& p : step.probes) {
+      const uint8_t before = at(p.address);
+      Memory::write(p.address, ++value);
+      EXPECT_EQ(at(p.address), p.stored ? value : before) << step.change << ", " << std::hex << p.address;
+    }
+  }
+  // Mirrored RAM at 0x4000: each write lands in both cells.
+  Memory::clearRam(0x4000, 0x4000);
+  Memory::mirrorRamAt4000();
+  Memory::write(0x4010, 0x3C);
+  EXPECT_EQ(at(0x4010), 0x3C);
+  EXPECT_EQ(at(0x4110), 0x3C);
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The "Desktop keys" page of the keyboard menu driven by real key and pad
+// events: a chosen row takes the next key or pad button, LEFT and RIGHT step
+// the pad button, the reset, the user folder's file written on leaving and
+// read at the next start, and the console key maps working on top of it.
+#include "DesktopKeysMenu.h"
+
+#include <functional>
+
+#include "KeyCodes.h"
+#include "MenuFixture.h"
+
+namespace {
+
+void pushPadButton(int button, bool down) {
+  SDL_Event event = {};
+  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event.jbutton.type = event.type;
+  event.jbutton.button = uint8_t(button);
+  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+std::string fileText(const std::string& path) {
+  const test::Bytes bytes = test::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class DesktopKeysMenuTest : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    desktop_keys_reset();
+    pad_buttons_reset();
+    desktop_keys_menu_reset_state();
+  }
+  void TearDown() override {
+    desktop_keys_reset();
+    pad_buttons_reset();
+    MenuFixture::TearDown();
+  }
+  // The page opened from the keyboard menu's entry, then both left with Y.
+  static void runPage(const std::function<void()>& push) {
+    keyboard_menu_item = DESKTOP_KEYS;
+    test::tapKeys({K_NONE, K_B});
+    push();
+    test::tapKeys({K_Y, K_Y});
+    keyboard_menu();
+  }
+};
+
+constexpr int ROW_OF_B = 6;  // the rows follow the handheld's inputs: UP RIGHT DOWN LEFT X A B ...
+
+TEST_F(DesktopKeysMenuTest, AChosenRowTakesTheNextKeyOrPadButton) {
+  struct Case {
+    const char* what;
+    std::function<void()> push;
+    int input;
+    SDLKey key;
+    int pad;
+    int other = -1;  // an input that gave up its key, and the key it has now
+    SDLKey other_key = SDLK_UNKNOWN;
+  };
+  const Case cases[] = {
+      {"B on F5", [] { test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5}); },
+       ROW_OF_B, SDLK_F5, 0},
+      {"UP on w, a letter that types elsewhere", [] { test::tapKeys({K_B, SDLK_w}); }, 0, SDLK_w, -1},
+      {"B takes Space from X, which gets Alt", [] { test::tapKeys({SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP,
+                                                                   SDLK_UP, SDLK_UP, K_B, SDLK_SPACE}); },
+       ROW_OF_B, SDLK_SPACE, 0, 4, SDLK_LALT},
+      {"START on pad button 9",
+       [] {
+         test::tapKeys({SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, K_B});
+         pushPadButton(9, true);
+         pushPadButton(9, false);
+       },
+       9, SDLK_RETURN, 9},
+      {"RIGHT steps B's pad button, LEFT twice goes to none", [] {
+         test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT,
+                        SDLK_LEFT});
+       },
+       ROW_OF_B, SDLK_LALT, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop_keys_reset();
+    pad_buttons_reset();
+    desktop_keys_menu_reset_state();
+    runPage(c.push);
+    EXPECT_EQ(desktop_key(c.input), c.key);
+    EXPECT_EQ(pad_button(c.input), c.pad);
+    EXPECT_TRUE(liveTablesAreDefault()) << "the console key maps are not touched";
+    if (c.other >= 0) {
+      EXPECT_EQ(desktop_key(c.other), c.other_key) << "took the key given up";
+    }
+  }
+}
+
+TEST_F(DesktopKeysMenuTest, TheFileIsWrittenOnLeavingAndReadAtTheNextStart) {
+  runPage([] { test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5}); });
+  const std::string text = fileText("./desktop_keys.cfg");
+  EXPECT_NE(text.find("key_B=" + std::to_string(int(SDLK_F5)) + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("pad_B=0\n"), std::string::npos) << text;
+
+  desktop_keys_reset();
+  load_desktop_keys();
+  EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_F5);
+
+  // A console key map works on top: F5 now presses B, and B is fire 1.
+  input_start();
+  test::pushKey(SDLK_F5, true);
+  input_frame();
+  EXPECT_EQ(machine_input[J1_FIRE1], 1);
+  test::pushKey(SDLK_F5, false);
+  input_frame();
+  input_frame();
+  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+}
+
+TEST_F(DesktopKeysMenuTest, ResetBringsBackTheDefaultsAndAnUnchangedPageWritesNothing) {
+  constexpr int ROW_OF_L = 10;
+  desktop_key_set(ROW_OF_L, SDLK_F5);
+  pad_button_set(ROW_OF_L, 9);
+  runPage([] { test::tapKeys({SDLK_UP, SDLK_UP, K_B}); });  // up through the wrap to "Reset Keys"
+  EXPECT_EQ(desktop_key(ROW_OF_L), SDLK_TAB);
+  EXPECT_EQ(pad_button(ROW_OF_L), 4);
+  EXPECT_TRUE(std::filesystem::exists("./desktop_keys.cfg"));
+
+  std::filesystem::remove("./desktop_keys.cfg");
+  runPage([] {});
+  EXPECT_FALSE(std::filesystem::exists("./desktop_keys.cfg"));
+}
+
+// What a file gives that no key or button has keeps the default; other lines are skipped.
+TEST_F(DesktopKeysMenuTest, AFileReadKeepsTheDefaultsForWhatItDoesNotGive) {
+  const std::string text = "key_B=-4\nkey_Y=99999\npad_A=40\nkey_select=286\npad_L=-1\nnonsense\nkey_JOY=5\n";
+  test::writeFile("./desktop_keys.cfg", test::Bytes(text.begin(), text.end()));
+  pad_button_set(ROW_OF_B, 3);
+  ASSERT_TRUE(load_desktop_keys_file("./desktop_keys.cfg"));
+  EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_LALT);
+  EXPECT_EQ(desktop_key(7), SDLK_LSHIFT);
+  EXPECT_EQ(pad_button(5), 1);
+  EXPECT_EQ(desktop_key(8), SDLK_F5);
+  EXPECT_EQ(pad_button(10), -1);
+  EXPECT_EQ(pad_button(ROW_OF_B), 0) << "a file read starts from the defaults";
+  EXPECT_FALSE(load_desktop_keys_file("./missing.cfg"));
+}
+
+TEST_F(DesktopKeysMenuTest, TheRowsShowTheKeysAndPadButtons) {
+  desktop_key_set(ROW_OF_B, SDLK_F5);
+  desktop_keys_menu_item = ROW_OF_B;
+  desktop_keys_menu_draw();
+  const Pixels shown = copy_screen();
+  EXPECT_TRUE(shows_text(shown, 10, 25, "UP       :", COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(shown, 80, 25, padded("Up", 16), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(shown, 190, 25, padded("-", 10), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(shown, 10, 85, "B        :", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 80, 85, padded("F5", 16), COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 190, 85, padded("button 0", 10), COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 10, 190, "F5: a new key or pad button", COLOUR_GREEN));
+}
+
+}  // namespace

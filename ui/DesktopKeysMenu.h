@@ -1,0 +1,24 @@
+// DesktopKeysMenu: the "Desktop keys" page of the keyboard menu. Each handheld
+// button shows the desktop key and the gamepad button that press it; choosing
+// a row takes the next key or pad button pressed for it, LEFT and RIGHT step
+// its pad button. The choice is kept in the user folder's own file, written
+// when the page is left after a change. The key maps of console functions
+// work on the handheld buttons, so they keep working whatever keys press them.
+#pragma once
+#include "Buttons.h"
+#include "Menu.h"
+
+// Rows: the twelve buttons, then "Reset Keys" and "Back to Menu".
+constexpr int DESKTOP_KEYS_MENU_ITEM_COUNT = 14;
+
+// Runs the page until the player leaves.
+void desktop_keys_menu();
+// One accepted reading of the page's buttons.
+MenuStep desktop_keys_menu_step(const ButtonState& state);
+// Draws it without presenting.
+void desktop_keys_menu_draw();
+
+// The highlighted row, kept for the run.
+extern int desktop_keys_menu_item;
+// Back to the state at program start (tests).
+void desktop_keys_menu_reset_state();
