@@ -25,9 +25,15 @@ constexpr int32_t MAX_DEVICE_SAMPLES = RING_CAPACITY / 8;
 constexpr int32_t FALLBACK_SOURCE_RATE = 60 * SAMPLES_PER_FRAME;  // 31440 levels a second
 
 // Dynamic rate control: the ratio is nudged by up to 0.5 %, the whole nudge
-// when the smoothed fill is half the target away from it. That is far more
+// when the smoothed fill is some half the target away from its set point. That is far more
 // than any two clocks disagree by, and far too little to hear.
 constexpr int32_t RATE_CONTROL_MAX_PPM = 5000;
+// Near the set point the nudge is gentler, a ppm a sample: the smoothed fill
+// still wavers by a few dozen samples as frames and callbacks interleave, and
+// at the full gain that moved the ratio by more than the resampler's
+// deadband every few seconds, each move a small bend in every tone's pitch.
+// Clocks a few hundred ppm apart settle within the gentle span.
+constexpr int32_t GENTLE_SPAN = 256;  // samples either side of the set point
 constexpr int32_t FILL_SMOOTHING_SHIFT = 7;  // the fill is averaged over about 128 frames
 // After a start the fill the frames and the callbacks settle at is measured
 // over this many frames and becomes the level the control holds. Where it
@@ -36,11 +42,6 @@ constexpr int32_t FILL_SMOOTHING_SHIFT = 7;  // the fill is averaged over about 
 // instead, the control would hold the ratio off by a few thousand ppm for
 // many seconds after every start, a pitch error of several cents.
 constexpr int32_t ANCHOR_FRAMES = 64;
-// A set point above the target glides down to it by one sample every this
-// many frames: 15 samples a second, which the ratio follows with a steady
-// nudge of about 340 ppm (0.6 cents), so the delay a burst added goes
-// within a minute or two without a pitch change anyone hears.
-constexpr uint32_t GLIDE_FRAMES = 4;
 
 struct AudioState {
   int16_t ring[RING_CAPACITY];
@@ -53,7 +54,6 @@ struct AudioState {
   int32_t set_point;         // the fill the rate control holds, near the target
   int32_t anchor_frames;     // frames still to measure before the set point is known
   int32_t anchor_sum;        // their fills added up
-  uint32_t steered_frames;   // frames steered since the set point was measured
   uint32_t dropped_at_start; // the dropped count when the stream last started
   int32_t high_fill;         // beyond it the oldest samples are dropped
   int32_t highest_set_point; // two device buffers below it: the fill swings by up to that much
@@ -102,7 +102,6 @@ void measure_set_point(int32_t fill) {
   if (--audio.anchor_frames > 0) return;
   audio.set_point = clamp(audio.anchor_sum / ANCHOR_FRAMES, audio.target_fill / 2, audio.highest_set_point);
   audio.average_fill_q8 = audio.set_point << 8;
-  audio.steered_frames = 0;
 }
 
 // Steers the fill towards its set point by nudging the resampling ratio: a
@@ -112,10 +111,10 @@ void control_rate(int32_t fill) {
     measure_set_point(fill);
     return;
   }
-  if (++audio.steered_frames % GLIDE_FRAMES == 0 && audio.set_point > audio.target_fill) --audio.set_point;
   audio.average_fill_q8 += ((fill << 8) - audio.average_fill_q8) >> FILL_SMOOTHING_SHIFT;
-  int32_t error = (audio.average_fill_q8 >> 8) - audio.set_point;
-  int32_t ppm = int32_t(int64_t(error) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
+  const int32_t error = (audio.average_fill_q8 >> 8) - audio.set_point;
+  const int32_t gentle = clamp(error, -GENTLE_SPAN, GENTLE_SPAN);
+  const int32_t ppm = gentle + int32_t(int64_t(error - gentle) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
   audio.rate_ppm = clamp(ppm, -RATE_CONTROL_MAX_PPM, RATE_CONTROL_MAX_PPM);
   resampler_set_ratio_nudge(audio.rate_ppm);
 }
@@ -163,6 +162,19 @@ int32_t machine_source_rate() {
 void apply_volume(int16_t* samples, int32_t count, int32_t volume) {
   if (volume >= SDL_MIX_MAXVOLUME) return;
   for (int32_t i = 0; i < count; ++i) samples[i] = int16_t(samples[i] * volume / SDL_MIX_MAXVOLUME);
+}
+
+// How many of a frame's samples to leave out to bring a set point above the
+// target down: only from silence, a frame of zeros after a zero, so that
+// nothing anyone hears changes. Steering the delay down with the ratio
+// instead would bend the pitch for a minute or more.
+int32_t silence_to_skip(const int16_t* samples, int32_t count) {
+  const int32_t excess = audio.set_point - audio.target_fill;
+  if (excess <= 0 || audio.anchor_frames > 0 || count <= 0) return 0;
+  if (audio.ring[(audio.written - 1) & RING_MASK] != 0) return 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (samples[i] != 0) return 0;
+  return clamp(excess, 0, count);
 }
 
 void ensure_ring() {
@@ -252,6 +264,10 @@ void audio_queue(const int16_t* samples, int32_t count) {
     output += produced - audio.high_fill;
     produced = audio.high_fill;
   }
+  const int32_t skipped = silence_to_skip(output, produced);
+  produced -= skipped;
+  audio.set_point -= skipped;
+  audio.average_fill_q8 -= skipped << 8;
   // No room: the oldest samples go, so the delay stays bounded when frames
   // come faster than the device plays them (no speed limit, paused device).
   int32_t excess = int32_t(audio.written - audio.played) + produced - audio.high_fill;

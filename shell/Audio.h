@@ -2,7 +2,8 @@
 // centred and band-limited to the device's rate (AudioResampler) into a ring
 // that the sound library's callback drains in order. A rate control nudges
 // the resampling ratio so that the ring holds the fill it settled at after
-// each start (gliding down to its target when a burst left it above),
+// each start (coming down to its target through the next silence when a
+// burst left it above),
 // whatever the device's clock does.
 #pragma once
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "Picture.h"
 #include "Recording.h"
 #include "Region.h"
+#include "Screen.h"
 #include "Settings.h"
-#include "Toolkit.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void follow_system() {
   television.system = Region::state.system;
   picture_build_palette();
   audio_set_source_rate(int32_t(Machine::audioSampleRate()));
-  ui_clear_display();  // the other system's picture covered other rows of the screen
+  screen_clear();  // the other system's picture covered other rows of the screen
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ bool ui_start() {
   toolkit.screen = screen_surface();
   if (!toolkit.screen) return false;
   ui_show_splash();
-  vkbd_load();
+  if (!vkbd_load()) return false;
   vkbd_set_target(toolkit.screen);
   return true;
 }

@@ -86,15 +86,15 @@ void blit(SDL_Surface* image, SDL_Rect* source, int x, int y) {
 
 }  // namespace
 
-void vkbd_load() {
-  if (keyboard.loaded) return;
+bool vkbd_load() {
+  if (keyboard.loaded) return true;
   if (!keyboard.listed) {
     vkbd_skins = list_subdirectories(data_file(SKIN_FOLDER), VKBD_MAX_SKINS);
     keyboard.listed = true;
-    if (vkbd_skins.empty()) {
-      std::fprintf(stderr, "no keyboard skin in %s directory !\n", data_file(SKIN_FOLDER).c_str());
-      std::exit(1);
-    }
+  }
+  if (vkbd_skins.empty()) {
+    std::fprintf(stderr, "no keyboard skin in %s directory !\n", data_file(SKIN_FOLDER).c_str());
+    return false;
   }
   // Also guards a skin index set from outside to a skin that is not there.
   if (vkbd_skin_index < 0 || vkbd_skin_index >= static_cast<int>(vkbd_skins.size()))
@@ -102,19 +102,22 @@ void vkbd_load() {
   const std::string folder = data_file(SKIN_FOLDER) + vkbd_skins[vkbd_skin_index];
   for (int set = 0; set < SET_COUNT; ++set)
     for (int role = 0; role < IMAGE_ROLES; ++role) {
-      SDL_Surface* image = IMG_Load((folder + IMAGE_FILES[set][role]).c_str());
+      const std::string file = folder + IMAGE_FILES[set][role];
+      SDL_Surface* image = IMG_Load(file.c_str());
       if (!image) {
         free_images();
-        std::exit(1);  // no fallback skin
+        std::fprintf(stderr, "can't load the keyboard image %s\n", file.c_str());
+        return false;  // no fallback skin
       }
       keyboard.images[set][role] = image;
     }
   keyboard.loaded = true;
+  return true;
 }
 
-void vkbd_change_skin() {
+bool vkbd_change_skin() {
   if (keyboard.loaded) free_images();
-  vkbd_load();
+  return vkbd_load();
 }
 
 void vkbd_set_target(SDL_Surface* target) {

@@ -17,8 +17,10 @@ constexpr int VKBD_NOTHING = 0;
 constexpr int VKBD_SELECT = 1;
 constexpr int VKBD_START = 2;
 
-void vkbd_load();  // ends the program when no skin can be loaded
-void vkbd_change_skin();
+// False, with the reason on standard error, when no skin can be loaded: the
+// program cannot go on without its keyboard.
+bool vkbd_load();
+bool vkbd_change_skin();
 void vkbd_set_target(SDL_Surface* target);
 void vkbd_move(int dx, int dy);
 int vkbd_input(const ButtonState& buttons);

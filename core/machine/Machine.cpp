@@ -238,6 +238,7 @@ void runFrame(const MachineInput& input) {
       runLine<false>(memory);
   }
   if (++state.frame_counter >= Region::state.frames_per_second) state.frame_counter = 0;
+  Riot::storeCount();  // for those who look at the memory array between frames
   HighScore::frame();
 }
 

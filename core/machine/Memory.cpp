@@ -206,6 +206,7 @@ void reset() {
   std::memset(read_hooked, 0, sizeof read_hooked);
   read_hooked[RIOT_PAGE] = 1;
   refreshPlainWrites(0, 255);
+  Riot::showStoredCount();  // the timer outlives the reset; its count shows again from its next step
   pokeys = PokeyMap{};
   mirrored_ram = false;
   graphics_from = ADDRESS_SPACE_SIZE;

@@ -112,44 +112,81 @@ void writeTimer(uint16_t timerRegister, uint8_t value) {
   timer.running = true;
   timer.clocks = int32_t(value) * timer.interval;
   timer.expired = false;
+  showStoredCount();  // the new count shows from the next step on
 }
 
 void passClocks(uint32_t clocks) {
   clocks += timer.held_clocks;
   timer.held_clocks = uint8_t(clocks % 4);
+  uint32_t cycles = clocks / 4;
+  if (!timer.running || cycles == 0) return;
+  // A stretch that reaches no event is one subtraction.
+  if (int64_t(timer.clocks) - int64_t(cycles) > int64_t(timer.event_at)) {
+    timer.clocks -= int32_t(cycles);
+    return;
+  }
   // In steps no longer than an instruction's, so that expiry lands where it would.
   constexpr uint32_t STEP = 8;
-  for (uint32_t cycles = clocks / 4; cycles > 0 && timer.running;) {
+  while (cycles > 0 && timer.running) {
     const uint32_t step = cycles < STEP ? cycles : STEP;
     updateTimer(uint8_t(step));
     cycles -= step;
   }
 }
 
-void updateTimer(uint8_t cycles) {
-  timer.clocks -= cycles;
+void showStoredCount() {
+  timer.shows_stored = true;
+  timer.event_at = INT32_MAX;
+}
+
+namespace {
+
+// The expiry, the stop or the first step after the stored byte showed; kept
+// out of line so that the step stays a subtraction and a test where it is used.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void timerEvent() {
+  timer.shows_stored = false;
+  uint8_t* memory = Memory::base();
   if (!timer.expired) {
     if (timer.clocks > 0) {
-      Memory::write(Memory::INTIM, uint8_t(timer.clocks / timer.interval));
-    } else {
-      timer.clocks = timer.interval;
-      Memory::write(Memory::INTIM, 0);
-      timer.expired = true;
-      Memory::base()[Memory::TIMER_FLAG] |= 0x80;
+      timer.event_at = 0;
+      return;
     }
+    // The count reached zero: INTIM shows 0 for one step, then the cycles
+    // since, counting down from the interval.
+    timer.clocks = timer.interval;
+    timer.expired = true;
+    memory[Memory::INTIM] = 0;
+    memory[Memory::TIMER_FLAG] |= 0x80;
+    showStoredCount();
     return;
   }
   if (timer.clocks >= -255) {
-    Memory::write(Memory::INTIM, uint8_t(timer.clocks & 0xFF));
-  } else {
-    Memory::write(Memory::INTIM, 0);
-    timer.running = false;
+    timer.event_at = -256;
+    return;
   }
+  memory[Memory::INTIM] = 0;
+  timer.running = false;
+  showStoredCount();
 }
+
+}  // namespace
+
+void updateTimer(uint8_t cycles) {
+  timer.clocks -= cycles;
+  if (timer.clocks <= timer.event_at) timerEvent();
+}
+
+void storeCount() { Memory::base()[Memory::INTIM] = peekTimer(Memory::INTIM); }
 
 uint8_t peekTimer(uint16_t address) {
   const uint8_t* memory = Memory::base();
-  return (address & 1) ? memory[Memory::TIMER_FLAG] : memory[Memory::INTIM];
+  if (address & 1) return memory[Memory::TIMER_FLAG];
+  if (!timer.running || timer.shows_stored) return memory[Memory::INTIM];
+  if (!timer.expired) return uint8_t(timer.clocks / timer.interval);
+  return uint8_t(timer.clocks & 0xFF);
 }
 
 uint8_t readTimer(uint16_t address) {

@@ -27,6 +27,13 @@ struct RiotTimer {
   uint16_t interval = 0;   // processor cycles per count: 1, 8, 64 or 1024
   bool expired = false;    // the count reached zero since the last timer write
   uint8_t held_clocks = 0; // Maria clocks of a held processor short of a whole cycle
+  // INTIM is worked out from clocks when read, not stored after every
+  // instruction. Until the step after a write, an expiry, a stop or a memory
+  // reset it shows the memory array's byte instead, as a stored count would.
+  bool shows_stored = true;
+  // The step that takes clocks to or below this needs more than the
+  // subtraction (the expiry, the stop, or leaving the stored byte).
+  int32_t event_at = INT32_MAX;
 };
 
 // The I/O side of the chip; plain data for save states.
@@ -71,7 +78,16 @@ bool twoButtonMode(int port);
 // register is 0x0294-0x0297 (the bus folds 0x029C-0x029F onto them).
 void writeTimer(uint16_t timerRegister, uint8_t value);
 
+// The timer after an instruction (or a part of a held stretch) of cycles:
+// one subtraction but at its events.
 void updateTimer(uint8_t cycles);
+
+// INTIM shows the memory array's byte until the next step (the memory was
+// cleared, or a save state's timer and memory were put back).
+void showStoredCount();
+// The memory array's INTIM byte as a read would give it, for those who look
+// at the array itself (debug views, save states, cheats).
+void storeCount();
 
 // INTIM (even addresses of 0x0284-0x0287) or the timer's flag (odd ones) as
 // a read gives them. readTimer is the processor's read, which also clears

@@ -137,6 +137,7 @@ void loadRiot(BlockReader& in) {
   t.clocks = int32_t(in.u32());
   t.interval = in.u16();
   t.expired = in.u8() != 0;
+  Riot::showStoredCount();  // the memory block holds the count as it was saved
 }
 // The count divides by the interval: only the chip's four, or none on a
 // timer never started.

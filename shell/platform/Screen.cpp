@@ -165,6 +165,14 @@ SDL_Surface* screen_create_surface(int w, int h) {
                               format->Bmask, 0);
 }
 
+void screen_clear() {
+  if (!display.screen) return;
+  for (int pass = 0; pass < 2; ++pass) {
+    SDL_FillRect(display.screen, nullptr, 0);
+    screen_present();
+  }
+}
+
 void screen_present() {
   SDL_Surface* window = display.window;
   if (!window) return;

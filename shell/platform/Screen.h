@@ -26,6 +26,9 @@ SDL_Surface* screen_create_surface(int w, int h);
 
 // Shows the screen: a flip on the handheld, the scaled copy on the desktop.
 void screen_present();
+// Blacks the screen out and shows it, twice, so that both of the handheld's
+// display buffers are black.
+void screen_clear();
 
 // The window: the library's resize event gives the new size; the screen is
 // scaled to fit it. The toggle switches between the window and full screen.

@@ -141,14 +141,14 @@ TEST_F(AudioTest, FillStaysNearItsTargetWhenTheDeviceClockDisagrees) {
   }
 }
 
-// With the device in step the ratio stays near its nominal from the start
-// on, whatever fill the frames and the callbacks happen to settle at: a ratio
+// With the device in step the ratio is left alone from the start on,
+// whatever fill the frames and the callbacks happen to settle at: a ratio
 // steered thousands of ppm off and slowly back is a pitch that wanders for
-// many seconds after every start. All it may take is the steady 340 ppm with
-// which a set point above the target glides down. Both starts: the ring's
-// set-up, and a resume after frames piled up while the device stood still
-// (the menu closed with sound off), which must not leave the nudge that the
-// piling up asked for.
+// many seconds after every start. Both starts: the ring's set-up, and a
+// resume after frames piled up while the device stood still (the menu closed
+// with sound off), which must not leave the nudge that the piling up asked
+// for. A fill that settled above the target comes down to it through the
+// silence that follows a sound (the level held, the high-pass at rest).
 TEST_F(AudioTest, RatioStaysPutAfterAStartWhenTheClocksAgree) {
   struct Case {
     const char* name;
@@ -164,11 +164,14 @@ TEST_F(AudioTest, RatioStaysPutAfterAStartWhenTheClocksAgree) {
       audio_resume();
     }
     int32_t worst_ppm = 0;
-    simulate(FRAMES, 1.0, [&](int frame) {
+    const Playback run = simulate(FRAMES, 1.0, [&](int frame) {
       if (frame >= MEASURED_FROM) worst_ppm = std::max(worst_ppm, std::abs(audio_stats().rate_ppm));
     });
-    EXPECT_LT(worst_ppm, 450);  // 0.8 cents
+    EXPECT_LT(worst_ppm, 60);  // 0.1 cents
     EXPECT_EQ(audio_stats().underruns, 0u);
+    long late_fill = 0;
+    for (int i = FRAMES - 600; i < FRAMES; ++i) late_fill += run.fill_after[size_t(i)];
+    EXPECT_NEAR(double(late_fill) / 600, audio_stats().target_fill, audio_stats().target_fill * 0.02);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "App.h"
 #include "Buttons.h"
+#include "DeviceCarts.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Memory.h"
@@ -23,15 +24,11 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 
-#ifndef KORVAXEON_CARTS_DIR
-#error "carts/CMakeLists.txt defines where the cartridges are built"
-#endif
-
 namespace {
 
-const std::string CARTS = KORVAXEON_CARTS_DIR;
-constexpr uint16_t RESULT = 0x2200;
-constexpr uint16_t VALUES = 0x2240;
+using test::CARTS;
+using test::RESULT;
+using test::VALUES;
 
 void pushMotion(int x, int y, int dx, int dy) {
   SDL_Event event{};

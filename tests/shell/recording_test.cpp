@@ -19,6 +19,7 @@
 #include "Maria.h"
 #include "Paths.h"
 #include "MainMenu.h"
+#include "Region.h"
 #include "SafeFile.h"
 #include "Screen.h"
 #include "Settings.h"
@@ -74,51 +75,74 @@ class RecordingTest : public ::testing::Test {
   test::FrontEndHome home;
 };
 
-// The player holds RIGHT for ten frames, then fire 1 for five, then nothing.
-TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePicture) {
-  for (int frame = 0; frame < 7; ++frame) app_play_frame();  // a game under way: recording power-cycles it
-  use_record_entry(false);
-  app_play_frame();  // the menu, then the first recorded frame
-  ASSERT_TRUE(recording_active());
-  EXPECT_EQ(recording_file(), RECORDING);
-  EXPECT_EQ(Machine::state.frame_counter, 1) << "the recording starts from power-on";
+std::string hash_line(int frame, uint64_t hash) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%d %016llx", frame, static_cast<unsigned long long>(hash));
+  return text;
+}
 
+// The player holds RIGHT for ten frames, then fire 1 for five, then nothing;
+// the runner replays the file to the same picture in every frame, on the
+// console the cartridge names and on the one the game's setting picks.
+TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
   const struct {
-    int frame;
-    SDLKey key;
-    bool down;
-  } script[] = {{3, SDLK_RIGHT, true}, {13, SDLK_RIGHT, false}, {15, K_B, true}, {20, K_B, false}};
-  for (int frame = 2; frame <= 40; ++frame) {
-    for (const auto& event : script)
-      if (event.frame == frame) test::pushKey(event.key, event.down);
-    app_play_frame();
+    const char* what;
+    RegionChoice setting;
+    TvSystem system;
+    const char* runner_options;
+    const char* file;
+  } cases[] = {
+      {"the cartridge's NTSC", RegionChoice::Auto, TvSystem::Ntsc, "", RECORDING},
+      {"PAL by the game's setting", RegionChoice::Pal, TvSystem::Pal, " --region pal", "./roms/buttons-2.input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.region = int32_t(c.setting);
+    test::playFrames(7);  // a game under way: recording power-cycles it
+    use_record_entry(false);
+    app_play_frame();  // the menu, then the first recorded frame
+    ASSERT_TRUE(recording_active());
+    EXPECT_EQ(recording_file(), c.file);
+    EXPECT_EQ(Machine::state.frame_counter, 1) << "the recording starts from power-on";
+    EXPECT_EQ(Region::state.system, c.system);
+    std::vector<std::string> live = {hash_line(1, Maria::pictureHash())};
+
+    const struct {
+      int frame;
+      SDLKey key;
+      bool down;
+    } script[] = {{3, SDLK_RIGHT, true}, {13, SDLK_RIGHT, false}, {15, K_B, true}, {20, K_B, false}};
+    for (int frame = 2; frame <= 40; ++frame) {
+      for (const auto& event : script)
+        if (event.frame == frame) test::pushKey(event.key, event.down);
+      app_play_frame();
+      live.push_back(hash_line(frame, Maria::pictureHash()));
+    }
+
+    use_record_entry(true);
+    app_play_frame();  // "Stop recording", then a frame of play that is not recorded
+    EXPECT_FALSE(recording_active());
+    EXPECT_EQ(InputRecording::recorder.temporary, "");
+
+    const std::vector<std::string> lines = lines_of(c.file);
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[1], "-");
+    EXPECT_EQ(lines[2], "J1_RIGHT");
+    EXPECT_EQ(lines[12], "J1_RIGHT");
+    EXPECT_EQ(lines[13], "-") << "a release reaches the machine one frame after it is seen";
+    EXPECT_EQ(lines[14], "J1_FIRE1");
+    EXPECT_EQ(lines[19], "J1_FIRE1");
+    EXPECT_EQ(lines[20], "-");
+    EXPECT_EQ(lines[39], "-");
+    EXPECT_NE(live[12], live[30]) << "what is held shows in the picture";
+
+    const std::string command = std::string(KORVAXEON_RUNNER) + " " + GAME + " --input " + c.file +
+                                c.runner_options + " --frame-hashes hashes.txt > replay.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(lines_of("hashes.txt"), live);
+    const test::Bytes printed = test::readFile("replay.txt");
+    EXPECT_NE(std::string(printed.begin(), printed.end()).find("frames=40 "), std::string::npos);
   }
-  std::vector<uint8_t> live(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
-
-  use_record_entry(true);
-  app_play_frame();  // "Stop recording", then a frame of play that is not recorded
-  EXPECT_FALSE(recording_active());
-  EXPECT_EQ(InputRecording::recorder.temporary, "");
-
-  const std::vector<std::string> lines = lines_of(RECORDING);
-  ASSERT_EQ(lines.size(), 40u);
-  EXPECT_EQ(lines[1], "-");
-  EXPECT_EQ(lines[2], "J1_RIGHT");
-  EXPECT_EQ(lines[12], "J1_RIGHT");
-  EXPECT_EQ(lines[13], "-") << "a release reaches the machine one frame after it is seen";
-  EXPECT_EQ(lines[14], "J1_FIRE1");
-  EXPECT_EQ(lines[19], "J1_FIRE1");
-  EXPECT_EQ(lines[20], "-");
-  EXPECT_EQ(lines[39], "-");
-
-  const std::string command = std::string(KORVAXEON_RUNNER) + " " + GAME + " --input " + RECORDING +
-                              " --frame-dump replay.bin > replay.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const test::Bytes replayed = test::readFile("replay.bin");
-  ASSERT_EQ(replayed.size(), live.size());
-  EXPECT_TRUE(replayed == live) << "the runner's last frame differs from the live one";
-  const test::Bytes printed = test::readFile("replay.txt");
-  EXPECT_NE(std::string(printed.begin(), printed.end()).find("frames=40 "), std::string::npos);
 }
 
 // The ports' devices add to what the keys hold (here the mouse's left button

@@ -8,20 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "DeviceCarts.h"
 #include "FileIo.h"
 #include "Korvaxeon.h"
 #include "Runner.h"
 #include "TestSupport.h"
 
-#ifndef KORVAXEON_CARTS_DIR
-#error "carts/CMakeLists.txt defines where the cartridges are built"
-#endif
-
 namespace {
 
-const std::string CARTS = KORVAXEON_CARTS_DIR;
-constexpr uint16_t RESULT = 0x2200;
-constexpr uint16_t VALUES = 0x2240;
+using test::CARTS;
+using test::RESULT;
+using test::VALUES;
 
 // Runs a cartridge for some frames with extra runner options.
 void play(const std::string& cartridge, uint32_t frames, std::vector<std::string> options = {}) {

@@ -371,28 +371,34 @@ TEST_F(VirtualKeyboard, MovesRelativeToTheDefaultPosition) {
   EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
 }
 
-using VirtualKeyboardDeathTest = VirtualKeyboard;
-
-TEST_F(VirtualKeyboardDeathTest, NoSkinFolderEndsTheProgram) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(vkbd_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
-}
-
-TEST_F(VirtualKeyboardDeathTest, SkinFolderWithoutSubfoldersEndsTheProgram) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  std::filesystem::create_directories(dir_.path() + "/graphics/.hidden");
-  test::writeFile(dir_.path() + "/graphics/keys.png", {'x'});
-  EXPECT_EXIT(vkbd_load(), testing::ExitedWithCode(1), "no keyboard skin in \\./graphics/ directory !");
-}
-
-TEST_F(VirtualKeyboardDeathTest, SkinWithAMissingImageEndsTheProgramSilently) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  for (const char* missing : {"keys", "nums_s_c"}) {
-    SCOPED_TRACE(missing);
+// Without a skin the program cannot go on: the load says so and fails, and
+// the application ends the program.
+TEST_F(VirtualKeyboard, NoUsableSkinFailsTheLoadWithItsReason) {
+  struct Case {
+    const char* what;
+    const char* missing_image;  // nullptr: no skin folder at all
+    bool other_files;           // a stray file and a hidden folder in graphics/
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no skin folder", nullptr, false, "no keyboard skin in ./graphics/ directory !"},
+      {"no skin in the folder", nullptr, true, "no keyboard skin in ./graphics/ directory !"},
+      {"a skin without its keys", "keys", false, "can't load the keyboard image"},
+      {"a skin without one of its sets", "nums_s_c", false, "can't load the keyboard image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempDir home;
     WorkingDirectory inHome(home.path());
-    makeSkin(home.path(), "default", 1, missing);
-    EXPECT_EXIT(vkbd_load(), testing::ExitedWithCode(1), "^$");
+    vkbd_reset();
+    if (c.other_files) {
+      std::filesystem::create_directories(home.path() + "/graphics/.hidden");
+      test::writeFile(home.path() + "/graphics/keys.png", {'x'});
+    }
+    if (c.missing_image) makeSkin(home.path(), "default", 1, c.missing_image);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(vkbd_load());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.reason), std::string::npos);
   }
 }
 

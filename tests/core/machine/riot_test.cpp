@@ -189,12 +189,12 @@ TEST_F(RiotTest, TimerCountsDownThenShowsCyclesSinceExpiry) {
   Memory::write(0x0296, 10);  // 64 cycles a count
   EXPECT_TRUE(Riot::timer.running);
   runCycles({4});  // the writing STA absolute
-  EXPECT_EQ(at(Memory::INTIM), 9);
+  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 9);
   for (int i = 0; i < 159; ++i) Riot::updateTimer(4);  // 640 cycles in all
-  EXPECT_EQ(at(Memory::INTIM), 0);
-  EXPECT_EQ(at(Memory::TIMER_FLAG) & 0x80, 0x80);
+  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0);
+  EXPECT_EQ(Riot::peekTimer(Memory::TIMER_FLAG) & 0x80, 0x80);
   runCycles({2});
-  EXPECT_EQ(at(Memory::INTIM), 62);
+  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 62);
 }
 
 TEST_F(RiotTest, ZeroExpiresAtTheNextUpdate) {
@@ -202,8 +202,8 @@ TEST_F(RiotTest, ZeroExpiresAtTheNextUpdate) {
     Memory::reset();
     Riot::writeTimer(timerRegister, 0);
     runCycles({2});
-    EXPECT_EQ(at(Memory::INTIM), 0) << timerRegister;
-    EXPECT_EQ(at(Memory::TIMER_FLAG), 0x80) << timerRegister;
+    EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0) << timerRegister;
+    EXPECT_EQ(Riot::peekTimer(Memory::TIMER_FLAG), 0x80) << timerRegister;
   }
 }
 
@@ -219,12 +219,105 @@ TEST_F(RiotTest, TimerStopsOnceItHasRunFarPastExpiry) {
   Riot::writeTimer(0x0297, 1);  // 1024 cycles
   for (int i = 0; i < 512; ++i) Riot::updateTimer(2);
   EXPECT_TRUE(Riot::timer.expired);
-  EXPECT_EQ(at(Memory::INTIM), 0);
+  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0);
   Riot::updateTimer(2);
-  EXPECT_EQ(at(Memory::INTIM), 0xFE);  // the low byte of 1022: counting down from the interval
+  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0xFE);  // the low byte of 1022: counting down from the interval
   while (Riot::timer.running) Riot::updateTimer(100);
-  EXPECT_EQ(at(Memory::INTIM), 0);
+  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0);
   EXPECT_LT(Riot::timer.clocks, -255);
+}
+
+// The count a program reads, against a timer that stores its count after
+// every step as the console's own register would show it: the same reads
+// through instructions, held stretches, rewrites (into every register, with
+// every kind of value), expiries, stops and memory resets.
+struct StoredCountTimer {
+  bool running = false;
+  int32_t clocks = 0;
+  int32_t interval = 1;
+  bool expired = false;
+  uint8_t count = 0, flag = 0;
+  void write(uint16_t timerRegister, uint8_t value) {
+    static constexpr int32_t INTERVALS[4] = {1, 8, 64, 1024};
+    interval = INTERVALS[timerRegister & 3];
+    running = true;
+    clocks = int32_t(value) * interval;
+    expired = false;
+  }
+  void step(uint32_t cycles) {
+    if (!running) return;
+    clocks -= int32_t(cycles);
+    if (!expired) {
+      if (clocks > 0) {
+        count = uint8_t(clocks / interval);
+      } else {
+        clocks = interval;
+        count = 0;
+        expired = true;
+        flag |= 0x80;
+      }
+    } else if (clocks >= -255) {
+      count = uint8_t(clocks & 0xFF);
+    } else {
+      count = 0;
+      running = false;
+    }
+  }
+  // A held stretch of Maria clocks, in steps of at most 8 cycles.
+  uint8_t held = 0;
+  void hold(uint32_t mariaClocks) {
+    mariaClocks += held;
+    held = uint8_t(mariaClocks % 4);
+    for (uint32_t cycles = mariaClocks / 4; cycles > 0 && running; cycles -= cycles < 8 ? cycles : 8)
+      step(cycles < 8 ? cycles : 8);
+  }
+};
+
+TEST_F(RiotTest, TimerReadsMatchACountStoredAfterEveryStep) {
+  StoredCountTimer model;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  int reads = 0, expiries = 0, stops = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t action = next(1000);
+    if (action < 6) {
+      const uint16_t timerRegister = uint16_t(0x0294 + next(4) + (next(2) ? 8 : 0));
+      const uint8_t value = next(4) == 0 ? uint8_t(next(3)) : uint8_t(next(256));
+      Memory::write(timerRegister, value);
+      model.write(timerRegister, value);
+      model.step(4);  // the writing STA absolute
+      Riot::updateTimer(4);
+    } else if (action < 7) {
+      Memory::reset();  // the timer survives; the array's count and flag are cleared
+      model.count = model.flag = 0;
+    } else if (action < 60) {
+      const uint32_t clocks = next(900);
+      Riot::passClocks(clocks);
+      model.hold(clocks);
+    } else if (action < 400) {
+      const bool flagRead = next(2);
+      const uint16_t address = uint16_t(Memory::INTIM + next(2) * 2 + (flagRead ? 1 : 0));
+      const uint8_t expected = flagRead ? model.flag : model.count;
+      model.flag &= 0x7F;
+      ASSERT_EQ(Memory::read(address), expected) << "step " << i << ", address " << std::hex << address;
+      ++reads;
+      model.step(4);
+      if (Riot::timer.running) Riot::updateTimer(4);
+    } else {
+      const uint8_t cycles = uint8_t(2 + next(6));
+      const bool wasExpired = model.expired, wasRunning = model.running;
+      model.step(cycles);
+      if (Riot::timer.running) Riot::updateTimer(cycles);
+      expiries += !wasExpired && model.expired;
+      stops += wasRunning && !model.running;
+    }
+  }
+  EXPECT_GT(reads, 50000);
+  EXPECT_GT(expiries, 100);
+  EXPECT_GT(stops, 10);
 }
 
 }  // namespace
