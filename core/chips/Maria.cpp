@@ -125,47 +125,190 @@ inline void paint(uint8_t* buffer, uint8_t position, const uint8_t* entries, con
   }
 }
 
-// count graphics bytes from pointer; returns the line position after them.
+// What one graphics byte does to the four (write mode 0) or two (write mode 1)
+// line-buffer entries it covers, as one word in memory order: the entries it
+// draws with the header's palette already in them, and the mask of those it
+// leaves as they were. Worked out once, when the program starts.
+struct PaintWords {
+  uint32_t wide_values[8][256];  // by palette number
+  uint32_t wide_keep[256];
+  uint16_t pair_values[2][256];  // by the palette's top bit, the only one the header gives
+  uint16_t pair_keep[256];
+
+  PaintWords() {
+    for (int d = 0; d < 256; ++d) {
+      for (int palette = 0; palette < 8; ++palette) {
+        uint8_t bytes[4];
+        for (int i = 0; i < 4; ++i)
+          bytes[i] = uint8_t(TABLES.wide_entries[d][i] | (uint8_t(palette << 2) & TABLES.wide_written[d][i]));
+        std::memcpy(&wide_values[palette][d], bytes, 4);
+      }
+      uint8_t keep[4];
+      for (int i = 0; i < 4; ++i) keep[i] = uint8_t(~TABLES.wide_written[d][i]);
+      std::memcpy(&wide_keep[d], keep, 4);
+      for (int top = 0; top < 2; ++top) {
+        uint8_t bytes[2];
+        for (int i = 0; i < 2; ++i)
+          bytes[i] = uint8_t(TABLES.pair_entries[d][i] | (uint8_t(top << 4) & TABLES.pair_written[d][i]));
+        std::memcpy(&pair_values[top][d], bytes, 2);
+      }
+      const uint8_t pair[2] = {uint8_t(~TABLES.pair_written[d][0]), uint8_t(~TABLES.pair_written[d][1])};
+      std::memcpy(&pair_keep[d], pair, 2);
+    }
+  }
+};
+
+const PaintWords PAINT_WORDS;
+
+// One graphics byte's paint words for the header being walked.
 template <unsigned N>
-inline uint8_t paintBytes(Memory::GraphicsBus memory, uint16_t pointer, uint8_t position, unsigned count,
-                          uint8_t palette, uint16_t holes, bool kangaroo) {
-  uint8_t* buffer = state.line_buffer[state.building];
+struct BytePaint {
+  using Word = typename EntryWord<N>::Type;
+  const Word* values;
+  const Word* keep;
+};
+
+template <unsigned N>
+BytePaint<N> bytePaint(uint8_t paletteBits);
+template <>
+BytePaint<4> bytePaint<4>(uint8_t paletteBits) {
+  return {PAINT_WORDS.wide_values[paletteBits >> 2], PAINT_WORDS.wide_keep};
+}
+template <>
+BytePaint<2> bytePaint<2>(uint8_t paletteBits) {
+  return {PAINT_WORDS.pair_values[(paletteBits >> 4) & 1], PAINT_WORDS.pair_keep};
+}
+
+// The memory as a walk reads it: Maria's own image beside the processor's
+// for bank sets, the one array for every other cartridge.
+struct PlainBus {
+  const uint8_t* memory;
+  uint8_t operator[](uint16_t address) const { return memory[address]; }
+};
+
+// A word of line-buffer entries at any position. GCC and Clang read and
+// write it in place through a packed type; a plain copy may go by the stack.
+template <typename Word>
+inline Word loadEntries(const uint8_t* at) {
+#if defined(__GNUC__)
+  struct __attribute__((packed, may_alias)) Unaligned { Word value; };
+  return reinterpret_cast<const Unaligned*>(at)->value;
+#else
+  Word value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+#endif
+}
+
+template <typename Word>
+inline void storeEntries(uint8_t* at, Word value) {
+#if defined(__GNUC__)
+  struct __attribute__((packed, may_alias)) Unaligned { Word value; };
+  reinterpret_cast<Unaligned*>(at)->value = value;
+#else
+  std::memcpy(at, &value, sizeof value);
+#endif
+}
+
+// A byte at a position where not all of its entries land inside the buffer,
+// taken entry by entry; kept out of the byte loop, which it would only crowd.
+template <unsigned N>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palette, bool kangaroo) {
+  if constexpr (N == 4)
+    paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
+  else
+    paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
+}
+
+// count graphics bytes from pointer; returns the line position after them.
+// A byte whose entries all land inside the buffer is merged as one word.
+template <unsigned N, bool KANGAROO, typename Bus>
+inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
+                          uint8_t palette, uint16_t holes) {
+  using Word = typename EntryWord<N>::Type;
+  const BytePaint<N> words = bytePaint<N>(palette);
+  // Holey DMA: in the upper half of memory, the address bits the zone names
+  // read as no data, so ROM mirrored into those pages never shows. A hole
+  // paints exactly like a zero byte. With bit 15 and the zone's bits masked
+  // out, only a hole is above 0x8000.
+  const uint16_t hole_test = uint16_t(0x8000 | holes);
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
-    // Holey DMA: in the upper half of memory, the address bits the zone names
-    // read as no data, so ROM mirrored into those pages never shows. A hole
-    // paints exactly like a zero byte.
-    const uint8_t data = ((pointer & 0x8000) && (pointer & holes)) ? 0 : memory[pointer];
+    const uint8_t data = (pointer & hole_test) > 0x8000 ? 0 : memory[pointer];
     // A zero byte paints nothing but, in kangaroo mode, clears what is below.
-    if (!data && !kangaroo) continue;
-    if constexpr (N == 4)
-      paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
+    if (!KANGAROO && !data) continue;
+    if (position > LINE_BUFFER_SIZE - N) {
+      paintAtEdge<N>(buffer, position, data, palette, KANGAROO);
+      continue;
+    }
+    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+    if (KANGAROO)
+      storeEntries<Word>(buffer + position, words.values[data]);
     else
-      paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
+      storeEntries<Word>(buffer + position,
+                         Word((loadEntries<Word>(buffer + position) & words.keep[data]) | words.values[data]));
   }
   return position;
 }
 
-// The graphics-byte step count times from graphics_pointer and line_position.
-inline void storeBytes(Memory::GraphicsBus memory, unsigned count, bool kangaroo) {
-  const uint16_t holes = uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
-  if (state.write_mode) {
-    // Write mode 1 takes only the header's top palette bit; the data gives the rest.
-    state.line_position = paintBytes<2>(memory, state.graphics_pointer, state.line_position, count,
-                                        uint8_t(state.palette_bits & 0x10), holes, kangaroo);
-  } else {
-    state.line_position = paintBytes<4>(memory, state.graphics_pointer, state.line_position, count,
-                                        state.palette_bits, holes, kangaroo);
-  }
-  state.graphics_pointer = uint16_t(state.graphics_pointer + count);
+// Where a walk stands: what the state keeps of it, in locals while the walk
+// runs, and what stays the same for the whole walk.
+struct Walk {
+  uint8_t* buffer;
+  uint16_t holes;  // the address bits of holey DMA (0x1000, 0x0800), when on
+  bool kangaroo;
+  uint16_t pointer;  // graphics_pointer
+  uint8_t position;  // line_position
+  uint8_t palette_bits;
+  uint8_t write_mode;
+};
+
+inline uint16_t holeBits() {
+  return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
 }
 
-inline uint16_t readAddress(Memory::GraphicsBus memory, uint16_t high, uint16_t low) {
+// The graphics-byte step count times from the walk's pointer and position.
+template <typename Bus>
+inline void storeBytes(Bus memory, Walk& walk, unsigned count) {
+  // Write mode 1 takes only the header's top palette bit; the data gives the rest.
+  if (walk.write_mode) {
+    walk.position = walk.kangaroo
+                        ? paintBytes<2, true>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                              uint8_t(walk.palette_bits & 0x10), walk.holes)
+                        : paintBytes<2, false>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                               uint8_t(walk.palette_bits & 0x10), walk.holes);
+  } else {
+    walk.position = walk.kangaroo ? paintBytes<4, true>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                                        walk.palette_bits, walk.holes)
+                                  : paintBytes<4, false>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                                         walk.palette_bits, walk.holes);
+  }
+  walk.pointer = uint16_t(walk.pointer + count);
+}
+
+inline Walk startWalk(bool kangaroo) {
+  return Walk{state.line_buffer[state.building], holeBits(), kangaroo, state.graphics_pointer,
+              state.line_position, state.palette_bits, state.write_mode};
+}
+
+inline void endWalk(const Walk& walk) {
+  state.graphics_pointer = walk.pointer;
+  state.line_position = walk.position;
+  state.palette_bits = walk.palette_bits;
+  state.write_mode = walk.write_mode;
+}
+
+template <typename Bus>
+inline uint16_t readAddress(Bus memory, uint16_t high, uint16_t low) {
   return uint16_t(memory[high] << 8 | memory[low]);
 }
 
 // Byte 0 of the zone entry at zone_entry. The interrupt it may ask for
 // reaches the processor when this line's DMA lets go of it.
-inline void loadZoneEntry(Memory::GraphicsBus memory) {
+template <typename Bus>
+inline void loadZoneEntry(Bus memory) {
   const uint8_t flags = memory[state.zone_entry];
   state.holey16 = flags & 0x40;
   state.holey8 = flags & 0x20;
@@ -175,39 +318,41 @@ inline void loadZoneEntry(Memory::GraphicsBus memory) {
 
 // An object none of whose entries lands on positions 0-159 costs Maria only
 // its header: nothing of it is fetched. Positions wrap at 256.
-inline bool offScreen(uint8_t position, unsigned bytes) {
+inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
   if (position < LINE_BUFFER_SIZE) return false;
-  const unsigned entriesPerByte = state.write_mode ? 2 : 4;
+  const unsigned entriesPerByte = writeMode ? 2 : 4;
   return position + bytes * entriesPerByte <= 256;
 }
 
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
 // whose header comes after the time ran out is lost.
-int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
-  const bool kangaroo = ctrl & CTRL_KANGAROO;
+template <typename Bus>
+int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
   const uint8_t* readOnly = Memory::readOnlyFlags();
+  const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
+  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
   int32_t cost = 0;
   while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
     if (!(mode & 0x5F)) break;  // end marker, whatever bits 7 and 5 say
-    state.graphics_pointer = readAddress(memory, uint16_t(list + 2), list);
+    walk.pointer = readAddress(memory, uint16_t(list + 2), list);
     uint8_t widthCode;
     bool indirect = false;
     if (mode & 0x1F) {
       // 4-byte header: it keeps the write mode of the last 5-byte header,
       // even one walked on an earlier line or frame.
-      state.palette_bits = uint8_t((mode & 0xE0) >> 3);
-      state.line_position = memory[uint16_t(list + 3)];
+      walk.palette_bits = uint8_t((mode & 0xE0) >> 3);
+      walk.position = memory[uint16_t(list + 3)];
       widthCode = mode & 0x1F;
       cost += SHORT_HEADER_CLOCKS;
       list = uint16_t(list + 4);
     } else {
       const uint8_t paletteWidth = memory[uint16_t(list + 3)];
-      state.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
-      state.line_position = memory[uint16_t(list + 4)];
-      state.write_mode = mode & 0x80;
+      walk.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
+      walk.position = memory[uint16_t(list + 4)];
+      walk.write_mode = mode & 0x80;
       widthCode = paletteWidth & 0x1F;
       indirect = mode & 0x20;
       cost += EXTENDED_HEADER_CLOCKS;
@@ -215,24 +360,25 @@ int32_t walkList(Memory::GraphicsBus memory, uint16_t list, uint8_t ctrl, int32_
     }
     const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
     const unsigned bytesPerItem = indirect && wideCharacters ? 2 : 1;
-    if (offScreen(state.line_position, width * bytesPerItem)) continue;
+    if (offScreen(walk.position, width * bytesPerItem, walk.write_mode)) continue;
     if (!indirect) {
       // Each line of a zone reads zone_offset pages above the header's
       // address, so the zone's last line reads the address itself.
-      state.graphics_pointer = uint16_t(state.graphics_pointer + (uint8_t(state.zone_offset) << 8));
-      cost += (readOnly[state.graphics_pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
-      storeBytes(memory, width, kangaroo);
+      walk.pointer = uint16_t(walk.pointer + offset);
+      cost += (readOnly[walk.pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
+      storeBytes(memory, walk, width);
     } else {
       // The character list itself is not offset; the characters' page is.
-      const uint8_t page = uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset));
-      uint16_t characters = state.graphics_pointer;
+      const uint16_t page = uint16_t(uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset)) << 8);
+      uint16_t characters = walk.pointer;
       for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
-        state.graphics_pointer = uint16_t(page << 8 | memory[characters]);
-        storeBytes(memory, bytesPerItem, kangaroo);
+        walk.pointer = uint16_t(page | memory[characters]);
+        storeBytes(memory, walk, bytesPerItem);
       }
       cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
     }
   }
+  endWalk(walk);
   state.list_pointer = list;
   return cost;
 }
@@ -318,20 +464,12 @@ void clearFrame() {
   for (int row = 0; row < FRAME_BUFFER_ROWS; ++row) fillRow(row, 0);
 }
 
-int32_t fetchLine() {
-  const Memory::GraphicsBus memory = Memory::graphicsBus();
-  const uint16_t line = state.line_number;
-  const uint16_t target = uint16_t(line + 1);
-  state.building = target & 1;
-  state.dma_cost = 0;
-  const uint8_t ctrl = memory[CTRL];
-  // With DMA off, or outside the DMA window, nothing is fetched: the next line
-  // shows the background, and the zone walk stays where it was.
-  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, Region::state.dma_window)) {
-    state.buffer_line[state.building] = 0;
-    return 0;
-  }
+namespace {
 
+// The DMA of a line inside the window with DMA on, through the bus memory.
+template <typename Bus>
+int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
+  const uint16_t target = uint16_t(line + 1);
   int32_t cost = DMA_LINE_CLOCKS;
   if (line == Region::state.dma_window.top) {
     state.zone_entry = readAddress(memory, DPPH, DPPL);
@@ -356,6 +494,25 @@ int32_t fetchLine() {
   return state.dma_cost;
 }
 
+}  // namespace
+
+int32_t fetchLine() {
+  const Memory::GraphicsBus memory = Memory::graphicsBus();
+  const uint16_t line = state.line_number;
+  state.building = uint16_t(line + 1) & 1;
+  state.dma_cost = 0;
+  const uint8_t ctrl = memory[CTRL];
+  // With DMA off, or outside the DMA window, nothing is fetched: the next line
+  // shows the background, and the zone walk stays where it was.
+  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, Region::state.dma_window)) {
+    state.buffer_line[state.building] = 0;
+    return 0;
+  }
+  // Without bank sets every fetch reads the one array.
+  if (memory.graphics_from >= Memory::ADDRESS_SPACE_SIZE) return fetchInWindow(PlainBus{memory.memory}, line, ctrl);
+  return fetchInWindow(memory, line, ctrl);
+}
+
 void outputLine() {
   const uint16_t line = state.line_number;
   const ScreenWindow& picture = Region::state.picture_window;
@@ -375,7 +532,11 @@ int32_t renderLine() {
   return cost;
 }
 
-void storeGraphicByte(uint8_t ctrl) { storeBytes(Memory::graphicsBus(), 1, ctrl & CTRL_KANGAROO); }
+void storeGraphicByte(uint8_t ctrl) {
+  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
+  storeBytes(Memory::graphicsBus(), walk, 1);
+  endWalk(walk);
+}
 
 void setColourPalette(const uint16_t* palette) {
   colour_output.palette_given = palette != nullptr;
