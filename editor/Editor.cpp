@@ -72,6 +72,7 @@ struct EditorState {
   uint32_t palette[PALETTE_SIZE] = {};
   bool keyboard_open = false;
   std::string title;  // shown on the first row
+  bool typing_before = false;  // whether a desktop keyboard typed text before the editor opened
 };
 EditorState editor;
 
@@ -305,12 +306,21 @@ void save(TextDocument& doc) {
     comment_present = result == TextSaveResult::Written;
 }
 
+// The document is saved as the editor closes, whatever closed it.
+void leave() {
+  buttons_set_text_entry(editor.typing_before);
+  if (editor.document->modified) save(*editor.document);
+  buttons_wait_release();
+}
+
+const MenuScreen EDITOR_SCREEN = {MenuReading::Typing, draw, step, leave};
+
 }  // namespace
 
-void editor_run(const char* path, const char* title) {
+bool editor_open(const char* path, const char* title) {
   buttons_wait_release();
   // A longer name could not be the file the player chose.
-  if (!path || std::strlen(path) > TEXT_NAME_MAX) return;
+  if (!path || std::strlen(path) > TEXT_NAME_MAX) return false;
   editor.title = title ? title : path;
   if (!editor.document) {
     editor.document = std::make_unique<TextDocument>();
@@ -319,17 +329,19 @@ void editor_run(const char* path, const char* title) {
   } else if (editor.document->name != path) {
     text_load(*editor.document, path);
   }
-  static const MenuScreen screen = {MenuReading::Typing, draw, step};
   TextDocument& doc = *editor.document;
   doc.cursor_shown = true;
   doc.blink_ms = ticks_now_ms();
   // A desktop keyboard types into the document; the handheld has no such keys.
-  const bool typing_before = buttons_text_entry();
+  editor.typing_before = buttons_text_entry();
   show_keyboard(false);
-  menu_run(screen);
-  buttons_set_text_entry(typing_before);
-  if (doc.modified) save(doc);
-  buttons_wait_release();
+  if (menu_open(EDITOR_SCREEN)) return true;
+  buttons_set_text_entry(editor.typing_before);
+  return false;
+}
+
+void editor_run(const char* path, const char* title) {
+  if (editor_open(path, title)) menu_run_opened();
 }
 
 const TextDocument* editor_document() { return editor.document.get(); }

@@ -3,6 +3,9 @@
 
 struct TextDocument;
 
+// Opens the editor on the file over the open screens (the one loop steps it);
+// false when the path cannot be the player's file or no screen can open.
+bool editor_open(const char* path, const char* title = nullptr);
 // Edits the file and returns when the player leaves. The title names what is
 // edited on the screen's first row (the file's path when there is none); the
 // last row says which buttons do what.

@@ -14,6 +14,7 @@
 #include "Input.h"
 #include "Korvaxeon.h"
 #include "MainMenu.h"
+#include "Menu.h"
 #include "Platform.h"
 #include "Profiles.h"
 #include "Recording.h"
@@ -71,24 +72,55 @@ void report_load_failure(const std::string& path) {
   std::fprintf(stderr, "korvaxeon: can't load %s: %s\n", path.c_str(), load_failure.c_str());
 }
 
-// The main menu over a paused sound device; a cartridge picked in it is
-// loaded here, and the menu stays open when it fails to load.
-void run_main_menu() {
+// What the one loop does: play, or step the screens of the front end.
+enum class Mode { Playing, Menu };
+
+struct AppState {
+  Mode mode = Mode::Playing;
+  bool menu_from_play = false;  // the menu was opened during play, not at start
+};
+AppState app;
+
+// The main menu over a paused sound device; the loop steps it from here on.
+void open_main_menu(bool from_play) {
   controllers_stop();
   audio_pause();
-  main_menu_open();
-  for (;;) {
-    const std::string game = main_menu_run();
-    if (game.empty()) break;
-    const bool loaded = load_game_file(game.c_str()) == 1;
-    if (!loaded) report_load_failure(game);
-    if (main_menu_report_load(loaded, load_failure)) break;
-  }
+  app.mode = Mode::Menu;
+  app.menu_from_play = from_play;
+  if (!main_menu_open()) app_quit(1);
+}
+
+// Play goes on with the devices started again.
+void close_main_menu() {
   main_menu_close();
   audio_resume();
   input_release_all();
   controllers_apply_settings();
   controllers_start();
+  if (app.menu_from_play) buttons_wait_release();
+  app.mode = Mode::Playing;
+}
+
+// The menu has left: a cartridge picked in it is loaded here, and the menu
+// opens again when it fails to load.
+void main_menu_left() {
+  const std::string game = main_menu_take_pick();
+  if (!game.empty()) {
+    const bool loaded = load_game_file(game.c_str()) == 1;
+    if (!loaded) report_load_failure(game);
+    if (!main_menu_report_load(loaded, load_failure)) {
+      if (!main_menu_show()) app_quit(1);
+      return;
+    }
+  }
+  close_main_menu();
+}
+
+// One reading of the buttons for the top screen; when the last one has
+// closed, play goes on.
+void step_screens() {
+  menu_step_top();
+  if (menu_depth() == 0 && !quit_requested()) main_menu_left();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
@@ -107,10 +139,7 @@ void carry_out(uint32_t events) {
   if (events & INPUT_EVENT_LOAD_SLOT) load_slot(selected_slot);
   if (events & INPUT_EVENT_SAVE_SLOT) save_slot(selected_slot);
   if (events & INPUT_EVENT_RESET) reset_machine();
-  if (events & INPUT_EVENT_MENU) {
-    run_main_menu();
-    buttons_wait_release();
-  }
+  if (events & INPUT_EVENT_MENU) open_main_menu(true);
 }
 
 void print_usage() {
@@ -251,15 +280,24 @@ void main_loop() {
   if (started)
     controllers_start();  // play begins without the menu, which starts the devices otherwise
   else
-    run_main_menu();
+    open_main_menu(false);
   for (;;) {
     if (quit_requested()) app_quit(0);
-    app_play_frame();
+    app_step();
   }
+}
+
+bool app_step() {
+  if (app.mode == Mode::Menu) {
+    step_screens();
+    return false;
+  }
+  return app_play_frame();
 }
 
 bool app_play_frame() {
   carry_out(input_frame());
+  if (app.mode != Mode::Playing) return false;  // the menu takes the next passes
   // What the step carried out (a menu, a reset, a state) may have changed the
   // console, and a settings file read in a menu may choose another window.
   television_follow();
@@ -279,6 +317,8 @@ bool app_play_frame() {
 }
 
 void app_quit(int code) {
+  // The open screens close first: what they keep or save is kept.
+  menu_close_above(0);
   screen_close();
   ticks_sleep_ms(EXIT_PAUSE_MS);
   std::exit(code);

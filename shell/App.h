@@ -7,9 +7,14 @@
 void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();
-// One pass of the main loop: the input step and what it asks for (the menus
-// among it), then one frame of play (recorded while recording) with the ports'
-// devices fed, its sound and its picture; false when no frame ran (no game).
+// One pass of the main loop: while the front end's screens are open, one
+// reading of the buttons for the top one; otherwise app_play_frame. True when
+// a frame of play ran.
+bool app_step();
+// The input step and what it asks for, then one frame of play (recorded while
+// recording) with the ports' devices fed, its sound and its picture; false
+// when no frame ran (no game, or the step opened the menu, which the next
+// passes step).
 bool app_play_frame();
 // The one way the program ends once the screen is open: the devices are
 // closed, and the exit handler restores the clock and syncs the files.

@@ -75,7 +75,8 @@ constexpr const char* NO_LIST_LINE = "no cheat file found !";
 
 uint8_t* allocate_snapshot() { return new (std::nothrow) uint8_t[SNAPSHOT_SIZE]; }
 
-const CheatMenuHooks REAL_HOOKS = {file_requester, editor_run, keyboard_menu, allocate_snapshot};
+const CheatMenuHooks REAL_HOOKS = {file_requester_open_load, file_requester_load_result, editor_open,
+                                   keyboard_menu_open, allocate_snapshot};
 const CheatMenuHooks* hooks = &REAL_HOOKS;
 
 CheatMenuState& search = cheat_menu_state;
@@ -86,6 +87,7 @@ struct ImportRun {
   bool imported = false;
 };
 ImportRun import_run;
+bool awaiting_load = false;  // the requester is open to load a cheat file
 
 // Start, both triggers: the program ends from any of the cheat screens.
 bool asks_to_quit(uint32_t buttons) {
@@ -241,19 +243,33 @@ void delete_highlighted() {
 void import_into_table() {
   int target = cheats_first_empty();
   if (target < 0) target = search.cheat_cursor;
-  cheat_import(target);
+  cheat_import_open(target);
 }
 
 void edit_list_file() {
   std::string path;
   if (!format_path(path, "%s/cht/cheat.txt", user_folder().c_str())) return;
-  hooks->editor_run(path.c_str(), "Cheat list cht/cheat.txt: ADDRESS-VALUE comment");
+  hooks->open_editor(path.c_str(), "Cheat list cht/cheat.txt: ADDRESS-VALUE comment");
+}
+
+void report_loaded_cheats() {
+  const int result = hooks->requester_result();
+  if (result == 1) show_message("File loaded !", COLOUR_YELLOW);
+  if (result == -1) show_message("Can't load file !", COLOUR_RED);
 }
 
 void load_cheats() {
-  int result = hooks->file_requester(FILE_KIND_CHEAT);
-  if (result == 1) show_message("File loaded !", COLOUR_YELLOW);
-  if (result == -1) show_message("Can't load file !", COLOUR_RED);
+  if (hooks->open_requester(FILE_KIND_CHEAT))
+    awaiting_load = true;
+  else
+    report_loaded_cheats();
+}
+
+// After a screen the menu opened: a requester's load is reported.
+MenuStep cheat_menu_resume() {
+  if (awaiting_load) report_loaded_cheats();
+  awaiting_load = false;
+  return MenuStep::Stay;
 }
 
 void save_table() {
@@ -311,7 +327,7 @@ MenuStep run_entry(int step, int direction) {
 MenuStep act_on(uint32_t buttons) {
   if (asks_to_quit(buttons)) return MenuStep::Leave;
   if (buttons & BUTTON_LTRIGGER) {
-    hooks->keyboard_menu();
+    hooks->open_keyboard_menu();  // in the menu's place
     return MenuStep::Leave;
   }
   if (buttons & BUTTON_RTRIGGER) {
@@ -447,14 +463,25 @@ void cheat_menu_draw() {
 
 MenuStep cheat_menu_step(const ButtonState& state) { return act_on(state.mask); }
 
-void cheat_menu() {
-  static const MenuScreen screen = {MenuReading::Presses, cheat_menu_draw, cheat_menu_step};
+namespace {
+void cheat_menu_leave() {
+  buttons_wait_release();
+  ui_clear_display();
+}
+const MenuScreen CHEAT_SCREEN = {MenuReading::Presses, cheat_menu_draw, cheat_menu_step, cheat_menu_leave,
+                                 cheat_menu_resume};
+}  // namespace
+
+bool cheat_menu_open() {
   buttons_wait_release();
   if (!search.ram_snapshot && have_snapshot()) take_snapshot();
   cheat_scan();
-  menu_run(screen);
-  buttons_wait_release();
-  ui_clear_display();
+  awaiting_load = false;
+  return menu_open(CHEAT_SCREEN);
+}
+
+void cheat_menu() {
+  if (cheat_menu_open()) menu_run_opened();
 }
 
 MenuStep cheat_import_step(const ButtonState& state) {
@@ -488,12 +515,17 @@ MenuStep cheat_import_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-bool cheat_import(int entry) {
+bool cheat_import_open(int entry) {
   static const MenuScreen screen = {MenuReading::Presses, draw_import, cheat_import_step};
   buttons_wait_release();
   if (!list.loaded) load_list();
   import_run = ImportRun{entry, false};
-  menu_run(screen);
+  return menu_open(screen);
+}
+
+bool cheat_import(int entry) {
+  if (!cheat_import_open(entry)) return false;
+  menu_run_opened();
   return import_run.imported;
 }
 

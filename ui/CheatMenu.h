@@ -36,6 +36,9 @@ struct CheatImportList {
 };
 extern CheatImportList cheat_import_list;
 
+// Opens the screen over the open ones (the one loop steps it); false when
+// it could not be opened.
+bool cheat_menu_open();
 // Runs the menu until the player goes back.
 void cheat_menu();
 // One accepted reading of the menu's buttons.
@@ -44,17 +47,22 @@ MenuStep cheat_menu_step(const ButtonState& state);
 void cheat_menu_draw();
 // Recomputes the matches; none while there is no snapshot.
 void cheat_scan();
+// Opens the cheat list over the menu for the player to pick a line into entry.
+bool cheat_import_open(int entry);
 // Lets the player pick a line of the cheat list into entry; true when a line was
 // imported, false when the player left.
 bool cheat_import(int entry);
 // One accepted reading of the import list's buttons.
 MenuStep cheat_import_step(const ButtonState& state);
 
-// Test hooks: the screens the menu opens and the snapshot's allocation.
+// Test hooks: the screens the menu opens and the snapshot's allocation. An
+// opener is true when it opened its screen; the menu takes the requester's
+// result when the requester closes, or at once when nothing opened.
 struct CheatMenuHooks {
-  int (*file_requester)(FileKind kind);
-  void (*editor_run)(const char* path, const char* title);
-  void (*keyboard_menu)();
+  bool (*open_requester)(FileKind kind);  // the requester that loads a file of kind
+  int (*requester_result)();              // 1 loaded, -1 failed, 0 nothing
+  bool (*open_editor)(const char* path, const char* title);
+  bool (*open_keyboard_menu)();
   uint8_t* (*allocate_snapshot)();  // 65536 bytes from new[], or nullptr: no memory
 };
 void cheat_menu_set_hooks(const CheatMenuHooks* hooks);  // nullptr restores the real ones

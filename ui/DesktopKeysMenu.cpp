@@ -133,15 +133,25 @@ MenuStep desktop_keys_menu_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-void desktop_keys_menu() {
-  static const MenuScreen screen = {MenuReading::Changes, desktop_keys_menu_draw, desktop_keys_menu_step};
-  menu_wait_release();
-  page = DesktopKeysState{};
-  menu_run(screen);
+namespace {
+void desktop_keys_menu_leave() {
   page.waiting = false;
   if (page.changed && !save_desktop_keys())
     menu_show_message(desktop_keys_menu_draw, MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED);
   buttons_wait_release();
+}
+const MenuScreen DESKTOP_KEYS_SCREEN = {MenuReading::Changes, desktop_keys_menu_draw, desktop_keys_menu_step,
+                                        desktop_keys_menu_leave};
+}  // namespace
+
+bool desktop_keys_menu_open() {
+  menu_wait_release();
+  page = DesktopKeysState{};
+  return menu_open(DESKTOP_KEYS_SCREEN);
+}
+
+void desktop_keys_menu() {
+  if (desktop_keys_menu_open()) menu_run_opened();
 }
 
 void desktop_keys_menu_reset_state() {

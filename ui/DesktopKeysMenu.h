@@ -11,6 +11,9 @@
 // Rows: the twelve buttons, then "Reset Keys" and "Back to Menu".
 constexpr int DESKTOP_KEYS_MENU_ITEM_COUNT = 14;
 
+// Opens the screen over the open ones (the one loop steps it); false when
+// it could not be opened.
+bool desktop_keys_menu_open();
 // Runs the page until the player leaves.
 void desktop_keys_menu();
 // One accepted reading of the page's buttons.

@@ -85,6 +85,9 @@ struct RequesterState {
   std::string* start_folder = nullptr;  // the caller's, set to the folder a file was picked or deleted in
   std::string picked;                   // the path of the file picked
   bool was_picked = false;
+  bool release_on_leave = false;  // opened for the player: the buttons are let go before going on
+  bool load_on_leave = false;     // the picked file is loaded as the screen closes
+  int load_result = 0;            // 1 loaded, -1 failed, 0 nothing picked
 };
 RequesterState requester;
 
@@ -425,10 +428,17 @@ MenuStep file_requester_step(const ButtonState& state) {
 }
 
 namespace {
-const MenuScreen REQUESTER_SCREEN = {MenuReading::Changes, file_requester_draw, file_requester_step};
-}  // namespace
 
-bool file_browser(FileKind kind, std::string& picked, std::string& directory) {
+void requester_leave() {
+  requester.start_folder = nullptr;
+  if (requester.release_on_leave) buttons_wait_release();
+  requester.load_result = requester.load_on_leave && requester.was_picked ? load_picked(requester.picked) : 0;
+}
+
+const MenuScreen REQUESTER_SCREEN = {MenuReading::Changes, file_requester_draw, file_requester_step,
+                                     requester_leave};
+
+bool browser_open(FileKind kind, std::string& directory, bool release_on_leave, bool load_on_leave) {
   build_thumbnail_list();
   build_comment_index();
   requester.kind = kind;
@@ -443,28 +453,59 @@ bool file_browser(FileKind kind, std::string& picked, std::string& directory) {
   requester.start_folder = &directory;
   requester.picked.clear();
   requester.was_picked = false;
+  requester.release_on_leave = release_on_leave;
+  requester.load_on_leave = load_on_leave;
+  requester.load_result = 0;
   if (requester_cursor < 0 || requester_cursor >= listing_size()) requester_cursor = 0;
   follow_highlight();
-  menu_run(REQUESTER_SCREEN);
+  if (menu_open(REQUESTER_SCREEN)) return true;
   requester.start_folder = nullptr;
+  return false;
+}
+
+// Opens the requester for the player in the kind's own start folder.
+bool open_for_player(FileKind kind, bool load_on_leave) {
+  if (!is_asked_kind(kind)) return false;
+  start_folders_once();
+  buttons_wait_release();
+  return browser_open(kind, requester.start[kind], true, load_on_leave);
+}
+
+}  // namespace
+
+bool file_browser(FileKind kind, std::string& picked, std::string& directory) {
+  if (!browser_open(kind, directory, false, false)) return false;
+  menu_run_opened();
+  return file_requester_take_pick(picked);
+}
+
+bool file_requester_open_pick(FileKind kind) { return open_for_player(kind, false); }
+
+bool file_requester_open_load(FileKind kind) {
+  requester.load_result = 0;
+  if (kind == FILE_KIND_CARTRIDGE) return false;  // a cartridge is the application's to load
+  return open_for_player(kind, true);
+}
+
+bool file_requester_take_pick(std::string& picked) {
   if (!requester.was_picked) return false;
+  requester.was_picked = false;
   picked = requester.picked;
   return true;
 }
 
+int file_requester_load_result() { return requester.load_result; }
+
 bool file_requester_pick(FileKind kind, std::string& picked) {
-  if (!is_asked_kind(kind)) return false;
-  start_folders_once();
-  buttons_wait_release();
-  const bool chosen = file_browser(kind, picked, requester.start[kind]);
-  buttons_wait_release();
-  return chosen;
+  if (!file_requester_open_pick(kind)) return false;
+  menu_run_opened();
+  return file_requester_take_pick(picked);
 }
 
 int file_requester(FileKind kind) {
-  if (kind == FILE_KIND_CARTRIDGE) return 0;  // a cartridge is the application's to load
-  std::string picked;
-  return file_requester_pick(kind, picked) ? load_picked(picked) : 0;
+  if (!file_requester_open_load(kind)) return 0;
+  menu_run_opened();
+  return file_requester_load_result();
 }
 
 std::string file_requester_start_directory(FileKind kind) {

@@ -10,6 +10,21 @@
 // Rows of the list on the screen.
 constexpr int REQUESTER_ROWS = 20;
 
+// Opens the requester over the open screens (the one loop steps it) for the
+// player to pick a file of one of the five kinds a player asks for; false
+// when the kind is none of those or no screen can open. The screen under it
+// takes the pick with file_requester_take_pick once it has closed.
+bool file_requester_open_pick(FileKind kind);
+// The picked file's path, once: true when the last requester closed on a pick.
+bool file_requester_take_pick(std::string& picked);
+// Opens it for a keyboard mapping, joystick profile, cheat list or settings
+// file, which is loaded as the requester closes; false for a cartridge (the
+// application's to load) or when no screen can open.
+bool file_requester_open_load(FileKind kind);
+// What the last requester opened to load did: 1 loaded, -1 failed to load, 0
+// nothing picked or not opened.
+int file_requester_load_result();
+
 // Lets the player pick a file of one of the five kinds a player asks for
 // (cartridge to settings); true with its path in picked, false when the
 // player backed out or the kind is none of those.

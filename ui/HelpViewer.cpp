@@ -176,14 +176,21 @@ MenuStep help_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-void help_viewer() {
-  static const MenuScreen screen = {MenuReading::Presses, help_draw, help_step};
+namespace {
+void help_leave() { buttons_wait_release(); }
+const MenuScreen HELP_SCREEN = {MenuReading::Presses, help_draw, help_step, help_leave};
+}  // namespace
+
+bool help_viewer_open() {
   buttons_wait_release();
   help_load();
   // A top left from a longer text cannot point past this one.
   if (help_top >= line_count()) help_top = 0;
-  menu_run(screen);
-  buttons_wait_release();
+  return menu_open(HELP_SCREEN);
+}
+
+void help_viewer() {
+  if (help_viewer_open()) menu_run_opened();
 }
 
 const std::vector<std::string>& help_lines() { return help.lines; }

@@ -115,14 +115,18 @@ void draw_joystick(const JoystickCopy& shown) {
   ui_draw_game_title();
 }
 
-void load_joystick() {
-  const int result = file_requester(FILE_KIND_JOYSTICK);
+// The requester loads the file; the menu reports it once the requester closes.
+void load_joystick() { file_requester_open_load(FILE_KIND_JOYSTICK); }
+
+MenuStep report_loaded_joystick() {
+  const int result = file_requester_load_result();
   if (result == 1) {
     show_message("File loaded !", COLOUR_YELLOW);
     joystick.working = joystick_copy_of_record();
   } else if (result == -1) {
     show_message("Can't load file !", COLOUR_RED);
   }
+  return MenuStep::Stay;
 }
 
 void save_joystick_file() {
@@ -181,17 +185,27 @@ MenuStep joystick_menu_step(const ButtonState& state) {
 }
 
 
-void joystick_menu() {
-  static const MenuScreen screen = {MenuReading::Presses, joystick_menu_draw, joystick_menu_step};
-  buttons_wait_release();
-  joystick.working = joystick_copy_of_record();
-  joystick.open = true;
-  joystick.discard = false;
-  menu_run(screen);
+namespace {
+void joystick_menu_leave() {
   if (!joystick.discard) apply_joystick();
   joystick.open = false;
   buttons_wait_release();
   ui_clear_display();
+}
+const MenuScreen JOYSTICK_SCREEN = {MenuReading::Presses, joystick_menu_draw, joystick_menu_step,
+                                    joystick_menu_leave, report_loaded_joystick};
+}  // namespace
+
+bool joystick_menu_open() {
+  buttons_wait_release();
+  joystick.working = joystick_copy_of_record();
+  joystick.open = true;
+  joystick.discard = false;
+  return menu_open(JOYSTICK_SCREEN);
+}
+
+void joystick_menu() {
+  if (joystick_menu_open()) menu_run_opened();
 }
 
 void joystick_menu_draw() { draw_joystick(joystick.open ? joystick.working : joystick_copy_of_record()); }

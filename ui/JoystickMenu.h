@@ -8,6 +8,9 @@ constexpr int JOYSTICK_MENU_ITEM_COUNT = 9;
 // The highlighted entry, kept for the run ("Load joystick" at first).
 extern int joystick_menu_item;
 
+// Opens the screen over the open ones (the one loop steps it); false when
+// it could not be opened.
+bool joystick_menu_open();
 // Runs the menu until the player leaves.
 void joystick_menu();
 // One accepted reading of the menu's buttons.

@@ -86,6 +86,7 @@ struct KeyboardMenuState {
   bool vkbd_open = false;
   Keymap working = {};
   bool discard = false;  // left with Y: the working tables are thrown away
+  bool awaiting_load = false;  // the requester is open to load a mapping file
 };
 KeyboardMenuState keyboard;
 
@@ -142,13 +143,23 @@ void step_key(int entry, int step) {
   if (code > KEY_STEP_MAX) code = KEY_STEP_MIN;
 }
 
+// The requester loads the file; the menu reports it once the requester closes.
 void load_keyboard() {
-  const int result = file_requester(FILE_KIND_KEYBOARD);
+  if (file_requester_open_load(FILE_KIND_KEYBOARD)) keyboard.awaiting_load = true;
+}
+
+// After a screen the menu opened: the requester's load is reported, the
+// desktop keys page needs nothing.
+MenuStep keyboard_menu_resume() {
+  if (!keyboard.awaiting_load) return MenuStep::Stay;
+  keyboard.awaiting_load = false;
+  const int result = file_requester_load_result();
   if (result == 1) show_message("File loaded !", COLOUR_YELLOW);
   if (result == -1) show_message("Can't load file !", COLOUR_RED);
   // A failed load left the live tables alone; they are shown again either way.
   refill_working();
   keyboard_menu_layer = KEYMAP_NORMAL;
+  return MenuStep::Stay;
 }
 
 void save_keyboard_file() {
@@ -172,7 +183,7 @@ MenuStep run_keyboard_entry(int step) {
     case ENTRY_SKIN: change_skin(step); break;
     case ENTRY_MAPPING: show_layer(step > 0 ? +1 : -1); break;
     case ENTRY_DESKTOP_KEYS:
-      if (step == 0) desktop_keys_menu();
+      if (step == 0) desktop_keys_menu_open();
       break;
     case ENTRY_LOAD: load_keyboard(); break;
     case ENTRY_SAVE: save_keyboard_file(); break;
@@ -260,17 +271,28 @@ MenuStep keyboard_menu_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-void keyboard_menu() {
-  static const MenuScreen screen = {MenuReading::Changes, keyboard_menu_draw, keyboard_menu_step};
+namespace {
+void keyboard_menu_leave() {
+  if (!keyboard.discard) apply_keyboard();
+  keyboard.open = false;
+  buttons_wait_release();
+}
+const MenuScreen KEYBOARD_SCREEN = {MenuReading::Changes, keyboard_menu_draw, keyboard_menu_step,
+                                    keyboard_menu_leave, keyboard_menu_resume};
+}  // namespace
+
+bool keyboard_menu_open() {
   buttons_wait_release();
   refill_working();
   keyboard.open = true;
   keyboard.vkbd_open = false;
   keyboard.discard = false;
-  menu_run(screen);
-  if (!keyboard.discard) apply_keyboard();
-  keyboard.open = false;
-  buttons_wait_release();
+  keyboard.awaiting_load = false;
+  return menu_open(KEYBOARD_SCREEN);
+}
+
+void keyboard_menu() {
+  if (keyboard_menu_open()) menu_run_opened();
 }
 
 void keyboard_menu_draw() {

@@ -13,6 +13,9 @@ constexpr int KEYBOARD_MENU_ITEM_COUNT = 23;
 extern int keyboard_menu_item;
 extern KeymapLayer keyboard_menu_layer;
 
+// Opens the screen over the open ones (the one loop steps it); false when
+// it could not be opened.
+bool keyboard_menu_open();
 // Runs the keyboard menu until the player leaves.
 void keyboard_menu();
 // One accepted reading of the menu's buttons (of the virtual keyboard's, while it is open).

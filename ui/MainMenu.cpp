@@ -186,22 +186,29 @@ void delete_selected_slot() {
     show_message("Can't delete file !", COLOUR_RED);
 }
 
-// Each submenu runs on its own; the next press here is accepted at once.
+// Each submenu opens over the menu; the next press here, once it has left,
+// is accepted at once.
 void open_submenu(int entry) {
   switch (entry) {
-    case ENTRY_HELP: help_viewer(); break;
-    case ENTRY_CHEATS: cheat_menu(); break;
-    case ENTRY_KEYBOARD: keyboard_menu(); break;
-    case ENTRY_JOYSTICK: joystick_menu(); break;
-    case ENTRY_SETTINGS: settings_menu(); break;
+    case ENTRY_HELP: help_viewer_open(); break;
+    case ENTRY_CHEATS: cheat_menu_open(); break;
+    case ENTRY_KEYBOARD: keyboard_menu_open(); break;
+    case ENTRY_JOYSTICK: joystick_menu_open(); break;
+    case ENTRY_SETTINGS: settings_menu_open(); break;
     default: break;
   }
 }
 
-// A picked cartridge is loaded by the application, which then reports back.
+// The requester opens over the menu; a cartridge picked in it leaves the menu
+// for the application to load, which then reports back.
 MenuStep load_rom() {
-  if (!file_requester_pick(FILE_KIND_CARTRIDGE, menu.picked_game)) return MenuStep::Stay;
-  return MenuStep::Leave;
+  file_requester_open_pick(FILE_KIND_CARTRIDGE);
+  return MenuStep::Stay;
+}
+
+// After a screen the menu opened: a picked cartridge leaves the menu.
+MenuStep main_menu_resume() {
+  return file_requester_take_pick(menu.picked_game) ? MenuStep::Leave : MenuStep::Stay;
 }
 
 // B asks the program to end.
@@ -276,7 +283,8 @@ MenuStep main_menu_step(const ButtonState& state) {
 }
 
 namespace {
-const MenuScreen MAIN_MENU_SCREEN = {MenuReading::Presses, main_menu_draw, main_menu_step};
+const MenuScreen MAIN_MENU_SCREEN = {MenuReading::Presses, main_menu_draw, main_menu_step, nullptr,
+                                     main_menu_resume};
 }  // namespace
 
 void main_menu_draw() {
@@ -294,12 +302,25 @@ void main_menu_draw() {
     ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS, NOTICE_LINES);
 }
 
-void main_menu_open() { buttons_wait_release(); }
+bool main_menu_open() {
+  buttons_wait_release();
+  return main_menu_show();
+}
+
+bool main_menu_show() {
+  menu.picked_game.clear();
+  return menu_open(MAIN_MENU_SCREEN);
+}
+
+std::string main_menu_take_pick() {
+  std::string picked;
+  picked.swap(menu.picked_game);
+  return picked;
+}
 
 std::string main_menu_run() {
-  menu.picked_game.clear();
-  menu_run(MAIN_MENU_SCREEN);
-  return menu.picked_game;
+  if (main_menu_show()) menu_run_opened();
+  return main_menu_take_pick();
 }
 
 bool main_menu_report_load(bool loaded, const std::string& why) {
@@ -324,7 +345,7 @@ void main_menu_close() {
 void edit_comment() {
   std::string path;
   if (!format_path(path, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str())) return;
-  editor_run(path.c_str(), ("Comment on " + game_name).c_str());
+  editor_open(path.c_str(), ("Comment on " + game_name).c_str());
 }
 
 void main_menu_reset_state() {

@@ -1,6 +1,7 @@
 // MainMenu: the front end's hub, opened at start and with SELECT during play.
-// The application opens it, runs it and closes it; a cartridge picked with
-// "Load Rom" comes back from the run for the application to load.
+// The application opens it, steps the open screens and closes it once it has
+// left; a cartridge picked with "Load Rom" leaves the menu and waits in
+// main_menu_take_pick for the application to load.
 #pragma once
 #include <string>
 
@@ -10,9 +11,15 @@ constexpr int MAIN_MENU_ITEM_COUNT = 16;
 
 extern int main_menu_item;  // the highlighted entry, kept for the run
 
-void main_menu_open();
-// Runs the menu until the player leaves; the path of a cartridge picked to
-// play, or empty.
+// Waits for the buttons to be let go and opens the menu over the open screens;
+// false when it could not be opened.
+bool main_menu_open();
+// Opens it again at once (after a failed load).
+bool main_menu_show();
+// The path of the cartridge the menu was left with, once; empty when none.
+std::string main_menu_take_pick();
+// Opens the menu and runs it until the player leaves; the path of a cartridge
+// picked to play, or empty.
 std::string main_menu_run();
 // "File loaded !" or "Can't load file !" over the menu for the picked
 // cartridge, and why it failed in the notice; true (the menu is to close)

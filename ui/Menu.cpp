@@ -26,11 +26,20 @@ struct Reader {
   bool fast = false;
 };
 
-struct MenuState {
-  Reader* current = nullptr;  // the innermost running screen's
-  uint32_t runs = 0;          // screens started: a step that ran one forgets its repeat
+// One open screen and its repeat memory.
+struct OpenScreen {
+  const MenuScreen* screen = nullptr;
+  Reader reader;
+  bool leaving = false;  // left while opening another: closes when that one does
 };
-MenuState menus;
+
+struct MenuStack {
+  OpenScreen screens[MENU_STACK_DEPTH];
+  int depth = 0;
+};
+MenuStack menus;
+
+OpenScreen* top_screen() { return menus.depth > 0 ? &menus.screens[menus.depth - 1] : nullptr; }
 
 void remember(Reader& reader, const ButtonState& state) {
   reader.valid = true;
@@ -86,26 +95,78 @@ bool next_reading(MenuReading reading, Reader& reader, ButtonState& state) {
 
 }  // namespace
 
-void menu_run(const MenuScreen& screen) {
-  Reader reader;
-  Reader* outer = menus.current;
-  menus.current = &reader;
-  ++menus.runs;
-  while (!quit_requested()) {
-    screen.draw();
-    ui_flip();
-    ButtonState state;
-    if (!next_reading(screen.reading, reader, state)) continue;
-    const uint32_t runs = menus.runs;
-    const MenuStep step = screen.step(state);
-    if (menus.runs != runs) reader = Reader{};  // a screen run by the step took the buttons
-    if (step == MenuStep::Leave) break;
+bool menu_open(const MenuScreen& screen) {
+  if (menus.depth >= MENU_STACK_DEPTH) {
+    std::fprintf(stderr, "korvaxeon: too many screens open\n");
+    return false;
   }
-  menus.current = outer;
+  menus.screens[menus.depth++] = OpenScreen{&screen, Reader{}, false};
+  return true;
+}
+
+int menu_depth() { return menus.depth; }
+
+const MenuScreen* menu_top() {
+  const OpenScreen* top = top_screen();
+  return top ? top->screen : nullptr;
+}
+
+void menu_close_top() {
+  if (menus.depth == 0) return;
+  const MenuScreen* closed = menus.screens[--menus.depth].screen;
+  if (closed->leave) closed->leave();
+  // The screen below goes on with the buttons the closed one took: its next
+  // reading counts at once, and it may take the closed one's result and leave.
+  OpenScreen* below = top_screen();
+  if (!below) return;
+  if (below->leaving) {
+    menu_close_top();
+    return;
+  }
+  below->reader = Reader{};
+  // A quitting program only closes: nothing is taken up or opened any more.
+  if (quit_requested()) return;
+  if (below->screen->resume && below->screen->resume() == MenuStep::Leave) menu_close_top();
+}
+
+void menu_step_top() {
+  if (quit_requested()) return;
+  OpenScreen* top = top_screen();
+  if (!top) return;
+  const int index = menus.depth - 1;
+  const MenuScreen& screen = *top->screen;
+  screen.draw();
+  ui_flip();
+  ButtonState state;
+  if (!next_reading(screen.reading, top->reader, state)) return;
+  const int depth = menus.depth;
+  const MenuStep step = screen.step(state);
+  if (step != MenuStep::Leave) return;
+  // A step that opened a screen and leaves hands over to it: this screen
+  // closes once that one has.
+  if (menus.depth > depth)
+    menus.screens[index].leaving = true;
+  else if (index == menus.depth - 1)
+    menu_close_top();
+}
+
+void menu_close_above(int depth) {
+  while (menus.depth > depth && menus.depth > 0) menu_close_top();
+}
+
+void menu_run_opened() {
+  const int base = menus.depth - 1;
+  while (menus.depth > base) {
+    if (quit_requested()) {
+      menu_close_above(base);
+      break;
+    }
+    menu_step_top();
+  }
 }
 
 void menu_forget_repeat() {
-  if (menus.current) *menus.current = Reader{};
+  if (OpenScreen* top = top_screen()) top->reader = Reader{};
 }
 
 void menu_wait_release() {

@@ -1,7 +1,8 @@
-// Menu: the loop every screen of the front end runs on. A screen gives a
-// drawing of itself and a step that takes one reading of the buttons; the
-// runner draws, presents, reads the buttons by the screen's rule and steps
-// until the step says to leave or the program is asked to quit.
+// Menu: the screens of the front end and the one runner they all go through.
+// The open screens form a stack; only the top one is drawn and stepped. A
+// screen gives a drawing of itself and a step that takes one reading of the
+// buttons; a step opens another screen by pushing it, not by running it, so
+// control always comes back to the one loop that steps the top screen.
 #pragma once
 #include <cstdint>
 
@@ -30,13 +31,41 @@ struct MenuScreen {
   MenuReading reading;
   void (*draw)();                              // the whole screen, not yet presented
   MenuStep (*step)(const ButtonState& state);  // one accepted reading
+  // Once the screen has left (its step said so, or the program is quitting;
+  // a step that opens a screen and leaves closes when that one has):
+  // what it keeps or saves, before the screen under it goes on.
+  void (*leave)() = nullptr;
+  // When a screen this one opened has left: reads what it brought back and
+  // may leave as well. Not called once the program is quitting.
+  MenuStep (*resume)() = nullptr;
 };
 
-// Runs the screen until its step leaves or quit_requested().
-void menu_run(const MenuScreen& screen);
+// The most screens open at once; an opening beyond it is refused.
+constexpr int MENU_STACK_DEPTH = 8;
 
-// The next reading of the running screen counts at once, whatever was held
-// before. A screen run from inside a step does this for its caller by itself.
+// Pushes the screen on top of the open ones; its first reading counts at
+// once. False (nothing opened) when the stack is full.
+bool menu_open(const MenuScreen& screen);
+// How many screens are open; 0 while the game plays.
+int menu_depth();
+// The top screen, or nullptr when none is open.
+const MenuScreen* menu_top();
+// Draws and presents the top screen, takes one reading of the buttons by its
+// rule and steps it; a screen that leaves is closed. Does nothing when no
+// screen is open or a quit is pending.
+void menu_step_top();
+// Closes the top screen as if its step had left.
+void menu_close_top();
+// Closes every open screen above depth, top first (the program is quitting).
+void menu_close_above(int depth);
+
+// Steps the top screen, just opened with menu_open, and every screen it opens
+// until it has left, or until quit_requested(), which closes it and every
+// screen it opened. For the screens' own run-to-the-end entry points.
+void menu_run_opened();
+
+// The next reading of the top screen counts at once, whatever was held
+// before. A screen opened from a step does this for its opener when it leaves.
 void menu_forget_repeat();
 // Waits until the buttons are up, then forgets the repeat.
 void menu_wait_release();

@@ -175,14 +175,18 @@ void step_value(int entry, int direction) {
   }
 }
 
-void load_settings() {
-  const int result = file_requester(FILE_KIND_SETTINGS);
+// The requester loads the file; the menu reports it once the requester closes.
+void load_settings() { file_requester_open_load(FILE_KIND_SETTINGS); }
+
+MenuStep report_loaded_settings() {
+  const int result = file_requester_load_result();
   if (result == 1) {
     show_message("File loaded !", COLOUR_YELLOW);
     menu.working = copy_of_record();
   } else if (result == -1) {
     show_message("Can't load file !", COLOUR_RED);
   }
+  return MenuStep::Stay;
 }
 
 void save_settings_file() {
@@ -220,17 +224,27 @@ MenuStep settings_menu_step(const ButtonState& state) {
   return MenuStep::Stay;
 }
 
-void settings_menu() {
-  static const MenuScreen screen = {MenuReading::Presses, settings_menu_draw, settings_menu_step};
-  buttons_wait_release();
-  menu.working = copy_of_record();
-  menu.open = true;
-  menu.discard = false;
-  menu_run(screen);
+namespace {
+void settings_menu_leave() {
   if (!menu.discard) apply_working_copy();
   menu.open = false;
   buttons_wait_release();
   ui_clear_display();
+}
+const MenuScreen SETTINGS_SCREEN = {MenuReading::Presses, settings_menu_draw, settings_menu_step,
+                                    settings_menu_leave, report_loaded_settings};
+}  // namespace
+
+bool settings_menu_open() {
+  buttons_wait_release();
+  menu.working = copy_of_record();
+  menu.open = true;
+  menu.discard = false;
+  return menu_open(SETTINGS_SCREEN);
+}
+
+void settings_menu() {
+  if (settings_menu_open()) menu_run_opened();
 }
 
 void settings_menu_draw() { draw(menu.open ? menu.working : copy_of_record()); }

@@ -8,6 +8,9 @@ constexpr int SETTINGS_MENU_ITEM_COUNT = 20;
 // The highlighted entry, kept for the run ("Load settings" at first).
 extern int settings_menu_item;
 
+// Opens the screen over the open ones (the one loop steps it); false when
+// it could not be opened.
+bool settings_menu_open();
 // Runs the menu until the player leaves.
 void settings_menu();
 // One accepted reading of the menu's buttons.

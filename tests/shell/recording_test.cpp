@@ -72,6 +72,15 @@ class RecordingTest : public ::testing::Test {
     if (then_leave) test::tapKeys({K_Y});
   }
 
+  // The pass that reads SELECT opens the menu; the menu takes the passes
+  // until it has left, then a frame of play runs.
+  static void play_through_menu() {
+    EXPECT_FALSE(app_play_frame()) << "the menu did not open";
+    bool played = false;
+    for (int pass = 0; pass < 100 && !played; ++pass) played = app_step();
+    EXPECT_TRUE(played) << "the menu did not leave";
+  }
+
   test::FrontEndHome home;
 };
 
@@ -100,7 +109,7 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
     settings.region = int32_t(c.setting);
     test::playFrames(7);  // a game under way: recording power-cycles it
     use_record_entry(false);
-    app_play_frame();  // the menu, then the first recorded frame
+    play_through_menu();  // then the first recorded frame
     ASSERT_TRUE(recording_active());
     EXPECT_EQ(recording_file(), c.file);
     EXPECT_EQ(Machine::state.frame_counter, 1) << "the recording starts from power-on";
@@ -120,7 +129,7 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
     }
 
     use_record_entry(true);
-    app_play_frame();  // "Stop recording", then a frame of play that is not recorded
+    play_through_menu();  // "Stop recording", then a frame of play that is not recorded
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(InputRecording::recorder.temporary, "");
 

@@ -102,7 +102,7 @@ struct PollClock {
   }
 };
 
-// The screens the menu opens, replaced by recorders.
+// The screens the menu opens, replaced by recorders that open nothing.
 struct Opened {
   int keyboard_menus = 0;
   std::vector<std::string> edited;
@@ -118,13 +118,18 @@ const CheatMenuHooks RECORDING_HOOKS = {
     [](FileKind kind) {
       opened.requested.push_back(kind);
       if (!opened.requester_loads.empty()) load_cheat_file(opened.requester_loads.c_str());
-      return opened.requester_result;
+      return false;
     },
+    [] { return opened.requester_result; },
     [](const char* path, const char* title) {
       opened.edited.push_back(path);
       opened.editor_title = title ? title : "";
+      return false;
     },
-    [] { ++opened.keyboard_menus; },
+    [] {
+      ++opened.keyboard_menus;
+      return false;
+    },
     []() -> uint8_t* { return opened.deny_snapshot ? nullptr : new uint8_t[Memory::ADDRESS_SPACE_SIZE]; },
 };
 

@@ -19,11 +19,11 @@
 
 namespace {
 
-// The menu as the application runs it: opened, run until the player leaves
-// and closed; the cartridge picked in it, if any.
+// The menu as the application runs it: opened, stepped until the player
+// leaves and closed; the cartridge picked in it, if any.
 std::string runMainMenu() {
-  main_menu_open();
-  std::string picked = main_menu_run();
+  if (main_menu_open()) menu_run_opened();
+  std::string picked = main_menu_take_pick();
   main_menu_close();
   return picked;
 }

@@ -1,0 +1,62 @@
+// The one loop of the program: SELECT during play hands the loop's passes to
+// the main menu and the screens opened over it, no frame of play runs while
+// one is open, and the cartridge picked in "Load Rom" is loaded by the
+// application, which keeps the menu open when the file is no cartridge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "App.h"
+#include "Machine.h"
+#include "MainMenu.h"
+#include "Menu.h"
+#include "PlayedGame.h"
+#include "Slots.h"
+
+namespace {
+
+constexpr int LOAD_ROM_ENTRY = 6;
+constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_B = SDLK_LALT, K_DOWN = SDLK_DOWN, K_UP = SDLK_UP;
+
+class AppLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::startProgram();
+    ASSERT_EQ(test::playGame("buttons.a78"), "./roms/buttons.a78");
+  }
+  void TearDown() override { test::stopProgram(); }
+  test::FrontEndHome home;
+};
+
+TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheApplication) {
+  test::playFrames(3);
+  test::writeFile("./roms/noise.a78", test::Bytes(4096, 0x55));  // after buttons.a78 in the listing
+  main_menu_item = LOAD_ROM_ENTRY;
+  test::tapKeys({K_SELECT});
+  EXPECT_FALSE(app_play_frame()) << "the pass that reads SELECT opens the menu instead of playing";
+  EXPECT_EQ(menu_depth(), 1);
+
+  // Load Rom, the requester on "..": noise.a78 fails and the menu opens again;
+  // the requester keeps its place, one up is buttons.a78, which loads.
+  test::tapKeys({K_B, K_DOWN, K_DOWN, K_B, K_B, K_UP, K_B});
+  testing::internal::CaptureStderr();
+  bool played = false;
+  int deepest = 0;
+  for (int pass = 0; pass < 200 && !played; ++pass) {
+    const int frames = Machine::state.frame_counter;
+    played = app_step();
+    // A load puts the counter back to power-on; only a frame of play moves it on.
+    if (!played) EXPECT_LE(int(Machine::state.frame_counter), frames) << "a frame ran under the menu";
+    deepest = std::max(deepest, menu_depth());
+  }
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(played) << "play did not go on";
+  EXPECT_EQ(deepest, 2) << "the requester opens over the menu";
+  EXPECT_EQ(menu_depth(), 0);
+  EXPECT_NE(errors.find("can't load ./roms/noise.a78: It is not a cartridge image"), std::string::npos) << errors;
+  EXPECT_EQ(game_name, "buttons");
+  EXPECT_EQ(int(Machine::state.frame_counter), 1) << "the loaded game starts from power-on";
+}
+
+}  // namespace
