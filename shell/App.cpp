@@ -82,7 +82,7 @@ struct AppState {
 AppState app;
 
 // The main menu over a paused sound device; the loop steps it from here on.
-void open_main_menu(bool from_play) {
+void open_menu(bool from_play) {
   controllers_stop();
   audio_pause();
   app.mode = Mode::Menu;
@@ -101,26 +101,33 @@ void close_main_menu() {
   app.mode = Mode::Playing;
 }
 
-// The menu has left: a cartridge picked in it is loaded here, and the menu
-// opens again when it fails to load.
-void main_menu_left() {
-  const std::string game = main_menu_take_pick();
-  if (!game.empty()) {
-    const bool loaded = load_game_file(game.c_str()) == 1;
-    if (!loaded) report_load_failure(game);
-    if (!main_menu_report_load(loaded, load_failure)) {
-      if (!main_menu_show()) app_quit(1);
-      return;
+// What the main menu asked for; the menu, told how it went, may close.
+void carry_out_menu_action(MainMenuAction action) {
+  bool done = false;
+  switch (action) {
+    case MainMenuAction::LoadGame: {
+      const std::string game = main_menu_picked_game();
+      done = load_game_file(game.c_str()) == 1;
+      if (!done) report_load_failure(game);
+      break;
     }
+    case MainMenuAction::LoadSlot: done = load_slot(selected_slot); break;
+    case MainMenuAction::SaveSlot: done = save_slot(selected_slot); break;
+    case MainMenuAction::Reset:
+      reset_machine();
+      done = true;
+      break;
+    case MainMenuAction::None: return;
   }
-  close_main_menu();
+  if (main_menu_action_done(action, done, load_failure)) menu_close_top();
 }
 
-// One reading of the buttons for the top screen; when the last one has
-// closed, play goes on.
+// One reading of the buttons for the top screen and what it asked of the
+// application; when the last screen has closed, play goes on.
 void step_screens() {
   menu_step_top();
-  if (menu_depth() == 0 && !quit_requested()) main_menu_left();
+  carry_out_menu_action(main_menu_take_action());
+  if (menu_depth() == 0 && !quit_requested()) close_main_menu();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
@@ -139,7 +146,7 @@ void carry_out(uint32_t events) {
   if (events & INPUT_EVENT_LOAD_SLOT) load_slot(selected_slot);
   if (events & INPUT_EVENT_SAVE_SLOT) save_slot(selected_slot);
   if (events & INPUT_EVENT_RESET) reset_machine();
-  if (events & INPUT_EVENT_MENU) open_main_menu(true);
+  if (events & INPUT_EVENT_MENU) open_menu(true);
 }
 
 void print_usage() {
@@ -280,12 +287,16 @@ void main_loop() {
   if (started)
     controllers_start();  // play begins without the menu, which starts the devices otherwise
   else
-    open_main_menu(false);
+    app_open_main_menu();
   for (;;) {
     if (quit_requested()) app_quit(0);
     app_step();
   }
 }
+
+void app_open_main_menu() { open_menu(false); }
+
+bool app_menu_open() { return app.mode == Mode::Menu; }
 
 bool app_step() {
   if (app.mode == Mode::Menu) {

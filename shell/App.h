@@ -11,6 +11,11 @@ void app_init();
 // reading of the buttons for the top one; otherwise app_play_frame. True when
 // a frame of play ran.
 bool app_step();
+// The main menu as the program opens it at start: app_step steps it (and the
+// screens it opens) until the player leaves it, then play goes on.
+void app_open_main_menu();
+// True while the front end's screens have the loop's passes.
+bool app_menu_open();
 // The input step and what it asks for, then one frame of play (recorded while
 // recording) with the ports' devices fed, its sound and its picture; false
 // when no frame ran (no game, or the step opened the menu, which the next

@@ -73,6 +73,7 @@ constexpr int NOTICE_LINES = 7;
 struct MainMenuState {
   std::string picked_game;  // the cartridge the player picked, for the application to load
   std::string notice;       // why a load failed, shown until the next press
+  MainMenuAction action = MainMenuAction::None;  // asked of the application, not yet carried out
 };
 MainMenuState menu;
 
@@ -131,8 +132,11 @@ MenuStep record_or_stop() {
   return MenuStep::Leave;
 }
 
-void reset_from_menu() {
-  menu_show_while(main_menu_draw, MESSAGE_X, MESSAGE_Y, "Reset Atari !", COLOUR_RED, reset_machine);
+// The menu stays up while the application carries the action out and
+// reports back through main_menu_action_done.
+MenuStep ask_application(MainMenuAction action) {
+  menu.action = action;
+  return MenuStep::Stay;
 }
 
 MenuStep load_selected_slot() {
@@ -140,19 +144,7 @@ MenuStep load_selected_slot() {
     show_message("Slot is empty !", COLOUR_YELLOW);
     return MenuStep::Stay;
   }
-  if (load_slot(selected_slot)) {
-    show_message("File loaded !", COLOUR_YELLOW);
-    return MenuStep::Leave;
-  }
-  show_message("Can't load file !", COLOUR_RED);
-  return MenuStep::Stay;
-}
-
-void save_selected_slot() {
-  if (save_slot(selected_slot))
-    show_message("File saved !", COLOUR_YELLOW);
-  else
-    show_message("Can't save file !", COLOUR_RED);
+  return ask_application(MainMenuAction::LoadSlot);
 }
 
 // The prompt takes the next press on its own; true when it is B.
@@ -206,9 +198,10 @@ MenuStep load_rom() {
   return MenuStep::Stay;
 }
 
-// After a screen the menu opened: a picked cartridge leaves the menu.
+// After a screen the menu opened: a picked cartridge is the application's to load.
 MenuStep main_menu_resume() {
-  return file_requester_take_pick(menu.picked_game) ? MenuStep::Leave : MenuStep::Stay;
+  if (file_requester_take_pick(menu.picked_game)) ask_application(MainMenuAction::LoadGame);
+  return MenuStep::Stay;
 }
 
 // B asks the program to end.
@@ -234,10 +227,8 @@ MenuStep run_entry(int step) {
         return MenuStep::Stay;
       }
       if (main_menu_item == ENTRY_LOAD_SLOT) return load_selected_slot();
-      if (main_menu_item == ENTRY_SAVE_SLOT)
-        save_selected_slot();
-      else
-        delete_selected_slot();
+      if (main_menu_item == ENTRY_SAVE_SLOT) return ask_application(MainMenuAction::SaveSlot);
+      delete_selected_slot();
       return MenuStep::Stay;
     case ENTRY_LOAD_ROM:
       return load_rom();
@@ -247,8 +238,7 @@ MenuStep run_entry(int step) {
     case ENTRY_RECORD:
       return step == 0 ? record_or_stop() : MenuStep::Stay;
     case ENTRY_RESET:
-      reset_from_menu();
-      return MenuStep::Leave;
+      return ask_application(MainMenuAction::Reset);
     case ENTRY_BACK:
       return MenuStep::Leave;
     case ENTRY_EXIT:
@@ -270,10 +260,7 @@ MenuStep main_menu_step(const ButtonState& state) {
     open_submenu(ENTRY_SETTINGS);
     return MenuStep::Stay;
   }
-  if (buttons & BUTTON_RTRIGGER) {
-    reset_from_menu();
-    return MenuStep::Leave;
-  }
+  if (buttons & BUTTON_RTRIGGER) return ask_application(MainMenuAction::Reset);
   if (buttons == BUTTON_LEFT) return run_entry(-1);
   if (buttons == BUTTON_RIGHT) return run_entry(+1);
   if (buttons == BUTTON_B || buttons == BUTTON_A) return run_entry(0);
@@ -309,27 +296,41 @@ bool main_menu_open() {
 
 bool main_menu_show() {
   menu.picked_game.clear();
+  menu.action = MainMenuAction::None;
   return menu_open(MAIN_MENU_SCREEN);
 }
 
-std::string main_menu_take_pick() {
-  std::string picked;
-  picked.swap(menu.picked_game);
-  return picked;
+MainMenuAction main_menu_take_action() {
+  const MainMenuAction action = menu.action;
+  menu.action = MainMenuAction::None;
+  return action;
 }
 
-std::string main_menu_run() {
-  if (main_menu_show()) menu_run_opened();
-  return main_menu_take_pick();
-}
+const std::string& main_menu_picked_game() { return menu.picked_game; }
 
-bool main_menu_report_load(bool loaded, const std::string& why) {
-  if (!loaded) main_menu_set_notice(why);
-  if (loaded)
-    show_message("File loaded !", COLOUR_YELLOW);
-  else
-    show_message("Can't load file !", COLOUR_RED);
-  return loaded;
+bool main_menu_action_done(MainMenuAction action, bool done, const std::string& why) {
+  switch (action) {
+    case MainMenuAction::LoadGame:
+      if (!done) main_menu_set_notice(why);
+      [[fallthrough]];
+    case MainMenuAction::LoadSlot:
+      if (done)
+        show_message("File loaded !", COLOUR_YELLOW);
+      else
+        show_message("Can't load file !", COLOUR_RED);
+      return done;
+    case MainMenuAction::SaveSlot:
+      if (done)
+        show_message("File saved !", COLOUR_YELLOW);
+      else
+        show_message("Can't save file !", COLOUR_RED);
+      return false;
+    case MainMenuAction::Reset:
+      show_message("Reset Atari !", COLOUR_RED);
+      return true;
+    case MainMenuAction::None: break;
+  }
+  return false;
 }
 
 void main_menu_set_notice(const std::string& text) { menu.notice = text; }

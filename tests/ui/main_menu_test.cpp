@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App.h"
 #include "Buttons.h"
 #include "ScreenCopy.h"
 #include "Screen.h"
@@ -10,6 +11,7 @@
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
 #include "Machine.h"
+#include "Menu.h"
 #include "Memory.h"
 #include "Platform.h"
 #include "Settings.h"
@@ -19,13 +21,12 @@
 
 namespace {
 
-// The menu as the application runs it: opened, stepped until the player
-// leaves and closed; the cartridge picked in it, if any.
-std::string runMainMenu() {
-  if (main_menu_open()) menu_run_opened();
-  std::string picked = main_menu_take_pick();
-  main_menu_close();
-  return picked;
+// The menu as the application runs it: opened and stepped, with what it asks
+// of the application carried out, until the player leaves, then closed.
+void runMainMenu() {
+  app_open_main_menu();
+  while (app_menu_open() && !quit_requested()) app_step();
+  menu_close_above(0);
 }
 
 class MainMenuTest : public ::testing::Test {
@@ -56,10 +57,10 @@ class MainMenuTest : public ::testing::Test {
   // Runs the menu on the keys, each tapped in turn; the menu must have left by
   // the end. It starts by waiting for the buttons to be released, which reads
   // one event: a key the handheld lacks.
-  static std::string runMenu(std::initializer_list<SDLKey> keys) {
+  static void runMenu(std::initializer_list<SDLKey> keys) {
     test::tapKeys({SDLK_F1});
     test::tapKeys(keys);
-    return runMainMenu();
+    runMainMenu();
   }
 
   static uint16_t pixel(int x, int y) {
@@ -102,7 +103,7 @@ TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
     test::tapKeys({SDLK_F1});
     test::tapKeys(c.keys);
     test::tapKeys({SDLK_LSHIFT});  // Y leaves
-    EXPECT_EQ(runMainMenu(), "");
+    runMainMenu();
     EXPECT_EQ(main_menu_item, c.expectedItem) << "from item " << c.item;
     EXPECT_EQ(selected_slot, c.expectedSlot) << "from item " << c.item;
   }
@@ -202,7 +203,7 @@ TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
 TEST_F(MainMenuTest, ExitPromptConfirmedWithBAsksTheProgramToEnd) {
   main_menu_item = 15;
   test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_LALT});
-  EXPECT_EQ(runMainMenu(), "");
+  runMainMenu();
   EXPECT_TRUE(quit_requested());
   quit_forget();
 }
@@ -217,10 +218,15 @@ TEST_F(MainMenuTest, LeavingBlanksTheCapture) {
           << x << ", " << y;
 }
 
-TEST_F(MainMenuTest, PickedCartridgeComesBackForTheApplication) {
+// The application loads the picked cartridge; one that fails keeps the menu up.
+TEST_F(MainMenuTest, PickedCartridgeGoesToTheApplication) {
   test::writeFile("./roms/game.a78", {'x'});
   main_menu_item = 6;  // Load Rom; the requester opens on "..", game.a78
-  EXPECT_EQ(runMenu({SDLK_LALT, SDLK_F1, SDLK_DOWN, SDLK_LALT}), "./roms/game.a78");
+  testing::internal::CaptureStderr();
+  runMenu({SDLK_LALT, SDLK_F1, SDLK_DOWN, SDLK_LALT, SDLK_LSHIFT});
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("can't load ./roms/game.a78"), std::string::npos) << errors;
+  EXPECT_EQ(main_menu_picked_game(), "./roms/game.a78");
   EXPECT_EQ(main_menu_item, 6);
 }
 
@@ -269,7 +275,7 @@ TEST_F(MainMenuTest, SevenPressesAHundredMillisecondsApartMoveSevenRows) {
   scripted.keys.push_back({1200, SDLK_LSHIFT, false});
   ticks_set_source(&source);
   main_menu_item = 0;
-  EXPECT_EQ(runMainMenu(), "");
+  runMainMenu();
   EXPECT_EQ(main_menu_item, 7);
   EXPECT_LT(scripted.now_us, 60000000u) << "the menu did not leave on Y";
 }

@@ -15,6 +15,7 @@
 #include "JoystickMenu.h"
 #include "KeyboardMenu.h"
 #include "MainMenu.h"
+#include "Menu.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -82,7 +83,9 @@ TEST_F(QuitTest, TheQuitEventEndsEveryScreen) {
   };
   std::string picked;
   const Case cases[] = {
-      {"main menu", [] { main_menu_run(); }},
+      {"main menu", [] {
+         if (main_menu_show()) menu_run_opened();
+       }},
       {"file requester", [&] { file_requester_pick(FILE_KIND_CARTRIDGE, picked); }},
       {"help", help_viewer},
       {"settings", settings_menu},
@@ -111,7 +114,10 @@ TEST_F(QuitTest, AScreenRunFromTheMainMenuTakesTheMenuAlong) {
   main_menu_item = 6;  // Load Rom
   test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_F1});
   pushQuit();
-  EXPECT_EQ(main_menu_run(), "");
+  ASSERT_TRUE(main_menu_show());
+  menu_run_opened();
+  EXPECT_EQ(menu_depth(), 0);
+  EXPECT_EQ(main_menu_take_action(), MainMenuAction::None);
   EXPECT_TRUE(quit_requested());
   EXPECT_FALSE(WatchdogClock::fired) << "a screen did not leave";
 }
