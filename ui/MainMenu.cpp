@@ -114,14 +114,19 @@ void show_message(const char* text, UiColour colour) {
   menu_show_message(main_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
 }
 
+// Yellow when it went well, red when not.
+void show_outcome(bool done, const char* success, const char* failure) {
+  if (done)
+    show_message(success, COLOUR_YELLOW);
+  else
+    show_message(failure, COLOUR_RED);
+}
+
 // Starting restarts the game (a replay starts from power-on) and goes back to
 // it; stopping keeps the menu open.
 MenuStep record_or_stop() {
   if (recording_active()) {
-    if (recording_stop())
-      show_message("Input saved !", COLOUR_YELLOW);
-    else
-      show_message("Can't save input !", COLOUR_RED);
+    show_outcome(recording_stop(), "Input saved !", "Can't save input !");
     return MenuStep::Stay;
   }
   if (!recording_start()) {
@@ -170,12 +175,8 @@ const char* delete_slot_prompt() {
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
-  else if (!confirmed(delete_slot_prompt()))
-    return;
-  else if (delete_slot(selected_slot))
-    show_message("File deleted !", COLOUR_YELLOW);
-  else
-    show_message("Can't delete file !", COLOUR_RED);
+  else if (confirmed(delete_slot_prompt()))
+    show_outcome(delete_slot(selected_slot), "File deleted !", "Can't delete file !");
 }
 
 // Each submenu opens over the menu; the next press here, once it has left,
@@ -314,16 +315,10 @@ bool main_menu_action_done(MainMenuAction action, bool done, const std::string& 
       if (!done) main_menu_set_notice(why);
       [[fallthrough]];
     case MainMenuAction::LoadSlot:
-      if (done)
-        show_message("File loaded !", COLOUR_YELLOW);
-      else
-        show_message("Can't load file !", COLOUR_RED);
+      show_outcome(done, "File loaded !", "Can't load file !");
       return done;
     case MainMenuAction::SaveSlot:
-      if (done)
-        show_message("File saved !", COLOUR_YELLOW);
-      else
-        show_message("Can't save file !", COLOUR_RED);
+      show_outcome(done, "File saved !", "Can't save file !");
       return false;
     case MainMenuAction::Reset:
       show_message("Reset Atari !", COLOUR_RED);

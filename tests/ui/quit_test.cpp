@@ -1,5 +1,5 @@
 // The window's close button (the library's quit event, which SIGINT and
-// SIGTERM become too) ends every screen of the front end, one run from inside
+// SIGTERM become too) ends every screen of the front end, one opened over
 // another as well, so the program reaches its exit path from anywhere.
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST_F(QuitTest, TheQuitEventEndsEveryScreen) {
   }
 }
 
-// The requester opened from the main menu's "Load Rom" gets the event: both leave.
+// The requester opened over the main menu's "Load Rom" gets the event: both close.
 TEST_F(QuitTest, AScreenRunFromTheMainMenuTakesTheMenuAlong) {
   main_menu_reset_state();
   main_menu_item = 6;  // Load Rom
