@@ -34,6 +34,10 @@ constexpr int32_t RATE_CONTROL_MAX_PPM = 5000;
 // deadband every few seconds, each move a small bend in every tone's pitch.
 // Clocks a few hundred ppm apart settle within the gentle span.
 constexpr int32_t GENTLE_SPAN = 256;  // samples either side of the set point
+// audio_pause waits for the fade out in steps of this long, at most this
+// often: a device buffer and the fade take 29 ms at 44100 Hz.
+constexpr uint32_t FADE_WAIT_MS = 5;
+constexpr int32_t FADE_WAIT_STEPS = 20;
 constexpr int32_t FILL_SMOOTHING_SHIFT = 7;  // the fill is averaged over about 128 frames
 // After a start the fill the frames and the callbacks settle at is measured
 // over this many frames and becomes the level the control holds. Where it
@@ -50,6 +54,9 @@ struct AudioState {
   uint32_t written;
   uint32_t played;
   int16_t last_sample;       // repeated when the ring runs dry
+  int32_t fade_in;           // samples still to ramp up after a resume
+  int32_t fade_out;          // samples still to ramp down before a pause
+  bool faded_out;            // the fade out is over: silence until a resume
   int32_t target_fill;       // two device buffers
   int32_t set_point;         // the fill the rate control holds, near the target
   int32_t anchor_frames;     // frames still to measure before the set point is known
@@ -177,6 +184,30 @@ int32_t silence_to_skip(const int16_t* samples, int32_t count) {
   return clamp(excess, 0, count);
 }
 
+// The ramps that start and end the sound around a pause, so that it neither
+// stops nor starts in the middle of a wave (a click): each sample scaled by
+// its place in a linear ramp of AUDIO_FADE_SAMPLES.
+void apply_fades(int16_t* samples, int32_t count) {
+  if (!audio.faded_out && audio.fade_out == 0 && audio.fade_in == 0) return;  // nearly always
+  for (int32_t i = 0; i < count; ++i) {
+    if (audio.faded_out) {
+      samples[i] = 0;
+    } else if (audio.fade_out > 0) {
+      samples[i] = int16_t(samples[i] * --audio.fade_out / AUDIO_FADE_SAMPLES);
+      audio.faded_out = audio.fade_out == 0;
+    } else if (audio.fade_in > 0) {
+      samples[i] = int16_t(samples[i] * (AUDIO_FADE_SAMPLES - audio.fade_in--) / AUDIO_FADE_SAMPLES);
+    }
+  }
+}
+
+bool fade_out_done() {
+  SDL_LockAudio();
+  const bool done = audio.faded_out;
+  SDL_UnlockAudio();
+  return done;
+}
+
 void ensure_ring() {
   if (audio.source_rate == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
 }
@@ -198,6 +229,9 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   audio.written = uint32_t(audio.target_fill);
   audio.played = 0;
   audio.last_sample = 0;
+  audio.fade_in = 0;
+  audio.fade_out = 0;
+  audio.faded_out = false;
   audio.average_fill_q8 = audio.target_fill << 8;
   audio.rate_ppm = 0;
   audio.underruns = 0;
@@ -302,6 +336,7 @@ void audio_callback(void*, uint8_t* stream, int length) {
   for (int32_t wanted = length / 2; wanted > 0;) {
     const int32_t count = wanted < MIX_CHUNK ? wanted : MIX_CHUNK;
     ring_take(audio.mix_buffer, count);
+    apply_fades(audio.mix_buffer, count);
     if (enabled) apply_volume(audio.mix_buffer, count, volume);
     else std::memset(audio.mix_buffer, 0, size_t(count) * sizeof(int16_t));
     std::memcpy(stream, audio.mix_buffer, size_t(count) * sizeof(int16_t));
@@ -311,7 +346,20 @@ void audio_callback(void*, uint8_t* stream, int length) {
   if (length % 2) *stream = 0;  // half a sample asked for: silence
 }
 
-void audio_pause() { SDL_PauseAudio(1); }
+void audio_fade_out() {
+  SDL_LockAudio();
+  if (!audio.faded_out && audio.fade_out == 0) audio.fade_out = AUDIO_FADE_SAMPLES;
+  audio.fade_in = 0;
+  SDL_UnlockAudio();
+}
+
+void audio_pause() {
+  if (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING) {
+    audio_fade_out();
+    for (int32_t step = 0; step < FADE_WAIT_STEPS && !fade_out_done(); ++step) ticks_sleep_ms(FADE_WAIT_MS);
+  }
+  SDL_PauseAudio(1);
+}
 
 void audio_resume() {
   if (!settings.sound_on) return;
@@ -321,6 +369,9 @@ void audio_resume() {
   int32_t excess = int32_t(audio.written - audio.played) - audio.target_fill;
   if (excess > 0) audio.played += uint32_t(excess);
   start_anchoring();
+  if (audio.fade_out > 0 || audio.faded_out) audio.fade_in = AUDIO_FADE_SAMPLES;
+  audio.fade_out = 0;
+  audio.faded_out = false;
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
 }

@@ -28,8 +28,17 @@ bool audio_open();  // false without a sound device (the program plays on, silen
 void audio_push_frame();
 void audio_store(const uint8_t* levels, int32_t count);
 void audio_callback(void* user_data, uint8_t* stream, int length);
+// audio_pause ramps the sound down to silence before the device stops (it
+// waits a device buffer or two for that), and audio_resume ramps it up again
+// from silence, so that neither cuts into a wave with a click.
 void audio_pause();
 void audio_resume();
+
+// The ramp down alone: the callback scales the next AUDIO_FADE_SAMPLES
+// samples down to silence and plays silence after them, still draining the
+// ring, until audio_resume.
+void audio_fade_out();
+constexpr int32_t AUDIO_FADE_SAMPLES = 256;  // 5.8 ms at 44100 Hz
 
 // audio_store with the level-to-sample scale given.
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale);

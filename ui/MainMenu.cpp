@@ -168,10 +168,17 @@ bool confirmed(const char* prompt) {
   return yes;
 }
 
+// "Delete slot ? press <B's key> !"
+const char* delete_slot_prompt() {
+  static char text[48];
+  std::snprintf(text, sizeof text, "Delete slot ? press %s !", menu_key_name(BUTTON_B));
+  return text;
+}
+
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
-  else if (!confirmed("Delete slot ? press B !"))
+  else if (!confirmed(delete_slot_prompt()))
     return;
   else if (delete_slot(selected_slot))
     show_message("File deleted !", COLOUR_YELLOW);
@@ -197,19 +204,9 @@ MenuStep load_rom() {
   return MenuStep::Leave;
 }
 
-// The prompt takes the next press on its own: B asks the program to end.
+// B asks the program to end.
 void confirm_exit() {
-  main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
-  ui_flip();
-  buttons_wait_release();
-  ButtonState state;
-  buttons_wait_press(state);
-  if (state.mask & BUTTON_B) {
-    quit_request();
-    return;
-  }
-  buttons_wait_release();
+  if (confirmed(menu_confirm_prompt())) quit_request();
 }
 
 MenuStep run_entry(int step) {

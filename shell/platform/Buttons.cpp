@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t REPORTED_BITS = 0x7FFF;
 constexpr uint32_t WAIT_RELEASE_BITS = 0xFFFF;
 constexpr uint32_t EMPTY_READING_SLEEP_MS = 100;
+constexpr uint32_t HELD_READING_SLEEP_MS = 10;  // a wait for a release, while nothing happens
 constexpr uint32_t DIRECTION_BITS = BUTTON_UP | BUTTON_RIGHT | BUTTON_DOWN | BUTTON_LEFT;
 // A stick counts as pushed past about a third of its travel.
 constexpr int STICK_THRESHOLD = 12000;
@@ -24,6 +25,7 @@ struct ButtonReader {
   uint32_t hat = 0;        // the direction bits of the pad's hat
   uint32_t stick = 0;      // the direction bits of its first stick
   ButtonState last;        // the last computed reading
+  bool took_event = false; // the last reading took an event
   bool text_entry = false;
   // What each key's and pad button's press put down, so that its release lets
   // go of that input even after the key was given to another: 0 unknown, 1
@@ -191,7 +193,8 @@ bool buttons_read(ButtonState& state) {
   SDL_Event event;
   take_pointer_events();
   // One event per reading: a burst of key events is absorbed over several readings.
-  if (SDL_PollEvent(&event)) {
+  reader.took_event = SDL_PollEvent(&event) != 0;
+  if (reader.took_event) {
     take_event(event);
     reader.last.mask = held_bits();
   }
@@ -204,11 +207,15 @@ void buttons_wait_press(ButtonState& state) {
   while (!buttons_read(state) && !state.typed && !quit_asked) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
 }
 
+// Queued events are read at once; a button held with nothing happening is
+// not watched in a busy loop.
 void buttons_wait_release() {
   ButtonState state;
-  do {
+  for (;;) {
     buttons_read(state);
-  } while ((state.mask & WAIT_RELEASE_BITS) && !quit_asked);
+    if (!(state.mask & WAIT_RELEASE_BITS) || quit_asked) return;
+    if (!reader.took_event) ticks_sleep_ms(HELD_READING_SLEEP_MS);
+  }
 }
 
 // A key held across the switch still lets go of its button: releases always do.

@@ -42,7 +42,8 @@ struct ButtonState {
 bool buttons_read(ButtonState& state);
 // Reads until a button is down, sleeping 100 ms after each empty reading.
 void buttons_wait_press(ButtonState& state);
-// Reads until the low 16 bits of the mask are clear.
+// Reads until the low 16 bits of the mask are clear, sleeping 10 ms after each
+// reading that found no event.
 void buttons_wait_release();
 // Both waits also end as soon as the program is asked to quit.
 

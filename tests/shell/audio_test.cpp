@@ -232,6 +232,31 @@ TEST_F(AudioTest, SoundDisabledPlaysZerosAndStillDrainsTheRing) {
   EXPECT_EQ(out.back(), heard(25600));
 }
 
+// Opening the menu mid-note ramps the sound down before the device stops,
+// and closing it ramps the sound up again: the largest move from one sample
+// to the next is a ramp's step, never the cut from the middle of a wave to
+// silence and back. The ring drains on through the silence as at any time.
+TEST_F(AudioTest, PauseAndResumeRampTheSoundInsteadOfCuttingIt) {
+  constexpr int16_t VALUE = 25600;  // the wave's top, held
+  for (int i = 0; i < 4; ++i) queue_frame(VALUE);
+  drain(audio_stats().fill - 3 * AUDIO_FADE_SAMPLES);
+  std::vector<int16_t> played = drain(10);
+  audio_fade_out();
+  const int32_t fill = audio_stats().fill;
+  const std::vector<int16_t> fading = drain(AUDIO_FADE_SAMPLES + 100);
+  played.insert(played.end(), fading.begin(), fading.end());
+  EXPECT_EQ(audio_stats().fill, fill - AUDIO_FADE_SAMPLES - 100);
+  for (size_t i = played.size() - 100; i < played.size(); ++i) ASSERT_EQ(played[i], 0) << i;
+
+  audio_resume();
+  for (int i = 0; i < 4; ++i) queue_frame(VALUE);
+  const std::vector<int16_t> rising = drain(3 * AUDIO_FADE_SAMPLES);
+  played.insert(played.end(), rising.begin(), rising.end());
+  EXPECT_EQ(played.back(), heard(VALUE));
+  const int32_t ramp_step = heard(VALUE) / AUDIO_FADE_SAMPLES + 1;
+  for (size_t i = 1; i < played.size(); ++i) ASSERT_LE(std::abs(played[i] - played[i - 1]), ramp_step) << i;
+}
+
 TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
   struct Case {
     uint8_t tia, pokey, mixed;

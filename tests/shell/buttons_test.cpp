@@ -46,10 +46,12 @@ void push_input(int input, bool down) { push_key(KEYS[input].symbol, KEYS[input]
 uint32_t fake_ms = 0;
 int sleeps = 0;
 int press_after_sleeps = -1;  // wait_press test: the key arrives after this many sleeps
+int release_after_sleeps = -1;  // wait_release test: B goes up after this many sleeps
 uint32_t fake_now_ms() { return fake_ms; }
 void fake_sleep_ms(uint32_t ms) {
   fake_ms += ms;
   if (++sleeps == press_after_sleeps) push_input(6, true);
+  if (sleeps == release_after_sleeps) push_input(6, false);
 }
 uint64_t fake_now_us() { return uint64_t(fake_ms) * 1000; }
 const TickSource FAKE_TICKS = {fake_now_ms, fake_sleep_ms, fake_now_us};
@@ -70,6 +72,7 @@ class ButtonsTest : public ::testing::Test {
     fake_ms = 1000;
     sleeps = 0;
     press_after_sleeps = -1;
+    release_after_sleeps = -1;
     ticks_set_source(&FAKE_TICKS);
   }
   void TearDown() override { ticks_set_source(nullptr); }
@@ -141,7 +144,9 @@ TEST_F(ButtonsTest, WaitPressSleeps100MsAfterEachEmptyReading) {
   EXPECT_EQ(state.mask, uint32_t(BUTTON_B));
 }
 
-TEST_F(ButtonsTest, WaitReleaseReadsWithoutSleepingUntilAllAreUp) {
+// Queued releases are read without sleeping; a button still held with no
+// event waiting sleeps 10 ms a reading instead of spinning.
+TEST_F(ButtonsTest, WaitReleaseReadsQueuedEventsAtOnceAndSleepsWhileHeld) {
   push_input(4, true);
   push_input(7, true);
   read();
@@ -153,6 +158,14 @@ TEST_F(ButtonsTest, WaitReleaseReadsWithoutSleepingUntilAllAreUp) {
   EXPECT_EQ(read().mask, 0u);
   SDL_Event event;
   EXPECT_EQ(SDL_PollEvent(&event), 0) << "both releases were consumed";
+
+  push_input(6, true);
+  read();
+  release_after_sleeps = 5;
+  buttons_wait_release();
+  EXPECT_EQ(sleeps, 5);
+  EXPECT_EQ(fake_ms, 1050u);
+  EXPECT_EQ(read().mask, 0u);
 }
 
 TEST_F(ButtonsTest, ResetForgetsHeldKeys) {

@@ -430,6 +430,16 @@ TEST_F(RequesterTest, LetterSearchStepsThroughTheEntriesOfALetter) {
   }
 }
 
+// An idle requester reads the buttons less often, but every press still counts.
+TEST_F(RequesterTest, SevenPressesAHundredMillisecondsApartMoveSevenRows) {
+  for (int i = 0; i < 10; ++i) touch("roms/f" + std::to_string(i) + ".a78");
+  for (uint32_t k = 0; k < 7; ++k) after_ms(100 * k + 100, [] { push(taps({SDLK_DOWN})); });
+  after_ms(1000, [] { push(taps({K_Y})); });
+  requester_cursor = 0;
+  EXPECT_EQ(browse("./roms/", {}), 0);
+  EXPECT_EQ(requester_cursor, 7);
+}
+
 // The desktop's letter keys jump without the virtual keyboard, in either case.
 TEST_F(RequesterTest, TypedLettersJumpAsTheVirtualKeyboardsDo) {
   fs::create_directories("roms/Asteroids");

@@ -130,7 +130,7 @@ class VirtualKeyboard : public testing::Test {
   SDL_Surface* target_ = nullptr;
 };
 
-TEST(QuilletTable, HoldsEachSetsCharacters) {
+TEST(VkbdCharacterTable, HoldsEachSetsCharacters) {
   struct Cell {
     int set, row, column;
     int entries[4];  // X, Y, B, A
