@@ -293,6 +293,7 @@ void step_add(StepState& steps, uint64_t position_q32, int32_t rise) {
   int32_t* __restrict target = steps.buffer + (position_q32 >> 32);
   constexpr int32_t SHIFT = STEP_TAP_BITS - STEP_SUM_BITS;
   int32_t spread = 0;
+#pragma GCC unroll 8  // on the handheld's in-order core a sixth fewer instructions a step
   for (int32_t j = 0; j < STEP_TAPS; ++j) {
     const int32_t tap = taps[j].value + ((taps[j].to_next * between) >> STEP_BETWEEN_BITS);
     // Floored, not rounded: each part is then off by under 2^-17 of a level,

@@ -24,6 +24,10 @@ enum class ResamplerEngine : uint8_t {
   // windowed-sinc impulse to a buffer that a leaky sum (the high-pass) turns
   // into samples. Its cost follows the level changes, a few dozen a frame for
   // a tone, and after init it is integer arithmetic only: the handheld's.
+  // There, with the ring and the callback, a frame's sound takes 42 000
+  // (silence) to 128 000 (a POKEY tone) instructions; the library's engine,
+  // as the distribution builds it (floating point; a fixed-point build
+  // would do as many products), takes some 720 000 whatever plays.
   STEPS,
 };
 

@@ -142,7 +142,7 @@ bool assign_desktop_key(const char* key, int32_t value) {
     if (pad)
       pad_button_set(input, value);  // both setters ignore what no key or button has
     else
-      desktop_key_set(input, SDLKey(value));
+      desktop_key_set(input, value);
     return true;
   }
   return false;

@@ -55,7 +55,7 @@ void step_pad_button(int input, int step) {
 void take_new_key(const ButtonState& state) {
   const int input = desktop_keys_menu_item;
   if (state.key != 0) {
-    desktop_key_set(input, SDLKey(state.key));
+    desktop_key_set(input, state.key);
   } else if (state.pad_button >= 0) {
     pad_button_set(input, state.pad_button);
   } else {

@@ -14,7 +14,8 @@
 # Each figure is the difference of two runs, so start-up, loading and the
 # reset drop out:
 #   core frame  korvaxeon-run --bench, FRAMES frames less 100 frames, per frame
-#   picture     korvaxeon-frame-stages with the RGB565 conversion less without
+#   picture     korvaxeon-frame-stages with the picture in RGB565 (Maria drawing
+#               the screen's pixels too, and the screen copy) less without
 #   sound       korvaxeon-frame-stages with the sound mix at 44100 Hz less without
 #   first frame korvaxeon-run for one frame: the process's start, loading,
 #               the reset and that frame (a reset alone is most of it)

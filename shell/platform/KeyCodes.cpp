@@ -98,8 +98,10 @@ SDLKey desktop_key(int input) { return keyed(input) ? tables.keys[input] : SDLK_
 
 // A key drives one input: taking it for another frees the old one's key,
 // which gets the key the input had, so no input is left without a key.
-void desktop_key_set(int input, SDLKey key) {
-  if (!keyed(input) || key <= SDLK_UNKNOWN || key >= SDLK_LAST) return;
+void desktop_key_set(int input, int key_code) {
+  // Checked as a number: a file's value need not be one of the library's keys.
+  if (!keyed(input) || key_code <= SDLK_UNKNOWN || key_code >= SDLK_LAST) return;
+  const SDLKey key = SDLKey(key_code);
   for (int other = 0; other < KEYED_INPUT_COUNT; ++other)
     if (other != input && tables.keys[other] == key) tables.keys[other] = tables.keys[input];
   tables.keys[input] = key;

@@ -45,7 +45,7 @@ bool platform_key_uses_scancode();
 // keys laid out like the handheld's (arrows, Space, Ctrl, Alt, Shift, Escape,
 // Enter, Tab, Backspace).
 SDLKey desktop_key(int input);
-void desktop_key_set(int input, SDLKey key);
+void desktop_key_set(int input, int key_code);  // a code that is no key is ignored
 void desktop_keys_reset();
 
 // The gamepad button (SDL's index) of each handheld input, or -1 for none;

@@ -1,7 +1,8 @@
 // help_load on any "./help.txt": at most HELP_MAX_LINES lines of at most
 // HELP_LINE_MAX characters, none holding a line feed or a carriage return;
 // every line feed ends a line of its own (up to the bound), so no text falls
-// between lines; and the page draws from the longest line.
+// between lines, but for the lines marked for the other kind of machine; and
+// the page draws from the longest line.
 #include <SDL/SDL.h>
 #include <unistd.h>
 
@@ -11,11 +12,25 @@
 
 #include "FuzzSupport.h"
 #include "HelpViewer.h"
+#include "KeyCodes.h"
 #include "Toolkit.h"
 
 namespace {
+
 std::string started_in;  // libFuzzer's own paths are relative to it
+
+// The lines ended by a line feed that begin with the other kind of machine's
+// mark: the viewer leaves them out.
+size_t other_machines_lines(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string mark = platform_key_uses_scancode() ? "{desktop}" : "{handheld}";
+  size_t count = 0;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    count += text.compare(start, mark.size(), mark) == 0;
+  return count;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -44,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::expect(line.size() <= HELP_LINE_MAX, "a line of at most HELP_LINE_MAX characters");
     fuzz::expect(line.find_first_of("\r\n") == std::string::npos, "no line end inside a line");
   }
-  const size_t feeds = size_t(std::count(data, data + size, uint8_t('\n')));
+  const size_t feeds = size_t(std::count(data, data + size, uint8_t('\n'))) - other_machines_lines(data, size);
   fuzz::expect(lines.size() >= std::min(feeds, HELP_MAX_LINES), "every line feed ends a line");
   fuzz::expect(size == 0 || !lines.empty(), "a file with text has a line");
 
