@@ -70,10 +70,14 @@ constexpr int NOTICE_Y = 40;
 constexpr int NOTICE_COLUMNS = 26;
 constexpr int NOTICE_LINES = 7;
 
+// What the menu asks before it acts; B answers yes, any other press no.
+enum class Question { None, DeleteSlot, Exit };
+
 struct MainMenuState {
   std::string picked_game;  // the cartridge the player picked, for the application to load
   std::string notice;       // why a load failed, shown until the next press
   MainMenuAction action = MainMenuAction::None;  // asked of the application, not yet carried out
+  Question question = Question::None;            // up over the menu, waiting for the next press
 };
 MainMenuState menu;
 
@@ -152,17 +156,11 @@ MenuStep load_selected_slot() {
   return ask_application(MainMenuAction::LoadSlot);
 }
 
-// The prompt takes the next press on its own; true when it is B.
-bool confirmed(const char* prompt) {
-  main_menu_draw();
-  ui_draw_text(MESSAGE_X, MESSAGE_Y, prompt, ui_map_rgb(COLOUR_RED));
-  ui_flip();
+// The question is drawn over the menu from the next drawing on; the press
+// that answers it comes after the buttons have been let go.
+void ask(Question question) {
+  menu.question = question;
   buttons_wait_release();
-  ButtonState state;
-  buttons_wait_press(state);
-  const bool yes = (state.mask & BUTTON_B) != 0;
-  buttons_wait_release();
-  return yes;
 }
 
 // "Delete slot ? press <B's key> !"
@@ -172,11 +170,28 @@ const char* delete_slot_prompt() {
   return text;
 }
 
+const char* question_text(Question question) {
+  return question == Question::DeleteSlot ? delete_slot_prompt() : menu_confirm_prompt();
+}
+
 void delete_selected_slot() {
   if (!save_slots[selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
-  else if (confirmed(delete_slot_prompt()))
+  else
+    ask(Question::DeleteSlot);
+}
+
+// The press that answers the question up: B does what it asked.
+MenuStep answer(uint32_t buttons) {
+  const Question question = menu.question;
+  menu.question = Question::None;
+  buttons_wait_release();
+  if (!(buttons & BUTTON_B)) return MenuStep::Stay;
+  if (question == Question::DeleteSlot)
     show_outcome(delete_slot(selected_slot), "File deleted !", "Can't delete file !");
+  else
+    quit_request();  // the program ends
+  return MenuStep::Stay;
 }
 
 // Each submenu opens over the menu; the next press here, once it has left,
@@ -203,11 +218,6 @@ MenuStep load_rom() {
 MenuStep main_menu_resume() {
   if (file_requester_take_pick(menu.picked_game)) ask_application(MainMenuAction::LoadGame);
   return MenuStep::Stay;
-}
-
-// B asks the program to end.
-void confirm_exit() {
-  if (confirmed(menu_confirm_prompt())) quit_request();
 }
 
 MenuStep run_entry(int step) {
@@ -243,7 +253,7 @@ MenuStep run_entry(int step) {
     case ENTRY_BACK:
       return MenuStep::Leave;
     case ENTRY_EXIT:
-      confirm_exit();
+      ask(Question::Exit);
       return MenuStep::Stay;
     default:
       open_submenu(main_menu_item);
@@ -256,6 +266,7 @@ MenuStep run_entry(int step) {
 // First matching rule of the menu's buttons.
 MenuStep main_menu_step(const ButtonState& state) {
   const uint32_t buttons = state.mask;
+  if (menu.question != Question::None) return answer(buttons);
   menu.notice.clear();
   if (buttons & BUTTON_LTRIGGER) {
     open_submenu(ENTRY_SETTINGS);
@@ -288,6 +299,8 @@ void main_menu_draw() {
   ui_draw_game_title();
   if (!menu.notice.empty())
     ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS, NOTICE_LINES);
+  if (menu.question != Question::None)
+    ui_draw_text(MESSAGE_X, MESSAGE_Y, question_text(menu.question), ui_map_rgb(COLOUR_RED));
 }
 
 bool main_menu_open() {
@@ -298,6 +311,7 @@ bool main_menu_open() {
 bool main_menu_show() {
   menu.picked_game.clear();
   menu.action = MainMenuAction::None;
+  menu.question = Question::None;
   return menu_open(MAIN_MENU_SCREEN);
 }
 

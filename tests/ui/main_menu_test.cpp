@@ -198,6 +198,20 @@ TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {
   main_menu_item = 15;
   runMenu({SDLK_LALT, SDLK_LCTRL, SDLK_LSHIFT});  // B opens the prompt, A declines, Y leaves
   EXPECT_EQ(main_menu_item, 15);
+  EXPECT_FALSE(quit_requested());
+
+  // The prompt is the menu's own drawing while it waits for the answer.
+  ASSERT_TRUE(main_menu_show());
+  test::tapKeys({SDLK_LALT});
+  menu_step_top();
+  main_menu_draw();
+  EXPECT_TRUE(rowHasColour(90, 110, 6 * 21, COLOUR_RED)) << "the prompt is up";
+  test::tapKeys({SDLK_LCTRL});
+  menu_step_top();
+  main_menu_draw();
+  EXPECT_FALSE(rowHasColour(90, 110, 6 * 21, COLOUR_RED)) << "the answer took it down";
+  EXPECT_EQ(menu_depth(), 1);
+  menu_close_above(0);
 }
 
 TEST_F(MainMenuTest, ExitPromptConfirmedWithBAsksTheProgramToEnd) {
