@@ -432,7 +432,11 @@ namespace {
 void requester_leave() {
   requester.start_folder = nullptr;
   if (requester.release_on_leave) buttons_wait_release();
-  requester.load_result = requester.load_on_leave && requester.was_picked ? load_picked(requester.picked) : 0;
+  requester.load_result = 0;
+  if (!requester.load_on_leave || !requester.was_picked) return;
+  // The file is loaded here: it is no pick for any screen to take.
+  requester.was_picked = false;
+  requester.load_result = load_picked(requester.picked);
 }
 
 const MenuScreen REQUESTER_SCREEN = {MenuReading::Changes, file_requester_draw, file_requester_step,

@@ -78,6 +78,7 @@ struct MainMenuState {
   std::string notice;       // why a load failed, shown until the next press
   MainMenuAction action = MainMenuAction::None;  // asked of the application, not yet carried out
   Question question = Question::None;            // up over the menu, waiting for the next press
+  bool awaiting_pick = false;                    // the requester is open for "Load Rom"
 };
 MainMenuState menu;
 
@@ -210,13 +211,16 @@ void open_submenu(int entry) {
 // The requester opens over the menu; a cartridge picked in it leaves the menu
 // for the application to load, which then reports back.
 MenuStep load_rom() {
-  file_requester_open_pick(FILE_KIND_CARTRIDGE);
+  menu.awaiting_pick = file_requester_open_pick(FILE_KIND_CARTRIDGE);
   return MenuStep::Stay;
 }
 
-// After a screen the menu opened: a picked cartridge is the application's to load.
+// After a screen the menu opened: a cartridge picked in the requester it
+// opened is the application's to load.
 MenuStep main_menu_resume() {
-  if (file_requester_take_pick(menu.picked_game)) ask_application(MainMenuAction::LoadGame);
+  const bool awaited = menu.awaiting_pick;
+  menu.awaiting_pick = false;
+  if (awaited && file_requester_take_pick(menu.picked_game)) ask_application(MainMenuAction::LoadGame);
   return MenuStep::Stay;
 }
 
@@ -312,6 +316,7 @@ bool main_menu_show() {
   menu.picked_game.clear();
   menu.action = MainMenuAction::None;
   menu.question = Question::None;
+  menu.awaiting_pick = false;
   return menu_open(MAIN_MENU_SCREEN);
 }
 

@@ -15,6 +15,7 @@
 #include "Memory.h"
 #include "Platform.h"
 #include "Settings.h"
+#include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -242,6 +243,19 @@ TEST_F(MainMenuTest, PickedCartridgeGoesToTheApplication) {
   EXPECT_NE(errors.find("can't load ./roms/game.a78"), std::string::npos) << errors;
   EXPECT_EQ(main_menu_picked_game(), "./roms/game.a78");
   EXPECT_EQ(main_menu_item, 6);
+}
+
+// A file the settings menu loads through the requester is that menu's: the
+// main menu under it, once the settings menu has left, loads no game.
+TEST_F(MainMenuTest, AFilePickedForAnotherMenuIsNoGameToLoad) {
+  test::writeFile("./set/other.set", {'a', '=', '1', '\n'});
+  settings_menu_item = 16;  // Load
+  testing::internal::CaptureStderr();
+  // TAB opens the settings, B the requester on "..", other.set; SELECT leaves the settings, Y the menu.
+  runMenu({SDLK_TAB, SDLK_LALT, SDLK_DOWN, SDLK_LALT, SDLK_ESCAPE, SDLK_LSHIFT});
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.find("can't load"), std::string::npos) << errors;
+  EXPECT_EQ(main_menu_picked_game(), "");
 }
 
 }  // namespace
