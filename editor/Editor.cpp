@@ -346,4 +346,6 @@ void editor_run(const char* path, const char* title) {
 
 const TextDocument* editor_document() { return editor.document.get(); }
 
+const std::string& editor_title() { return editor.title; }
+
 void editor_reset() { editor = EditorState{}; }

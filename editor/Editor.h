@@ -1,5 +1,6 @@
 // Editor: the full-screen text editor for comments and the cheat list.
 #pragma once
+#include <string>
 
 struct TextDocument;
 
@@ -11,6 +12,8 @@ bool editor_open(const char* path, const char* title = nullptr);
 // last row says which buttons do what.
 void editor_run(const char* path, const char* title = nullptr);
 
+// What the first row names (tests).
+const std::string& editor_title();
 // The document the editor holds, kept between runs; null before the first run (tests).
 const TextDocument* editor_document();
 // Forgets the document, the clipboard and the editor's state, as at program start (tests).

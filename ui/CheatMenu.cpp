@@ -75,8 +75,7 @@ constexpr const char* NO_LIST_LINE = "no cheat file found !";
 
 uint8_t* allocate_snapshot() { return new (std::nothrow) uint8_t[SNAPSHOT_SIZE]; }
 
-const CheatMenuHooks REAL_HOOKS = {file_requester_open_load, file_requester_load_result, editor_open,
-                                   keyboard_menu_open, allocate_snapshot};
+const CheatMenuHooks REAL_HOOKS = {allocate_snapshot};
 const CheatMenuHooks* hooks = &REAL_HOOKS;
 
 CheatMenuState& search = cheat_menu_state;
@@ -249,26 +248,18 @@ void import_into_table() {
 void edit_list_file() {
   std::string path;
   if (!format_path(path, "%s/cht/cheat.txt", user_folder().c_str())) return;
-  hooks->open_editor(path.c_str(), "Cheat list cht/cheat.txt: ADDRESS-VALUE comment");
+  editor_open(path.c_str(), "Cheat list cht/cheat.txt: ADDRESS-VALUE comment");
 }
 
-void report_loaded_cheats() {
-  const int result = hooks->requester_result();
+// The requester loads the file; the menu reports it once the requester closes.
+void load_cheats() { awaiting_load = file_requester_open_load(FILE_KIND_CHEAT); }
+
+// After a screen the menu opened: the requester's load is reported.
+MenuStep cheat_menu_resume() {
+  const int result = awaiting_load ? file_requester_load_result() : 0;
+  awaiting_load = false;
   if (result == 1) show_message("File loaded !", COLOUR_YELLOW);
   if (result == -1) show_message("Can't load file !", COLOUR_RED);
-}
-
-void load_cheats() {
-  if (hooks->open_requester(FILE_KIND_CHEAT))
-    awaiting_load = true;
-  else
-    report_loaded_cheats();
-}
-
-// After a screen the menu opened: a requester's load is reported.
-MenuStep cheat_menu_resume() {
-  if (awaiting_load) report_loaded_cheats();
-  awaiting_load = false;
   return MenuStep::Stay;
 }
 
@@ -327,7 +318,7 @@ MenuStep run_entry(int step, int direction) {
 MenuStep act_on(uint32_t buttons) {
   if (asks_to_quit(buttons)) return MenuStep::Leave;
   if (buttons & BUTTON_LTRIGGER) {
-    hooks->open_keyboard_menu();  // in the menu's place
+    keyboard_menu_open();  // in the menu's place
     return MenuStep::Leave;
   }
   if (buttons & BUTTON_RTRIGGER) {

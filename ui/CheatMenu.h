@@ -55,14 +55,8 @@ bool cheat_import(int entry);
 // One accepted reading of the import list's buttons.
 MenuStep cheat_import_step(const ButtonState& state);
 
-// Test hooks: the screens the menu opens and the snapshot's allocation. An
-// opener is true when it opened its screen; the menu takes the requester's
-// result when the requester closes, or at once when nothing opened.
+// Test hook: the snapshot's allocation, to show a machine out of memory.
 struct CheatMenuHooks {
-  bool (*open_requester)(FileKind kind);  // the requester that loads a file of kind
-  int (*requester_result)();              // 1 loaded, -1 failed, 0 nothing
-  bool (*open_editor)(const char* path, const char* title);
-  bool (*open_keyboard_menu)();
   uint8_t* (*allocate_snapshot)();  // 65536 bytes from new[], or nullptr: no memory
 };
 void cheat_menu_set_hooks(const CheatMenuHooks* hooks);  // nullptr restores the real ones

@@ -12,13 +12,16 @@
 #include "Cartridge.h"
 #include "CheatMenu.h"
 #include "Cheats.h"
+#include "Editor.h"
 #include "FrontEndHome.h"
+#include "KeyboardMenu.h"
 #include "ScreenCopy.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Profiles.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "TextDocument.h"
 #include "Toolkit.h"
 
 namespace {
@@ -102,34 +105,13 @@ struct PollClock {
   }
 };
 
-// The screens the menu opens, replaced by recorders that open nothing.
-struct Opened {
-  int keyboard_menus = 0;
-  std::vector<std::string> edited;
-  std::string editor_title;
-  std::vector<FileKind> requested;
-  int requester_result = 0;
-  std::string requester_loads;  // a cheat file the requester loads, when set
+// The snapshot's allocation, which a test may refuse.
+struct Allocation {
   bool deny_snapshot = false;
 };
-Opened opened;
+Allocation opened;
 
 const CheatMenuHooks RECORDING_HOOKS = {
-    [](FileKind kind) {
-      opened.requested.push_back(kind);
-      if (!opened.requester_loads.empty()) load_cheat_file(opened.requester_loads.c_str());
-      return false;
-    },
-    [] { return opened.requester_result; },
-    [](const char* path, const char* title) {
-      opened.edited.push_back(path);
-      opened.editor_title = title ? title : "";
-      return false;
-    },
-    [] {
-      ++opened.keyboard_menus;
-      return false;
-    },
     []() -> uint8_t* { return opened.deny_snapshot ? nullptr : new uint8_t[Memory::ADDRESS_SPACE_SIZE]; },
 };
 
@@ -144,7 +126,8 @@ class CheatMenuTest : public ::testing::Test {
     }
     test::drainEvents();
     buttons_reset();
-    opened = Opened{};
+    opened = Allocation{};
+    file_requester_reset();
     cheat_menu_set_hooks(&RECORDING_HOOKS);
     cheat_menu_reset_state();
     cheats_clear();
@@ -653,27 +636,49 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
     const char* message;
     UiColour colour;
   };
+  // The requester opens on "..", broken.cht (a name with no file behind it), good.cht.
+  writeText("./cht/good.cht", "1,2200,9,Cheat 2200\n");
+  std::filesystem::create_symlink("./nowhere.cht", "./cht/broken.cht");
   const LoadCase loads[] = {
       {1, "File loaded !", COLOUR_YELLOW}, {-1, "Can't load file !", COLOUR_RED}, {0, nullptr, {}}};
   for (const LoadCase& c : loads) {
     PollClock::pauses().clear();
-    opened.requester_result = c.result;
+    file_requester_reset();
     cheat_menu_state.cheat_menu_item = 11;
-    runMenu({KEY_A, KEY_Y});
+    if (c.result == 0)
+      runMenu({KEY_A, KEY_Y, KEY_Y});  // the requester is left without a pick
+    else
+      runMenu(std::vector<SDLKey>{KEY_A, DOWN} + (c.result == 1 ? std::vector<SDLKey>{DOWN} : std::vector<SDLKey>{}) +
+              std::vector<SDLKey>{KEY_B, KEY_Y});
     if (c.message)
       EXPECT_TRUE(messageShown(c.message, c.colour)) << c.result;
     else
       EXPECT_TRUE(PollClock::pauses().empty());
   }
-  EXPECT_EQ(opened.requested, (std::vector<FileKind>{FILE_KIND_CHEAT, FILE_KIND_CHEAT, FILE_KIND_CHEAT}));
+  EXPECT_EQ(tableStates(), "1000000000") << "good.cht was loaded";
 
+  // The editor and the keyboard menu open over the cheat menu; the keyboard
+  // menu takes its place, so both close together.
   cheat_menu_state.cheat_menu_item = 9;
-  runMenu({RIGHT, KEY_Y});
-  EXPECT_EQ(opened.edited, std::vector<std::string>{"./cht/cheat.txt"});
-  EXPECT_NE(opened.editor_title.find("cht/cheat.txt"), std::string::npos) << "the editor says what it edits";
+  tap({KEY_NONE, RIGHT});
+  ASSERT_TRUE(cheat_menu_open());
+  menu_step_top();
+  ASSERT_EQ(menu_depth(), 2);
+  EXPECT_EQ(menu_top()->reading, MenuReading::Typing) << "the editor";
+  ASSERT_NE(editor_document(), nullptr);
+  EXPECT_EQ(editor_document()->name, "./cht/cheat.txt");
+  EXPECT_NE(editor_title().find("cht/cheat.txt"), std::string::npos) << "the editor says what it edits";
+  menu_close_top();
+  EXPECT_EQ(menu_top()->draw, cheat_menu_draw);
 
-  runMenu({KEY_LTRIGGER});  // the keyboard menu, then the cheat menu is left
-  EXPECT_EQ(opened.keyboard_menus, 1);
+  tap({KEY_LTRIGGER});
+  menu_step_top();
+  ASSERT_EQ(menu_depth(), 2);
+  EXPECT_EQ(menu_top()->draw, keyboard_menu_draw);
+  menu_close_top();
+  EXPECT_EQ(menu_depth(), 0) << "the cheat menu left with the keyboard menu";
+  test::drainEvents();
+  buttons_reset();
 
   std::filesystem::remove_all("cht");
   PollClock::pauses().clear();
@@ -706,9 +711,10 @@ TEST_F(CheatMenuTest, StartWithBothTriggersAsksTheProgramToEnd) {
   test::pushKey(KEY_RTRIGGER, true);
   test::pushKey(KEY_START, true);
   test::pushKey(KEY_LTRIGGER, true);
-  cheat_menu();
+  ASSERT_TRUE(cheat_menu_open());
+  for (int reading = 0; reading < 5 && menu_depth() == 1 && !quit_requested(); ++reading) menu_step_top();
   EXPECT_TRUE(quit_requested());
-  EXPECT_EQ(opened.keyboard_menus, 0);
+  EXPECT_EQ(menu_depth(), 0) << "no keyboard menu opened";
   quit_forget();
   buttons_reset();
   test::drainEvents();
@@ -758,14 +764,13 @@ TEST_F(CheatMenuTest, FindAByteAddItSaveAndLoadItBack) {
   EXPECT_TRUE(messageShown("Ram saved !", COLOUR_YELLOW));
   Memory::base()[0x2200] = 0x05;  // the game changes the byte
 
-  opened.requester_loads = "./cht/default.cht";
-  opened.requester_result = 1;
   runMenu(repeated(UP, 4) +                                              // Scan Old
           std::vector<SDLKey>{RIGHT, DOWN, RIGHT, RIGHT, DOWN} +         // 4, Scan New 5
           repeated(RIGHT, 6) + std::vector<SDLKey>{DOWN, KEY_A} +        // Poke Value 9, Add Cheat
           repeated(DOWN, 9) + std::vector<SDLKey>{KEY_B} +               // Save cheat
           std::vector<SDLKey>{DOWN, KEY_A} +                             // Reset cheat
-          std::vector<SDLKey>{UP, UP, KEY_A, DOWN, DOWN, DOWN, KEY_A});  // Load cheat, Back to Menu
+          std::vector<SDLKey>{UP, UP, KEY_A, DOWN, KEY_B} +              // Load cheat: default.cht
+          std::vector<SDLKey>{DOWN, DOWN, DOWN, KEY_A});                 // Back to Menu
   EXPECT_EQ(cheat_menu_state.match_count, 1);
   EXPECT_EQ(cheat_menu_state.match_addresses[0], 0x2200);
   test::Bytes saved = test::readFile("./cht/default.cht");
