@@ -1,5 +1,6 @@
-// App: start-up, the main loop, the cartridge loads of the front end and the
-// process-exit hook.
+// App: start-up, the one main loop (play, or the front end's screens stepped
+// one reading at a time, with what the main menu asks for carried out here),
+// the cartridge loads of the front end and the process-exit hook.
 #pragma once
 #include <cstdint>
 #include <string>
