@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl1.2-dev libsdl-image1.2-dev
   libspeexdsp-dev
   cc65
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 # Other scripts name what they need on top (tools/cross-build.sh: the cross compilers).
 PACKAGES+=("$@")

@@ -48,7 +48,8 @@ void buildBusyScene() {
   memory[0x3C] = 0x40;
   uint16_t at = LIST;
   for (int i = 0; i < 10; ++i) {
-    const uint8_t header[] = {uint8_t(i * 16), uint8_t((i & 7) << 5 | 28), uint8_t(GRAPHICS >> 8), uint8_t(i * 16)};
+    const uint8_t header[] = {uint8_t(i * 16), uint8_t((i & 7) << 5 | 28), uint8_t(GRAPHICS >> 8),
+                              uint8_t(i * 16)};
     std::memcpy(memory + at, header, sizeof header);
     at = uint16_t(at + sizeof header);
   }

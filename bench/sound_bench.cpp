@@ -32,10 +32,10 @@ void BM_PokeyFrame(benchmark::State& state) {
   // Four running channels: two pure tones (one at 1.79 MHz), 4-bit and 17-bit noise.
   const uint8_t writes[][2] = {
       {0x08, 0x40},                // channel 1 at 1.79 MHz
-      {0x00, 120}, {0x01, 0xA8},   // pure tone, 124 clocks
-      {0x02, 9},   {0x03, 0xA6},   // pure tone, 280 clocks
-      {0x04, 2},   {0x05, 0xC5},   // 4-bit noise, 84 clocks
-      {0x06, 3},   {0x07, 0x87},   // 17-bit noise, 112 clocks
+      {0x00, 120},  {0x01, 0xA8},  // pure tone, 124 clocks
+      {0x02, 9},    {0x03, 0xA6},  // pure tone, 280 clocks
+      {0x04, 2},    {0x05, 0xC5},  // 4-bit noise, 84 clocks
+      {0x06, 3},    {0x07, 0x87},  // 17-bit noise, 112 clocks
   };
   for (const auto& w : writes) Pokey::writeRegister(uint16_t(0x4000 + w[0]), w[1]);
   for (auto _ : state) {

@@ -7,6 +7,7 @@
 
 #include "Buttons.h"
 #include "Menu.h"
+#include "Paths.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -14,7 +15,6 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
-#include "Paths.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ struct EditorState {
   TextClipboard clipboard;
   uint32_t palette[PALETTE_SIZE] = {};
   bool keyboard_open = false;
-  std::string title;  // shown on the first row
+  std::string title;           // shown on the first row
   bool typing_before = false;  // whether a desktop keyboard typed text before the editor opened
 };
 EditorState editor;
@@ -242,8 +242,8 @@ void draw_cursor(TextDocument& doc) {
 std::string hints() {
   char text[HINT_COLUMNS * 2];
   if (buttons_text_entry())
-    std::snprintf(text, sizeof text, "Enter new line  Ctrl+%s keyboard  %s save+leave", menu_key_name(BUTTON_START),
-                  menu_key_name(BUTTON_SELECT));
+    std::snprintf(text, sizeof text, "Enter new line  Ctrl+%s keyboard  %s save+leave",
+                  menu_key_name(BUTTON_START), menu_key_name(BUTTON_SELECT));
   else
     std::snprintf(text, sizeof text, "%s new line %s erase %s keys %s save+leave", menu_key_name(BUTTON_B),
                   menu_key_name(BUTTON_X), menu_key_name(BUTTON_START), menu_key_name(BUTTON_SELECT));
@@ -301,8 +301,7 @@ void save(TextDocument& doc) {
     return;
   }
   std::string comment;
-  if (format_path(comment, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str()) &&
-      comment == doc.name)
+  if (format_path(comment, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str()) && comment == doc.name)
     comment_present = result == TextSaveResult::Written;
 }
 

@@ -145,7 +145,8 @@ bool replace(TextDocument& doc, TextPosition a, TextPosition b, const std::strin
 
   const auto joined_begin = joined.begin();
   const size_t before = size_t(std::count(joined_begin, joined_begin + long(a_offset), '\n'));
-  const size_t removed = size_t(std::count(joined_begin + long(a_offset), joined_begin + long(b_offset), '\n'));
+  const size_t removed =
+      size_t(std::count(joined_begin + long(a_offset), joined_begin + long(b_offset), '\n'));
   const size_t added = size_t(std::count(insert.begin(), insert.end(), '\n'));
   // A removed line break takes the end of the line before it along, so a
   // joined line ends as its last part did; new breaks end the document's way.

@@ -1,20 +1,19 @@
 #include "App.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "BuildInfo.h"
-#include "GameFile.h"
-#include "Paths.h"
 #include "Audio.h"
+#include "BuildInfo.h"
 #include "Buttons.h"
 #include "Controllers.h"
+#include "GameFile.h"
 #include "Input.h"
 #include "Korvaxeon.h"
 #include "MainMenu.h"
 #include "Menu.h"
+#include "Paths.h"
 #include "Platform.h"
 #include "Profiles.h"
 #include "Recording.h"
@@ -208,12 +207,14 @@ bool choose_folders(const CommandLine& line, const char* program) {
   if (!platform_drives_hardware()) {
     if (user.empty()) user = paths_default_user_folder();
     if (user.empty()) {
-      std::fprintf(stderr, "korvaxeon: neither XDG_DATA_HOME nor HOME is set: give a folder with --home DIR\n");
+      std::fprintf(stderr,
+                   "korvaxeon: neither XDG_DATA_HOME nor HOME is set: give a folder with --home DIR\n");
       return false;
     }
     data = paths_find_data_folder(program ? program : "");
     if (data.empty()) {
-      std::fprintf(stderr, "korvaxeon: the program's data folder (default.a78, help.txt, images) is missing\n");
+      std::fprintf(stderr,
+                   "korvaxeon: the program's data folder (default.a78, help.txt, images) is missing\n");
       return false;
     }
   }
@@ -271,7 +272,8 @@ void app_run() {
 void main_loop() {
   if (Bios::load(user_file(BIOS_FILE))) Bios::enabled = true;
   if (!load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str())) {
-    std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n", data_file(DEFAULT_CARTRIDGE).c_str());
+    std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n",
+                 data_file(DEFAULT_CARTRIDGE).c_str());
     app_quit(1);
   }
   television_follow();
@@ -282,7 +284,8 @@ void main_loop() {
   const bool started = !startup_game.empty() && load_game_file(startup_game.c_str()) == 1;
   if (!startup_game.empty() && !started) {
     report_load_failure(startup_game);
-    main_menu_set_notice("Can't load " + game_name_for(without_extension(startup_game).c_str()) + ": " + load_failure);
+    main_menu_set_notice("Can't load " + game_name_for(without_extension(startup_game).c_str()) + ": " +
+                         load_failure);
   }
   if (started)
     controllers_start();  // play begins without the menu, which starts the devices otherwise

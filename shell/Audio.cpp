@@ -53,21 +53,21 @@ struct AudioState {
   // is the fill, and the callback takes only what the producer has written.
   uint32_t written;
   uint32_t played;
-  int16_t last_sample;       // repeated when the ring runs dry
-  int32_t fade_in;           // samples still to ramp up after a resume
-  int32_t fade_out;          // samples still to ramp down before a pause
-  bool faded_out;            // the fade out is over: silence until a resume
-  int32_t target_fill;       // two device buffers
-  int32_t set_point;         // the fill the rate control holds, near the target
-  int32_t anchor_frames;     // frames still to measure before the set point is known
-  int32_t anchor_sum;        // their fills added up
-  uint32_t dropped_at_start; // the dropped count when the stream last started
-  int32_t high_fill;         // beyond it the oldest samples are dropped
-  int32_t highest_set_point; // two device buffers below it: the fill swings by up to that much
-  int32_t source_rate;       // the chips' levels a second; 0 until the ring is set up
+  int16_t last_sample;        // repeated when the ring runs dry
+  int32_t fade_in;            // samples still to ramp up after a resume
+  int32_t fade_out;           // samples still to ramp down before a pause
+  bool faded_out;             // the fade out is over: silence until a resume
+  int32_t target_fill;        // two device buffers
+  int32_t set_point;          // the fill the rate control holds, near the target
+  int32_t anchor_frames;      // frames still to measure before the set point is known
+  int32_t anchor_sum;         // their fills added up
+  uint32_t dropped_at_start;  // the dropped count when the stream last started
+  int32_t high_fill;          // beyond it the oldest samples are dropped
+  int32_t highest_set_point;  // two device buffers below it: the fill swings by up to that much
+  int32_t source_rate;        // the chips' levels a second; 0 until the ring is set up
   int32_t device_rate;
   ResamplerEngine engine;
-  int32_t average_fill_q8;   // smoothed fill, 24.8
+  int32_t average_fill_q8;  // smoothed fill, 24.8
   int32_t rate_ppm;
   uint32_t underruns;
   uint32_t dropped;
@@ -78,7 +78,9 @@ struct AudioState {
 
 AudioState audio;
 
-int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
+int32_t clamp(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : value > high ? high : value;
+}
 
 // Copies count samples into the ring at the write position (the caller holds the lock).
 void ring_write(const int16_t* samples, int32_t count) {
@@ -121,7 +123,8 @@ void control_rate(int32_t fill) {
   audio.average_fill_q8 += ((fill << 8) - audio.average_fill_q8) >> FILL_SMOOTHING_SHIFT;
   const int32_t error = (audio.average_fill_q8 >> 8) - audio.set_point;
   const int32_t gentle = clamp(error, -GENTLE_SPAN, GENTLE_SPAN);
-  const int32_t ppm = gentle + int32_t(int64_t(error - gentle) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
+  const int32_t ppm =
+      gentle + int32_t(int64_t(error - gentle) * RATE_CONTROL_MAX_PPM * 2 / audio.target_fill);
   audio.rate_ppm = clamp(ppm, -RATE_CONTROL_MAX_PPM, RATE_CONTROL_MAX_PPM);
   resampler_set_ratio_nudge(audio.rate_ppm);
 }
@@ -209,7 +212,8 @@ bool fade_out_done() {
 }
 
 void ensure_ring() {
-  if (audio.source_rate == 0) audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
+  if (audio.source_rate == 0)
+    audio_init_ring(AUDIO_DEVICE_RATE, AUDIO_DEVICE_SAMPLES);  // pushed before any open
 }
 
 }  // namespace
@@ -242,7 +246,8 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   SDL_UnlockAudio();
   if (audio.source_rate == 0) audio.engine = resampler_default_engine();
   const int32_t source_rate = machine_source_rate();
-  if (!set_up_resampler(source_rate, audio.engine) && !set_up_resampler(source_rate, ResamplerEngine::LIBRARY))
+  if (!set_up_resampler(source_rate, audio.engine) &&
+      !set_up_resampler(source_rate, ResamplerEngine::LIBRARY))
     audio.source_rate = source_rate;  // the resampler keeps the set-up it had
 }
 
@@ -321,7 +326,8 @@ void audio_push_frame() {
   int32_t count = clamp(Region::state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
   if (Cartridge::info.pokey) {
     count = clamp(Region::state.pokey_sample_count, 0, count);
-    for (int32_t i = 0; i < count; ++i) audio.levels[i] = audio_mix_levels(Tia::samples[i], Pokey::samples[i]);
+    for (int32_t i = 0; i < count; ++i)
+      audio.levels[i] = audio_mix_levels(Tia::samples[i], Pokey::samples[i]);
     audio_store(audio.levels, count, MIXED_LEVEL_SCALE);
   } else {
     audio_store(Tia::samples.data(), count, TIA_LEVEL_SCALE);
@@ -337,8 +343,10 @@ void audio_callback(void*, uint8_t* stream, int length) {
     const int32_t count = wanted < MIX_CHUNK ? wanted : MIX_CHUNK;
     ring_take(audio.mix_buffer, count);
     apply_fades(audio.mix_buffer, count);
-    if (enabled) apply_volume(audio.mix_buffer, count, volume);
-    else std::memset(audio.mix_buffer, 0, size_t(count) * sizeof(int16_t));
+    if (enabled)
+      apply_volume(audio.mix_buffer, count, volume);
+    else
+      std::memset(audio.mix_buffer, 0, size_t(count) * sizeof(int16_t));
     std::memcpy(stream, audio.mix_buffer, size_t(count) * sizeof(int16_t));
     stream += count * 2;
     wanted -= count;
@@ -378,8 +386,12 @@ void audio_resume() {
 
 AudioStats audio_stats() {
   SDL_LockAudio();
-  AudioStats stats{int32_t(audio.written - audio.played), audio.target_fill, resampler_ratio_nudge(),
-                   audio.source_rate, audio.underruns, audio.dropped};
+  AudioStats stats{int32_t(audio.written - audio.played),
+                   audio.target_fill,
+                   resampler_ratio_nudge(),
+                   audio.source_rate,
+                   audio.underruns,
+                   audio.dropped};
   SDL_UnlockAudio();
   return stats;
 }

@@ -66,11 +66,11 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples);
 inline uint8_t audio_mix_levels(uint8_t tia, uint8_t pokey) { return uint8_t((tia + pokey) / 2); }
 
 struct AudioStats {
-  int32_t fill;           // samples written and not yet played
-  int32_t target_fill;    // what the rate control steers the fill to
-  int32_t rate_ppm;       // the nudge of the resampling ratio in force, parts per million
-  int32_t source_rate;    // the chips' levels a second being resampled
-  uint32_t underruns;     // samples the callback had to repeat
-  uint32_t dropped;       // samples the ring had no room for
+  int32_t fill;         // samples written and not yet played
+  int32_t target_fill;  // what the rate control steers the fill to
+  int32_t rate_ppm;     // the nudge of the resampling ratio in force, parts per million
+  int32_t source_rate;  // the chips' levels a second being resampled
+  uint32_t underruns;   // samples the callback had to repeat
+  uint32_t dropped;     // samples the ring had no room for
 };
 AudioStats audio_stats();

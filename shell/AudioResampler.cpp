@@ -17,7 +17,9 @@ constexpr int32_t FALLBACK_OUTPUT_RATE = 44100;
 constexpr int64_t PPM = 1000000;
 constexpr int32_t Q16_ONE = 1 << 16;
 
-int32_t clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
+int32_t clamp(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : value > high ? high : value;
+}
 
 int16_t to_sample(int32_t value) { return int16_t(clamp(value, INT16_MIN, INT16_MAX)); }
 
@@ -94,8 +96,9 @@ constexpr int32_t STEP_SUM_BITS = 17;
 constexpr int32_t LEAK_DROP_BITS = 8;
 constexpr int32_t SAMPLE_DROP_BITS = 5;
 constexpr int32_t STEP_MAX_SCALE = 512;  // a level of 64 or more fills the 16 bits beyond it anyway
-static_assert((int64_t(1) << (26 - SAMPLE_DROP_BITS)) * STEP_MAX_SCALE <= INT32_MAX, "a sample's product fits");
-constexpr int32_t STEP_BUFFER = 1024;   // output samples the buffer gathers before they are summed
+static_assert((int64_t(1) << (26 - SAMPLE_DROP_BITS)) * STEP_MAX_SCALE <= INT32_MAX,
+              "a sample's product fits");
+constexpr int32_t STEP_BUFFER = 1024;     // output samples the buffer gathers before they are summed
 constexpr int32_t STEP_MAX_ADVANCE = 16;  // output samples a level may span: the buffer's margin
 constexpr double STEP_STOP_BAND_DB = 85;  // the Kaiser window's attenuation for STEP_TAPS
 
@@ -256,7 +259,8 @@ void step_impulse_row(const StepImpulse& impulse, int32_t phase, int32_t* out) {
   double taps[STEP_TAPS], total = 0;
   for (int32_t j = 0; j < STEP_TAPS; ++j)
     total += taps[j] = impulse.at(j + 1 - double(phase) / STEP_PHASES - STEP_TAPS / 2);
-  for (int32_t j = 0; j < STEP_TAPS; ++j) out[j] = int32_t(std::lround(taps[j] / total * (1 << STEP_TAP_BITS)));
+  for (int32_t j = 0; j < STEP_TAPS; ++j)
+    out[j] = int32_t(std::lround(taps[j] / total * (1 << STEP_TAP_BITS)));
 }
 
 void step_build_table(int32_t inputRate, int32_t outputRate) {
@@ -287,7 +291,8 @@ bool step_init(int32_t inputRate, int32_t outputRate) {
 void step_add(StepState& steps, uint64_t position_q32, int32_t rise) {
   const uint32_t fraction = uint32_t(position_q32);
   const int32_t row = int32_t(fraction >> (32 - STEP_PHASE_BITS));
-  const int32_t between = int32_t((fraction >> (32 - STEP_PHASE_BITS - STEP_BETWEEN_BITS)) & ((1 << STEP_BETWEEN_BITS) - 1));
+  const int32_t between =
+      int32_t((fraction >> (32 - STEP_PHASE_BITS - STEP_BETWEEN_BITS)) & ((1 << STEP_BETWEEN_BITS) - 1));
   // The table and the buffer never overlap: said so, the loop keeps its loads.
   const StepTap* __restrict taps = steps.table[row];
   int32_t* __restrict target = steps.buffer + (position_q32 >> 32);
@@ -315,11 +320,13 @@ int32_t step_leak(int32_t sum, int32_t leak_q16) {
 }
 
 // The leaky sum carried through a run of differences into samples.
-int32_t step_sum(const int32_t* differences, int32_t count, int32_t sum, int32_t leak_q16, int32_t scale, int16_t* out) {
+int32_t step_sum(const int32_t* differences, int32_t count, int32_t sum, int32_t leak_q16, int32_t scale,
+                 int16_t* out) {
   constexpr int32_t SHIFT = STEP_SUM_BITS - SAMPLE_DROP_BITS;
   for (int32_t i = 0; i < count; ++i) {
     sum += differences[i] - step_leak(sum, leak_q16);
-    out[i] = int16_t(clamp(((sum >> SAMPLE_DROP_BITS) * scale + (1 << (SHIFT - 1))) >> SHIFT, INT16_MIN, INT16_MAX));
+    out[i] = int16_t(
+        clamp(((sum >> SAMPLE_DROP_BITS) * scale + (1 << (SHIFT - 1))) >> SHIFT, INT16_MIN, INT16_MAX));
   }
   return sum;
 }
@@ -411,8 +418,10 @@ bool resampler_init(int32_t inputRate, int32_t outputRate, ResamplerEngine engin
   resampler.input_rate = inputRate;
   resampler.output_rate = outputRate;
   resampler.nudge_ppm = 0;
-  if (engine == ResamplerEngine::STEPS) step_set_nudge(0);
-  else library_apply_ratio();
+  if (engine == ResamplerEngine::STEPS)
+    step_set_nudge(0);
+  else
+    library_apply_ratio();
   resampler_reset();
   return true;
 }
@@ -427,7 +436,8 @@ void resampler_set_ratio_nudge(int32_t ppm) {
 
 int32_t resampler_ratio_nudge() { return resampler.nudge_ppm; }
 
-int32_t resampler_process(const uint8_t* levels, int32_t count, int32_t scale, int16_t* out, int32_t capacity) {
+int32_t resampler_process(const uint8_t* levels, int32_t count, int32_t scale, int16_t* out,
+                          int32_t capacity) {
   ensure_set_up();
   if (capacity < 0) capacity = 0;
   if (resampler.engine == ResamplerEngine::STEPS) return step_process(levels, count, scale, out, capacity);

@@ -51,7 +51,8 @@ constexpr int32_t RESAMPLER_HIGH_PASS_HZ = 20;
 // second, at rest (silence, no nudge). Returns false, and leaves the previous
 // set-up working, when a rate is not positive or the engine cannot take the
 // pair (STEPS: an output rate 8 or more times the input's).
-bool resampler_init(int32_t inputRate, int32_t outputRate, ResamplerEngine engine = resampler_default_engine(),
+bool resampler_init(int32_t inputRate, int32_t outputRate,
+                    ResamplerEngine engine = resampler_default_engine(),
                     int32_t quality = RESAMPLER_DEFAULT_QUALITY);
 
 // Takes input faster (ppm > 0) or slower (ppm < 0) than the nominal ratio by
@@ -73,7 +74,8 @@ int32_t resampler_ratio_nudge();
 // stays in step: samples beyond the capacity are lost. STEPS takes a scale
 // above 512 as 512 (a level of 64 fills the 16 bits from there on). Before
 // any init it sets itself up for the NTSC console's rate and a 44100 Hz device.
-int32_t resampler_process(const uint8_t* levels, int32_t count, int32_t scale, int16_t* out, int32_t capacity);
+int32_t resampler_process(const uint8_t* levels, int32_t count, int32_t scale, int16_t* out,
+                          int32_t capacity);
 
 // Back to silence at rest: the filters' memories and the high-pass cleared,
 // the rates and the nudge kept.

@@ -50,9 +50,10 @@ const char* read_failure(FileIo::ReadResult result) {
 bool game_file_read(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
   // A file named .zip must be an archive; any other is read as it is, or as
   // the archive it turns out to be.
-  const FileIo::ReadResult result = has_extension(path, ".zip")
-                                        ? Archive::readEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES)
-                                        : Archive::readFileOrEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES);
+  const FileIo::ReadResult result =
+      has_extension(path, ".zip")
+          ? Archive::readEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES)
+          : Archive::readFileOrEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES);
   why = read_failure(result);
   return result == FileIo::ReadResult::Ok;
 }

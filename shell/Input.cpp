@@ -8,8 +8,8 @@
 #include "Vkbd.h"
 
 const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {
-    "UP",     "RIGHT",    "DOWN",     "LEFT",     "X",      "A",         "B",       "Y",       "SELECT",
-    "START",  "LTRIGGER", "RTRIGGER", "JOY_FIRE", "JOY_UP", "JOY_RIGHT", "JOY_DOWN", "JOY_LEFT",
+    "UP",    "RIGHT",    "DOWN",     "LEFT",     "X",      "A",         "B",        "Y",        "SELECT",
+    "START", "LTRIGGER", "RTRIGGER", "JOY_FIRE", "JOY_UP", "JOY_RIGHT", "JOY_DOWN", "JOY_LEFT",
 };
 
 namespace {
@@ -117,7 +117,8 @@ struct VkbdPair {
   int console_code;
 };
 constexpr VkbdPair VKBD_KEY_TABLE[] = {
-    {27, CONSOLE_RESET}, {26, CONSOLE_SELECT}, {25, CONSOLE_PAUSE}, {23, LEFT_DIFFICULTY}, {24, RIGHT_DIFFICULTY},
+    {27, CONSOLE_RESET},   {26, CONSOLE_SELECT},   {25, CONSOLE_PAUSE},
+    {23, LEFT_DIFFICULTY}, {24, RIGHT_DIFFICULTY},
 };
 
 struct InputState {
@@ -126,7 +127,7 @@ struct InputState {
   uint8_t release[SCANNED_INPUT_COUNT] = {};
   bool release_pending = false;
   bool shoulder_layers = true;  // L and R open their layers (else they are a pad's buttons)
-  uint32_t events = 0;  // what this step leaves for the application
+  uint32_t events = 0;          // what this step leaves for the application
   uint32_t hotkey_time = 0;
   uint32_t autofire_time = 0;
   bool vkbd_open = false;

@@ -14,7 +14,8 @@
 #include "SafeFile.h"
 #include "SaveKey.h"
 
-const char* const USER_SUBFOLDERS[USER_SUBFOLDER_COUNT] = {"roms", "save", "scr", "set", "kbd", "joy", "cht", "txt"};
+const char* const USER_SUBFOLDERS[USER_SUBFOLDER_COUNT] = {"roms", "save", "scr", "set",
+                                                           "kbd",  "joy",  "cht", "txt"};
 
 namespace {
 

@@ -20,7 +20,7 @@ constexpr int PICTURE_COLUMNS = 320;
 // middle 240 of PAL's 274, filling the screen (17 rows above and 17 below
 // are not shown). The thumbnails are taken from the same rows.
 struct PictureArea {
-  int first_row;   // the FrameBuffer row shown first
+  int first_row;  // the FrameBuffer row shown first
   int rows;
   int screen_top;  // the screen row it lands on
 };

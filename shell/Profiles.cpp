@@ -13,11 +13,11 @@
 #include "FileIo.h"
 #include "Input.h"
 #include "KeyCodes.h"
+#include "Paths.h"
 #include "Platform.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
-#include "Paths.h"
 
 namespace {
 
@@ -168,7 +168,8 @@ bool parse_cheat(Line& line, CheatEntry& cheat) {
     fields[k] = comma + 1;
   }
   long long state, address, value;
-  if (!read_field(fields[0], 10, state) || !read_field(fields[1], 16, address) || !read_field(fields[2], 16, value))
+  if (!read_field(fields[0], 10, state) || !read_field(fields[1], 16, address) ||
+      !read_field(fields[2], 16, value))
     return false;
   if (uint8_t(state) == CHEAT_EMPTY) return false;
   cheat = CheatEntry{};
@@ -268,8 +269,8 @@ bool save_desktop_keys() {
   ReplacingFile out(path);
   if (!out.stream()) return false;
   for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
-    std::fprintf(out.stream(), "key_%s=%d\npad_%s=%d\n", handheld_button_label(input), int(desktop_key(input)),
-                 handheld_button_label(input), pad_button(input));
+    std::fprintf(out.stream(), "key_%s=%d\npad_%s=%d\n", handheld_button_label(input),
+                 int(desktop_key(input)), handheld_button_label(input), pad_button(input));
   return out.commit();
 }
 
@@ -299,8 +300,8 @@ bool save_cheats() {
   if (!out.stream()) return false;
   for (const CheatEntry& cheat : cheat_table)
     if (cheat.state != CHEAT_EMPTY)
-      std::fprintf(out.stream(), "%d,%x,%x,%s\n", int(cheat.state), unsigned(cheat.address), unsigned(cheat.value),
-                   cheat.comment);
+      std::fprintf(out.stream(), "%d,%x,%x,%s\n", int(cheat.state), unsigned(cheat.address),
+                   unsigned(cheat.value), cheat.comment);
   return out.commit();
 }
 

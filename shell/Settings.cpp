@@ -1,8 +1,8 @@
 #include "Settings.h"
 
 #include "Device.h"
-#include "Region.h"
 #include "Platform.h"
+#include "Region.h"
 
 Settings settings;
 

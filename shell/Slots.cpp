@@ -8,20 +8,20 @@
 
 #include <cctype>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
 #include "FileIo.h"
 #include "Machine.h"
+#include "Paths.h"
+#include "Picture.h"
+#include "Recording.h"
 #include "SafeFile.h"
 #include "SaveState.h"
 #include "Screen.h"
 #include "Settings.h"
-#include "Picture.h"
-#include "Paths.h"
-#include "Recording.h"
 
 SaveSlot save_slots[SLOT_COUNT];
 std::string game_name = "default";
@@ -66,7 +66,9 @@ bool make_save_folder() {
   return format_path(folder, "%s/save", home()) && ensure_folder(folder);
 }
 
-bool is_16_bit(const SDL_Surface* image) { return image && image->pixels && image->format->BytesPerPixel == 2; }
+bool is_16_bit(const SDL_Surface* image) {
+  return image && image->pixels && image->format->BytesPerPixel == 2;
+}
 
 uint16_t* pixel_row(SDL_Surface* image, int y) {
   return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(image->pixels) + size_t(y) * image->pitch);
@@ -75,7 +77,8 @@ uint16_t* pixel_row(SDL_Surface* image, int y) {
 // The surface's pixel of 8-bit components: the top bits of each (red / 8,
 // green / 4, blue / 8 for RGB565).
 uint16_t pack_pixel(const SDL_PixelFormat* f, uint8_t r, uint8_t g, uint8_t b) {
-  return uint16_t(((r >> f->Rloss) << f->Rshift) | ((g >> f->Gloss) << f->Gshift) | ((b >> f->Bloss) << f->Bshift));
+  return uint16_t(((r >> f->Rloss) << f->Rshift) | ((g >> f->Gloss) << f->Gshift) |
+                  ((b >> f->Bloss) << f->Bshift));
 }
 
 void unpack_pixel(const SDL_PixelFormat* f, uint16_t pixel, uint8_t* rgb) {
@@ -90,7 +93,8 @@ void png_warning_ignore(png_structp, png_const_charp) {}
 // Decodes the rest of a PNG whose signature has been read into the image's
 // top-left corner. No object with a destructor may live here (longjmp).
 bool decode_png(FILE* file, SDL_Surface* image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -143,7 +147,8 @@ bool decode_png(FILE* file, SDL_Surface* image) {
 
 // Encodes the whole image as 8-bit RGB. No object with a destructor may live here (longjmp).
 bool encode_png(FILE* file, SDL_Surface* image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -155,13 +160,14 @@ bool encode_png(FILE* file, SDL_Surface* image) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(image->w), png_uint_32(image->h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(image->w), png_uint_32(image->h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   slots.png_pixels.resize(size_t(image->w) * 3);
   for (int y = 0; y < image->h; ++y) {
     const uint16_t* source = pixel_row(image, y);
-    for (int x = 0; x < image->w; ++x) unpack_pixel(image->format, source[x], &slots.png_pixels[size_t(x) * 3]);
+    for (int x = 0; x < image->w; ++x)
+      unpack_pixel(image->format, source[x], &slots.png_pixels[size_t(x) * 3]);
     png_write_row(png, slots.png_pixels.data());
   }
   png_write_end(png, info);
@@ -190,7 +196,8 @@ const ThumbnailEntry* find_thumbnail(const std::string& game) {
 // is no such picture.
 std::string thumbnail_game(const char* name) {
   const char* dot = std::strrchr(name, '.');
-  if (!dot || strcasecmp(dot, ".png") != 0 || strncasecmp(name, SAVE_PREFIX, SAVE_PREFIX_LENGTH) != 0) return {};
+  if (!dot || strcasecmp(dot, ".png") != 0 || strncasecmp(name, SAVE_PREFIX, SAVE_PREFIX_LENGTH) != 0)
+    return {};
   std::string stem(name, size_t(dot - name));
   size_t underscore = stem.rfind('_');
   if (underscore == std::string::npos || underscore < SAVE_PREFIX_LENGTH) return {};
@@ -282,7 +289,8 @@ bool delete_slot(int n) {
 bool make_thumbnail(SDL_Surface* image, const char* file_name) {
   SDL_Surface* capture = capture_surface();
   const int rows = picture_area().rows;
-  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < rows) return false;
+  if (!is_16_bit(image) || !is_16_bit(capture) || capture->w < PICTURE_COLUMNS || capture->h < rows)
+    return false;
   picture_copy(capture, 0);
   scale_picture(capture, image, rows);
   return write_png(image, file_name);
@@ -310,7 +318,8 @@ bool take_screenshot_of(SDL_Surface* screen) {
   if (k < settings.screenshot_number) k = settings.screenshot_number;
   std::string folder, path;
   if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return false;
-  if (!format_path(path, "%s/scr/screenshot_%d.png", home(), int(k)) || !write_png(screen, path.c_str())) return false;
+  if (!format_path(path, "%s/scr/screenshot_%d.png", home(), int(k)) || !write_png(screen, path.c_str()))
+    return false;
   settings.screenshot_number = k + 1;
   return true;
 }
@@ -331,7 +340,8 @@ void build_thumbnail_list() {
     if (game.empty() || games.count(game_key(game))) continue;  // the first picture met stands for its game
     std::string path;
     struct stat info;
-    if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 ||
+        S_ISDIR(info.st_mode))
       continue;
     games.insert(game_key(game));
     thumbnail_list.push_back({game, name});

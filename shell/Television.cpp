@@ -12,7 +12,7 @@
 namespace {
 
 struct TelevisionState {
-  bool followed = false;            // the palette and the sound have followed a system
+  bool followed = false;             // the palette and the sound have followed a system
   TvSystem system = TvSystem::Ntsc;  // the one they followed
 };
 TelevisionState television;

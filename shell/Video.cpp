@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Machine.h"
 #include "Input.h"
+#include "Machine.h"
 #include "Picture.h"
 #include "Platform.h"
+#include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
-#include "Screen.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
-
 
 namespace {
 
@@ -23,22 +22,22 @@ constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr uint64_t POLL_WINDOW_US = 2000;
 constexpr uint32_t FPS_TEXT_COLOUR = 0x00FFFFFF;  // every bit of a 16-bit pixel set
 constexpr uint32_t FPS_BACKGROUND = 0;
-constexpr int FPS_TEXT_WIDTH = 6 * 18;             // the longest text, "200 MHz  60/60 fps", in 6-pixel cells
-constexpr int32_t MESSAGE_FRAMES = 60;             // a message stays about a second
-constexpr int MESSAGE_Y = SCREEN_HEIGHT - 10;      // the screen's last text row, below the picture
+constexpr int FPS_TEXT_WIDTH = 6 * 18;         // the longest text, "200 MHz  60/60 fps", in 6-pixel cells
+constexpr int32_t MESSAGE_FRAMES = 60;         // a message stays about a second
+constexpr int MESSAGE_Y = SCREEN_HEIGHT - 10;  // the screen's last text row, below the picture
 constexpr UiColour MESSAGE_COLOUR = COLOUR_YELLOW;
 
 struct VideoState {
-  int32_t skip_counter = 0;           // frames still to skip before the next drawn one
-  uint64_t limiter_deadline_us = 0;   // the next drawn frame is not shown before it
-  uint32_t limiter_remainder = 0;     // 1/L-microsecond parts owed to the deadline
-  int32_t fps_frames = 0;             // drawn frames since the last figure
-  uint64_t fps_deadline_us = 0;       // when the figure is next updated
+  int32_t skip_counter = 0;          // frames still to skip before the next drawn one
+  uint64_t limiter_deadline_us = 0;  // the next drawn frame is not shown before it
+  uint32_t limiter_remainder = 0;    // 1/L-microsecond parts owed to the deadline
+  int32_t fps_frames = 0;            // drawn frames since the last figure
+  uint64_t fps_deadline_us = 0;      // when the figure is next updated
   int32_t shown_fps = 0;
   char fps_text[24] = {};
-  bool fps_drawn = false;             // the text is on the screen, above the picture
-  const char* message = nullptr;      // a line over play, such as "Screenshot saved !"
-  int32_t message_frames = 0;         // drawn frames it stays for
+  bool fps_drawn = false;         // the text is on the screen, above the picture
+  const char* message = nullptr;  // a line over play, such as "Screenshot saved !"
+  int32_t message_frames = 0;     // drawn frames it stays for
   // The difficulty switches' positions last seen, and how many more drawn
   // frames the line that shows them stays up after one moved.
   bool left_b = false, right_b = false;
@@ -83,7 +82,7 @@ void count_frame_rate(uint64_t now) {
 }
 
 constexpr int32_t SWITCH_LINE_FRAMES = 120;  // two seconds at 60 frames a second
-constexpr int SWITCH_LINE_Y = 231;  // the caps' rows fall in the free rows 232 to 238
+constexpr int SWITCH_LINE_Y = 231;           // the caps' rows fall in the free rows 232 to 238
 constexpr int SWITCH_CLEAR_Y = PICTURE_SCREEN_TOP + PICTURE_ROWS;
 
 // The switches' positions in the free rows under the picture: while the
@@ -101,8 +100,8 @@ void draw_switch_positions(bool with_keyboard) {
   video.switch_line_up = up;
   // A message over play uses the same rows and goes first.
   if (!up || video.message) return;
-  std::snprintf(video.switch_text, sizeof video.switch_text, "DIFFICULTY  LEFT %c  RIGHT %c", left_b ? 'B' : 'A',
-                right_b ? 'B' : 'A');
+  std::snprintf(video.switch_text, sizeof video.switch_text, "DIFFICULTY  LEFT %c  RIGHT %c",
+                left_b ? 'B' : 'A', right_b ? 'B' : 'A');
   ui_draw_text_strokes(0, SWITCH_LINE_Y, video.switch_text, ui_map_rgb(COLOUR_WHITE));
 }
 

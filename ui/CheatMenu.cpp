@@ -6,18 +6,18 @@
 #include <cstring>
 #include <new>
 
-#include "FileIo.h"
 #include "Buttons.h"
 #include "Cheats.h"
 #include "Editor.h"
+#include "FileIo.h"
 #include "KeyboardMenu.h"
 #include "Memory.h"
+#include "Menu.h"
+#include "Paths.h"
 #include "Profiles.h"
 #include "SafeFile.h"
-#include "Menu.h"
 #include "Settings.h"
 #include "Toolkit.h"
-#include "Paths.h"
 
 CheatMenuState cheat_menu_state;
 CheatImportList cheat_import_list;
@@ -82,7 +82,7 @@ CheatMenuState& search = cheat_menu_state;
 CheatImportList& list = cheat_import_list;
 
 struct ImportRun {
-  int entry = 0;          // the cheat a picked line goes into
+  int entry = 0;  // the cheat a picked line goes into
   bool imported = false;
 };
 ImportRun import_run;
@@ -348,9 +348,8 @@ void load_list() {
   list.lines.clear();
   list.cursor = list.top = 0;
   std::string path;
-  FILE* file = format_path(path, "%s/cht/cheat.txt", user_folder().c_str())
-                   ? FileIo::openForReading(path)
-                   : nullptr;
+  FILE* file =
+      format_path(path, "%s/cht/cheat.txt", user_folder().c_str()) ? FileIo::openForReading(path) : nullptr;
   if (!file) {
     list.lines.push_back(NO_LIST_LINE);
     return;

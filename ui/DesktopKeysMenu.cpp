@@ -67,7 +67,8 @@ void take_new_key(const ButtonState& state) {
 
 MenuStep act(uint32_t buttons) {
   const int entry = desktop_keys_menu_item;
-  if (menu_move_highlight(buttons, desktop_keys_menu_item, DESKTOP_KEYS_MENU_ITEM_COUNT)) return MenuStep::Stay;
+  if (menu_move_highlight(buttons, desktop_keys_menu_item, DESKTOP_KEYS_MENU_ITEM_COUNT))
+    return MenuStep::Stay;
   if (buttons & (BUTTON_Y | BUTTON_SELECT)) return MenuStep::Leave;
   if (is_button_row(entry) && buttons == BUTTON_RIGHT) step_pad_button(entry, +1);
   if (is_button_row(entry) && buttons == BUTTON_LEFT) step_pad_button(entry, -1);
@@ -99,7 +100,8 @@ void draw_hints() {
   const uint32_t colour = ui_map_rgb(COLOUR_GREEN);
   std::snprintf(text, sizeof text, "%s: a new key or pad button", menu_key_name(BUTTON_B));
   ui_draw_text(HINT_X, HINT_Y, text, colour);
-  std::snprintf(text, sizeof text, "%s/%s: the pad button", menu_key_name(BUTTON_LEFT), menu_key_name(BUTTON_RIGHT));
+  std::snprintf(text, sizeof text, "%s/%s: the pad button", menu_key_name(BUTTON_LEFT),
+                menu_key_name(BUTTON_RIGHT));
   ui_draw_text(HINT_X, HINT_Y + ROW_HEIGHT, text, colour);
   if (!page.waiting) return;
   std::snprintf(text, sizeof text, "press a key or a pad button for %s",

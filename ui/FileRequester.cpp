@@ -10,16 +10,16 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "FileIo.h"
 #include "Buttons.h"
+#include "FileIo.h"
 #include "Menu.h"
+#include "Paths.h"
 #include "Profiles.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
-#include "Paths.h"
 
 int requester_cursor = 0;
 
@@ -37,8 +37,8 @@ constexpr int RETURN_ROW = 3;  // the folder just left shows on the fourth row
 constexpr int LIST_X = 0;
 constexpr int LIST_Y = 15;
 constexpr int ROW_HEIGHT = 10;
-constexpr int NAME_COLUMNS = 28;         // a row beside the thumbnail or the keyboard
-constexpr int WIDE_NAME_COLUMNS = 53;    // a row with the screen's width to itself
+constexpr int NAME_COLUMNS = 28;       // a row beside the thumbnail or the keyboard
+constexpr int WIDE_NAME_COLUMNS = 53;  // a row with the screen's width to itself
 constexpr int LIST_AREA_HEIGHT = 200;
 constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
@@ -62,7 +62,7 @@ struct CommentNode {
 struct Preview {
   std::string made_for;  // folder and entry name; empty before the first refresh
   bool thumbnail = false;
-  std::string comment;   // first line of the game's comment file
+  std::string comment;  // first line of the game's comment file
 };
 
 struct LetterSearch {
@@ -134,7 +134,8 @@ void build_comment_index() {
     if (name[0] == '.' || !has_txt_extension(name)) continue;
     std::string path;
     struct stat info;
-    if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (!format_path(path, "%s/%s", folder.c_str(), name) || stat(path.c_str(), &info) != 0 ||
+        S_ISDIR(info.st_mode))
       continue;
     const std::string game = without_extension(name);
     // The first file met stands for its game.

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "FileIo.h"
 #include "Buttons.h"
+#include "FileIo.h"
 #include "KeyCodes.h"
 #include "Menu.h"
-#include "Toolkit.h"
 #include "Paths.h"
+#include "Toolkit.h"
 
 int help_top = 0;
 
@@ -28,7 +28,9 @@ HelpState help;
 const char DESKTOP_ONLY[] = "{desktop}";
 const char HANDHELD_ONLY[] = "{handheld}";
 
-bool starts_with(const std::string& line, const char* prefix) { return line.compare(0, std::strlen(prefix), prefix) == 0; }
+bool starts_with(const std::string& line, const char* prefix) {
+  return line.compare(0, std::strlen(prefix), prefix) == 0;
+}
 
 // The input a "{B}" names at pos ("{UP}", "{SELECT}", "{L}" ...), or -1;
 // length is the token's.
@@ -154,7 +156,8 @@ void help_draw() {
   const uint32_t colour = ui_map_rgb(COLOUR_SELECTED);
   for (int k = 0; k < HELP_PAGE_LINES; ++k) {
     const int index = help_top + k;
-    const char* line = index >= 0 && index < line_count() ? help.lines[static_cast<size_t>(index)].c_str() : "";
+    const char* line =
+        index >= 0 && index < line_count() ? help.lines[static_cast<size_t>(index)].c_str() : "";
     char text[HELP_COLUMNS * 2 + 1];
     page_row(text, line);
     ui_draw_text(0, ROW_HEIGHT * k, text, colour);

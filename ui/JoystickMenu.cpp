@@ -10,7 +10,6 @@
 #include "SettingsMenu.h"
 #include "Toolkit.h"
 
-
 namespace {
 
 constexpr int LABEL_X = 10;
@@ -64,7 +63,6 @@ constexpr int32_t PERIOD_MAX = 19;
 struct JoystickCopy {
   int32_t value[JOYSTICK_VALUES] = {};
 };
-
 
 struct JoystickMenuState {
   bool open = false;
@@ -183,7 +181,6 @@ MenuStep joystick_menu_step(const ButtonState& state) {
   if (buttons & (BUTTON_Y | BUTTON_SELECT)) return menu_leave_applying(buttons, joystick.discard);
   return MenuStep::Stay;
 }
-
 
 namespace {
 void joystick_menu_leave() {

@@ -8,12 +8,11 @@
 #include "Buttons.h"
 #include "DesktopKeysMenu.h"
 #include "FileRequester.h"
-#include "Profiles.h"
 #include "Menu.h"
+#include "Profiles.h"
 #include "Settings.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
-
 
 namespace {
 
@@ -85,7 +84,7 @@ struct KeyboardMenuState {
   bool open = false;
   bool vkbd_open = false;
   Keymap working = {};
-  bool discard = false;  // left with Y: the working tables are thrown away
+  bool discard = false;        // left with Y: the working tables are thrown away
   bool awaiting_load = false;  // the requester is open to load a mapping file
 };
 KeyboardMenuState keyboard;

@@ -10,16 +10,15 @@
 #include "HelpViewer.h"
 #include "JoystickMenu.h"
 #include "KeyboardMenu.h"
+#include "Menu.h"
+#include "Paths.h"
 #include "Platform.h"
 #include "Recording.h"
 #include "SafeFile.h"
-#include "Menu.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
-#include "Paths.h"
-
 
 namespace {
 
@@ -226,9 +225,7 @@ MenuStep main_menu_resume() {
 
 MenuStep run_entry(int step) {
   switch (main_menu_item) {
-    case ENTRY_SCREENSHOT:
-      screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
-      return MenuStep::Leave;
+    case ENTRY_SCREENSHOT: screenshot_countdown = SCREENSHOT_DELAY_FRAMES; return MenuStep::Leave;
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();
@@ -245,23 +242,13 @@ MenuStep run_entry(int step) {
       if (main_menu_item == ENTRY_SAVE_SLOT) return ask_application(MainMenuAction::SaveSlot);
       delete_selected_slot();
       return MenuStep::Stay;
-    case ENTRY_LOAD_ROM:
-      return load_rom();
-    case ENTRY_COMMENT:
-      edit_comment();
-      return MenuStep::Stay;
-    case ENTRY_RECORD:
-      return step == 0 ? record_or_stop() : MenuStep::Stay;
-    case ENTRY_RESET:
-      return ask_application(MainMenuAction::Reset);
-    case ENTRY_BACK:
-      return MenuStep::Leave;
-    case ENTRY_EXIT:
-      ask(Question::Exit);
-      return MenuStep::Stay;
-    default:
-      open_submenu(main_menu_item);
-      return MenuStep::Stay;
+    case ENTRY_LOAD_ROM: return load_rom();
+    case ENTRY_COMMENT: edit_comment(); return MenuStep::Stay;
+    case ENTRY_RECORD: return step == 0 ? record_or_stop() : MenuStep::Stay;
+    case ENTRY_RESET: return ask_application(MainMenuAction::Reset);
+    case ENTRY_BACK: return MenuStep::Leave;
+    case ENTRY_EXIT: ask(Question::Exit); return MenuStep::Stay;
+    default: open_submenu(main_menu_item); return MenuStep::Stay;
   }
 }
 
@@ -302,7 +289,8 @@ void main_menu_draw() {
                  ui_map_rgb(COLOUR_WHITE));
   ui_draw_game_title();
   if (!menu.notice.empty())
-    ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS, NOTICE_LINES);
+    ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS,
+                         NOTICE_LINES);
   if (menu.question != Question::None)
     ui_draw_text(MESSAGE_X, MESSAGE_Y, question_text(menu.question), ui_map_rgb(COLOUR_RED));
 }
@@ -333,15 +321,9 @@ bool main_menu_action_done(MainMenuAction action, bool done, const std::string& 
     case MainMenuAction::LoadGame:
       if (!done) main_menu_set_notice(why);
       [[fallthrough]];
-    case MainMenuAction::LoadSlot:
-      show_outcome(done, "File loaded !", "Can't load file !");
-      return done;
-    case MainMenuAction::SaveSlot:
-      show_outcome(done, "File saved !", "Can't save file !");
-      return false;
-    case MainMenuAction::Reset:
-      show_message("Reset Atari !", COLOUR_RED);
-      return true;
+    case MainMenuAction::LoadSlot: show_outcome(done, "File loaded !", "Can't load file !"); return done;
+    case MainMenuAction::SaveSlot: show_outcome(done, "File saved !", "Can't save file !"); return false;
+    case MainMenuAction::Reset: show_message("Reset Atari !", COLOUR_RED); return true;
     case MainMenuAction::None: break;
   }
   return false;

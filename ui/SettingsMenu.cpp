@@ -7,13 +7,12 @@
 #include "Device.h"
 #include "FileRequester.h"
 #include "Input.h"
+#include "Menu.h"
 #include "Platform.h"
 #include "Profiles.h"
-#include "Menu.h"
 #include "Settings.h"
 #include "Toolkit.h"
 #include "Video.h"
-
 
 namespace {
 
@@ -122,9 +121,12 @@ void value_text(const SettingRow& row, int32_t value, char* text, size_t size) {
     case SettingShown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
     case SettingShown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
     case SettingShown::Device:
-      std::snprintf(text, size, "%s", value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
+      std::snprintf(text, size, "%s",
+                    value >= 0 && value < CONTROLLER_COUNT ? CONTROLLER_NAMES[value] : AUTO_NAME);
       break;
-    case SettingShown::Region: std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "Auto"); break;
+    case SettingShown::Region:
+      std::snprintf(text, size, "%s", value == 1 ? "NTSC" : value == 2 ? "PAL" : "Auto");
+      break;
     case SettingShown::None: text[0] = '\0'; break;
   }
 }

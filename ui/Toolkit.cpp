@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BuildInfo.h"
 #include "Buttons.h"
 #include "Font.h"
 #include "KeyCodes.h"
+#include "Paths.h"
 #include "Slots.h"
 #include "Vkbd.h"
-#include "BuildInfo.h"
-#include "Paths.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct ToolkitState {
   SDL_Surface* help = nullptr;
   SDL_Surface* splash = nullptr;
   SDL_Surface* background = nullptr;  // menu or help image that text and restores show through
-  bool menu_load_done = false;          // "./menu.png" gets one attempt for the whole run
+  bool menu_load_done = false;        // "./menu.png" gets one attempt for the whole run
 };
 
 ToolkitState toolkit;
@@ -172,7 +172,8 @@ void draw_desktop_footer() {
   char text[FOOTER_COLUMNS + 16];
   std::snprintf(text, sizeof text, "%s select  %s back  %s settings  %s reset",
                 button_key_name(button_input(BUTTON_B)), button_key_name(button_input(BUTTON_Y)),
-                button_key_name(button_input(BUTTON_LTRIGGER)), button_key_name(button_input(BUTTON_RTRIGGER)));
+                button_key_name(button_input(BUTTON_LTRIGGER)),
+                button_key_name(button_input(BUTTON_RTRIGGER)));
   text[FOOTER_COLUMNS] = '\0';  // never wrapped onto a row of its own
   ui_draw_text_strokes(FOOTER_TEXT_X, FOOTER_TEXT_Y, text, ui_map_rgb(FOOTER_HINT));
 }

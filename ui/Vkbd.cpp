@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "Directory.h"
-#include "VkbdCharacters.h"
 #include "Paths.h"
+#include "VkbdCharacters.h"
 
 std::vector<std::string> vkbd_skins;
 int vkbd_skin_index = -1;
@@ -21,7 +21,7 @@ constexpr const char* SKIN_FOLDER = "graphics/";
 constexpr const char* DEFAULT_SKIN = "default/";
 constexpr int SET_COUNT = VKBD_SETS;  // set = number mode x 2 + shift
 constexpr int GRID = VKBD_GRID;       // 3 x 3 cells
-constexpr int CELL_STEP = 43;    // highlight offset per column and row on the panel
+constexpr int CELL_STEP = 43;         // highlight offset per column and row on the panel
 constexpr uint32_t OTHER_BUTTONS = BUTTON_X | BUTTON_A | BUTTON_B | BUTTON_Y | BUTTON_SELECT | BUTTON_START |
                                    BUTTON_LTRIGGER | BUTTON_RTRIGGER;
 constexpr uint32_t TYPING_BUTTONS = BUTTON_X | BUTTON_Y | BUTTON_B | BUTTON_A;
@@ -172,8 +172,7 @@ void vkbd_draw(int transparent) {
        keyboard.y);
   if (centre && transparent) return;
   SDL_Rect cell = {static_cast<Sint16>(VKBD_CELL_SIZE * keyboard.column),
-                   static_cast<Sint16>(VKBD_CELL_SIZE * keyboard.row), VKBD_CELL_SIZE,
-                   VKBD_CELL_SIZE};
+                   static_cast<Sint16>(VKBD_CELL_SIZE * keyboard.row), VKBD_CELL_SIZE, VKBD_CELL_SIZE};
   blit(keyboard.images[set][IMAGE_HIGHLIGHT], &cell, keyboard.x + CELL_STEP * keyboard.column,
        keyboard.y + CELL_STEP * keyboard.row);
 }

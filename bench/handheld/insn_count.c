@@ -107,7 +107,8 @@ static int take_path(const char *arg, const char *name, char *target, size_t siz
   return 1;
 }
 
-QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc, char **argv) {
+QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
+                                           char **argv) {
   (void)info;
   for (int i = 0; i < argc; ++i) {
     if (take_path(argv[i], "out", out_path, sizeof out_path)) continue;

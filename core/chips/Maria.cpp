@@ -17,9 +17,9 @@ namespace {
 // the same rows of the FrameBuffer do: a row drawn while the output was off,
 // or before the palette changed, has to be converted by whoever shows it.
 struct ColourOutput {
-  bool on = false;          // palette given and drawing wanted
+  bool on = false;  // palette given and drawing wanted
   bool palette_given = false;
-  bool wanted = true;       // false for frames nobody will look at
+  bool wanted = true;  // false for frames nobody will look at
   uint16_t palette[256] = {};
   bool row_current[FRAME_BUFFER_ROWS] = {};
 };
@@ -191,7 +191,9 @@ struct PlainBus {
 template <typename Word>
 inline Word loadEntries(const uint8_t* at) {
 #if defined(__GNUC__)
-  struct __attribute__((packed, may_alias)) Unaligned { Word value; };
+  struct __attribute__((packed, may_alias)) Unaligned {
+    Word value;
+  };
   return reinterpret_cast<const Unaligned*>(at)->value;
 #else
   Word value;
@@ -203,7 +205,9 @@ inline Word loadEntries(const uint8_t* at) {
 template <typename Word>
 inline void storeEntries(uint8_t* at, Word value) {
 #if defined(__GNUC__)
-  struct __attribute__((packed, may_alias)) Unaligned { Word value; };
+  struct __attribute__((packed, may_alias)) Unaligned {
+    Word value;
+  };
   reinterpret_cast<Unaligned*>(at)->value = value;
 #else
   std::memcpy(at, &value, sizeof value);
@@ -247,8 +251,8 @@ inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t
     if (KANGAROO)
       storeEntries<Word>(buffer + position, words.values[data]);
     else
-      storeEntries<Word>(buffer + position,
-                         Word((loadEntries<Word>(buffer + position) & words.keep[data]) | words.values[data]));
+      storeEntries<Word>(buffer + position, Word((loadEntries<Word>(buffer + position) & words.keep[data]) |
+                                                 words.values[data]));
   }
   return position;
 }
@@ -265,9 +269,7 @@ struct Walk {
   uint8_t write_mode;
 };
 
-inline uint16_t holeBits() {
-  return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
-}
+inline uint16_t holeBits() { return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0)); }
 
 // The graphics-byte step count times from the walk's pointer and position.
 template <typename Bus>
@@ -280,17 +282,22 @@ inline void storeBytes(Bus memory, Walk& walk, unsigned count) {
                         : paintBytes<2, false>(memory, walk.buffer, walk.pointer, walk.position, count,
                                                uint8_t(walk.palette_bits & 0x10), walk.holes);
   } else {
-    walk.position = walk.kangaroo ? paintBytes<4, true>(memory, walk.buffer, walk.pointer, walk.position, count,
-                                                        walk.palette_bits, walk.holes)
-                                  : paintBytes<4, false>(memory, walk.buffer, walk.pointer, walk.position, count,
-                                                         walk.palette_bits, walk.holes);
+    walk.position = walk.kangaroo ? paintBytes<4, true>(memory, walk.buffer, walk.pointer, walk.position,
+                                                        count, walk.palette_bits, walk.holes)
+                                  : paintBytes<4, false>(memory, walk.buffer, walk.pointer, walk.position,
+                                                         count, walk.palette_bits, walk.holes);
   }
   walk.pointer = uint16_t(walk.pointer + count);
 }
 
 inline Walk startWalk(bool kangaroo) {
-  return Walk{state.line_buffer[state.building], holeBits(), kangaroo, state.graphics_pointer,
-              state.line_position, state.palette_bits, state.write_mode};
+  return Walk{state.line_buffer[state.building],
+              holeBits(),
+              kangaroo,
+              state.graphics_pointer,
+              state.line_position,
+              state.palette_bits,
+              state.write_mode};
 }
 
 inline void endWalk(const Walk& walk) {
@@ -509,7 +516,8 @@ int32_t fetchLine() {
     return 0;
   }
   // Without bank sets every fetch reads the one array.
-  if (memory.graphics_from >= Memory::ADDRESS_SPACE_SIZE) return fetchInWindow(PlainBus{memory.memory}, line, ctrl);
+  if (memory.graphics_from >= Memory::ADDRESS_SPACE_SIZE)
+    return fetchInWindow(PlainBus{memory.memory}, line, ctrl);
   return fetchInWindow(memory, line, ctrl);
 }
 
@@ -566,7 +574,8 @@ void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   // Two entries a step: four console colours, and four host pixels when on.
   if (!colour_output.on) {
     for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4) {
-      const uint32_t word = pixels[entries[x] & 0x1F].first_indexes | pixels[entries[x + 1] & 0x1F].second_indexes;
+      const uint32_t word =
+          pixels[entries[x] & 0x1F].first_indexes | pixels[entries[x + 1] & 0x1F].second_indexes;
       std::memcpy(indexes, &word, 4);
     }
     return;

@@ -57,20 +57,20 @@ constexpr uint8_t CTRL_READ_MODE = 0x03;
 
 // Times in a line, in Maria clocks (four to a processor cycle, 456 to a line).
 constexpr int32_t LINE_CLOCKS = 456;
-constexpr int32_t DMA_START_CLOCK = 28;     // the processor always runs the line's first 7 cycles
+constexpr int32_t DMA_START_CLOCK = 28;       // the processor always runs the line's first 7 cycles
 constexpr int32_t VISIBLE_START_CLOCK = 136;  // end of horizontal blank: the row is shown from here
 // What the processor loses while Maria fetches: the line's start-up and
 // shut-down (the longest the console's guide gives), each header, each
 // graphics byte (ROM is slower than RAM), each character through its pointer.
 constexpr int32_t DMA_STARTUP_CLOCKS = 9;
 constexpr int32_t DMA_SHUTDOWN_CLOCKS = 13;
-constexpr int32_t ZONE_ENTRY_CLOCKS = 10;  // a zone's last line also reads the next entry
+constexpr int32_t ZONE_ENTRY_CLOCKS = 10;       // a zone's last line also reads the next entry
 constexpr int32_t SHORT_HEADER_CLOCKS = 8;      // 4-byte header
 constexpr int32_t EXTENDED_HEADER_CLOCKS = 10;  // 5-byte header
 constexpr int32_t ROM_BYTE_CLOCKS = 3;
 constexpr int32_t RAM_BYTE_CLOCKS = 2;
-constexpr int32_t CHARACTER_CLOCKS = 6;        // pointer and one graphics byte
-constexpr int32_t WIDE_CHARACTER_CLOCKS = 9;   // pointer and two graphics bytes
+constexpr int32_t CHARACTER_CLOCKS = 6;       // pointer and one graphics byte
+constexpr int32_t WIDE_CHARACTER_CLOCKS = 9;  // pointer and two graphics bytes
 constexpr int32_t DMA_LINE_CLOCKS = DMA_STARTUP_CLOCKS + DMA_SHUTDOWN_CLOCKS;
 // DMA ends by the end of the line: what a list holds beyond this is not drawn.
 constexpr int32_t MAX_DMA_CLOCKS = LINE_CLOCKS - DMA_START_CLOCK;

@@ -178,7 +178,8 @@ uint8_t randomByte(const PokeyState& s, uint32_t clocksAhead) {
   const uint8_t* noise = noiseFor(s);
   uint32_t index = (uint32_t(s.noise_index) + s.elapsed_clocks + clocksAhead) % length;
   uint8_t value = 0;
-  for (int bit = 0; bit < 8; ++bit, index = index + 1 == length ? 0 : index + 1) value |= uint8_t(noise[index] << bit);
+  for (int bit = 0; bit < 8; ++bit, index = index + 1 == length ? 0 : index + 1)
+    value |= uint8_t(noise[index] << bit);
   return value;
 }
 

@@ -22,19 +22,19 @@ struct PokeyState {
   uint8_t audf[POKEY_CHANNELS] = {};  // AUDF1-AUDF4 as last written
   uint8_t audc[POKEY_CHANNELS] = {};  // AUDC1-AUDC4
   uint8_t audctl = 0;
-  uint8_t skctl = 3;   // bits 1-0 clear: the chip is held in its initialisation state
-  uint8_t irqen = 0;   // timer interrupts enabled: bit 0 timer 1, bit 1 timer 2, bit 2 timer 4
-  uint8_t irqst = 0xFF;  // a bit reads 0 while its interrupt is pending
-  int32_t base_multiplier = 28;  // chip clocks per step of a base-clocked divider: 28 or 114
+  uint8_t skctl = 3;              // bits 1-0 clear: the chip is held in its initialisation state
+  uint8_t irqen = 0;              // timer interrupts enabled: bit 0 timer 1, bit 1 timer 2, bit 2 timer 4
+  uint8_t irqst = 0xFF;           // a bit reads 0 while its interrupt is pending
+  int32_t base_multiplier = 28;   // chip clocks per step of a base-clocked divider: 28 or 114
   int32_t noise_length = 131071;  // 131071, or 511 in 9-bit mode
-  uint32_t channel_period[POKEY_CHANNELS] = {POKEY_FROZEN_PERIOD, POKEY_FROZEN_PERIOD,
-                                             POKEY_FROZEN_PERIOD, POKEY_FROZEN_PERIOD};
+  uint32_t channel_period[POKEY_CHANNELS] = {POKEY_FROZEN_PERIOD, POKEY_FROZEN_PERIOD, POKEY_FROZEN_PERIOD,
+                                             POKEY_FROZEN_PERIOD};
   uint32_t channel_count[POKEY_CHANNELS] = {};  // chip clocks until the channel's next event
   uint8_t channel_bit[POKEY_CHANNELS] = {};     // 0 or 1
   uint8_t channel_level[POKEY_CHANNELS] = {};   // 0 or the channel's volume
-  uint32_t sample_counter = 0;     // 24.8 fixed point: chip clocks until the next sample
-  int32_t sample_period = 14554;   // 56 + 218/256 chip clocks per sample
-  uint32_t elapsed_clocks = 0;     // chip clocks since the last channel event
+  uint32_t sample_counter = 0;                  // 24.8 fixed point: chip clocks until the next sample
+  int32_t sample_period = 14554;                // 56 + 218/256 chip clocks per sample
+  uint32_t elapsed_clocks = 0;                  // chip clocks since the last channel event
   int32_t poly4_index = 0;
   int32_t poly5_index = 0;
   int32_t noise_index = 0;

@@ -25,9 +25,9 @@ struct State {
   ScreenWindow picture_window = {0, 26, 319, 249};  // lines shown
   uint16_t frames_per_second = 60;
   uint16_t lines_per_frame = 262;
-  int32_t tia_sample_count = 524;       // samples a frame, two a line
+  int32_t tia_sample_count = 524;  // samples a frame, two a line
   int32_t pokey_sample_count = 524;
-  int32_t pokey_sample_period = 14554;  // POKEY clocks per sample, 24.8 fixed point
+  int32_t pokey_sample_period = 14554;         // POKEY clocks per sample, 24.8 fixed point
   uint8_t active_palette[PALETTE_BYTES] = {};  // red, green, blue per colour value
   std::string palette_file_name;               // the last palette file read; reset keeps it
 };

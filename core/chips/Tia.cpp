@@ -59,7 +59,7 @@ struct ToneRule {
 
 constexpr ToneRule toneRule(uint8_t tone) {
   uint8_t gate = !(tone & 0x02) ? GATE_ALWAYS : (tone & 0x01) ? GATE_POLY5 : GATE_DIV31;
-  uint8_t action = (tone & 0x04)   ? ACTION_TOGGLE
+  uint8_t action = (tone & 0x04)    ? ACTION_TOGGLE
                    : !(tone & 0x08) ? ACTION_POLY4
                    : tone == 8      ? ACTION_POLY9
                                     : ACTION_POLY5;

@@ -90,8 +90,9 @@ bool skipWaitLoop(uint32_t clocks, const uint8_t* memory) {
   if ((branch & 0x1F) != 0x10 || uint8_t(memory[uint16_t(branch_at + 1)] + 2 + 1 + read.operand_bytes) != 0)
     return false;
   const uint16_t after_branch = uint16_t(branch_at + 2);
-  const uint16_t address = read.operand_bytes == 1 ? memory[uint16_t(r.pc + 1)]
-                                                   : uint16_t(memory[uint16_t(r.pc + 2)] << 8 | memory[uint16_t(r.pc + 1)]);
+  const uint16_t address = read.operand_bytes == 1
+                               ? memory[uint16_t(r.pc + 1)]
+                               : uint16_t(memory[uint16_t(r.pc + 2)] << 8 | memory[uint16_t(r.pc + 1)]);
   // The loop's own bytes and its operand must all read as plain memory.
   for (uint16_t at = r.pc; at != uint16_t(after_branch); ++at)
     if (Memory::readHasEffects(at)) return false;
@@ -198,7 +199,9 @@ bool startLoaded(bool loaded) {
 
 bool loadCartridge(const std::string& fileName) { return startLoaded(Cartridge::loadFile(fileName)); }
 
-bool loadCartridge(const uint8_t* data, uint32_t length) { return startLoaded(Cartridge::loadData(data, length)); }
+bool loadCartridge(const uint8_t* data, uint32_t length) {
+  return startLoaded(Cartridge::loadData(data, length));
+}
 
 void reset() { resetAs(Region::systemFor(state.region_choice, Cartridge::info.region)); }
 

@@ -20,9 +20,9 @@ constexpr uint32_t CLOCKS_PER_CYCLE = 4;   // Maria clocks per processor cycle
 using TraceHook = void (*)(void* context);
 
 struct State {
-  bool active = false;         // a successful reset makes frames run
-  uint32_t cycle_counter = 0;  // Maria clocks used in the current line
-  uint8_t frame_counter = 0;   // frames since reset, wrapped at frames_per_second
+  bool active = false;                              // a successful reset makes frames run
+  uint32_t cycle_counter = 0;                       // Maria clocks used in the current line
+  uint8_t frame_counter = 0;                        // frames since reset, wrapped at frames_per_second
   RegionChoice region_choice = RegionChoice::Auto;  // kept across resets
   TraceHook trace = nullptr;
   void* trace_context = nullptr;

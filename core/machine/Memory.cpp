@@ -166,8 +166,8 @@ enum WriteHandler : uint8_t {
 
 // Indexed by WriteHandler.
 void (*const WRITE_HANDLERS[])(uint16_t, uint8_t) = {
-    storeMirrored, writeInputControlRegister, ignoreWrite,    writeTiaSound,
-    writeWsync,    writeRiotPort,             writeRiotTimer, writeRiotTimerAlias,
+    storeMirrored,  writeInputControlRegister, ignoreWrite, writeTiaSound, writeWsync, writeRiotPort,
+    writeRiotTimer, writeRiotTimerAlias,
 };
 
 // The registers' address ranges, first to last, and who takes their writes.

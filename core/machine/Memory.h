@@ -14,13 +14,14 @@ constexpr uint32_t ADDRESS_SPACE_SIZE = 65536;
 constexpr uint16_t INPTCTRL = 0x0001;  // the console's input control: BIOS or cartridge, TIA's VBLANK
 constexpr uint16_t WSYNC = 0x0024;     // holds the processor to the end of the line
 constexpr uint16_t MSTAT = 0x0028;
-constexpr uint16_t SWCHA = 0x0280;     // RIOT port A (joysticks), its direction register, port B (switches), its direction
+constexpr uint16_t SWCHA =
+    0x0280;  // RIOT port A (joysticks), its direction register, port B (switches), its direction
 constexpr uint16_t CTLSWA = 0x0281;
 constexpr uint16_t SWCHB = 0x0282;
 constexpr uint16_t CTLSWB = 0x0283;
 constexpr uint16_t INTIM = 0x0284;
 constexpr uint16_t TIMER_FLAG = 0x0285;
-constexpr uint16_t TIM1T = 0x0294;     // the interval timer's four intervals: 1, 8, 64 and 1024 cycles
+constexpr uint16_t TIM1T = 0x0294;  // the interval timer's four intervals: 1, 8, 64 and 1024 cycles
 constexpr uint16_t T1024T = 0x0297;
 constexpr uint16_t TIM1T_INTERRUPT = 0x029C;  // the same with the timer's interrupt enabled
 constexpr uint16_t T1024T_INTERRUPT = 0x029F;

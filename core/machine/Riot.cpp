@@ -6,9 +6,8 @@
 #include "Tia.h"
 
 const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT] = {
-    "J1 RIGHT", "J1 LEFT", "J1 DOWN", "J1 UP", "J1 FIRE1", "J1 FIRE2",
-    "J2 RIGHT", "J2 LEFT", "J2 DOWN", "J2 UP", "J2 FIRE1", "J2 FIRE2",
-    "RESET",    "SELECT",  "PAUSE",   "LDIFF", "RDIFF",
+    "J1 RIGHT", "J1 LEFT",  "J1 DOWN",  "J1 UP", "J1 FIRE1", "J1 FIRE2", "J2 RIGHT", "J2 LEFT", "J2 DOWN",
+    "J2 UP",    "J2 FIRE1", "J2 FIRE2", "RESET", "SELECT",   "PAUSE",    "LDIFF",    "RDIFF",
 };
 
 namespace Riot {
@@ -24,7 +23,7 @@ struct SwitchBit {
   uint8_t mask;
 };
 constexpr SwitchBit SWITCH_BITS[] = {
-    {CONSOLE_RESET, 0x01}, {CONSOLE_SELECT, 0x02}, {CONSOLE_PAUSE, 0x08},
+    {CONSOLE_RESET, 0x01},   {CONSOLE_SELECT, 0x02},   {CONSOLE_PAUSE, 0x08},
     {LEFT_DIFFICULTY, 0x40}, {RIGHT_DIFFICULTY, 0x80},
 };
 

@@ -10,9 +10,23 @@
 
 // One byte per console input; non-zero means pressed or set.
 enum MachineKey : uint8_t {
-  J1_RIGHT = 0, J1_LEFT, J1_DOWN, J1_UP, J1_FIRE1, J1_FIRE2,
-  J2_RIGHT, J2_LEFT, J2_DOWN, J2_UP, J2_FIRE1, J2_FIRE2,
-  CONSOLE_RESET, CONSOLE_SELECT, CONSOLE_PAUSE, LEFT_DIFFICULTY, RIGHT_DIFFICULTY,
+  J1_RIGHT = 0,
+  J1_LEFT,
+  J1_DOWN,
+  J1_UP,
+  J1_FIRE1,
+  J1_FIRE2,
+  J2_RIGHT,
+  J2_LEFT,
+  J2_DOWN,
+  J2_UP,
+  J2_FIRE1,
+  J2_FIRE2,
+  CONSOLE_RESET,
+  CONSOLE_SELECT,
+  CONSOLE_PAUSE,
+  LEFT_DIFFICULTY,
+  RIGHT_DIFFICULTY,
   MACHINE_KEY_COUNT
 };
 
@@ -22,11 +36,11 @@ using MachineInput = std::array<uint8_t, MACHINE_KEY_COUNT>;
 extern const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT];
 
 struct RiotTimer {
-  bool running = false;    // the frame loop advances the timer only while true
-  int32_t clocks = 0;      // processor cycles left; negative after expiry
-  uint16_t interval = 0;   // processor cycles per count: 1, 8, 64 or 1024
-  bool expired = false;    // the count reached zero since the last timer write
-  uint8_t held_clocks = 0; // Maria clocks of a held processor short of a whole cycle
+  bool running = false;     // the frame loop advances the timer only while true
+  int32_t clocks = 0;       // processor cycles left; negative after expiry
+  uint16_t interval = 0;    // processor cycles per count: 1, 8, 64 or 1024
+  bool expired = false;     // the count reached zero since the last timer write
+  uint8_t held_clocks = 0;  // Maria clocks of a held processor short of a whole cycle
   // INTIM is worked out from clocks when read, not stored after every
   // instruction. Until the step after a write, an expiry, a stop or a memory
   // reset it shows the memory array's byte instead, as a stored count would.

@@ -23,7 +23,9 @@ constexpr uLong FLAG_ENCRYPTED = 1;
 
 void reportResult(long code) { Log::error("Result: " + std::to_string(code), SOURCE); }
 
-void notAZip(const std::string& name) { Log::error("Filename " + name + " is not a valid zip file.", SOURCE); }
+void notAZip(const std::string& name) {
+  Log::error("Filename " + name + " is not a valid zip file.", SOURCE);
+}
 
 // minizip reads and writes through a stream the caller opened (so that a
 // FIFO is never opened, and a temporary is written in place of the target)
@@ -44,7 +46,8 @@ zlib_filefunc64_def onStream(FILE* stream) {
 // starts so but cannot be opened is a damaged archive, not a cartridge.
 bool startsLikeAZip(FILE* stream) {
   uint8_t head[4];
-  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, stream) != sizeof head) return false;
+  if (std::fseek(stream, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, stream) != sizeof head)
+    return false;
   return std::memcmp(head, "PK\3\4", 4) == 0 || std::memcmp(head, "PK\5\6", 4) == 0;
 }
 
@@ -58,7 +61,8 @@ bool containsAnyOf(const std::string& entry, const EntryNames& names) {
   size_t start = 0;
   while (start <= names.size()) {
     size_t dot = names.find('.', start);
-    std::string wanted = lowercase(names.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    std::string wanted =
+        lowercase(names.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
     if (!wanted.empty() && name.find(wanted) != std::string::npos) return true;
     if (dot == std::string::npos) break;
     start = dot + 1;
@@ -66,7 +70,9 @@ bool containsAnyOf(const std::string& entry, const EntryNames& names) {
   return false;
 }
 
-bool isFolderName(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+bool isFolderName(const std::string& name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
 
 struct Entry {
   std::string name;
@@ -132,7 +138,8 @@ bool readableMethod(const Entry& entry, const std::string& archiveName) {
 
 // Inflates the current entry whole: exactly its declared size, and a CRC that
 // the closing confirms (minizip checks it only there).
-ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry& entry, std::vector<uint8_t>& out) {
+ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry& entry,
+                        std::vector<uint8_t>& out) {
   int result = unzOpenCurrentFile(zip);
   if (result != UNZ_OK) {
     Log::error("Failed to open the first file within the zip file " + archiveName + ".", SOURCE);
@@ -161,7 +168,8 @@ ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry
     return ReadResult::Failed;
   }
   if (closed != UNZ_OK) {
-    Log::error("The entry " + entry.name + " of the zip file " + archiveName + " fails its CRC check.", SOURCE);
+    Log::error("The entry " + entry.name + " of the zip file " + archiveName + " fails its CRC check.",
+               SOURCE);
     reportResult(closed);
     return ReadResult::Failed;
   }
@@ -171,7 +179,8 @@ ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry
 ReadResult readChosenEntry(unzFile zip, const std::string& archiveName, uint64_t maxSize,
                            std::vector<uint8_t>& out, const EntryNames& names) {
   Entry entry;
-  if (!chooseEntry(zip, archiveName, names, entry) || !readableMethod(entry, archiveName)) return ReadResult::Failed;
+  if (!chooseEntry(zip, archiveName, names, entry) || !readableMethod(entry, archiveName))
+    return ReadResult::Failed;
   if (entry.info.uncompressed_size > maxSize) return ReadResult::TooLarge;
   return inflateEntry(zip, archiveName, entry, out);
 }
@@ -287,7 +296,8 @@ bool compress(const std::string& archiveName, const std::string& entryName, cons
   std::string temporary;
   FILE* stream = FileIo::createTemporaryBeside(archiveName, temporary);
   zlib_filefunc64_def functions = onStream(stream);
-  zipFile zip = stream ? zipOpen2_64(archiveName.c_str(), APPEND_STATUS_CREATE, nullptr, &functions) : nullptr;
+  zipFile zip =
+      stream ? zipOpen2_64(archiveName.c_str(), APPEND_STATUS_CREATE, nullptr, &functions) : nullptr;
   if (!zip) {
     FileIo::abandonTemporary(stream, temporary);
     Log::error("Failed to create the zip file " + archiveName + ".", SOURCE);

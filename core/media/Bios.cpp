@@ -26,7 +26,8 @@ struct BiosState {
 };
 BiosState state;
 
-const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the bios file ", "Failed to read the bios data.",
+const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the bios file ",
+                                              "Failed to read the bios data.",
                                               "Failed to read the bios data."};
 
 }  // namespace

@@ -28,13 +28,13 @@ constexpr uint32_t MAX_FILE_SIZE = MAX_IMAGE_SIZE + HEADER_SIZE;
 // Image sizes, in banks, or in the 4 KB units the 52 KB linear image and
 // banked images are counted in.
 constexpr uint32_t UNIT_SIZE = 4096;
-constexpr uint32_t LINEAR_MAX_SIZE = 13 * UNIT_SIZE;           // 52 KB, from 0x3000 up
+constexpr uint32_t LINEAR_MAX_SIZE = 13 * UNIT_SIZE;  // 52 KB, from 0x3000 up
 // 48 KB: from 0x4000 up. A POKEY at 0x4000 still answers over its first
 // 16 KB, as the chip decodes there before the ROM does.
 constexpr uint32_t LINEAR_FROM_4000_SIZE = 3 * BANK_SIZE;
-constexpr uint32_t LINEAR_UNDER_RAM_SIZE = 2 * BANK_SIZE;      // 32 KB: below RAM at 0x4000
-constexpr uint32_t ABSOLUTE_SIZE = 4 * BANK_SIZE;              // 64 KB
-constexpr uint32_t ACTIVISION_SIZE = 8 * BANK_SIZE;            // 128 KB
+constexpr uint32_t LINEAR_UNDER_RAM_SIZE = 2 * BANK_SIZE;  // 32 KB: below RAM at 0x4000
+constexpr uint32_t ABSOLUTE_SIZE = 4 * BANK_SIZE;          // 64 KB
+constexpr uint32_t ACTIVISION_SIZE = 8 * BANK_SIZE;        // 128 KB
 
 constexpr uint32_t MIN_BUFFER_SIZE = ABSOLUTE_SIZE;
 
@@ -44,8 +44,8 @@ struct CartridgeState {
   std::vector<uint8_t> graphics;  // bank sets: Maria's half, zero-padded
   uint32_t size = 0;              // the ROM bytes proper
   uint8_t current_bank = 0;
-  uint8_t ram_bank = 0;                 // banked RAM: the bank at 0x4000
-  std::vector<uint8_t> hidden_ram;      // banked RAM: the other bank
+  uint8_t ram_bank = 0;             // banked RAM: the bank at 0x4000
+  std::vector<uint8_t> hidden_ram;  // banked RAM: the other bank
   std::string refusal;
 };
 CartridgeState state;
@@ -58,7 +58,9 @@ uint32_t imageSize() { return banksets() ? state.size / 2 : state.size; }
 uint32_t fixedBlock() { return imageSize() / BANK_SIZE - 1; }
 
 // The processor's image: the whole image, or the first half of bank sets.
-const uint8_t* at(uint32_t offset) { return (state.cpu.empty() ? state.image.data() : state.cpu.data()) + offset; }
+const uint8_t* at(uint32_t offset) {
+  return (state.cpu.empty() ? state.image.data() : state.cpu.data()) + offset;
+}
 
 // Mappings read whole 16 KB banks, and the Absolute board always reads the
 // first 64 KB, whatever the image's size; the copy is padded with zeros so
@@ -86,13 +88,13 @@ struct Scheme {
 
 // Indexed by CartridgeType.
 constexpr Scheme SCHEMES[CART_TYPE_COUNT] = {
-    {CART_MAPPER_LINEAR, CART_OPTION_NONE},         {CART_MAPPER_SUPERGAME, CART_OPTION_NONE},
-    {CART_MAPPER_SUPERGAME, CART_OPTION_ROM},       {CART_MAPPER_SUPERGAME, CART_OPTION_RAM},
-    {CART_MAPPER_SUPERGAME, CART_OPTION_BANK6},     {CART_MAPPER_ABSOLUTE, CART_OPTION_NONE},
-    {CART_MAPPER_ACTIVISION, CART_OPTION_NONE},     {CART_MAPPER_SUPERGAME, CART_OPTION_RAM_BANKS},
+    {CART_MAPPER_LINEAR, CART_OPTION_NONE},          {CART_MAPPER_SUPERGAME, CART_OPTION_NONE},
+    {CART_MAPPER_SUPERGAME, CART_OPTION_ROM},        {CART_MAPPER_SUPERGAME, CART_OPTION_RAM},
+    {CART_MAPPER_SUPERGAME, CART_OPTION_BANK6},      {CART_MAPPER_ABSOLUTE, CART_OPTION_NONE},
+    {CART_MAPPER_ACTIVISION, CART_OPTION_NONE},      {CART_MAPPER_SUPERGAME, CART_OPTION_RAM_BANKS},
     {CART_MAPPER_SUPERGAME, CART_OPTION_MIRROR_RAM}, {CART_MAPPER_SUPERGAME, CART_OPTION_HALT_RAM},
-    {CART_MAPPER_LINEAR, CART_OPTION_RAM},          {CART_MAPPER_LINEAR, CART_OPTION_MIRROR_RAM},
-    {CART_MAPPER_LINEAR, CART_OPTION_RAM_BANKS},    {CART_MAPPER_LINEAR, CART_OPTION_HALT_RAM},
+    {CART_MAPPER_LINEAR, CART_OPTION_RAM},           {CART_MAPPER_LINEAR, CART_OPTION_MIRROR_RAM},
+    {CART_MAPPER_LINEAR, CART_OPTION_RAM_BANKS},     {CART_MAPPER_LINEAR, CART_OPTION_HALT_RAM},
 };
 
 constexpr uint8_t NO_TYPE = 0xFF;
@@ -263,8 +265,10 @@ struct PokeyBit {
   uint8_t location;
 };
 constexpr PokeyBit WORD_POKEYS[] = {
-    {0x0001, CART_POKEY_AT_4000}, {0x0040, CART_POKEY_AT_0450},
-    {0x0400, CART_POKEY_AT_0440}, {0x8000, CART_POKEY_AT_0800},
+    {0x0001, CART_POKEY_AT_4000},
+    {0x0040, CART_POKEY_AT_0450},
+    {0x0400, CART_POKEY_AT_0440},
+    {0x8000, CART_POKEY_AT_0800},
 };
 
 // Bits 8 and 9 name Activision and Absolute; older files read the high byte
@@ -359,7 +363,8 @@ bool usesMapperBytes(const uint8_t* header) {
 // the way the files in circulation mean it; nullptr, or why it cannot be built.
 const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   if (request.problem) return request.problem;
-  if (request.mapper == CART_MAPPER_SOUPER) return "uses Souper bank switching, which this program does not support";
+  if (request.mapper == CART_MAPPER_SOUPER)
+    return "uses Souper bank switching, which this program does not support";
   if ((request.mapper == CART_MAPPER_ACTIVISION || request.mapper == CART_MAPPER_ABSOLUTE) &&
       (request.option != CART_OPTION_NONE || request.banksets))
     return "puts an option on a board that has none";
@@ -371,7 +376,8 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   // A linear image that cannot be linear is banked: bigger than 52 KB, or
   // with an option that only banking gives, or with RAM where its ROM is.
   if (request.mapper == CART_MAPPER_LINEAR &&
-      (imageBytes > LINEAR_MAX_SIZE || request.option == CART_OPTION_ROM || request.option == CART_OPTION_BANK6 ||
+      (imageBytes > LINEAR_MAX_SIZE || request.option == CART_OPTION_ROM ||
+       request.option == CART_OPTION_BANK6 ||
        (isRamOption(request.option) && imageBytes > LINEAR_UNDER_RAM_SIZE)))
     request.mapper = CART_MAPPER_SUPERGAME;
   if (request.mapper == CART_MAPPER_SUPERGAME) {
@@ -385,7 +391,8 @@ const char* settleLayout(Request& request, uint32_t imageBytes, uint8_t& type) {
   }
   if ((request.pokeys & CART_POKEY_AT_4000) &&
       (request.option != CART_OPTION_NONE || request.mapper == CART_MAPPER_ACTIVISION ||
-       request.mapper == CART_MAPPER_ABSOLUTE || (request.mapper == CART_MAPPER_LINEAR && imageBytes > LINEAR_FROM_4000_SIZE)))
+       request.mapper == CART_MAPPER_ABSOLUTE ||
+       (request.mapper == CART_MAPPER_LINEAR && imageBytes > LINEAR_FROM_4000_SIZE)))
     return "puts a POKEY at 0x4000 where it also puts memory";
   // One POKEY anywhere, or the pair at 0x0440 and 0x0450.
   if (bitCount(request.pokeys) > 1 && request.pokeys != (CART_POKEY_AT_0440 | CART_POKEY_AT_0450))
@@ -470,7 +477,8 @@ bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed,
 
 // A file, or a zip archive's entry, is read whole before any of it is parsed.
 const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the cartridge file ",
-                                              "Cartridge data is invalid.", "Failed to read the cartridge data."};
+                                              "Cartridge data is invalid.",
+                                              "Failed to read the cartridge data."};
 
 }  // namespace
 
@@ -655,16 +663,18 @@ const uint8_t* image() { return isLoaded() ? state.image.data() : nullptr; }
 std::string mapperName() {
   const Scheme* current = scheme();
   if (!current) return "unknown";
-  static const char* const OPTION_NAMES[] = {"", "+ram", "+mirror-ram", "+halt-ram", "+rom", "+bank6", "+ram-banks"};
+  static const char* const OPTION_NAMES[] = {"",     "+ram",   "+mirror-ram", "+halt-ram",
+                                             "+rom", "+bank6", "+ram-banks"};
   std::string name = std::string(MAPPERS[current->mapper].name) + OPTION_NAMES[current->option];
   if (banksets()) name += "+banksets";
   return name;
 }
 
 std::string pokeyName() {
-  static const std::pair<uint8_t, const char*> LOCATIONS[] = {
-      {CART_POKEY_AT_4000, "4000"}, {CART_POKEY_AT_0450, "0450"},
-      {CART_POKEY_AT_0440, "0440"}, {CART_POKEY_AT_0800, "0800"}};
+  static const std::pair<uint8_t, const char*> LOCATIONS[] = {{CART_POKEY_AT_4000, "4000"},
+                                                              {CART_POKEY_AT_0450, "0450"},
+                                                              {CART_POKEY_AT_0440, "0440"},
+                                                              {CART_POKEY_AT_0800, "0800"}};
   std::string name;
   for (const auto& [bit, text] : LOCATIONS)
     if (info.pokeyLocations & bit) name += (name.empty() ? "" : "+") + std::string(text);

@@ -7,17 +7,17 @@
 // The numbers are stored in the database and in save states; new layouts
 // only ever get new numbers.
 enum CartridgeType : uint8_t {
-  CART_PLAIN = 0,            // the whole image ends at 0xFFFF
-  CART_BANKED = 1,           // 16 KB banks switched at 0x8000, last bank fixed high
-  CART_BANKED_LARGE = 2,     // as Banked, the image's first 16 KB fixed at 0x4000
-  CART_BANKED_RAM = 3,       // as Banked, with 16 KB of RAM at 0x4000
-  CART_BANKED_LOW_ROM = 4,   // as Banked, the second-to-last bank fixed at 0x4000
-  CART_LOW_WINDOW = 5,       // banks switched at 0x4000 by writes to 0x8000
-  CART_HIGH_SELECT = 6,      // banks switched at 0xA000 by writes to 0xFF80-0xFFFF
-  CART_BANKED_RAM_BANKS = 7, // as Banked, two 16 KB RAM banks at 0x4000 chosen by bit 5 of the bank
-  CART_BANKED_MIRROR_RAM = 8,// as Banked, RAM at 0x4000 whose address line 8 is not wired
-  CART_BANKED_HALT_RAM = 9,  // as Banked, RAM at 0x4000 also written through 0xC000-0xFFFF
-  CART_PLAIN_RAM = 10,       // as Plain, with 16 KB of RAM at 0x4000
+  CART_PLAIN = 0,              // the whole image ends at 0xFFFF
+  CART_BANKED = 1,             // 16 KB banks switched at 0x8000, last bank fixed high
+  CART_BANKED_LARGE = 2,       // as Banked, the image's first 16 KB fixed at 0x4000
+  CART_BANKED_RAM = 3,         // as Banked, with 16 KB of RAM at 0x4000
+  CART_BANKED_LOW_ROM = 4,     // as Banked, the second-to-last bank fixed at 0x4000
+  CART_LOW_WINDOW = 5,         // banks switched at 0x4000 by writes to 0x8000
+  CART_HIGH_SELECT = 6,        // banks switched at 0xA000 by writes to 0xFF80-0xFFFF
+  CART_BANKED_RAM_BANKS = 7,   // as Banked, two 16 KB RAM banks at 0x4000 chosen by bit 5 of the bank
+  CART_BANKED_MIRROR_RAM = 8,  // as Banked, RAM at 0x4000 whose address line 8 is not wired
+  CART_BANKED_HALT_RAM = 9,    // as Banked, RAM at 0x4000 also written through 0xC000-0xFFFF
+  CART_PLAIN_RAM = 10,         // as Plain, with 16 KB of RAM at 0x4000
   CART_PLAIN_MIRROR_RAM = 11,
   CART_PLAIN_RAM_BANKS = 12,
   CART_PLAIN_HALT_RAM = 13,
@@ -64,16 +64,16 @@ constexpr uint8_t CART_IRQ_YM2151 = 0x04;
 // Timing flags of CartridgeInfo.flags.
 constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // accepted; Maria's DMA is always charged
 constexpr uint32_t CART_FLAG_IGNORE_WSYNC = 0x02;    // the frame loop ignores WSYNC
-constexpr uint32_t CART_FLAG_NO_DMA_CHARGE = 0x04;    // the processor keeps the time of Maria's DMA
+constexpr uint32_t CART_FLAG_NO_DMA_CHARGE = 0x04;   // the processor keeps the time of Maria's DMA
 constexpr uint32_t CART_FLAG_NO_WSYNC_WRITE = 0x80;  // writes to WSYNC do nothing
 
 struct CartridgeInfo {
   std::string title;
-  std::string digest;    // MD5 of the ROM bytes, 32 lowercase hex digits
-  std::string fileName;  // empty when loaded from a buffer
-  uint8_t type = 0;      // CartridgeType
-  uint8_t region = 0;    // 0 NTSC, 1 PAL
-  bool pokey = false;    // at least one POKEY is fitted
+  std::string digest;       // MD5 of the ROM bytes, 32 lowercase hex digits
+  std::string fileName;     // empty when loaded from a buffer
+  uint8_t type = 0;         // CartridgeType
+  uint8_t region = 0;       // 0 NTSC, 1 PAL
+  bool pokey = false;       // at least one POKEY is fitted
   uint8_t controller1 = 0;  // left port device, as the header numbers them (1 joystick, 2 light gun, ...)
   uint8_t controller2 = 0;  // right port
   uint32_t flags = 0;

@@ -78,7 +78,8 @@ bool removeIfStale(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (descriptor < 0) return false;
   struct stat info;
-  bool stale = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+  bool stale =
+      fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flock(descriptor, LOCK_EX | LOCK_NB) == 0;
   bool removed = stale && ::unlink(path.c_str()) == 0;
   ::close(descriptor);
   return removed;
@@ -106,7 +107,8 @@ FILE* openForReading(const std::string& path, bool text, ReadResult* why) {
 ReadResult readWholeStream(FILE* stream, uint64_t maxSize, std::vector<uint8_t>& out) {
   out.clear();
   struct stat info;
-  if (!stream || fstat(fileno(stream), &info) != 0 || std::fseek(stream, 0, SEEK_SET) != 0) return ReadResult::Failed;
+  if (!stream || fstat(fileno(stream), &info) != 0 || std::fseek(stream, 0, SEEK_SET) != 0)
+    return ReadResult::Failed;
   if (uint64_t(info.st_size) > maxSize) return ReadResult::TooLarge;
   out.resize(size_t(info.st_size));
   size_t done = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), stream);
@@ -153,7 +155,8 @@ bool commitTemporary(FILE* stream, const std::string& temporaryPath, const std::
   bool written = std::fflush(stream) == 0 && !std::ferror(stream) && fsync(fileno(stream)) == 0 &&
                  !failureInjected(target, FailureStage::Complete);
   bool closed = std::fclose(stream) == 0;
-  if (!written || !closed || !replaceableTarget(target) || std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+  if (!written || !closed || !replaceableTarget(target) ||
+      std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
     ::unlink(temporaryPath.c_str());
     return false;
   }

@@ -15,8 +15,8 @@ constexpr int FRAMES_BETWEEN_WRITES = 60;
 
 struct HighScoreState {
   bool mapped = false;
-  bool ram_read = false;         // ram holds the file's content (or zeros for no file)
-  uint8_t ram[RAM_SIZE] = {};    // what the file holds, or is about to
+  bool ram_read = false;       // ram holds the file's content (or zeros for no file)
+  uint8_t ram[RAM_SIZE] = {};  // what the file holds, or is about to
   int frames_since_write = 0;
 };
 HighScoreState state;

@@ -166,7 +166,8 @@ void savePorts(BlockWriter& out) {
   out.u8(p.b_direction);
 }
 void loadPorts(BlockReader& in) {
-  for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB}) Riot::writePort(address, in.u8());
+  for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB})
+    Riot::writePort(address, in.u8());
 }
 
 // The ports' devices: which device sits in each, the paddles' positions, the
@@ -444,7 +445,8 @@ uint32_t fillBuffer(uint8_t* buffer) {
   std::memcpy(buffer, MAGIC, MAGIC_SIZE);
   buffer[VERSION_OFFSET] = FORMAT_VERSION;
   const std::string& digest = Cartridge::info.digest;
-  std::memcpy(buffer + DIGEST_OFFSET, digest.data(), digest.size() < DIGEST_SIZE ? digest.size() : DIGEST_SIZE);
+  std::memcpy(buffer + DIGEST_OFFSET, digest.data(),
+              digest.size() < DIGEST_SIZE ? digest.size() : DIGEST_SIZE);
   uint32_t length = BLOCKS_OFFSET;
   for (const Block& block : BLOCKS) {
     BlockWriter body{buffer + length + BLOCK_HEAD_SIZE};
@@ -460,7 +462,8 @@ uint32_t fillBuffer(uint8_t* buffer) {
 // ---- Reading
 
 const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the file ",
-                                              "Save state file has an invalid size.", "Failed to read the file data."};
+                                              "Save state file has an invalid size.",
+                                              "Failed to read the file data."};
 
 // Reads a state file, plain or zipped, into buffer; 0 on failure, reported.
 // A damaged entry would leave the buffer holding part of an older state,

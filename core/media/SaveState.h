@@ -12,10 +12,10 @@
 
 namespace SaveState {
 
-constexpr uint32_t STATE_SIZE = 16445;          // version 1: registers, bank and 0x0000-0x3FFF
-constexpr uint32_t STATE_SIZE_WITH_RAM = 32829; // version 1: plus 0x4000-0x7FFF for RAM at 0x4000
-constexpr uint32_t MAX_STATE_SIZE = 262144;     // larger files are no state
-constexpr uint32_t BLOCKS_OFFSET = 53;          // version 2: the first block's tag
+constexpr uint32_t STATE_SIZE = 16445;           // version 1: registers, bank and 0x0000-0x3FFF
+constexpr uint32_t STATE_SIZE_WITH_RAM = 32829;  // version 1: plus 0x4000-0x7FFF for RAM at 0x4000
+constexpr uint32_t MAX_STATE_SIZE = 262144;      // larger files are no state
+constexpr uint32_t BLOCKS_OFFSET = 53;           // version 2: the first block's tag
 
 bool save(const std::string& fileName);
 // Restores the state only when all of it fits the running cartridge; a
@@ -29,8 +29,14 @@ struct BlockWriter {
   uint8_t* out;
   uint32_t length = 0;
   void u8(uint8_t v) { out[length++] = v; }
-  void u16(uint16_t v) { u8(uint8_t(v)); u8(uint8_t(v >> 8)); }
-  void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
+  void u16(uint16_t v) {
+    u8(uint8_t(v));
+    u8(uint8_t(v >> 8));
+  }
+  void u32(uint32_t v) {
+    u16(uint16_t(v));
+    u16(uint16_t(v >> 16));
+  }
   void bytes(const uint8_t* data, uint32_t count);
 };
 
@@ -39,17 +45,23 @@ struct BlockReader {
   const uint8_t* in;
   uint32_t position = 0;
   uint8_t u8() { return in[position++]; }
-  uint16_t u16() { uint16_t low = u8(); return uint16_t(low | u8() << 8); }
-  uint32_t u32() { uint32_t low = u16(); return low | uint32_t(u16()) << 16; }
+  uint16_t u16() {
+    uint16_t low = u8();
+    return uint16_t(low | u8() << 8);
+  }
+  uint32_t u32() {
+    uint32_t low = u16();
+    return low | uint32_t(u16()) << 16;
+  }
   void bytes(uint8_t* data, uint32_t count);
 };
 
 struct Block {
-  char tag[5];                      // four characters
-  bool required;                    // a state without it is refused
-  uint32_t (*size)();               // the length the running cartridge needs
+  char tag[5];         // four characters
+  bool required;       // a state without it is refused
+  uint32_t (*size)();  // the length the running cartridge needs
   void (*save)(BlockWriter& out);
-  void (*load)(BlockReader& in);    // called after the machine's reset
+  void (*load)(BlockReader& in);  // called after the machine's reset
   // Whether the block's bytes are a state the machine can be in, checked
   // before anything is restored; nullptr when every value is one.
   bool (*accepts)(BlockReader& in);

@@ -20,12 +20,12 @@ constexpr uint32_t DIRECTION_BITS = BUTTON_UP | BUTTON_RIGHT | BUTTON_DOWN | BUT
 constexpr int STICK_THRESHOLD = 12000;
 
 struct ButtonReader {
-  uint32_t keys = 0;       // bits of the keys down, as the key events told
-  uint32_t pad = 0;        // bits of the gamepad's buttons down
-  uint32_t hat = 0;        // the direction bits of the pad's hat
-  uint32_t stick = 0;      // the direction bits of its first stick
-  ButtonState last;        // the last computed reading
-  bool took_event = false; // the last reading took an event
+  uint32_t keys = 0;        // bits of the keys down, as the key events told
+  uint32_t pad = 0;         // bits of the gamepad's buttons down
+  uint32_t hat = 0;         // the direction bits of the pad's hat
+  uint32_t stick = 0;       // the direction bits of its first stick
+  ButtonState last;         // the last computed reading
+  bool took_event = false;  // the last reading took an event
   bool text_entry = false;
   // What each key's and pad button's press put down, so that its release lets
   // go of that input even after the key was given to another: 0 unknown, 1
@@ -221,9 +221,7 @@ void buttons_wait_release() {
 // A key held across the switch still lets go of its button: releases always do.
 // The handheld has no keys to type with: its Enter and Backspace are START
 // and R, and stay so.
-void buttons_set_text_entry(bool on) {
-  reader.text_entry = on && !platform_key_uses_scancode();
-}
+void buttons_set_text_entry(bool on) { reader.text_entry = on && !platform_key_uses_scancode(); }
 bool buttons_text_entry() { return reader.text_entry; }
 
 void buttons_reset() {

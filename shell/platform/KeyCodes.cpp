@@ -7,9 +7,9 @@ namespace {
 
 // Handheld input index -> the Linux key code that drives it (inputs 0 to 11).
 constexpr int INPUT_KEY_CODES[KEYED_INPUT_COUNT] = {
-    LINUX_KEY_UP,       LINUX_KEY_RIGHT,   LINUX_KEY_DOWN,     LINUX_KEY_LEFT,
-    LINUX_KEY_SPACE,    LINUX_KEY_LEFTCTRL, LINUX_KEY_LEFTALT, LINUX_KEY_LEFTSHIFT,
-    LINUX_KEY_ESCAPE,   LINUX_KEY_ENTER,   LINUX_KEY_TAB,      LINUX_KEY_BACKSPACE,
+    LINUX_KEY_UP,     LINUX_KEY_RIGHT,    LINUX_KEY_DOWN,    LINUX_KEY_LEFT,
+    LINUX_KEY_SPACE,  LINUX_KEY_LEFTCTRL, LINUX_KEY_LEFTALT, LINUX_KEY_LEFTSHIFT,
+    LINUX_KEY_ESCAPE, LINUX_KEY_ENTER,    LINUX_KEY_TAB,     LINUX_KEY_BACKSPACE,
 };
 
 // X11 scancodes are the server's keycodes, not the kernel's, so a desktop
@@ -36,12 +36,12 @@ struct KeyName {
 };
 // Short names for the keys a hint is likely to show; the rest are SDL's.
 constexpr KeyName SHORT_NAMES[] = {
-    {SDLK_UP, "Up"},          {SDLK_RIGHT, "Right"},     {SDLK_DOWN, "Down"},      {SDLK_LEFT, "Left"},
-    {SDLK_SPACE, "Space"},    {SDLK_LCTRL, "Ctrl"},      {SDLK_RCTRL, "RCtrl"},    {SDLK_LALT, "Alt"},
-    {SDLK_RALT, "AltGr"},     {SDLK_LSHIFT, "Shift"},    {SDLK_RSHIFT, "RShift"},  {SDLK_ESCAPE, "Esc"},
-    {SDLK_RETURN, "Enter"},   {SDLK_KP_ENTER, "KEnter"}, {SDLK_TAB, "Tab"},        {SDLK_BACKSPACE, "Bksp"},
-    {SDLK_DELETE, "Del"},     {SDLK_INSERT, "Ins"},      {SDLK_HOME, "Home"},      {SDLK_END, "End"},
-    {SDLK_PAGEUP, "PgUp"},    {SDLK_PAGEDOWN, "PgDn"},
+    {SDLK_UP, "Up"},        {SDLK_RIGHT, "Right"},     {SDLK_DOWN, "Down"},     {SDLK_LEFT, "Left"},
+    {SDLK_SPACE, "Space"},  {SDLK_LCTRL, "Ctrl"},      {SDLK_RCTRL, "RCtrl"},   {SDLK_LALT, "Alt"},
+    {SDLK_RALT, "AltGr"},   {SDLK_LSHIFT, "Shift"},    {SDLK_RSHIFT, "RShift"}, {SDLK_ESCAPE, "Esc"},
+    {SDLK_RETURN, "Enter"}, {SDLK_KP_ENTER, "KEnter"}, {SDLK_TAB, "Tab"},       {SDLK_BACKSPACE, "Bksp"},
+    {SDLK_DELETE, "Del"},   {SDLK_INSERT, "Ins"},      {SDLK_HOME, "Home"},     {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PgUp"},  {SDLK_PAGEDOWN, "PgDn"},
 };
 
 struct KeyTables {

@@ -34,7 +34,7 @@ struct PlatformState {
   int32_t cpu_clock_mhz = CLOCK_DEFAULT_MHZ;
   uint32_t program_count = 0;
   int memory_device = -1;
-  volatile uint8_t* clock_window = nullptr;   // both null unless mapped
+  volatile uint8_t* clock_window = nullptr;  // both null unless mapped
   volatile uint8_t* memory_window = nullptr;
   int32_t volume = VOLUME_START;  // read by the audio thread: one aligned word
   const char* mixer_path = MIXER_DEVICE;
@@ -113,7 +113,8 @@ void clock_open() {
   if (platform.memory_device >= 0) return;
   int device = open("/dev/mem", O_RDWR);
   if (device < 0) return;
-  void* clock = mmap(nullptr, CLOCK_WINDOW_LENGTH, PROT_READ | PROT_WRITE, MAP_SHARED, device, CLOCK_WINDOW_ADDRESS);
+  void* clock =
+      mmap(nullptr, CLOCK_WINDOW_LENGTH, PROT_READ | PROT_WRITE, MAP_SHARED, device, CLOCK_WINDOW_ADDRESS);
   void* memory =
       mmap(nullptr, MEMORY_WINDOW_LENGTH, PROT_READ | PROT_WRITE, MAP_SHARED, device, MEMORY_WINDOW_ADDRESS);
   if (clock == MAP_FAILED || memory == MAP_FAILED) {

@@ -18,10 +18,10 @@ int32_t clock_current_mhz();
 
 // The register values for a clock of hz, in the order they are written.
 struct ClockRegisters {
-  uint32_t divider;         // clock window 0x6C
-  uint32_t control;         // clock window 0x00
-  uint32_t pll;             // clock window 0x10
-  uint16_t refresh;         // memory controller 0x8C and 0x88
+  uint32_t divider;  // clock window 0x6C
+  uint32_t control;  // clock window 0x00
+  uint32_t pll;      // clock window 0x10
+  uint16_t refresh;  // memory controller 0x8C and 0x88
 };
 ClockRegisters clock_registers_for(uint32_t hz);
 

@@ -21,7 +21,9 @@ void set_button(uint8_t button, bool down) {
 
 // Division rounding down, so that the border left of or above the screen
 // gives negative places and not the first column or row.
-int floor_div(int value, int divisor) { return value >= 0 ? value / divisor : -((divisor - 1 - value) / divisor); }
+int floor_div(int value, int divisor) {
+  return value >= 0 ? value / divisor : -((divisor - 1 - value) / divisor);
+}
 
 // A place in the window as a place on the 320x240 screen it shows scaled.
 void to_screen(int window_x, int window_y, int& x, int& y) {
@@ -48,9 +50,7 @@ bool pointer_take_event(const SDL_Event& event) {
       r.dy += event.motion.yrel;
       return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      set_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
-      return true;
+    case SDL_MOUSEBUTTONUP: set_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN); return true;
     default: return false;
   }
 }

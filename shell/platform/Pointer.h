@@ -8,11 +8,11 @@
 #include <cstdint>
 
 struct PointerReading {
-  int x = -1, y = -1;     // the pointer's last place on the 320x240 screen, outside it over the
-                          // window's borders; -1 before it has moved
-  int dx = 0, dy = 0;     // motion since the last take, in the window's pixels; + is right and down
-  bool moved = false;     // it moved since the last take
-  bool left = false;      // the buttons held
+  int x = -1, y = -1;  // the pointer's last place on the 320x240 screen, outside it over the
+                       // window's borders; -1 before it has moved
+  int dx = 0, dy = 0;  // motion since the last take, in the window's pixels; + is right and down
+  bool moved = false;  // it moved since the last take
+  bool left = false;   // the buttons held
   bool right = false;
 };
 

@@ -14,13 +14,13 @@ constexpr Uint32 RED_565 = 0xF800, GREEN_565 = 0x07E0, BLUE_565 = 0x001F;
 constexpr int DESKTOP_MARGIN = 80;
 
 struct ScreenState {
-  SDL_Surface* window = nullptr;   // the library's video surface
-  SDL_Surface* screen = nullptr;   // the 320x240 surface drawn on (the window itself on the handheld)
+  SDL_Surface* window = nullptr;  // the library's video surface
+  SDL_Surface* screen = nullptr;  // the 320x240 surface drawn on (the window itself on the handheld)
   SDL_Surface* capture = nullptr;
   int scale = 1;
-  int x = 0, y = 0;                // the scaled screen's corner in the window
+  int x = 0, y = 0;  // the scaled screen's corner in the window
   bool full_screen = false;
-  bool clear_borders = true;       // the window is blacked out before the next copy
+  bool clear_borders = true;         // the window is blacked out before the next copy
   int desktop_w = 0, desktop_h = 0;  // 0 when the library cannot tell
 };
 ScreenState display;
@@ -128,8 +128,8 @@ bool screen_open() {
     settings.full_screen = display.full_screen ? 1 : 0;
     if (!display.full_screen) settings.window_scale = display.scale;
     if (!display.screen)
-      display.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, RED_565, GREEN_565,
-                                            BLUE_565, 0);
+      display.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, RED_565,
+                                            GREEN_565, BLUE_565, 0);
     if (!display.screen) return false;
     SDL_EnableUNICODE(1);  // typed text for the editors and the requester's letter jump
     // The window manager reads the title as UTF-8 only when the library may

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct TickSource {
-  uint32_t (*now_ms)();          // the library's millisecond tick counter
+  uint32_t (*now_ms)();           // the library's millisecond tick counter
   void (*sleep_ms)(uint32_t ms);  // yields the processor
-  uint64_t (*now_us)();          // finer clock for the speed limiter
+  uint64_t (*now_us)();           // finer clock for the speed limiter
 };
 
 const TickSource& ticks();

@@ -35,7 +35,8 @@ constexpr SDLKey SELECT = SDLK_ESCAPE, START = SDLK_F6, LTRIGGER = SDLK_TAB, RTR
 
 void putButtonsOnSilentKeys() {
   const std::pair<uint32_t, SDLKey> keys[] = {
-      {BUTTON_X, X}, {BUTTON_A, A}, {BUTTON_B, B}, {BUTTON_Y, Y}, {BUTTON_START, START}, {BUTTON_RTRIGGER, RTRIGGER},
+      {BUTTON_X, X}, {BUTTON_A, A},         {BUTTON_B, B},
+      {BUTTON_Y, Y}, {BUTTON_START, START}, {BUTTON_RTRIGGER, RTRIGGER},
   };
   for (const auto& [button, key] : keys) desktop_key_set(button_input(button), key);
 }
@@ -251,7 +252,8 @@ TEST_F(EditorRun, AnUnmodifiedDocumentIsNotWrittenAndADifferentFileReplacesIt) {
   writeText("./cheat.txt", "keep\nas is");
   run("./cheat.txt", {{RIGHT}, {RIGHT}, {SELECT}});
   EXPECT_EQ(fileText("./cheat.txt"), "keep\nas is");
-  for (const std::string& name : test::folderNames(".")) EXPECT_FALSE(FileIo::isOurTemporaryName(name)) << name;
+  for (const std::string& name : test::folderNames("."))
+    EXPECT_FALSE(FileIo::isOurTemporaryName(name)) << name;
 
   writeText("./cheat.txt", "changed on disk\r\n");
   run("./cheat.txt", {{SELECT}});

@@ -18,12 +18,12 @@
 #include "CheatMenu.h"
 #include "Cheats.h"
 #include "FuzzSupport.h"
+#include "Paths.h"
 #include "Profiles.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
-#include "Paths.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ void expectImported(int entry, int index, int result, const std::vector<std::str
   fuzz::expect(cheat.comment[CHEAT_COMMENT_LENGTH] == '\0', "a terminated comment");
   if (result == 1) {
     fuzz::expect(cheat.state == CHEAT_ENABLED, "an imported cheat is enabled");
-    fuzz::expect(read[size_t(index)].find(cheat.comment) != std::string::npos, "the comment is text of its line");
+    fuzz::expect(read[size_t(index)].find(cheat.comment) != std::string::npos,
+                 "the comment is text of its line");
   } else {
     fuzz::expect(result == 0, "an import answers 0 or 1");
     fuzz::expect(sameCheat(cheat, CheatEntry{}), "a line that does not import leaves the entry empty");
@@ -123,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::expect(list.loaded, "the list is read on the first import");
   fuzz::expect(list.lines.size() <= size_t(CHEAT_IMPORT_MAX_LINES), "at most CHEAT_IMPORT_MAX_LINES lines");
   for (const std::string& line : list.lines) {
-    fuzz::expect(line.size() <= size_t(CHEAT_IMPORT_LINE_MAX), "a line of at most CHEAT_IMPORT_LINE_MAX characters");
+    fuzz::expect(line.size() <= size_t(CHEAT_IMPORT_LINE_MAX),
+                 "a line of at most CHEAT_IMPORT_LINE_MAX characters");
     fuzz::expect(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos,
                  "no line end or NUL byte inside a line");
     fuzz::expect(line.find_first_not_of(' ') != std::string::npos, "no blank line");

@@ -59,15 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::expect(line.size() <= HELP_LINE_MAX, "a line of at most HELP_LINE_MAX characters");
     fuzz::expect(line.find_first_of("\r\n") == std::string::npos, "no line end inside a line");
   }
-  const size_t feeds = size_t(std::count(data, data + size, uint8_t('\n'))) - other_machines_lines(data, size);
+  const size_t feeds =
+      size_t(std::count(data, data + size, uint8_t('\n'))) - other_machines_lines(data, size);
   fuzz::expect(lines.size() >= std::min(feeds, HELP_MAX_LINES), "every line feed ends a line");
   fuzz::expect(size == 0 || !lines.empty(), "a file with text has a line");
 
   // A page costs far more than the reading: one, from the longest line.
   if (lines.empty()) return 0;
-  help_top = int(std::max_element(lines.begin(), lines.end(),
-                                  [](const std::string& a, const std::string& b) { return a.size() < b.size(); }) -
-                 lines.begin());
+  help_top =
+      int(std::max_element(lines.begin(), lines.end(),
+                           [](const std::string& a, const std::string& b) { return a.size() < b.size(); }) -
+          lines.begin());
   help_draw();
   help_top = 0;
   return 0;

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Cartridge::loadData(bytes.data(), uint32_t(bytes.size()));
   } else {
     fuzz::expect(bytes.empty(), "a refused entry gives no bytes");
-    fuzz::expect(result == FileIo::ReadResult::TooLarge || fuzz::errorReports() > 0, "a refusal files a report");
+    fuzz::expect(result == FileIo::ReadResult::TooLarge || fuzz::errorReports() > 0,
+                 "a refusal files a report");
   }
 
   fuzz::clearReports();

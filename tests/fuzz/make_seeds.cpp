@@ -23,12 +23,12 @@
 #include "Input.h"
 #include "Machine.h"
 #include "Memory.h"
+#include "Paths.h"
 #include "Profiles.h"
 #include "Region.h"
 #include "SaveState.h"
 #include "Settings.h"
 #include "Slots.h"
-#include "Paths.h"
 
 namespace {
 
@@ -205,8 +205,7 @@ void profiles() {
   paths_set(home, ".");
   game_name = "default";
   keymap_reset_defaults();
-  fuzz::expect(save_settings() && save_keyboard() && save_joystick(),
-               "the profiles are written");
+  fuzz::expect(save_settings() && save_keyboard() && save_joystick(), "the profiles are written");
   cheats_clear();
   cheat_set(0, 0x1840, 0x63, "Lives");
   cheat_set(1, 0x00f0, 0xff, "Disabled, with a comma");
@@ -296,11 +295,12 @@ void helpText(const std::string& help) {
 // "address-value comment" lines with the forms a list edited by hand has.
 void cheatList() {
   const std::string dir = target("cheat_list");
-  writeText(dir + "/cheat.txt",
-            "2D-9 Infinite lives\n0x1840-0x63 Lives, with a comma\r\n\n   \n\tFFFF-FF   spaced comment\n"
-            "-1-2 signs\n12-\nzz-9 no number\n1A2B-3C4D saturated value and a comment longer than its entry\n");
-  writeText(dir + "/long.txt", "1-2 " + std::string(300, 'c') + "\n" + std::string("3-4 a\0hidden\n", 13) +
-                                   "5-6 no final feed");
+  writeText(
+      dir + "/cheat.txt",
+      "2D-9 Infinite lives\n0x1840-0x63 Lives, with a comma\r\n\n   \n\tFFFF-FF   spaced comment\n"
+      "-1-2 signs\n12-\nzz-9 no number\n1A2B-3C4D saturated value and a comment longer than its entry\n");
+  writeText(dir + "/long.txt",
+            "1-2 " + std::string(300, 'c') + "\n" + std::string("3-4 a\0hidden\n", 13) + "5-6 no final feed");
   std::string many;
   for (int k = 0; k < CHEAT_IMPORT_MAX_LINES; ++k) many += "1-2\n";
   writeText(dir + "/past-the-lines.txt", many + "3-4 beyond\n");

@@ -39,7 +39,8 @@ inline int32_t stream_period(const std::vector<uint8_t>& levels) {
   const size_t from = SAMPLES_PER_FRAME;
   for (size_t period = 1; period < levels.size() / 4; ++period) {
     bool repeats = true;
-    for (size_t i = from; i + period < levels.size() && repeats; ++i) repeats = levels[i] == levels[i + period];
+    for (size_t i = from; i + period < levels.size() && repeats; ++i)
+      repeats = levels[i] == levels[i + period];
     if (repeats) return int32_t(period);
   }
   return 0;
@@ -73,7 +74,8 @@ inline std::vector<double> spectrum_db(const std::vector<int16_t>& samples, size
   std::vector<std::complex<double>> x(size);
   for (size_t i = 0; i < size; ++i) {
     const double t = 2 * M_PI * double(i) / double(size - 1);
-    const double window = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+    const double window =
+        0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
     x[i] = window * samples[from + i];
   }
   fft(x);
@@ -83,14 +85,15 @@ inline std::vector<double> spectrum_db(const std::vector<int16_t>& samples, size
 }
 
 struct Spurs {
-  double note_db;       // the strongest component the stream holds
-  double worst_db;      // the strongest of everything else
+  double note_db;   // the strongest component the stream holds
+  double worst_db;  // the strongest of everything else
   double worst_hz;
 };
 
 // Splits the spectrum into the frequencies the input stream holds (every
 // multiple of its repetition rate up to half its sampling rate) and the rest.
-inline Spurs find_spurs(const std::vector<double>& db, double outputRate, double repeatHz, double inputNyquist) {
+inline Spurs find_spurs(const std::vector<double>& db, double outputRate, double repeatHz,
+                        double inputNyquist) {
   constexpr double GUARD_BINS = 6;  // the window's main lobe is 4 bins each side
   const double bin_hz = outputRate / double(2 * db.size());
   Spurs spurs{-1e9, -1e9, 0};

@@ -54,7 +54,8 @@ TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheAppli
   ASSERT_TRUE(played) << "play did not go on";
   EXPECT_EQ(deepest, 2) << "the requester opens over the menu";
   EXPECT_EQ(menu_depth(), 0);
-  EXPECT_NE(errors.find("can't load ./roms/noise.a78: It is not a cartridge image"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("can't load ./roms/noise.a78: It is not a cartridge image"), std::string::npos)
+      << errors;
   EXPECT_EQ(game_name, "buttons");
   EXPECT_EQ(int(Machine::state.frame_counter), 1) << "the loaded game starts from power-on";
 }

@@ -16,16 +16,16 @@
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Log.h"
-#include "MainMenu.h"
 #include "Machine.h"
+#include "MainMenu.h"
 #include "Memory.h"
+#include "Paths.h"
 #include "Platform.h"
 #include "Screen.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
-#include "Paths.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ TEST_F(AppTest, StartUpContinuesTheScreenshotNumbering) {
 TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
   test::writeFile("./set/default.set", {'p', 's', 'p', '_', 'c', 'p', 'u', '_', 'c', 'l', 'o', 'c', 'k', '=',
                                         '3', '0', '0', '\n'});
-  test::writeFile("./joy/default.joy", {'a', 't', 'a', 'r', 'i', '_', 'a', 'u', 't', 'o', '_', 'f', 'i', 'r', 'e',
-                                        '_', 'p', 'e', 'r', 'i', 'o', 'd', '=', '3', '\n'});
+  test::writeFile("./joy/default.joy", {'a', 't', 'a', 'r', 'i', '_', 'a', 'u', 't', 'o', '_', 'f', 'i',
+                                        'r', 'e', '_', 'p', 'e', 'r', 'i', 'o', 'd', '=', '3', '\n'});
   uint32_t programmed = clock_program_count();
   app_init();
   EXPECT_EQ(settings.clock_applied, 300);

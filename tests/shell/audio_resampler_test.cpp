@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, AudioResamplerTest,
                            return info.param == ResamplerEngine::STEPS ? "Steps" : "Library";
                          });
 
-constexpr size_t SPECTRUM_SIZE = 32768;  // 0.74 s at 44100 Hz: 1.35 Hz bins
+constexpr size_t SPECTRUM_SIZE = 32768;   // 0.74 s at 44100 Hz: 1.35 Hz bins
 constexpr size_t SETTLE_SAMPLES = 11025;  // a quarter second for the high-pass
 constexpr int SPECTRUM_FRAMES = 64;
 
@@ -60,7 +60,8 @@ struct SpectrumCase {
 Spurs measure(const SpectrumCase& c, const std::vector<int16_t>& out, int32_t period) {
   const double speed = 1 + c.nudge_ppm / 1e6;
   const double repeat_hz = double(c.input_rate) / period * speed;
-  return find_spurs(spectrum_db(out, SETTLE_SAMPLES, SPECTRUM_SIZE), DEVICE_RATE, repeat_hz, c.input_rate / 2.0 * speed);
+  return find_spurs(spectrum_db(out, SETTLE_SAMPLES, SPECTRUM_SIZE), DEVICE_RATE, repeat_hz,
+                    c.input_rate / 2.0 * speed);
 }
 
 TEST_P(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
@@ -81,8 +82,8 @@ TEST_P(AudioResamplerTest, TiaTonesGainNoToneTheirStreamDoesNotHold) {
     const std::vector<int16_t> out = resample(levels);
     ASSERT_GE(out.size(), SETTLE_SAMPLES + SPECTRUM_SIZE);
     const Spurs spurs = measure(c, out, period);
-    EXPECT_LE(spurs.worst_db, spurs.note_db - 70) << "spur at " << spurs.worst_hz << " Hz, "
-                                                  << spurs.note_db - spurs.worst_db << " dB below the note";
+    EXPECT_LE(spurs.worst_db, spurs.note_db - 70)
+        << "spur at " << spurs.worst_hz << " Hz, " << spurs.note_db - spurs.worst_db << " dB below the note";
   }
 }
 
@@ -151,7 +152,8 @@ TEST_P(AudioResamplerTest, StartAndStopLeaveNoOffset) {
   const size_t tone_first = size_t(double(tone_start) / period) + 1;
   const size_t tone_last = size_t(double(tone_start + size_t(TONE_FRAMES * DEVICE_RATE / 60)) / period);
   for (size_t i = tone_first + settle; i < tone_last; ++i) ASSERT_LT(std::abs(means[i]), volume * 0.01) << i;
-  for (size_t i = tone_last + settle; i < means.size(); ++i) ASSERT_LT(std::abs(means[i]), volume * 0.01) << i;
+  for (size_t i = tone_last + settle; i < means.size(); ++i)
+    ASSERT_LT(std::abs(means[i]), volume * 0.01) << i;
   // And the last samples are silence again.
   EXPECT_EQ(out.back(), 0);
 }
@@ -177,30 +179,33 @@ TEST(AudioResamplerEngines, FullScaleInputComesOutAlikeFromBoth) {
     for (ResamplerEngine engine : {ResamplerEngine::LIBRARY, ResamplerEngine::STEPS}) {
       ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, engine));
       std::vector<int16_t> out(size_t(DEVICE_RATE) + 100);
-      out.resize(size_t(
-          resampler_process(levels->data(), NTSC_RATE, SCALE_BELOW_CLIPPING, out.data(), int32_t(out.size()))));
+      out.resize(size_t(resampler_process(levels->data(), NTSC_RATE, SCALE_BELOW_CLIPPING, out.data(),
+                                          int32_t(out.size()))));
       loudness.push_back(rms(out));
       peak.push_back(*std::max_element(out.begin(), out.end()));
     }
     EXPECT_GT(loudness[0], 255 * SCALE_BELOW_CLIPPING / 8);  // not silence
-    EXPECT_NEAR(20 * std::log10(loudness[1] / loudness[0]), 0, 1);  // the steps' hold takes a little of the top
+    EXPECT_NEAR(20 * std::log10(loudness[1] / loudness[0]), 0,
+                1);  // the steps' hold takes a little of the top
     EXPECT_NEAR(peak[1], peak[0], peak[0] * 0.05);
   }
 }
 
 // Ten seconds of input give ten seconds of output at the device's rate, less
-// the nudge (the filter's delay holds back no samples, only shifts them): a rate control that pushes the ratio up must get fewer samples.
+// the nudge (the filter's delay holds back no samples, only shifts them): a rate control that pushes the
+// ratio up must get fewer samples.
 TEST_P(AudioResamplerTest, OutputCountFollowsTheRatesAndTheNudge) {
   struct Case {
     int32_t input_rate, output_rate, nudge_ppm;
   } cases[] = {
-      {NTSC_RATE, DEVICE_RATE, 0},    {NTSC_RATE, DEVICE_RATE, 5000}, {NTSC_RATE, DEVICE_RATE, -5000},
-      {NTSC_RATE, DEVICE_RATE, 200},  {PAL_RATE, DEVICE_RATE, 0},     {PAL_RATE, DEVICE_RATE, -300},
-      {NTSC_RATE, 48000, 1000},       {NTSC_RATE, 22050, -1000},
+      {NTSC_RATE, DEVICE_RATE, 0},   {NTSC_RATE, DEVICE_RATE, 5000}, {NTSC_RATE, DEVICE_RATE, -5000},
+      {NTSC_RATE, DEVICE_RATE, 200}, {PAL_RATE, DEVICE_RATE, 0},     {PAL_RATE, DEVICE_RATE, -300},
+      {NTSC_RATE, 48000, 1000},      {NTSC_RATE, 22050, -1000},
   };
   constexpr int SECONDS = 10;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.input_rate << " -> " << c.output_rate << ", " << c.nudge_ppm << " ppm");
+    SCOPED_TRACE(testing::Message() << c.input_rate << " -> " << c.output_rate << ", " << c.nudge_ppm
+                                    << " ppm");
     ASSERT_TRUE(resampler_init(c.input_rate, c.output_rate, GetParam()));
     resampler_set_ratio_nudge(c.nudge_ppm);
     const std::vector<uint8_t> levels(size_t(SECONDS * c.input_rate), 30);
@@ -276,7 +281,8 @@ TEST_P(AudioResamplerTest, ResetReturnsToSilenceAndKeepsTheNudge) {
 TEST_P(AudioResamplerTest, ImpossibleRatesKeepTheWorkingSetUp) {
   ASSERT_TRUE(resampler_init(NTSC_RATE, DEVICE_RATE, GetParam()));
   const std::vector<uint8_t> second(size_t(NTSC_RATE), 30);
-  for (auto [input, output] : {std::pair{0, DEVICE_RATE}, {NTSC_RATE, 0}, {-31440, DEVICE_RATE}, {NTSC_RATE, -1}}) {
+  for (auto [input, output] :
+       {std::pair{0, DEVICE_RATE}, {NTSC_RATE, 0}, {-31440, DEVICE_RATE}, {NTSC_RATE, -1}}) {
     SCOPED_TRACE(testing::Message() << input << " -> " << output);
     EXPECT_FALSE(resampler_init(input, output, GetParam()));
   }

@@ -29,10 +29,13 @@ constexpr int32_t FRAMES_PER_SECOND = 60;
 constexpr int32_t DEVICE_BUFFER = 1024;
 
 // What the device would hear of a sample after the volume scaling.
-int32_t heard(int32_t sample) { return sample * (volume_get() * SDL_MIX_MAXVOLUME / 100) / SDL_MIX_MAXVOLUME; }
+int32_t heard(int32_t sample) {
+  return sample * (volume_get() * SDL_MIX_MAXVOLUME / 100) / SDL_MIX_MAXVOLUME;
+}
 
 std::vector<int16_t> drain(int32_t samples) {
-  std::vector<int16_t> out(size_t(samples), int16_t(0x5555));  // not zero: the callback must write every sample
+  std::vector<int16_t> out(size_t(samples),
+                           int16_t(0x5555));  // not zero: the callback must write every sample
   audio_callback(nullptr, reinterpret_cast<uint8_t*>(out.data()), samples * 2);
   return out;
 }
@@ -40,8 +43,8 @@ std::vector<int16_t> drain(int32_t samples) {
 void set_levels(SampleBuffer& buffer, uint8_t level) { buffer.fill(level); }
 
 struct Playback {
-  std::vector<int16_t> output;       // everything the device played
-  std::vector<int32_t> fill_after;   // the ring's fill after each push
+  std::vector<int16_t> output;      // everything the device played
+  std::vector<int32_t> fill_after;  // the ring's fill after each push
 };
 
 // Runs frames through the ring: a frame every 1/60 s, a 1024-sample callback
@@ -115,8 +118,8 @@ TEST_F(AudioTest, SteadySquareWaveComesOutAtItsFrequency) {
 
 TEST_F(AudioTest, FillStaysNearItsTargetWhenTheDeviceClockDisagrees) {
   const int32_t target = audio_stats().target_fill;
-  constexpr int SETTLE = 1200;   // 20 s for the rate control to find its level
-  constexpr int FRAMES = 7200;   // then 100 s: without the control, 0.2 % is 8820 samples of drift
+  constexpr int SETTLE = 1200;  // 20 s for the rate control to find its level
+  constexpr int FRAMES = 7200;  // then 100 s: without the control, 0.2 % is 8820 samples of drift
   for (double speed : {0.998, 1.0, 1.002}) {
     SCOPED_TRACE(speed);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
@@ -266,7 +269,8 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
       {60, 100, 80},
       {255, 255, 255},
   };
-  for (const Case& c : cases) EXPECT_EQ(audio_mix_levels(c.tia, c.pokey), c.mixed) << int(c.tia) << "+" << int(c.pokey);
+  for (const Case& c : cases)
+    EXPECT_EQ(audio_mix_levels(c.tia, c.pokey), c.mixed) << int(c.tia) << "+" << int(c.pokey);
 
   // The loudest sound there is, started from silence and stopped a second
   // later, rises to its full level and falls as far below 0 (the high-pass
@@ -330,7 +334,8 @@ class AudioPathTest : public AudioTest, public ::testing::WithParamInterface<Res
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, AudioPathTest, ::testing::Values(ResamplerEngine::LIBRARY, ResamplerEngine::STEPS),
+INSTANTIATE_TEST_SUITE_P(Engines, AudioPathTest,
+                         ::testing::Values(ResamplerEngine::LIBRARY, ResamplerEngine::STEPS),
                          [](const ::testing::TestParamInfo<ResamplerEngine>& info) {
                            return info.param == ResamplerEngine::STEPS ? "Steps" : "Library";
                          });
@@ -363,7 +368,8 @@ TEST_P(AudioPathTest, TiaToneComesOutWithoutSpursAndCentred) {
     const size_t from = run.output.size() - SPECTRUM_SIZE;
     // Settled, the rate control leaves the ratio alone; its nudge raises
     // every frequency a little, the note's and the chips' band's.
-    ASSERT_EQ(*std::min_element(nudges.begin(), nudges.end()), *std::max_element(nudges.begin(), nudges.end()));
+    ASSERT_EQ(*std::min_element(nudges.begin(), nudges.end()),
+              *std::max_element(nudges.begin(), nudges.end()));
     const double speed = 1 + nudges.front() / 1e6;
     const double note_hz = 31440.0 / (2 * (tone.divider + 1)) * speed;
     const Spurs spurs =
@@ -387,11 +393,13 @@ TEST_P(AudioPathTest, NoteStartsAndStopsAroundZero) {
   constexpr int QUIET = 10, NOTE = 60;
   static constexpr TiaTone TONE{4, 12, 8};
   const Playback run = simulate(QUIET + NOTE + 60, 1.0, [](int frame) {
-    set_tia_tone({TONE.control, TONE.divider, uint8_t(frame >= QUIET && frame < QUIET + NOTE ? TONE.volume : 0)});
+    set_tia_tone(
+        {TONE.control, TONE.divider, uint8_t(frame >= QUIET && frame < QUIET + NOTE ? TONE.volume : 0)});
     play_tia_frame();
   });
   const size_t frame_samples = AUDIO_DEVICE_RATE / FRAMES_PER_SECOND;
-  const size_t start = size_t(DEVICE_BUFFER * 2 + QUIET * frame_samples);  // the ring's first silence, then the quiet
+  const size_t start =
+      size_t(DEVICE_BUFFER * 2 + QUIET * frame_samples);  // the ring's first silence, then the quiet
   const size_t stop = start + NOTE * frame_samples;
   const int32_t swing = heard(TONE.volume * 4 * TIA_LEVEL_SCALE);
   const size_t period = 73;  // 44100 / 1209 Hz x 2, two periods near enough

@@ -17,10 +17,10 @@ struct HandheldKey {
   uint32_t bit;
 };
 const HandheldKey KEYS[] = {
-    {SDLK_UP, 103, BUTTON_UP},          {SDLK_RIGHT, 106, BUTTON_RIGHT},  {SDLK_DOWN, 108, BUTTON_DOWN},
-    {SDLK_LEFT, 105, BUTTON_LEFT},      {SDLK_SPACE, 57, BUTTON_X},       {SDLK_LCTRL, 29, BUTTON_A},
-    {SDLK_LALT, 56, BUTTON_B},          {SDLK_LSHIFT, 42, BUTTON_Y},      {SDLK_ESCAPE, 1, BUTTON_SELECT},
-    {SDLK_RETURN, 28, BUTTON_START},    {SDLK_TAB, 15, BUTTON_LTRIGGER}, {SDLK_BACKSPACE, 14, BUTTON_RTRIGGER},
+    {SDLK_UP, 103, BUTTON_UP},       {SDLK_RIGHT, 106, BUTTON_RIGHT}, {SDLK_DOWN, 108, BUTTON_DOWN},
+    {SDLK_LEFT, 105, BUTTON_LEFT},   {SDLK_SPACE, 57, BUTTON_X},      {SDLK_LCTRL, 29, BUTTON_A},
+    {SDLK_LALT, 56, BUTTON_B},       {SDLK_LSHIFT, 42, BUTTON_Y},     {SDLK_ESCAPE, 1, BUTTON_SELECT},
+    {SDLK_RETURN, 28, BUTTON_START}, {SDLK_TAB, 15, BUTTON_LTRIGGER}, {SDLK_BACKSPACE, 14, BUTTON_RTRIGGER},
 };
 
 SDL_keysym keysym(SDLKey symbol, int scancode) {
@@ -45,7 +45,7 @@ void push_input(int input, bool down) { push_key(KEYS[input].symbol, KEYS[input]
 
 uint32_t fake_ms = 0;
 int sleeps = 0;
-int press_after_sleeps = -1;  // wait_press test: the key arrives after this many sleeps
+int press_after_sleeps = -1;    // wait_press test: the key arrives after this many sleeps
 int release_after_sleeps = -1;  // wait_release test: B goes up after this many sleeps
 uint32_t fake_now_ms() { return fake_ms; }
 void fake_sleep_ms(uint32_t ms) {
@@ -63,7 +63,8 @@ class ButtonsTest : public ::testing::Test {
       ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     if (!SDL_GetVideoSurface()) {
-      ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();  // the event queue needs a screen
+      ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr)
+          << SDL_GetError();  // the event queue needs a screen
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -183,7 +184,8 @@ TEST(KeyCodesTest, DesktopSymbolsOrHandheldScancodesGiveTheLinuxCodes) {
     EXPECT_EQ(platform_key_code(event), key.code);
   }
   if (!platform_key_uses_scancode()) {
-    EXPECT_EQ(platform_key_code(keysym(SDLK_a, 103)), -1) << "an X11 scancode must not pass for a handheld code";
+    EXPECT_EQ(platform_key_code(keysym(SDLK_a, 103)), -1)
+        << "an X11 scancode must not pass for a handheld code";
     EXPECT_EQ(platform_key_code(keysym(SDLK_RCTRL, 29)), -1);
     EXPECT_EQ(platform_key_code(keysym(SDLK_KP_ENTER, 28)), -1);
   }

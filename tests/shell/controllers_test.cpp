@@ -131,9 +131,9 @@ TEST_F(ControllersTest, KeypadKeysOfEachPortReachOnlyTheirKeypad) {
     const char* shown;  // the left port's keypad scan
   };
   const Case cases[] = {
-      {SDLK_5, "KEY 5"},      {SDLK_0, "KEY 0"},          {SDLK_MINUS, "KEY *"}, {SDLK_EQUALS, "KEY #"},
-      {SDLK_KP1, "KEY 1"},    {SDLK_KP_MULTIPLY, "KEY *"}, {SDLK_KP_PERIOD, "KEY #"},
-      {SDLK_s, "KEY -"},      // port 2's 5
+      {SDLK_5, "KEY 5"},         {SDLK_0, "KEY 0"},   {SDLK_MINUS, "KEY *"},
+      {SDLK_EQUALS, "KEY #"},    {SDLK_KP1, "KEY 1"}, {SDLK_KP_MULTIPLY, "KEY *"},
+      {SDLK_KP_PERIOD, "KEY #"}, {SDLK_s, "KEY -"},  // port 2's 5
   };
   play("keypad.a78");
   frames(10);
@@ -280,11 +280,9 @@ TEST_F(ControllersTest, DpadSteersAtTheSpeedOfTheSettings) {
     int paddle_step, motion_step;  // a frame of right held
   };
   const Case cases[] = {
-      {Controller::Paddles, 3, -6, 0},
-      {Controller::Paddles, 8, -16, 0},
+      {Controller::Paddles, 3, -6, 0}, {Controller::Paddles, 8, -16, 0},
       {Controller::Driving, 1, 0, 1},  // the console's own step a frame
-      {Controller::Driving, 4, 0, 4},
-      {Controller::TrakBall, 2, 0, 2},
+      {Controller::Driving, 4, 0, 4},  {Controller::TrakBall, 2, 0, 2},
       {Controller::StMouse, 5, 0, 5},
   };
   // Ten frames with the key down, and the one in which its release is seen:
@@ -369,7 +367,8 @@ TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemT
   EXPECT_EQ(controllers_summary(0), "Port 1: Keypad");
   EXPECT_EQ(controllers_summary(1), "Port 2: Paddles");
 
-  test::writeFile("./set/buttons.set", {'a', 't', 'a', 'r', 'i', '_', 'v', 's', 'y', 'n', 'c', '=', '1', '\n'});
+  test::writeFile("./set/buttons.set",
+                  {'a', 't', 'a', 'r', 'i', '_', 'v', 's', 'y', 'n', 'c', '=', '1', '\n'});
   play("buttons.a78");
   EXPECT_EQ(Ports::device(0), Controller::Joystick) << "a file from before the ports' settings";
   EXPECT_EQ(Ports::device(1), Controller::Joystick);

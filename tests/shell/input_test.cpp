@@ -11,14 +11,14 @@
 #include "Buttons.h"
 #include "Cartridge.h"
 #include "Cheats.h"
-#include "Machine.h"
-#include "Riot.h"
-#include "TestSupport.h"
 #include "Input.h"
-#include "Memory.h"
+#include "Machine.h"
 #include "MainMenu.h"
+#include "Memory.h"
+#include "Riot.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "TestSupport.h"
 #include "Ticks.h"
 #include "Video.h"
 #include "Vkbd.h"
@@ -30,9 +30,9 @@ struct HandheldKey {
   int code;
 };
 const HandheldKey KEYS[] = {
-    {SDLK_UP, 103},     {SDLK_RIGHT, 106}, {SDLK_DOWN, 108},   {SDLK_LEFT, 105},
-    {SDLK_SPACE, 57},   {SDLK_LCTRL, 29},  {SDLK_LALT, 56},    {SDLK_LSHIFT, 42},
-    {SDLK_ESCAPE, 1},   {SDLK_RETURN, 28}, {SDLK_TAB, 15},     {SDLK_BACKSPACE, 14},
+    {SDLK_UP, 103},   {SDLK_RIGHT, 106}, {SDLK_DOWN, 108}, {SDLK_LEFT, 105},
+    {SDLK_SPACE, 57}, {SDLK_LCTRL, 29},  {SDLK_LALT, 56},  {SDLK_LSHIFT, 42},
+    {SDLK_ESCAPE, 1}, {SDLK_RETURN, 28}, {SDLK_TAB, 15},   {SDLK_BACKSPACE, 14},
 };
 
 void push_input(int input, bool down) {
@@ -89,7 +89,8 @@ class InputTest : public ::testing::Test {
       ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     if (!SDL_GetVideoSurface()) {
-      ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();  // the event queue needs a screen
+      ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr)
+          << SDL_GetError();  // the event queue needs a screen
     }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -192,7 +193,8 @@ TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
 }
 
 TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
-  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16}, {22, -1}, {28, -1}, {3, -1}, {-1, -1}};
+  const int pairs[][2] = {{27, 12}, {26, 13}, {25, 14}, {23, 15}, {24, 16},
+                          {22, -1}, {28, -1}, {3, -1},  {-1, -1}};
   for (const auto& pair : pairs) EXPECT_EQ(vkbd_char_to_key(pair[0]), pair[1]) << pair[0];
 }
 
@@ -428,7 +430,11 @@ const HotkeyCase HOTKEY_CASES[] = {
     {C_JOY, [] { settings.swap_analog = 1; }, [] { return settings.swap_analog == 0; }, "swap off"},
     {C_RENDER, [] {}, [] { return settings.render_mode == 0 && calls.clears == 1; }, "one render mode"},
     {C_LOAD, [] { selected_slot = 2; }, [] { return calls.loads.empty(); }, "empty slot: no load"},
-    {C_LOAD, [] { selected_slot = 2; save_slots[2].used = true; },
+    {C_LOAD,
+     [] {
+       selected_slot = 2;
+       save_slots[2].used = true;
+     },
      [] { return calls.loads == std::vector<int>{2}; }, "used slot loads"},
     {C_SAVE, [] { selected_slot = 4; }, [] { return calls.saves == std::vector<int>{4}; }, "save"},
     {C_RESET, [] {}, [] { return calls.resets == 1 && calls.clears == 1; }, "reset"},
@@ -510,8 +516,8 @@ TEST_F(InputTest, AutoFireTargetFollowsButtonAndPlayer) {
 }
 
 TEST(AutoFireInterval, PeriodsOutsideTheMenusRangeAreHeldToIt) {
-  const int32_t cases[][2] = {{-1, 1000000}, {-50, 1000000}, {0, 1000000}, {10, 90909}, {19, 50000}, {20, 50000},
-                              {INT32_MAX, 50000}, {INT32_MIN, 1000000}};
+  const int32_t cases[][2] = {{-1, 1000000}, {-50, 1000000}, {0, 1000000},       {10, 90909},
+                              {19, 50000},   {20, 50000},    {INT32_MAX, 50000}, {INT32_MIN, 1000000}};
   for (const auto& c : cases) EXPECT_EQ(autofire_interval_us(c[0]), uint32_t(c[1])) << c[0];
 }
 

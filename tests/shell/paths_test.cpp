@@ -129,8 +129,16 @@ TEST_F(PathsTest, AUserFolderThatCannotBeHadEndsWithCodeOneAndItsReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"a file in the way", {"--home", home.file("plain")}, home.path(), installed.program, "can't make the folder"},
-      {"below a file", {"--home", home.file("plain/sub")}, home.path(), installed.program, "can't make the folder"},
+      {"a file in the way",
+       {"--home", home.file("plain")},
+       home.path(),
+       installed.program,
+       "can't make the folder"},
+      {"below a file",
+       {"--home", home.file("plain/sub")},
+       home.path(),
+       installed.program,
+       "can't make the folder"},
       {"no HOME", {}, std::nullopt, installed.program, "--home DIR"},
       {"no data folder", {}, home.path(), home.file("elsewhere/korvaxeon"), "data folder"},
   };

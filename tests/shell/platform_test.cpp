@@ -1,7 +1,7 @@
 // The clock register values, the clock's bookkeeping, the volume limits, and
 // that a desktop build never reaches for the hardware.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>

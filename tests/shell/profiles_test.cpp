@@ -127,7 +127,8 @@ TEST_F(ProfilesTest, PortDevicesComeOnlyFromTheGamesOwnFile) {
     int32_t port1, port2;
   };
   const Case cases[] = {
-      {"a file without the keys", "psp_cpu_clock=200\natari_dpad_speed=4\n", PORT_DEVICE_AUTO, PORT_DEVICE_AUTO},
+      {"a file without the keys", "psp_cpu_clock=200\natari_dpad_speed=4\n", PORT_DEVICE_AUTO,
+       PORT_DEVICE_AUTO},
       {"no file", nullptr, PORT_DEVICE_AUTO, PORT_DEVICE_AUTO},
       {"one port set", "atari_port2_device=7\n", PORT_DEVICE_AUTO, 7},
       {"no device number", "atari_port1_device=99\natari_port2_device=-5\n", 99, -5},
@@ -190,7 +191,11 @@ const std::vector<LineCase> LINE_CASES = {
     {"CRLF", "atari_vsync=1\r\npsp_cpu_clock=310\r\n", 310},
     {"cut at the first CR", "psp_cpu_clock=3\r10\n", 3},
     {"CR-only line ends: one line", "atari_vsync=1\rpsp_cpu_clock=300\r", 200},
-    {"NUL ends the line", std::string("psp_cpu_clock=3\0" "10\n", 18), 3},
+    {"NUL ends the line",
+     std::string("psp_cpu_clock=3\0"
+                 "10\n",
+                 18),
+     3},
     {"NUL first", std::string("\0psp_cpu_clock=300\npsp_cpu_clock=320\n", 37), 320},
     {"only NULs", std::string(700, '\0'), 200},
     {"511 characters", padded("psp_cpu_clock=", 511, "320") + "\n", 320},
@@ -346,7 +351,8 @@ TEST_F(ProfilesTest, JoystickFileRoundTrip) {
   settings.auto_fire_period = 3;
   settings.auto_fire_button = 1;
   ASSERT_TRUE(save_joystick());
-  EXPECT_EQ(read_text("joy/default.joy"), "psp_reverse_analog=1\natari_auto_fire_period=3\natari_auto_fire_button=1\n");
+  EXPECT_EQ(read_text("joy/default.joy"),
+            "psp_reverse_analog=1\natari_auto_fire_period=3\natari_auto_fire_button=1\n");
   joystick_reset();
   ASSERT_TRUE(load_joystick_file("joy/default.joy"));
   EXPECT_EQ(settings.swap_analog, 1);
@@ -391,11 +397,11 @@ TEST_F(ProfilesTest, CheatFileLines) {
   cheat_table[9].state = CHEAT_ENABLED;
   load_cheat_file("cht/default.cht");
   const CheatRow expected[CHEAT_COUNT] = {
-      {1, 0x1840, 0x63, "Lives"},    {2, 0x00f0, 0xff, "Disabled one"},
-      {1, 0x002a, 0x07, "a,b,c"},    {3, 0x0020, 0x08, "odd state"},
-      {1, 0xffff, 0xff, "wide"},     {1, 0x0030, 0x09, "123456789012345678901234"},
-      {1, 0x0040, 0x01, ""},         {1, 0x0050, 0x02, "eighth"},
-      {1, 0x0060, 0x03, "ninth"},    {1, 0x0070, 0x04, "tenth"},
+      {1, 0x1840, 0x63, "Lives"}, {2, 0x00f0, 0xff, "Disabled one"},
+      {1, 0x002a, 0x07, "a,b,c"}, {3, 0x0020, 0x08, "odd state"},
+      {1, 0xffff, 0xff, "wide"},  {1, 0x0030, 0x09, "123456789012345678901234"},
+      {1, 0x0040, 0x01, ""},      {1, 0x0050, 0x02, "eighth"},
+      {1, 0x0060, 0x03, "ninth"}, {1, 0x0070, 0x04, "tenth"},
   };
   for (int k = 0; k < CHEAT_COUNT; ++k) {
     SCOPED_TRACE(k);
@@ -413,7 +419,8 @@ TEST_F(ProfilesTest, CheatFileLines) {
   EXPECT_EQ(cheat_table[9].address, 9);
 
   load_cheat_file("cht/missing.cht");
-  for (const CheatEntry& cheat : cheat_table) EXPECT_EQ(cheat.state, CHEAT_EMPTY) << "a missing file empties the table";
+  for (const CheatEntry& cheat : cheat_table)
+    EXPECT_EQ(cheat.state, CHEAT_EMPTY) << "a missing file empties the table";
 }
 
 TEST_F(ProfilesTest, CheatFileRoundTripKeepsDisabledAndDropsEmpty) {
@@ -518,7 +525,8 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY) << "the previous game's cheats do not carry over";
   for (const char* folder : {"set", "kbd", "joy", "cht"}) {
     std::string listing;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) listing += entry.path().string() + " ";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      listing += entry.path().string() + " ";
     EXPECT_EQ(listing, std::string(folder) == "cht" ? "cht/default.cht " : "") << folder;
   }
 

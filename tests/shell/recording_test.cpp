@@ -14,11 +14,11 @@
 #include "App.h"
 #include "Input.h"
 #include "InputRecording.h"
-#include "PlayedGame.h"
 #include "Machine.h"
+#include "MainMenu.h"
 #include "Maria.h"
 #include "Paths.h"
-#include "MainMenu.h"
+#include "PlayedGame.h"
 #include "Region.h"
 #include "SafeFile.h"
 #include "Screen.h"
@@ -102,7 +102,8 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
     const char* file;
   } cases[] = {
       {"the cartridge's NTSC", RegionChoice::Auto, TvSystem::Ntsc, "", RECORDING},
-      {"PAL by the game's setting", RegionChoice::Pal, TvSystem::Pal, " --region pal", "./roms/buttons-2.input"},
+      {"PAL by the game's setting", RegionChoice::Pal, TvSystem::Pal, " --region pal",
+       "./roms/buttons-2.input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,8 +182,8 @@ TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
     auto lit = [&](int x0, int x1) {
       for (int y = 165; y < 175; ++y)
         for (int x = x0; x < x1; ++x)
-          if (reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch)[x] ==
-              item)
+          if (reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) +
+                                                y * screen->pitch)[x] == item)
             return true;
       return false;
     };
@@ -212,7 +213,8 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
       {"another game", [] { ASSERT_EQ(load_game_file("./roms/other.a78"), 1); }},
       {"a reset", [] { reset_machine(); }},
       {"a state loaded", [] { load_state("./save/missing.sta"); }},
-      {"a change of region", [] {
+      {"a change of region",
+       [] {
          settings.region = int32_t(RegionChoice::Pal);
          app_play_frame();
        }},

@@ -4,8 +4,8 @@
 
 #include <SDL/SDL.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,13 +20,13 @@
 #include "Machine.h"
 #include "Maria.h"
 #include "Memory.h"
+#include "Paths.h"
 #include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TestSupport.h"
 #include "Video.h"
-#include "Paths.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ void fill(SDL_Surface* s, uint16_t value) {
     for (int x = 0; x < s->w; ++x) pixel(s, x, y) = value;
 }
 
-uint16_t rgb565(uint8_t r, uint8_t g, uint8_t b) { return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+uint16_t rgb565(uint8_t r, uint8_t g, uint8_t b) {
+  return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
 
 // Counts pixels of s that differ from expected(x, y) over w x h.
 template <typename F>
@@ -108,7 +110,7 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
   struct Case {
     const char* file;
     const char* game;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"", "default"},
       {"/roms/", "default"},
@@ -136,7 +138,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
 
   ASSERT_TRUE(save_slot(2));
   // The picture saved; loading the state starts the frame buffer again.
-  std::vector<uint8_t> saved_picture(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
+  std::vector<uint8_t> saved_picture(&Maria::frameBuffer[0][0],
+                                     &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
@@ -159,12 +162,13 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
     EXPECT_EQ(save_slots[n].used, n == 2) << n;
     EXPECT_EQ(save_slots[n].thumbnail_present, n == 2) << n;
   }
-  EXPECT_EQ(mismatches(images[2], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
-                       [&](int x, int y) {
-                         const int row = FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89;
-                         return host_palette[saved_picture[size_t(row) * FRAME_BUFFER_COLUMNS + size_t(5 * x / 2)]];
-                       }),
-            0);
+  EXPECT_EQ(
+      mismatches(images[2], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
+                 [&](int x, int y) {
+                   const int row = FIRST_PICTURE_ROW + PICTURE_ROWS * y / 89;
+                   return host_palette[saved_picture[size_t(row) * FRAME_BUFFER_COLUMNS + size_t(5 * x / 2)]];
+                 }),
+      0);
 
   ASSERT_TRUE(delete_slot(2));
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.sta")));
@@ -301,7 +305,8 @@ TEST_F(SlotsTest, ScreenshotsAreNumberedOnFromTheHighestInTheFolder) {
   EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841));  // the first shot is still there
 
   // A picture copied in meanwhile, and names that are no screenshots of ours.
-  for (const char* name : {"screenshot_41.png", "screenshot_99.txt", "screenshot_x.png", "screenshot_5000000000.png"})
+  for (const char* name :
+       {"screenshot_41.png", "screenshot_99.txt", "screenshot_x.png", "screenshot_5000000000.png"})
     test::writeFile(dir.file("scr/" + std::string(name)), {1});
   ASSERT_TRUE(take_screenshot_of(screen));
   EXPECT_TRUE(file_exists(dir.file("scr/screenshot_42.png")));
@@ -323,9 +328,8 @@ TEST_F(SlotsTest, ThumbnailListHoldsOneSavePicturePerGameIgnoringCase) {
   build_thumbnail_list();
   std::vector<std::string> games;
   for (const ThumbnailEntry& entry : thumbnail_list) games.push_back(entry.game);
-  std::sort(games.begin(), games.end(), [](const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  });
+  std::sort(games.begin(), games.end(),
+            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   ASSERT_EQ(games.size(), 3u);
   EXPECT_EQ(strcasecmp(games[0].c_str(), "game"), 0);
   EXPECT_EQ(games[1], "Other");
@@ -349,7 +353,9 @@ enum class Form { Rgb8, Rgb16, Rgba8, Grey8, Grey1, Palette8, Rgb8Interlaced };
 struct Rgb {
   uint8_t r, g, b;
 };
-Rgb colour_at(int x, int y) { return {uint8_t(x * 60 + 10), uint8_t(y * 80 + 20), uint8_t((x + y) * 30 + 5)}; }
+Rgb colour_at(int x, int y) {
+  return {uint8_t(x * 60 + 10), uint8_t(y * 80 + 20), uint8_t((x + y) * 30 + 5)};
+}
 
 constexpr int FORM_WIDTH = 4;
 constexpr int FORM_HEIGHT = 3;
@@ -382,8 +388,8 @@ void write_form(const std::string& path, Form form) {
     default: break;
   }
   png_set_IHDR(png, info, FORM_WIDTH, FORM_HEIGHT, depth, type,
-               form == Form::Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               form == Form::Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
   if (form == Form::Palette8) {
     for (int i = 0; i < FORM_WIDTH * FORM_HEIGHT; ++i) {
@@ -402,7 +408,9 @@ void write_form(const std::string& path, Form form) {
         case Form::Rgb16: row.insert(row.end(), {c.r, 0x55, c.g, 0xAA, c.b, 0x0F}); break;
         case Form::Rgba8: row.insert(row.end(), {c.r, c.g, c.b, 7}); break;
         case Form::Grey8: row.push_back(c.r); break;
-        case Form::Grey1: if ((x + y) & 1) row[0] |= uint8_t(0x80 >> x); break;
+        case Form::Grey1:
+          if ((x + y) & 1) row[0] |= uint8_t(0x80 >> x);
+          break;
         case Form::Palette8: row.push_back(uint8_t(x + y * FORM_WIDTH)); break;
         default: row.insert(row.end(), {c.r, c.g, c.b}); break;
       }
@@ -418,8 +426,8 @@ void write_form(const std::string& path, Form form) {
 }
 
 TEST_F(SlotsTest, ReadPngExpandsEveryFormToTheScreensColours) {
-  const Form forms[] = {Form::Rgb8, Form::Rgb16, Form::Rgba8, Form::Grey8, Form::Grey1, Form::Palette8,
-                        Form::Rgb8Interlaced};
+  const Form forms[] = {Form::Rgb8,  Form::Rgb16,    Form::Rgba8,         Form::Grey8,
+                        Form::Grey1, Form::Palette8, Form::Rgb8Interlaced};
   for (Form form : forms) {
     SCOPED_TRACE(int(form));
     const std::string path = dir.file("form.png");

@@ -22,7 +22,8 @@ namespace {
 constexpr uint8_t BACKGROUND = 0x1A;  // the colour pal.a78 fills its picture with
 
 uint16_t pixel(const SDL_Surface* surface, int x, int y) {
-  return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch)[x];
+  return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                           y * surface->pitch)[x];
 }
 
 uint16_t screen_colour(const uint8_t* palette, uint8_t colour) {
@@ -96,9 +97,9 @@ TEST_F(TelevisionTest, TheCartridgeOrTheGamesSettingPicksTheConsoleThePlayerSees
     const char* settings_file;
     const Console& console;
   } cases[] = {
-      {"pal.a78", nullptr, PAL},                 // the TV byte
-      {"pal.a78", "atari_region=0\n", PAL},      // auto: the TV byte
-      {"pal.a78", "atari_region=1\n", NTSC},     // the setting over the TV byte
+      {"pal.a78", nullptr, PAL},              // the TV byte
+      {"pal.a78", "atari_region=0\n", PAL},   // auto: the TV byte
+      {"pal.a78", "atari_region=1\n", NTSC},  // the setting over the TV byte
       {"buttons.a78", nullptr, NTSC},
       {"buttons.a78", "atari_region=2\n", PAL},
   };
@@ -107,7 +108,8 @@ TEST_F(TelevisionTest, TheCartridgeOrTheGamesSettingPicksTheConsoleThePlayerSees
     const std::string stem = std::string(c.cartridge).substr(0, std::string(c.cartridge).find('.'));
     std::filesystem::remove("./set/" + stem + ".set");
     if (c.settings_file)
-      test::writeFile("./set/" + stem + ".set", test::Bytes(c.settings_file, c.settings_file + std::strlen(c.settings_file)));
+      test::writeFile("./set/" + stem + ".set",
+                      test::Bytes(c.settings_file, c.settings_file + std::strlen(c.settings_file)));
     ASSERT_FALSE(test::playGame(c.cartridge).empty());
     test::playFrames(10);  // the limiter settles on the console's rate
     expect_console(c.console, c.cartridge == std::string("pal.a78"));
@@ -134,7 +136,8 @@ TEST_F(TelevisionTest, ChangingTheRegionStartsTheGameAgainOnTheOtherConsole) {
     settings.region = int32_t(step.setting);
     const uint8_t before = Machine::state.frame_counter;
     test::playFrames(1);
-    EXPECT_EQ(Machine::state.frame_counter, step.power_cycle ? 1 : (before + 1) % step.console.frames_per_second);
+    EXPECT_EQ(Machine::state.frame_counter,
+              step.power_cycle ? 1 : (before + 1) % step.console.frames_per_second);
     test::playFrames(9);
     expect_console(step.console, true);
   }

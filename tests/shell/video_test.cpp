@@ -11,6 +11,8 @@
 #include "Input.h"
 #include "Maria.h"
 #include "Memory.h"
+#include "Paths.h"
+#include "Platform.h"
 #include "Region.h"
 #include "SafeFile.h"
 #include "Settings.h"
@@ -19,8 +21,6 @@
 #include "Ticks.h"
 #include "Toolkit.h"
 #include "Video.h"
-#include "Paths.h"
-#include "Platform.h"
 
 namespace {
 
@@ -189,8 +189,8 @@ TEST_F(VideoTest, ScreenRowsNameThePictureRowsTheyShow) {
     TvSystem system;
     int screen_row, picture_row;
   } cases[] = {
-      {TvSystem::Ntsc, 7, -1},  {TvSystem::Ntsc, 8, 0},   {TvSystem::Ntsc, 231, 223},
-      {TvSystem::Ntsc, 232, -1}, {TvSystem::Pal, 0, 17},   {TvSystem::Pal, 239, 256},
+      {TvSystem::Ntsc, 7, -1},   {TvSystem::Ntsc, 8, 0},  {TvSystem::Ntsc, 231, 223},
+      {TvSystem::Ntsc, 232, -1}, {TvSystem::Pal, 0, 17},  {TvSystem::Pal, 239, 256},
       {TvSystem::Pal, 240, -1},  {TvSystem::Pal, -1, -1},
   };
   for (const auto& c : cases) {

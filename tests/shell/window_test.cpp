@@ -117,12 +117,9 @@ TEST_F(WindowTest, AResizeScalesByTheLargestWholeFactorCentredOnBlack) {
     int scale, x, y;
   };
   const Case cases[] = {
-      {1000, 700, 2, 180, 110},   // the height decides
-      {2000, 800, 3, 520, 40},
-      {640, 480, 2, 0, 0},
-      {639, 480, 1, 159, 120},    // one pixel short of twice
-      {320, 240, 1, 0, 0},
-      {300, 200, 1, 0, 0},        // smaller than the screen: its top left shows
+      {1000, 700, 2, 180, 110},                                                // the height decides
+      {2000, 800, 3, 520, 40},  {640, 480, 2, 0, 0}, {639, 480, 1, 159, 120},  // one pixel short of twice
+      {320, 240, 1, 0, 0},      {300, 200, 1, 0, 0},  // smaller than the screen: its top left shows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

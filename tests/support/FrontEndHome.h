@@ -71,8 +71,8 @@ inline void pushKey(SDLKey symbol, bool down, uint16_t unicode = 0, SDLMod modif
 inline void typeText(const std::string& text) {
   for (unsigned char c : text) {
     const SDLKey key = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ? SDLKey(c)
-                       : (c >= 'A' && c <= 'Z')                                    ? SDLKey(c - 'A' + 'a')
-                                                                                   : SDLK_WORLD_0;
+                       : (c >= 'A' && c <= 'Z')                                     ? SDLKey(c - 'A' + 'a')
+                                                                                    : SDLK_WORLD_0;
     pushKey(key, true, c);
     pushKey(key, false);
   }

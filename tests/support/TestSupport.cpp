@@ -63,7 +63,8 @@ Bytes readFile(const std::string& path) {
   if (!file) return bytes;
   uint8_t chunk[4096];
   size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+  while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + count);
   std::fclose(file);
   return bytes;
 }
@@ -115,8 +116,8 @@ void writeZip(const std::string& path, const std::string& entryName, const Bytes
   zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zip, nullptr);
   zip_fileinfo info{};
-  ASSERT_EQ(zipOpenNewFileInZip(zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, Z_DEFAULT_COMPRESSION),
+  ASSERT_EQ(zipOpenNewFileInZip(zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION),
             ZIP_OK);
   if (!content.empty()) zipWriteInFileInZip(zip, content.data(), unsigned(content.size()));
   zipCloseFileInZip(zip);
@@ -125,7 +126,8 @@ void writeZip(const std::string& path, const std::string& entryName, const Bytes
 
 std::vector<std::string> folderNames(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

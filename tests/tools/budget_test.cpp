@@ -62,13 +62,15 @@ TEST(LineBudget, ObjectDmaTakesItsTimeFromTheProcessor) {
 
   // The database's flag 4: the processor keeps the DMA time, every line alike.
   const std::string database = dir.file("budget.dat");
-  const std::string record = "[" + Cartridge::info.digest + "]\ntitle=budget\ntype=0\npokey=false\n"
+  const std::string record = "[" + Cartridge::info.digest +
+                             "]\ntitle=budget\ntype=0\npokey=false\n"
                              "controller1=1\ncontroller2=1\nregion=0\nflags=4\n";
   test::writeFile(database, test::Bytes(record.begin(), record.end()));
   play(database);
   EXPECT_EQ(Cartridge::info.flags, CART_FLAG_NO_DMA_CHARGE);
   EXPECT_NEAR(objectLoss(), 0.0, 0.5);
-  for (int k = 2; k < 240; ++k) ASSERT_NEAR(passes(k), (456.0 - 4 * 52) / CLOCKS_PER_PASS, 1.0) << "interrupt " << k;
+  for (int k = 2; k < 240; ++k)
+    ASSERT_NEAR(passes(k), (456.0 - 4 * 52) / CLOCKS_PER_PASS, 1.0) << "interrupt " << k;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -131,13 +131,13 @@ TEST(CartridgeFormats, BankSetsShowMariasImageWhileTheProcessorRunsItsOwn) {
 test::Bytes timerInterruptCartridge(uint8_t setOrClearI) {
   test::Bytes rom(0x8000, 0xEA);
   const test::Bytes program = {
-      0xA9, 0x00, 0x8D, 0x00, 0x22,  // LDA #0, STA RESULT
-      0x8D, 0x58, 0x04,              // STA AUDCTL: 64 kHz base
-      0xA9, 0x03, 0x8D, 0x5F, 0x04,  // LDA #3, STA SKCTL
-      0xA9, 0xFF, 0x8D, 0x50, 0x04,  // LDA #255, STA AUDF1
-      0xA9, 0x01, 0x8D, 0x5E, 0x04,  // LDA #1, STA IRQEN: timer 1
-      setOrClearI,                   // CLI or SEI
-      0x4C, 0x18, 0xC0,              // JMP to itself
+      0xA9,        0x00, 0x8D, 0x00, 0x22,  // LDA #0, STA RESULT
+      0x8D,        0x58, 0x04,              // STA AUDCTL: 64 kHz base
+      0xA9,        0x03, 0x8D, 0x5F, 0x04,  // LDA #3, STA SKCTL
+      0xA9,        0xFF, 0x8D, 0x50, 0x04,  // LDA #255, STA AUDF1
+      0xA9,        0x01, 0x8D, 0x5E, 0x04,  // LDA #1, STA IRQEN: timer 1
+      setOrClearI,                          // CLI or SEI
+      0x4C,        0x18, 0xC0,              // JMP to itself
   };
   const test::Bytes handler = {
       0xEE, 0x00, 0x22,              // INC RESULT
@@ -147,7 +147,7 @@ test::Bytes timerInterruptCartridge(uint8_t setOrClearI) {
   };
   std::copy(program.begin(), program.end(), rom.begin() + 0x4000);  // at 0xC000
   std::copy(handler.begin(), handler.end(), rom.begin() + 0x4040);  // at 0xC040
-  const uint8_t vectors[] = {0x4D, 0xC0, 0x00, 0xC0, 0x40, 0xC0};  // NMI at the RTI, reset, IRQ
+  const uint8_t vectors[] = {0x4D, 0xC0, 0x00, 0xC0, 0x40, 0xC0};   // NMI at the RTI, reset, IRQ
   std::copy(vectors, vectors + 6, rom.end() - 6);
   test::Bytes image = test::makeA78(rom);
   image[0] = 4;

@@ -76,8 +76,8 @@ constexpr uint16_t RESULT = 0x2200;  // the cartridge's findings, NUL-terminated
 constexpr uint16_t FRAMES = 0x2280;  // frames its main loop has seen
 constexpr int WANT_LINE = 3;
 constexpr int GOT_LINE = 4;
-constexpr int TEXT_LEFT = 32;       // first pixel of the text lines
-constexpr int CELL = 8;             // pixels of a character
+constexpr int TEXT_LEFT = 32;  // first pixel of the text lines
+constexpr int CELL = 8;        // pixels of a character
 constexpr int TEXT_COLOUR = 0x0F;
 
 int textRow(int line) { return 17 + 8 * line; }  // the first of its 7 lit rows
@@ -88,7 +88,8 @@ std::string result() { return reinterpret_cast<const char*>(ram() + RESULT); }
 std::vector<uint8_t> textPixels(int line, int column) {
   std::vector<uint8_t> pixels;
   for (int row = textRow(line); row < textRow(line) + 7; ++row)
-    for (int x = TEXT_LEFT + CELL * column; x < FRAME_BUFFER_COLUMNS; ++x) pixels.push_back(Maria::frameBuffer[row][x]);
+    for (int x = TEXT_LEFT + CELL * column; x < FRAME_BUFFER_COLUMNS; ++x)
+      pixels.push_back(Maria::frameBuffer[row][x]);
   return pixels;
 }
 
@@ -340,7 +341,8 @@ TEST(DefaultCartridge, JoystickMovesTheSprite) {
     // setting up), none after.
     EXPECT_NEAR(x, SPRITE_X0 + 40 * c.dx, 1);
     EXPECT_NEAR(y, SPRITE_Y0 + 40 * c.dy, 1);
-    EXPECT_EQ(Maria::frameBuffer[spriteRow() + 3][spriteColumn() + 1], SPRITE_COLOUR) << "drawn where it went";
+    EXPECT_EQ(Maria::frameBuffer[spriteRow() + 3][spriteColumn() + 1], SPRITE_COLOUR)
+        << "drawn where it went";
     // Where it started shows the bars again.
     int row = BARS_TOP + SPRITE_Y0 + 3, column = 2 * SPRITE_X0 + 8;
     if (!inSprite(row, column)) {
@@ -468,7 +470,8 @@ std::string handheldHelpLine(std::string line) {
     if (line.rfind(mark, 0) == 0) line.erase(0, std::strlen(mark));
   for (const char* label : {"UP", "RIGHT", "DOWN", "LEFT", "X", "A", "B", "Y", "SELECT", "START", "L", "R"}) {
     const std::string token = std::string("{") + label + "}";
-    for (size_t at = line.find(token); at != std::string::npos; at = line.find(token, at)) line.replace(at, token.size(), label);
+    for (size_t at = line.find(token); at != std::string::npos; at = line.find(token, at))
+      line.replace(at, token.size(), label);
   }
   return line;
 }

@@ -18,9 +18,9 @@ bool parse(std::vector<const char*> args, runner::Options& options, std::string&
 TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
   runner::Options options;
   std::string error;
-  ASSERT_TRUE(parse({"--port1", "Light gun", "--port2", "AUTO", "--paddle", "3=200@2-4", "--mouse", "2=-5,7@1-9",
-                     "--mouse", "2=1,1@3-3", "--keypad", "1=#@3-3", "--keypad", "1=1@3-3", "--gun", "319,273@1-1",
-                     "--savekey", "x.eep"},
+  ASSERT_TRUE(parse({"--port1", "Light gun", "--port2", "AUTO", "--paddle", "3=200@2-4", "--mouse",
+                     "2=-5,7@1-9", "--mouse", "2=1,1@3-3", "--keypad", "1=#@3-3", "--keypad", "1=1@3-3",
+                     "--gun", "319,273@1-1", "--savekey", "x.eep"},
                     options, error))
       << error;
   EXPECT_EQ(options.devices.choice[0], uint8_t(Controller::LightGun));
@@ -45,12 +45,12 @@ TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
 
 TEST(DeviceOptions, BadValuesAreRefusedWithTheirFlag) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--port1", "gamepad"},       {"--port2", "13"},           {"--port1"},
-      {"--paddle", "4=10@1-2"},     {"--paddle", "0=256@1-2"},   {"--paddle", "0=10"},
-      {"--paddle", "0=10@3-2"},     {"--paddle", "0=1x@1-2"},    {"--mouse", "3=1,1@1-2"},
-      {"--mouse", "1=1@1-2"},       {"--mouse", "1=5000,0@1-2"}, {"--keypad", "1=A@1-2"},
-      {"--keypad", "1=12@1-2"},     {"--gun", "320,0@1-2"},      {"--gun", "0,294@1-2"},
-      {"--gun", "-1,5@1-2"},        {"--savekey", ""},
+      {"--port1", "gamepad"},   {"--port2", "13"},           {"--port1"},
+      {"--paddle", "4=10@1-2"}, {"--paddle", "0=256@1-2"},   {"--paddle", "0=10"},
+      {"--paddle", "0=10@3-2"}, {"--paddle", "0=1x@1-2"},    {"--mouse", "3=1,1@1-2"},
+      {"--mouse", "1=1@1-2"},   {"--mouse", "1=5000,0@1-2"}, {"--keypad", "1=A@1-2"},
+      {"--keypad", "1=12@1-2"}, {"--gun", "320,0@1-2"},      {"--gun", "0,294@1-2"},
+      {"--gun", "-1,5@1-2"},    {"--savekey", ""},
   };
   for (const std::vector<const char*>& args : bad) {
     runner::Options options;

@@ -32,7 +32,8 @@ std::vector<std::string> filesEndingIn(const std::string& folder, const std::str
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      if (name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         names.push_back(name.substr(0, name.size() - suffix.size()));
     }
     closedir(dir);
@@ -94,7 +95,8 @@ TEST(FrameHashes, EveryCartridgeDrawsTheStoredPictures) {
     EXPECT_EQ(difference, "") << name << " draws other pictures: " << REGENERATE;
   }
   for (const std::string& name : filesEndingIn(STORED, ".hashes"))
-    EXPECT_TRUE(names.count(name)) << "stored hashes of a cartridge that is gone: " << name << "; " << REGENERATE;
+    EXPECT_TRUE(names.count(name)) << "stored hashes of a cartridge that is gone: " << name << "; "
+                                   << REGENERATE;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "RunnerOptions.h"
 #include "Riot.h"
+#include "RunnerOptions.h"
 
 namespace {
 
@@ -15,9 +15,10 @@ bool parse(std::vector<const char*> args, runner::Options& options, std::string&
 TEST(RunnerOptions, ReadsEveryOption) {
   runner::Options options;
   std::string error;
-  ASSERT_TRUE(parse({"--bios", "b.rom", "--db", "k.dat", "--frames", "300", "--press", "J1_FIRE1@2-5",
-                     "--press", "RDIFF@1-1", "--load-state", "in.sta", "--save-state", "out.sta", "--png",
-                     "p.png", "--frame-dump", "f.raw", "--wav", "s.wav", "--bench", "--log", "game.a78"},
+  ASSERT_TRUE(parse({"--bios",       "b.rom",        "--db",    "k.dat",     "--frames",     "300",
+                     "--press",      "J1_FIRE1@2-5", "--press", "RDIFF@1-1", "--load-state", "in.sta",
+                     "--save-state", "out.sta",      "--png",   "p.png",     "--frame-dump", "f.raw",
+                     "--wav",        "s.wav",        "--bench", "--log",     "game.a78"},
                     options, error))
       << error;
   EXPECT_EQ(options.cartridge, "game.a78");

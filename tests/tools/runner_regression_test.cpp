@@ -72,7 +72,8 @@ struct TraceLine {
 bool parseTraceLine(const std::string& text, TraceLine& traced) {
   char address[5] = {};
   int end = 0;
-  if (std::sscanf(text.c_str(), "%u %u %u %4[0-9A-F]%n", &traced.frame, &traced.line, &traced.clock, address, &end) != 4 ||
+  if (std::sscanf(text.c_str(), "%u %u %u %4[0-9A-F]%n", &traced.frame, &traced.line, &traced.clock, address,
+                  &end) != 4 ||
       text.compare(size_t(end), 2, "  ") != 0)
     return false;
   traced.address = address;
@@ -80,7 +81,8 @@ bool parseTraceLine(const std::string& text, TraceLine& traced) {
   unsigned a, x, y, p, s;
   int last = 0;
   return registers != std::string::npos && registers > size_t(end) + 2 &&
-         std::sscanf(text.c_str() + registers, "  A=%2X X=%2X Y=%2X P=%2X S=%2X%n", &a, &x, &y, &p, &s, &last) == 5 &&
+         std::sscanf(text.c_str() + registers, "  A=%2X X=%2X Y=%2X P=%2X S=%2X%n", &a, &x, &y, &p, &s,
+                     &last) == 5 &&
          registers + size_t(last) == text.size();
 }
 
@@ -97,10 +99,12 @@ TEST(RunnerRegression, FrameHashesFollowThePicture) {
   const test::Bytes written = test::readFile(hashes);
   const std::vector<std::string> perFrame = lines(std::string(written.begin(), written.end()));
   ASSERT_EQ(perFrame.size(), 40u);
-  for (size_t i = 0; i < perFrame.size(); ++i) EXPECT_TRUE(isHashLine(perFrame[i], unsigned(i + 1))) << perFrame[i];
+  for (size_t i = 0; i < perFrame.size(); ++i)
+    EXPECT_TRUE(isHashLine(perFrame[i], unsigned(i + 1))) << perFrame[i];
   EXPECT_EQ(perFrame.back().substr(3), printedHash(still)) << still.out;
 
-  EXPECT_EQ(printedHash(runRunner({"--frames", "40", "--frame-hash"})), printedHash(still)) << "the same run, the same picture";
+  EXPECT_EQ(printedHash(runRunner({"--frames", "40", "--frame-hash"})), printedHash(still))
+      << "the same run, the same picture";
   const Outcome moved = runRunner({"--frames", "40", "--frame-hash", "--press", "J1_RIGHT@1-40"});
   EXPECT_NE(printedHash(moved), printedHash(still)) << "the sprite moved";
 }
@@ -109,15 +113,15 @@ TEST(RunnerRegression, InputFileReplaysFrameForFrame) {
   test::TempDir dir;
   const std::string input = dir.file("input.txt");
   std::string recording;
-  for (int frame = 1; frame <= 30; ++frame) recording += frame <= 20 ? "J1_RIGHT\n" : frame == 25 ? "J1_DOWN J1_FIRE1\n" : "-\n";
+  for (int frame = 1; frame <= 30; ++frame)
+    recording += frame <= 20 ? "J1_RIGHT\n" : frame == 25 ? "J1_DOWN J1_FIRE1\n" : "-\n";
   test::writeFile(input, test::Bytes(recording.begin(), recording.end()));
 
   const Outcome replayed = runRunner({"--input", input, "--frame-hash"});
   ASSERT_EQ(replayed.exitCode, runner::EXIT_OK) << replayed.err;
   EXPECT_EQ(replayed.out.rfind("frames=30 ", 0), 0u) << "the recording sets the frame count";
-  const Outcome pressed =
-      runRunner({"--frames", "30", "--frame-hash", "--press", "J1_RIGHT@1-20", "--press", "J1_DOWN@25-25",
-                 "--press", "J1_FIRE1@25-25"});
+  const Outcome pressed = runRunner({"--frames", "30", "--frame-hash", "--press", "J1_RIGHT@1-20", "--press",
+                                     "J1_DOWN@25-25", "--press", "J1_FIRE1@25-25"});
   EXPECT_EQ(printedHash(replayed), printedHash(pressed));
   // Past its end the recording holds nothing.
   EXPECT_EQ(printedHash(runRunner({"--input", input, "--frames", "35", "--frame-hash"})),
@@ -167,8 +171,10 @@ TEST(RunnerRegression, RegionOptionIsNtscOrPal) {
     bool valid;
     RegionChoice region;
   };
-  const Case cases[] = {{"ntsc", true, RegionChoice::Ntsc}, {"pal", true, RegionChoice::Pal},
-                        {"PAL", false, RegionChoice::Auto}, {"secam", false, RegionChoice::Auto}};
+  const Case cases[] = {{"ntsc", true, RegionChoice::Ntsc},
+                        {"pal", true, RegionChoice::Pal},
+                        {"PAL", false, RegionChoice::Auto},
+                        {"secam", false, RegionChoice::Auto}};
   for (const Case& c : cases) {
     const char* argv[] = {"korvaxeon-run", "--region", c.value, "game.a78"};
     runner::Options options;

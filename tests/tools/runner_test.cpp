@@ -73,7 +73,9 @@ class RunnerTest : public ::testing::Test {
 TEST_F(RunnerTest, PrintsTheResultLine) {
   RunResult run = runRunner({"--frames", "5", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest + " type=0 pokey=0 mapper=linear pokeyat=none save=none fps=", 0),
+  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest +
+                              " type=0 pokey=0 mapper=linear pokeyat=none save=none fps=",
+                          0),
             0u)
       << run.out;
   EXPECT_EQ(Memory::base()[0x80], 5);  // one count a frame
@@ -132,7 +134,8 @@ TEST_F(RunnerTest, TheLogSaysWhyAHeaderWasRefused) {
   const std::string bad = dir.file("bad.a78");
   test::writeFile(bad, image);
   const std::string log = dir.file("log.txt");
-  const std::string command = std::string(KORVAXEON_RUNNER) + " --log --frames 1 '" + bad + "' 2>'" + log + "'";
+  const std::string command =
+      std::string(KORVAXEON_RUNNER) + " --log --frames 1 '" + bad + "' 2>'" + log + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
   EXPECT_EQ(WEXITSTATUS(status), runner::EXIT_LOAD_FAILED);

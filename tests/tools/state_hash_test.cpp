@@ -108,7 +108,8 @@ std::vector<std::pair<std::string, std::string>> cartridges(bool writing) {
   std::vector<std::string> names;
   if (writing) {
     for (const std::string& file : test::folderNames(KORVAXEON_CARTS_DIR))
-      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".a78") == 0) names.push_back(file.substr(0, file.size() - 4));
+      if (file.size() > 4 && file.compare(file.size() - 4, 4, ".a78") == 0)
+        names.push_back(file.substr(0, file.size() - 4));
     names.push_back("default");
   } else {
     std::ifstream stored(STORED);
@@ -200,7 +201,8 @@ TEST(StateHashes, HostPixelsAreTheFrameBufferThroughThePalette) {
       if (!Maria::colourRowCurrent(row)) continue;
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
         if (Maria::colourFrame[row][x] != palette[Maria::frameBuffer[row][x]]) {
-          failure = "frame " + std::to_string(frame) + " row " + std::to_string(row) + " column " + std::to_string(x);
+          failure = "frame " + std::to_string(frame) + " row " + std::to_string(row) + " column " +
+                    std::to_string(x);
           break;
         }
     }

@@ -12,19 +12,18 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "FrontEndHome.h"
-#include "MenuClock.h"
-#include "ScreenCopy.h"
 #include "Input.h"
 #include "JoystickMenu.h"
 #include "KeyboardMenu.h"
+#include "MenuClock.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "ScreenCopy.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
-
 
 // The handheld's buttons as the desktop build's keys.
 constexpr SDLKey K_UP = SDLK_UP, K_DOWN = SDLK_DOWN, K_LEFT = SDLK_LEFT, K_RIGHT = SDLK_RIGHT;
@@ -33,8 +32,8 @@ constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_START = SDLK_RETURN, K_LTRIGGER = SDL
                  K_RTRIGGER = SDLK_BACKSPACE;
 constexpr SDLKey K_NONE = SDLK_F1;  // a key the handheld lacks
 
-using test::Pixels;
 using test::Keys;
+using test::Pixels;
 const auto copy_screen = test::copyScreen;
 const auto restore_screen = test::restoreScreen;
 

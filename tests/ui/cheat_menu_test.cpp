@@ -15,10 +15,10 @@
 #include "Editor.h"
 #include "FrontEndHome.h"
 #include "KeyboardMenu.h"
-#include "ScreenCopy.h"
 #include "Machine.h"
 #include "Memory.h"
 #include "Profiles.h"
+#include "ScreenCopy.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TextDocument.h"
@@ -648,7 +648,8 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
     if (c.result == 0)
       runMenu({KEY_A, KEY_Y, KEY_Y});  // the requester is left without a pick
     else
-      runMenu(std::vector<SDLKey>{KEY_A, DOWN} + (c.result == 1 ? std::vector<SDLKey>{DOWN} : std::vector<SDLKey>{}) +
+      runMenu(std::vector<SDLKey>{KEY_A, DOWN} +
+              (c.result == 1 ? std::vector<SDLKey>{DOWN} : std::vector<SDLKey>{}) +
               std::vector<SDLKey>{KEY_B, KEY_Y});
     if (c.message)
       EXPECT_TRUE(messageShown(c.message, c.colour)) << c.result;
@@ -764,13 +765,13 @@ TEST_F(CheatMenuTest, FindAByteAddItSaveAndLoadItBack) {
   EXPECT_TRUE(messageShown("Ram saved !", COLOUR_YELLOW));
   Memory::base()[0x2200] = 0x05;  // the game changes the byte
 
-  runMenu(repeated(UP, 4) +                                              // Scan Old
-          std::vector<SDLKey>{RIGHT, DOWN, RIGHT, RIGHT, DOWN} +         // 4, Scan New 5
-          repeated(RIGHT, 6) + std::vector<SDLKey>{DOWN, KEY_A} +        // Poke Value 9, Add Cheat
-          repeated(DOWN, 9) + std::vector<SDLKey>{KEY_B} +               // Save cheat
-          std::vector<SDLKey>{DOWN, KEY_A} +                             // Reset cheat
-          std::vector<SDLKey>{UP, UP, KEY_A, DOWN, KEY_B} +              // Load cheat: default.cht
-          std::vector<SDLKey>{DOWN, DOWN, DOWN, KEY_A});                 // Back to Menu
+  runMenu(repeated(UP, 4) +                                        // Scan Old
+          std::vector<SDLKey>{RIGHT, DOWN, RIGHT, RIGHT, DOWN} +   // 4, Scan New 5
+          repeated(RIGHT, 6) + std::vector<SDLKey>{DOWN, KEY_A} +  // Poke Value 9, Add Cheat
+          repeated(DOWN, 9) + std::vector<SDLKey>{KEY_B} +         // Save cheat
+          std::vector<SDLKey>{DOWN, KEY_A} +                       // Reset cheat
+          std::vector<SDLKey>{UP, UP, KEY_A, DOWN, KEY_B} +        // Load cheat: default.cht
+          std::vector<SDLKey>{DOWN, DOWN, DOWN, KEY_A});           // Back to Menu
   EXPECT_EQ(cheat_menu_state.match_count, 1);
   EXPECT_EQ(cheat_menu_state.match_addresses[0], 0x2200);
   test::Bytes saved = test::readFile("./cht/default.cht");

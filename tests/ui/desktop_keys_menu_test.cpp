@@ -61,11 +61,21 @@ TEST_F(DesktopKeysMenuTest, AChosenRowTakesTheNextKeyOrPadButton) {
     SDLKey other_key = SDLK_UNKNOWN;
   };
   const Case cases[] = {
-      {"B on F5", [] { test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5}); },
+      {"B on F5",
+       [] {
+         test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5});
+       },
        ROW_OF_B, SDLK_F5, 0},
-      {"UP on w, a letter that types elsewhere", [] { test::tapKeys({K_B, SDLK_w}); }, 0, SDLK_w, -1},
-      {"B takes Space from X, which gets Alt", [] { test::tapKeys({SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP,
-                                                                   SDLK_UP, SDLK_UP, K_B, SDLK_SPACE}); },
+      {"UP on w, a letter that types elsewhere",
+       [] {
+         test::tapKeys({K_B, SDLK_w});
+       },
+       0, SDLK_w, -1},
+      {"B takes Space from X, which gets Alt",
+       [] {
+         test::tapKeys(
+             {SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_UP, K_B, SDLK_SPACE});
+       },
        ROW_OF_B, SDLK_SPACE, 0, 4, SDLK_LALT},
       {"START on pad button 9",
        [] {
@@ -74,9 +84,10 @@ TEST_F(DesktopKeysMenuTest, AChosenRowTakesTheNextKeyOrPadButton) {
          pushPadButton(9, false);
        },
        9, SDLK_RETURN, 9},
-      {"RIGHT steps B's pad button, LEFT twice goes to none", [] {
-         test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT, SDLK_LEFT,
-                        SDLK_LEFT});
+      {"RIGHT steps B's pad button, LEFT twice goes to none",
+       [] {
+         test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT,
+                        SDLK_LEFT, SDLK_LEFT});
        },
        ROW_OF_B, SDLK_LALT, -1},
   };
@@ -96,7 +107,9 @@ TEST_F(DesktopKeysMenuTest, AChosenRowTakesTheNextKeyOrPadButton) {
 }
 
 TEST_F(DesktopKeysMenuTest, TheFileIsWrittenOnLeavingAndReadAtTheNextStart) {
-  runPage([] { test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5}); });
+  runPage([] {
+    test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5});
+  });
   const std::string text = fileText("./desktop_keys.cfg");
   EXPECT_NE(text.find("key_B=" + std::to_string(int(SDLK_F5)) + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("pad_B=0\n"), std::string::npos) << text;

@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 // The handheld's buttons as the desktop build's keys.
 constexpr SDLKey K_X = SDLK_SPACE, K_A = SDLK_LCTRL, K_B = SDLK_LALT, K_Y = SDLK_LSHIFT;
-constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_START = SDLK_RETURN, K_LTRIGGER = SDLK_TAB, K_RTRIGGER = SDLK_BACKSPACE;
+constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_START = SDLK_RETURN, K_LTRIGGER = SDLK_TAB,
+                 K_RTRIGGER = SDLK_BACKSPACE;
 constexpr SDLKey K_NONE = SDLK_F1;  // a key the handheld lacks
 
 // A clock whose time moves only when the code sleeps, with actions (key
@@ -82,7 +83,9 @@ void install_script_clock() {
   ticks_set_source(&source);
 }
 // The action runs once the code has slept past ms from now.
-void after_ms(uint32_t ms, std::function<void()> action) { script.due.push_back({script.now + ms * 1000ull, action}); }
+void after_ms(uint32_t ms, std::function<void()> action) {
+  script.due.push_back({script.now + ms * 1000ull, action});
+}
 
 // A key script: taps, and chords held together.
 struct Step {
@@ -185,8 +188,8 @@ class RequesterTest : public ::testing::Test {
     SDL_Surface* screen = ui_screen();
     const uint16_t wanted = uint16_t(ui_map_rgb(colour));
     for (int row = y; row < y + h; ++row) {
-      const uint16_t* line =
-          reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) + row * screen->pitch);
+      const uint16_t* line = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) +
+                                                               row * screen->pitch);
       for (int column = x; column < x + w; ++column)
         if (line[column] == wanted) return true;
     }
@@ -210,10 +213,18 @@ TEST(FileKindOf, GoesByTheLastExtensionIgnoringCase) {
     FileKind kind;
   };
   const Case cases[] = {
-      {"Game.A78", FILE_KIND_CARTRIDGE}, {"game.bin", FILE_KIND_CARTRIDGE}, {"GAME.ROM", FILE_KIND_CARTRIDGE},
-      {"x.KBD", FILE_KIND_KEYBOARD},     {"x.joy", FILE_KIND_JOYSTICK},     {"x.Cht", FILE_KIND_CHEAT},
-      {"a.b.set", FILE_KIND_SETTINGS},   {"pack.ZIP", FILE_KIND_ARCHIVE},   {"README", FILE_KIND_NONE},
-      {"notes.txt", FILE_KIND_NONE},     {"game.a78.txt", FILE_KIND_NONE},  {"game.", FILE_KIND_NONE},
+      {"Game.A78", FILE_KIND_CARTRIDGE},
+      {"game.bin", FILE_KIND_CARTRIDGE},
+      {"GAME.ROM", FILE_KIND_CARTRIDGE},
+      {"x.KBD", FILE_KIND_KEYBOARD},
+      {"x.joy", FILE_KIND_JOYSTICK},
+      {"x.Cht", FILE_KIND_CHEAT},
+      {"a.b.set", FILE_KIND_SETTINGS},
+      {"pack.ZIP", FILE_KIND_ARCHIVE},
+      {"README", FILE_KIND_NONE},
+      {"notes.txt", FILE_KIND_NONE},
+      {"game.a78.txt", FILE_KIND_NONE},
+      {"game.", FILE_KIND_NONE},
       {"./my.roms/README", FILE_KIND_NONE},  // a "." in a folder is no extension
       {"./roms/x.a78", FILE_KIND_CARTRIDGE},
   };
@@ -251,8 +262,9 @@ TEST_F(RequesterTest, ListsFoldersThenFilesOfTheKindInOrder) {
     touch(std::string("roms/") + file);
   Listing listing;
   list_directory(listing, "./roms/", FILE_KIND_CARTRIDGE);
-  const std::vector<std::string> want = {"..",         "Alpha/",   "games/",   "AB.a78",   "ABC.a78",  "apple.a78",
-                                         "Banana.a78", "Game.A78", "game.bin", "GAME.ROM", "pack.zip"};
+  const std::vector<std::string> want = {"..",       "Alpha/",    "games/",     "AB.a78",
+                                         "ABC.a78",  "apple.a78", "Banana.a78", "Game.A78",
+                                         "game.bin", "GAME.ROM",  "pack.zip"};
   EXPECT_EQ(names(listing), want);
   EXPECT_TRUE(listing[0].directory);
   EXPECT_TRUE(listing[1].directory);
@@ -270,8 +282,10 @@ TEST_F(RequesterTest, ArchivesAreListedExceptForMappingsAndJoystickProfiles) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {FILE_KIND_CARTRIDGE, {"..", "a.a78", "pack.zip"}}, {FILE_KIND_KEYBOARD, {"..", "a.kbd"}},
-      {FILE_KIND_JOYSTICK, {"..", "a.joy"}},              {FILE_KIND_CHEAT, {"..", "a.cht", "pack.zip"}},
+      {FILE_KIND_CARTRIDGE, {"..", "a.a78", "pack.zip"}},
+      {FILE_KIND_KEYBOARD, {"..", "a.kbd"}},
+      {FILE_KIND_JOYSTICK, {"..", "a.joy"}},
+      {FILE_KIND_CHEAT, {"..", "a.cht", "pack.zip"}},
       {FILE_KIND_SETTINGS, {"..", "a.set", "pack.zip"}},
   };
   for (const Case& c : cases) {
@@ -329,7 +343,8 @@ TEST_F(RequesterTest, WalksDownAndUpTheTree) {
        "./roms/games/inner.a78", 1},
       {"X goes up onto the folder left", "./roms/games/", taps({K_X, K_Y}), 0, "", 2},
       {"A on .. goes up alike", "./roms/games/", taps({K_A, K_Y}), 0, "", 2},
-      {"up to the top, where X stays", "./roms/", taps({K_X, K_X, K_Y}), 0, "", 4},  // cht/ graphics/ joy/ kbd/ roms/
+      {"up to the top, where X stays", "./roms/", taps({K_X, K_X, K_Y}), 0, "",
+       4},  // cht/ graphics/ joy/ kbd/ roms/
       {"SELECT backs out too", "./roms/", taps({SDLK_DOWN, K_SELECT}), 0, "", 1},
   };
   for (const Case& c : cases) {
@@ -385,7 +400,7 @@ TEST_F(RequesterTest, MovesWithoutWrapping) {
       {4, chord({K_LTRIGGER, SDLK_RIGHT}), 4},  // not exactly RIGHT
       // Every change is handled: DOWN, DOWN with LEFT (not exactly LEFT), DOWN.
       {4, chord({SDLK_DOWN, SDLK_LEFT}), 7},
-      {50, {}, 0},                              // a highlight beyond the listing starts at 0
+      {50, {}, 0},  // a highlight beyond the listing starts at 0
   };
   for (const Case& c : cases) {
     requester_cursor = c.from;
@@ -405,7 +420,8 @@ TEST_F(RequesterTest, HeldDownMovesAboutEvery150Milliseconds) {
 
 TEST_F(RequesterTest, LetterSearchStepsThroughTheEntriesOfALetter) {
   fs::create_directories("roms/Asteroids");
-  for (const char* file : {"Adventure.a78", "Atlantis.a78", "Battlezone.a78"}) touch(std::string("roms/") + file);
+  for (const char* file : {"Adventure.a78", "Atlantis.a78", "Battlezone.a78"})
+    touch(std::string("roms/") + file);
   // "..", Asteroids/, Adventure.a78, Atlantis.a78, Battlezone.a78
   struct Case {
     const char* what;
@@ -443,7 +459,8 @@ TEST_F(RequesterTest, SevenPressesAHundredMillisecondsApartMoveSevenRows) {
 // The desktop's letter keys jump without the virtual keyboard, in either case.
 TEST_F(RequesterTest, TypedLettersJumpAsTheVirtualKeyboardsDo) {
   fs::create_directories("roms/Asteroids");
-  for (const char* file : {"Adventure.a78", "Atlantis.a78", "Battlezone.a78"}) touch(std::string("roms/") + file);
+  for (const char* file : {"Adventure.a78", "Atlantis.a78", "Battlezone.a78"})
+    touch(std::string("roms/") + file);
   struct Case {
     const char* typed;
     int cursor;
@@ -526,7 +543,7 @@ TEST_F(DeleteTest, DeletingMakesTheFolderTheNextStart) {
 }
 
 TEST_F(RequesterTest, PathsPastTheirLimitAreNeitherEnteredNorPicked) {
-  const std::string fits(247, 'd');    // "./roms/" + 247 + "/" is 255 characters
+  const std::string fits(247, 'd');     // "./roms/" + 247 + "/" is 255 characters
   const std::string tooLong(248, 'e');  // 256
   fs::create_directories("roms/" + fits);
   fs::create_directories("roms/" + tooLong);
@@ -550,7 +567,8 @@ TEST_F(RequesterTest, PreviewShowsTheCommentLineAndThePicture) {
   // "..", sub/, crlf.a78, game.a78, plain.a78
   write_text("txt/GAME.TXT", std::string(70, 'W') + "\nsecond line\n");
   write_text("txt/crlf.txt", "Hi\r\n");
-  SDL_Surface* picture = SDL_CreateRGBSurface(0, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
+  SDL_Surface* picture =
+      SDL_CreateRGBSurface(0, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
   SDL_FillRect(picture, nullptr, 0xF800);
   ASSERT_TRUE(write_png(picture, "save/sav_game_0.png"));
   SDL_FreeSurface(picture);
@@ -562,10 +580,10 @@ TEST_F(RequesterTest, PreviewShowsTheCommentLineAndThePicture) {
     bool picture;
   };
   const Case cases[] = {
-      {3, 310, true},   // " " + the first 49 characters + " " from x = 10
-      {2, 28, false},   // "Hi" without the carriage return's glyph
+      {3, 310, true},  // " " + the first 49 characters + " " from x = 10
+      {2, 28, false},  // "Hi" without the carriage return's glyph
       {4, 0, false},
-      {1, 0, false},    // a folder has no preview
+      {1, 0, false},  // a folder has no preview
   };
   for (const Case& c : cases) {
     ui_fill_screen(0);
@@ -590,7 +608,8 @@ TEST_F(RequesterTest, LongNamesUseTheWidthTheirRowHas) {
   const std::string long_name = "z" + std::string(70, 'W') + ".a78";
   for (int k = 0; k <= 10; ++k) touch("roms/a" + std::to_string(100 + k) + ".a78");
   touch("roms/" + long_name);
-  SDL_Surface* picture = SDL_CreateRGBSurface(0, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
+  SDL_Surface* picture =
+      SDL_CreateRGBSurface(0, THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
   SDL_FillRect(picture, nullptr, 0xF800);
   ASSERT_TRUE(write_png(picture, "save/sav_a100_0.png"));
   SDL_FreeSurface(picture);
@@ -602,8 +621,8 @@ TEST_F(RequesterTest, LongNamesUseTheWidthTheirRowHas) {
     int last_column;  // of the long name's text
   };
   const Case cases[] = {
-      {0, 52},   // ".." highlighted: no picture, the whole width
-      {1, 27},   // a100.a78 has a picture: the row beside it is cut
+      {0, 52},  // ".." highlighted: no picture, the whole width
+      {1, 27},  // a100.a78 has a picture: the row beside it is cut
   };
   for (const Case& c : cases) {
     ui_fill_screen(0);
@@ -611,7 +630,8 @@ TEST_F(RequesterTest, LongNamesUseTheWidthTheirRowHas) {
     EXPECT_EQ(browse("./roms/", taps({K_Y})), 0);
     EXPECT_TRUE(area_has(6 * c.last_column, long_row_y, 6, 10, COLOUR_ITEM)) << c.cursor;
     const int after = 6 * (c.last_column + 1);
-    EXPECT_FALSE(area_has(after, long_row_y, std::min(12, SCREEN_WIDTH - after), 10, COLOUR_ITEM)) << c.cursor;
+    EXPECT_FALSE(area_has(after, long_row_y, std::min(12, SCREEN_WIDTH - after), 10, COLOUR_ITEM))
+        << c.cursor;
     // The ellipsis: dots in the last three cells, no W's strokes above them.
     EXPECT_FALSE(area_has(6 * (c.last_column - 2), long_row_y, 18, 5, COLOUR_ITEM)) << c.cursor;
   }

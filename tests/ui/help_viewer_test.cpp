@@ -139,7 +139,9 @@ TEST_F(HelpViewerTest, ReadsLinesWithoutTheirEndings) {
       {"cut at the first carriage return", "a\rjunk\n", {"a"}},
       {"empty lines count, a last line needs no feed", "one\n\nthree", {"one", "", "three"}},
       {"511 characters are one line", std::string(511, 'x') + "\ny\n", {std::string(511, 'x'), "y"}},
-      {"longer lines go on as the next", std::string(600, 'x') + "\n", {std::string(511, 'x'), std::string(89, 'x')}},
+      {"longer lines go on as the next",
+       std::string(600, 'x') + "\n",
+       {std::string(511, 'x'), std::string(89, 'x')}},
       {"an empty file", "", {}},
   };
   for (const Case& c : cases) {

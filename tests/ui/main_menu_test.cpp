@@ -5,15 +5,15 @@
 
 #include "App.h"
 #include "Buttons.h"
-#include "ScreenCopy.h"
-#include "Screen.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
 #include "Machine.h"
-#include "Menu.h"
 #include "Memory.h"
+#include "Menu.h"
 #include "Platform.h"
+#include "Screen.h"
+#include "ScreenCopy.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -66,7 +66,8 @@ class MainMenuTest : public ::testing::Test {
 
   static uint16_t pixel(int x, int y) {
     SDL_Surface* screen = ui_screen();
-    return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch)[x];
+    return reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(screen->pixels) +
+                                             y * screen->pitch)[x];
   }
   // Whether any pixel of the text row starting at (x, y) has the colour.
   static bool rowHasColour(int x, int y, int width, UiColour colour) {
@@ -229,7 +230,9 @@ TEST_F(MainMenuTest, LeavingBlanksTheCapture) {
   SDL_Surface* capture = screen_capture();
   for (int y = 0; y < capture->h; ++y)
     for (int x = 0; x < capture->w; ++x)
-      ASSERT_EQ(reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(capture->pixels) + y * capture->pitch)[x], 0)
+      ASSERT_EQ(reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(capture->pixels) +
+                                                  y * capture->pitch)[x],
+                0)
           << x << ", " << y;
 }
 
@@ -280,7 +283,8 @@ uint32_t scriptedNowMs() { return uint32_t(scripted.now_us / 1000); }
 uint64_t scriptedNowUs() { return scripted.now_us; }
 void scriptedSleepMs(uint32_t ms) {
   scripted.now_us += uint64_t(ms) * 1000;
-  while (scripted.next < scripted.keys.size() && scripted.keys[scripted.next].at_ms * 1000 <= scripted.now_us) {
+  while (scripted.next < scripted.keys.size() &&
+         scripted.keys[scripted.next].at_ms * 1000 <= scripted.now_us) {
     test::pushKey(scripted.keys[scripted.next].key, scripted.keys[scripted.next].down);
     ++scripted.next;
   }

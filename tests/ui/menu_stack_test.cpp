@@ -21,8 +21,8 @@ std::string trace;
 // What the opener does with B; A always leaves it.
 enum class OnB { OpenChild, OpenChildAndLeave };
 OnB on_b = OnB::OpenChild;
-bool child_result = false;      // set by the child when it leaves with B
-bool leave_on_result = false;   // the opener leaves once the child brought a result
+bool child_result = false;     // set by the child when it leaves with B
+bool leave_on_result = false;  // the opener leaves once the child brought a result
 
 void draw_nothing() {}
 
@@ -106,16 +106,24 @@ TEST_F(MenuStackTest, OpenedScreenTakesTheNextReadingsAndTheOpenerHearsBack) {
   };
   const Case cases[] = {
       {"the child leaves without a result, the opener goes on",
-       OnB::OpenChild, false, {K_B, K_Y, K_A},
+       OnB::OpenChild,
+       false,
+       {K_B, K_Y, K_A},
        "opener B;child Y;child leaves;opener resumes;opener A;opener leaves;"},
       {"the child's result is read, the opener goes on",
-       OnB::OpenChild, false, {K_B, K_B, K_A},
+       OnB::OpenChild,
+       false,
+       {K_B, K_B, K_A},
        "opener B;child B;child leaves;opener resumes with result;opener A;opener leaves;"},
       {"the child's result makes the opener leave at once",
-       OnB::OpenChild, true, {K_B, K_B},
+       OnB::OpenChild,
+       true,
+       {K_B, K_B},
        "opener B;child B;child leaves;opener resumes with result;opener leaves;"},
       {"an opener that left while opening closes after the child, unresumed",
-       OnB::OpenChildAndLeave, false, {K_B, K_Y},
+       OnB::OpenChildAndLeave,
+       false,
+       {K_B, K_Y},
        "opener B;child Y;child leaves;opener leaves;"},
   };
   for (const Case& c : cases) {

@@ -83,7 +83,8 @@ TEST_F(QuitTest, TheQuitEventEndsEveryScreen) {
   };
   std::string picked;
   const Case cases[] = {
-      {"main menu", [] {
+      {"main menu",
+       [] {
          if (main_menu_show()) menu_run_opened();
        }},
       {"file requester", [&] { file_requester_pick(FILE_KIND_CARTRIDGE, picked); }},

@@ -12,11 +12,11 @@
 #include "Buttons.h"
 #include "FileRequester.h"
 #include "FrontEndHome.h"
-#include "MenuClock.h"
-#include "ScreenCopy.h"
 #include "Input.h"
+#include "MenuClock.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "ScreenCopy.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -69,8 +69,8 @@ enum Entry {
   PORT1, PORT2, DPAD_SPEED, REGION, LOAD, SAVE, RESET, BACK,
 };
 // clang-format on
-const int ACTION_Y[] = {165, 175, 185, 205};  // LOAD to BACK
-constexpr int VALUE_X = 140;                   // every value starts in one column
+const int ACTION_Y[] = {165, 175, 185, 205};    // LOAD to BACK
+constexpr int VALUE_X = 140;                    // every value starts in one column
 constexpr int MESSAGE_X = 10, MESSAGE_Y = 220;  // below the last row
 
 // The clock and the render mode (which has one value) mean nothing on a
@@ -249,7 +249,8 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
     settings.*c.field = c.value;
     settings_menu_item = c.entry;
     Pixels picture = drawnMenu();
-    EXPECT_TRUE(shows_text(picture, VALUE_X, row_y(c.entry), c.text, COLOUR_SELECTED)) << "'" << c.text << "'";
+    EXPECT_TRUE(shows_text(picture, VALUE_X, row_y(c.entry), c.text, COLOUR_SELECTED))
+        << "'" << c.text << "'";
     settings_menu_item = LOAD;
     picture = drawnMenu();
     EXPECT_TRUE(shows_text(picture, VALUE_X, row_y(c.entry), c.text, COLOUR_ITEM)) << "'" << c.text << "'";
@@ -262,7 +263,8 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
   // nothing is drawn there, nor where it used to be.
   for (int y : {row_y(JOYSTICK) + 10, 115})
     EXPECT_EQ(shows_text(picture, 10, y, "Clock frequency    :", COLOUR_ITEM),
-              entry_shown(CLOCK) && y == row_y(CLOCK)) << y;
+              entry_shown(CLOCK) && y == row_y(CLOCK))
+        << y;
   EXPECT_TRUE(shows_text(picture, 222, 5, "Game: default", COLOUR_WHITE));
 }
 
@@ -280,8 +282,9 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   // is shown; up to auto-fire, off.
   const bool clock = entry_shown(CLOCK);
   const int up_to_clock = SETTINGS_MENU_ITEM_COUNT - CLOCK;
-  const std::vector<SDLKey> to_auto_fire = clock ? times(up_to_clock, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP)
-                                                 : times(up_to_clock + 1, K_UP);
+  const std::vector<SDLKey> to_auto_fire =
+      clock ? times(up_to_clock, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP)
+            : times(up_to_clock + 1, K_UP);
   const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(2, K_UP) + std::vector<SDLKey>{K_B} +
                                      to_auto_fire + std::vector<SDLKey>{K_LEFT};
 

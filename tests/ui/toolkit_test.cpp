@@ -16,20 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "BuildInfo.h"
 #include "Font.h"
 #include "FrontEndHome.h"
 #include "Menu.h"
-#include "Slots.h"
 #include "PngFixture.h"
+#include "Slots.h"
 #include "TestSupport.h"
 #include "Ticks.h"
-#include "BuildInfo.h"
 
 namespace {
 
 using test::Rgb;
-using test::writePng;
 using test::WorkingDirectory;
+using test::writePng;
 
 // A background whose every pixel differs from its neighbours, in values that
 // survive RGB565 unchanged.
@@ -41,7 +41,6 @@ Rgb gradient(int x, int y) {
 void writeBackground(const std::string& path, int w = SCREEN_WIDTH, int h = SCREEN_HEIGHT) {
   writePng(path, w, h, gradient);
 }
-
 
 // Opens the real screen once per process, from a home holding a minimal
 // keyboard skin (the screen start-up loads it).
@@ -355,7 +354,7 @@ TEST_F(Toolkit, DrawingStaysInsideTheScreenAndFollowsThePitch) {
   ui_fill_rect(-20, 200, 50, 100, 0x5555, 0);
   ui_fill_rect(300, -20, 100, 30, 0x5555, 1);
   ui_fill_rect(400, 400, 5, 5, 0x5555, 0);
-  ui_draw_menu_background();  // no menu image: the whole screen black
+  ui_draw_menu_background();                         // no menu image: the whole screen black
   ui_fill_rect(0, MENU_FOOTER_TOP, 319, 239, 0, 0);  // but for the desktop's key hints
   ui_fill_rect(0, 0, 319, 239, 0x0001, 1);
   ui_set_screen(screen);
@@ -438,7 +437,8 @@ TEST(ToolkitText, FitTextCutsWithAnEllipsisOnlyWhenTooLong) {
       {"Pole Position", 0, ""},
       {"", 5, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ui_fit_text(c.text, c.columns), c.fitted) << c.text << " " << c.columns;
+  for (const Case& c : cases)
+    EXPECT_EQ(ui_fit_text(c.text, c.columns), c.fitted) << c.text << " " << c.columns;
 }
 
 TEST_F(Toolkit, WrappedTextBreaksAtSpacesAndCutsItsLastLine) {

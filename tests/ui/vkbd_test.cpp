@@ -21,9 +21,8 @@
 namespace {
 
 using test::Rgb;
-using test::writePng;
 using test::WorkingDirectory;
-
+using test::writePng;
 
 constexpr uint32_t UP = BUTTON_UP, DOWN = BUTTON_DOWN, LEFT = BUTTON_LEFT, RIGHT = BUTTON_RIGHT;
 constexpr uint32_t X = BUTTON_X, Y = BUTTON_Y, B = BUTTON_B, A = BUTTON_A;
@@ -149,8 +148,7 @@ TEST(VkbdCharacterTable, HoldsEachSetsCharacters) {
     for (int index = 0; index < 4; ++index)
       EXPECT_EQ(vkbd_table_entry(cell.set, cell.row, cell.column, index), cell.entries[index])
           << "set " << cell.set << " row " << cell.row << " column " << cell.column << " index " << index;
-  for (int set = 0; set < 4; ++set)
-    EXPECT_EQ(vkbd_table_entry(set, 1, 1, 0), 9) << "centre of set " << set;
+  for (int set = 0; set < 4; ++set) EXPECT_EQ(vkbd_table_entry(set, 1, 1, 0), 9) << "centre of set " << set;
   EXPECT_EQ(vkbd_table_entry(0, 0, 0, 4), 0);  // the terminator
   EXPECT_EQ(vkbd_table_entry(4, 0, 0, 0), 0);
   EXPECT_EQ(vkbd_table_entry(0, 3, 0, 0), 0);
@@ -308,7 +306,7 @@ TEST_F(VirtualKeyboard, ChangeSkinLoadsTheChosenOneFromTheFirstList) {
   makeSkin(dir_.path(), "default", 2);
   load();
   ASSERT_EQ(vkbd_skins[vkbd_skin_index], "default/");
-  vkbd_load();  // already loaded: nothing happens
+  vkbd_load();                       // already loaded: nothing happens
   makeSkin(dir_.path(), "beta", 3);  // appears after the list was read
   vkbd_skin_index = 0;
   vkbd_change_skin();

@@ -126,8 +126,9 @@ Canvas drawKeyboardPanel(const SkinTheme& t, int set, bool seeThrough) {
              bx, by, 48, 48);
       c.fill(outline(key, 1.0f), solid(withAlpha(t.keyEdge, seeThrough ? 160 : 220)), bx, by, 48, 48);
       for (int slot = 0; slot < 4; ++slot)
-        drawEntry(c, cx + SLOT_DX[slot] * 12.5f, cy + SLOT_DY[slot] * 12, VKBD_CHARACTERS[set][row][column][slot],
-                  t.glyph[slot], rgb(0, 0, 0, 200), seeThrough, 1, int(cx) - 18, int(cx) + 18);
+        drawEntry(c, cx + SLOT_DX[slot] * 12.5f, cy + SLOT_DY[slot] * 12,
+                  VKBD_CHARACTERS[set][row][column][slot], t.glyph[slot], rgb(0, 0, 0, 200), seeThrough, 1,
+                  int(cx) - 18, int(cx) + 18);
     }
   }
 
@@ -175,8 +176,9 @@ Canvas drawKeyboardHighlights(const SkinTheme& t, int set) {
              KEY_CELL_SIZE, KEY_CELL_SIZE);
       c.fill(outline(key, 1.5f), solid(t.litEdge), ox, oy, KEY_CELL_SIZE, KEY_CELL_SIZE);
       for (int slot = 0; slot < 4; ++slot)
-        drawEntry(c, cx + SLOT_DX[slot] * 16, cy + SLOT_DY[slot] * 15, VKBD_CHARACTERS[set][row][column][slot],
-                  t.litGlyph[slot], rgb(0, 0, 0, 150), false, 2, int(cx) - 24, int(cx) + 24);
+        drawEntry(c, cx + SLOT_DX[slot] * 16, cy + SLOT_DY[slot] * 15,
+                  VKBD_CHARACTERS[set][row][column][slot], t.litGlyph[slot], rgb(0, 0, 0, 150), false, 2,
+                  int(cx) - 24, int(cx) + 24);
     }
   }
   return c;

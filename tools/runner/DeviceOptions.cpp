@@ -107,9 +107,11 @@ void apply(const DeviceHold& hold, PortInput input[2]) {
 
 }  // namespace
 
-Parsed parseDeviceOption(int argc, const char* const* argv, int& i, DeviceOptions& options, std::string& error) {
+Parsed parseDeviceOption(int argc, const char* const* argv, int& i, DeviceOptions& options,
+                         std::string& error) {
   const std::string flag = argv[i];
-  static const char* const FLAGS[] = {"--port1", "--port2", "--paddle", "--mouse", "--keypad", "--gun", "--savekey"};
+  static const char* const FLAGS[] = {"--port1",  "--port2", "--paddle", "--mouse",
+                                      "--keypad", "--gun",   "--savekey"};
   bool ours = false;
   for (const char* f : FLAGS) ours = ours || flag == f;
   if (!ours) return Parsed::NotOurs;

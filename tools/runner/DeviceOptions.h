@@ -12,10 +12,10 @@ namespace runner {
 // One scripted hold, during frames first to last (from 1, inclusive).
 struct DeviceHold {
   enum Kind : uint8_t { PADDLE, MOTION, KEYPAD, GUN } kind = PADDLE;
-  uint8_t port = 0;    // 0 left, 1 right; the gun aims on both ports
-  uint8_t index = 0;   // PADDLE: the port's paddle 0 or 1; KEYPAD: the key, KEYPAD_KEY_NAMES order
-  int16_t x = 0;       // PADDLE: position; MOTION: steps right a frame; GUN: picture pixel
-  int16_t y = 0;       // MOTION: steps down a frame; GUN: picture row
+  uint8_t port = 0;   // 0 left, 1 right; the gun aims on both ports
+  uint8_t index = 0;  // PADDLE: the port's paddle 0 or 1; KEYPAD: the key, KEYPAD_KEY_NAMES order
+  int16_t x = 0;      // PADDLE: position; MOTION: steps right a frame; GUN: picture pixel
+  int16_t y = 0;      // MOTION: steps down a frame; GUN: picture row
   uint32_t first = 0;
   uint32_t last = 0;
 };
@@ -30,7 +30,8 @@ enum class Parsed { NotOurs, Ok, Bad };
 
 // Takes argv[i] (and its value, moving i past it) when it is one of the
 // device options; Bad sets error to a one-line reason.
-Parsed parseDeviceOption(int argc, const char* const* argv, int& i, DeviceOptions& options, std::string& error);
+Parsed parseDeviceOption(int argc, const char* const* argv, int& i, DeviceOptions& options,
+                         std::string& error);
 
 // The lines of the usage text for these options.
 const char* deviceUsage();

@@ -50,8 +50,8 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
   png_write_end(png, nullptr);
@@ -69,9 +69,9 @@ bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<ui
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   putLittleEndian(out, 36 + dataSize, 4);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  putLittleEndian(out, 16, 4);          // format chunk size
-  putLittleEndian(out, 1, 2);           // PCM
-  putLittleEndian(out, 1, 2);           // mono
+  putLittleEndian(out, 16, 4);  // format chunk size
+  putLittleEndian(out, 1, 2);   // PCM
+  putLittleEndian(out, 1, 2);   // mono
   putLittleEndian(out, sampleRate, 4);
   putLittleEndian(out, sampleRate, 4);  // bytes per second at one byte a sample
   putLittleEndian(out, 1, 2);           // block align

@@ -13,7 +13,6 @@
 namespace runner {
 namespace {
 
-
 bool loadBios(const std::string& path, FILE* err) {
   if (path.empty()) return true;
   if (!Bios::load(path)) {
@@ -72,8 +71,10 @@ bool writeOutputs(const Options& options, const std::vector<uint8_t>& sound, FIL
        [](const std::string& p, const std::vector<uint8_t>&) {
          return writeRgbPng(p, PICTURE_WIDTH, pictureHeight(), pictureRgb());
        }},
-      {options.frameDump, [](const std::string& p, const std::vector<uint8_t>&) { return writeFrameDump(p); }},
-      {options.wav, [](const std::string& p, const std::vector<uint8_t>& s) { return writeWav(p, Region::audioSampleRate(), s); }},
+      {options.frameDump,
+       [](const std::string& p, const std::vector<uint8_t>&) { return writeFrameDump(p); }},
+      {options.wav, [](const std::string& p,
+                       const std::vector<uint8_t>& s) { return writeWav(p, Region::audioSampleRate(), s); }},
   };
   for (const Output& output : outputs) {
     if (!output.path.empty() && !output.write(output.path, sound)) {
@@ -181,7 +182,8 @@ int run(Options options, FILE* out, FILE* err) {
     std::fprintf(err, "korvaxeon-run: can't write %s\n", options.frameHashes.c_str());
     return EXIT_LOAD_FAILED;
   }
-  std::fprintf(out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s fps=%.0f\n",
+  std::fprintf(out,
+               "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s fps=%.0f\n",
                options.frames, Cartridge::info.title.c_str(), Cartridge::info.digest.c_str(),
                unsigned(Cartridge::info.type), Cartridge::info.pokey ? 1 : 0, Cartridge::mapperName().c_str(),
                Cartridge::pokeyName().c_str(), Cartridge::saveDeviceName().c_str(), fps);

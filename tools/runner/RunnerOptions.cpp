@@ -52,9 +52,12 @@ std::string fullUsage() { return std::string(usage()) + deviceUsage(); }
 bool parseKeyName(const std::string& name, uint8_t& key) { return InputRecording::parseName(name, key); }
 
 bool parseRegion(const std::string& text, RegionChoice& region) {
-  if (text == "ntsc") region = RegionChoice::Ntsc;
-  else if (text == "pal") region = RegionChoice::Pal;
-  else return false;
+  if (text == "ntsc")
+    region = RegionChoice::Ntsc;
+  else if (text == "pal")
+    region = RegionChoice::Pal;
+  else
+    return false;
   return true;
 }
 
@@ -74,22 +77,35 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     std::string Options::*target;
   };
   static const Valued VALUED[] = {
-      {"--bios", &Options::bios},           {"--db", &Options::database},
-      {"--load-state", &Options::loadState}, {"--save-state", &Options::saveState},
-      {"--png", &Options::png},             {"--frame-dump", &Options::frameDump},
+      {"--bios", &Options::bios},
+      {"--db", &Options::database},
+      {"--load-state", &Options::loadState},
+      {"--save-state", &Options::saveState},
+      {"--png", &Options::png},
+      {"--frame-dump", &Options::frameDump},
       {"--wav", &Options::wav},
-      {"--frame-hashes", &Options::frameHashes}, {"--input", &Options::input},
+      {"--frame-hashes", &Options::frameHashes},
+      {"--input", &Options::input},
       {"--trace", &Options::trace},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--bench") { options.bench = true; continue; }
-    if (arg == "--log") { options.log = true; continue; }
+    if (arg == "--bench") {
+      options.bench = true;
+      continue;
+    }
+    if (arg == "--log") {
+      options.log = true;
+      continue;
+    }
     // The ports' devices.
     Parsed device = parseDeviceOption(argc, argv, i, options.devices, error);
     if (device == Parsed::Bad) return false;
     if (device == Parsed::Ok) continue;
-    if (arg == "--frame-hash") { options.frameHash = true; continue; }
+    if (arg == "--frame-hash") {
+      options.frameHash = true;
+      continue;
+    }
 
     bool needsValue = arg == "--frames" || arg == "--press" || arg == "--region";
     for (const Valued& v : VALUED) needsValue = needsValue || arg == v.flag;

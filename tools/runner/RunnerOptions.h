@@ -33,11 +33,11 @@ struct Options {
   DeviceOptions devices;
 
   // Regression runs.
-  bool framesGiven = false;         // --frames was given; otherwise --input sets the count
-  bool frameHash = false;           // print the last frame's picture hash
-  std::string frameHashes;          // one line per frame: frame number and hash
-  std::string input;                // a recording replayed frame for frame
-  std::string trace;                // one line per instruction
+  bool framesGiven = false;  // --frames was given; otherwise --input sets the count
+  bool frameHash = false;    // print the last frame's picture hash
+  std::string frameHashes;   // one line per frame: frame number and hash
+  std::string input;         // a recording replayed frame for frame
+  std::string trace;         // one line per instruction
   RegionChoice region = RegionChoice::Auto;
 };
 

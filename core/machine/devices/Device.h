@@ -24,9 +24,9 @@ enum class Controller : uint8_t {
   Keypad = 7,
   StMouse = 8,  // also the CX80 trak-ball
   AmigaMouse = 9,
-  SaveKey = 10,  // the I2C EEPROM (SaveKey, AtariVox)
-  Snes = 11,     // SNES pad through the SNES2Atari adapter
-  Mega7800 = 12, // Mega Drive pad through the Mega7800 adapter
+  SaveKey = 10,   // the I2C EEPROM (SaveKey, AtariVox)
+  Snes = 11,      // SNES pad through the SNES2Atari adapter
+  Mega7800 = 12,  // Mega Drive pad through the Mega7800 adapter
 };
 constexpr int CONTROLLER_COUNT = 13;
 
@@ -80,15 +80,15 @@ struct PortInput {
 
 // The joystick bytes of MachineInput for one port.
 struct StickInput {
-  uint8_t directions = 0;  // pins pulled low: PIN4 right, PIN3 left, PIN2 down, PIN1 up
+  uint8_t directions = 0;         // pins pulled low: PIN4 right, PIN3 left, PIN2 down, PIN1 up
   bool fire[2] = {false, false};  // [0] the main fire key (left button), [1] the second (right button)
 };
 
 // Motion devices: positions in steps, moved evenly across the frame so that
 // programs sampling many times a frame see every edge.
 struct MotionState {
-  int32_t x = 0, y = 0;              // position at the start of the frame
-  int32_t step_x = 0, step_y = 0;    // steps to cover during this frame
+  int32_t x = 0, y = 0;                     // position at the start of the frame
+  int32_t step_x = 0, step_y = 0;           // steps to cover during this frame
   bool x_forward = true, y_forward = true;  // the way each axis last moved
 };
 
@@ -110,11 +110,11 @@ struct PortState {
 
 // The console's side of a port at the moment of a read or a write.
 struct PortBus {
-  uint8_t driven = 0;        // pins 1-4 the console drives (direction register bits set)
-  uint8_t level = ALL_PINS;  // the levels it drives them to
-  uint8_t lines = ALL_PINS;  // pins 1-4 as they are: driven levels, else pulled high
-  bool two_button = false;   // two-button mode: SWCHB's port bit an output at 0
-  bool pots_dumped = false;  // the TIA grounds the pot inputs
+  uint8_t driven = 0;          // pins 1-4 the console drives (direction register bits set)
+  uint8_t level = ALL_PINS;    // the levels it drives them to
+  uint8_t lines = ALL_PINS;    // pins 1-4 as they are: driven levels, else pulled high
+  bool two_button = false;     // two-button mode: SWCHB's port bit an output at 0
+  bool pots_dumped = false;    // the TIA grounds the pot inputs
   uint32_t since_release = 0;  // Maria clocks since the pot inputs were last released
   uint32_t frame_clock = 0;    // Maria clocks since this frame began
   uint32_t frame_length = 1;   // Maria clocks in a frame

@@ -5,8 +5,8 @@
 const char KEYPAD_KEY_NAMES[KEYPAD_KEY_COUNT + 1] = "123456789*0#";
 
 const char* const CONTROLLER_NAMES[CONTROLLER_COUNT] = {
-    "None",       "Joystick",    "Light gun", "Paddles",  "Trak-ball", "2600 joystick", "Driving",
-    "Keypad",     "ST mouse",    "Amiga mouse", "SaveKey", "SNES pad",  "Mega7800",
+    "None",   "Joystick", "Light gun",   "Paddles", "Trak-ball", "2600 joystick", "Driving",
+    "Keypad", "ST mouse", "Amiga mouse", "SaveKey", "SNES pad",  "Mega7800",
 };
 
 namespace Devices {
@@ -21,8 +21,8 @@ const DeviceOps NONE = {allHigh, noPots, triggerHigh, nullptr};
 
 const DeviceOps& of(Controller device) {
   static const DeviceOps* const TABLE[CONTROLLER_COUNT] = {
-      &NONE,     &JOYSTICK, &LIGHT_GUN,   &PADDLES,  &TRAK_BALL, &JOYSTICK_2600, &DRIVING,
-      &KEYPAD,   &ST_MOUSE, &AMIGA_MOUSE, &SAVE_KEY, &SNES,      &MEGA7800,
+      &NONE,   &JOYSTICK, &LIGHT_GUN,   &PADDLES,  &TRAK_BALL, &JOYSTICK_2600, &DRIVING,
+      &KEYPAD, &ST_MOUSE, &AMIGA_MOUSE, &SAVE_KEY, &SNES,      &MEGA7800,
   };
   uint8_t index = uint8_t(device);
   return index < CONTROLLER_COUNT ? *TABLE[index] : NONE;

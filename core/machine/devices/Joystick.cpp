@@ -11,7 +11,9 @@
 namespace Devices {
 namespace {
 
-uint8_t directions(const PortState& port, const PortBus&) { return uint8_t(~port.stick.directions & ALL_PINS); }
+uint8_t directions(const PortState& port, const PortBus&) {
+  return uint8_t(~port.stick.directions & ALL_PINS);
+}
 
 }  // namespace
 

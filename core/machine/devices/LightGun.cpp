@@ -37,7 +37,8 @@ bool sensorSeesBeam(const PortState& port, const PortBus& bus) {
   const int32_t row = aim_line - int32_t(Region::state.dma_window.top);
   const int32_t lines_past = int32_t(bus.line) - aim_line;
   const int32_t pixels_past = int32_t(bus.line_clock) - HORIZONTAL_BLANK_CLOCKS - in.gun_x;
-  if (lines_past < 0 || lines_past >= SENSOR_LINES || pixels_past < 0 || pixels_past >= SENSOR_PIXELS) return false;
+  if (lines_past < 0 || lines_past >= SENSOR_LINES || pixels_past < 0 || pixels_past >= SENSOR_PIXELS)
+    return false;
   return brightAt(row, in.gun_x);
 }
 

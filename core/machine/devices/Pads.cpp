@@ -27,10 +27,10 @@ bool pressed(const PortState& port, uint16_t button, int fire) {
 uint32_t snesBits(const PortState& port) {
   const uint8_t dirs = port.stick.directions;
   const bool buttons[12] = {
-      pressed(port, PAD_B, 0),  pressed(port, PAD_Y, -1), pressed(port, PAD_SELECT, -1),
-      pressed(port, PAD_START, -1), (dirs & PIN1) != 0,     (dirs & PIN2) != 0,
-      (dirs & PIN3) != 0,       (dirs & PIN4) != 0,       pressed(port, PAD_A, 1),
-      pressed(port, PAD_X, -1), pressed(port, PAD_L, -1), pressed(port, PAD_R, -1),
+      pressed(port, PAD_B, 0),      pressed(port, PAD_Y, -1), pressed(port, PAD_SELECT, -1),
+      pressed(port, PAD_START, -1), (dirs & PIN1) != 0,       (dirs & PIN2) != 0,
+      (dirs & PIN3) != 0,           (dirs & PIN4) != 0,       pressed(port, PAD_A, 1),
+      pressed(port, PAD_X, -1),     pressed(port, PAD_L, -1), pressed(port, PAD_R, -1),
   };
   uint32_t bits = 0xF000;
   for (int i = 0; i < 12; ++i)

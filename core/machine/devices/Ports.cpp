@@ -86,7 +86,8 @@ void setInput(int port, const PortInput& input) { state.port[clampPort(port)].in
 
 void beginFrame(const MachineInput& input) {
   state.frame_start += state.frame_length;
-  state.frame_length = std::max<uint32_t>(1, uint32_t(Region::state.lines_per_frame) * Machine::CLOCKS_PER_LINE);
+  state.frame_length =
+      std::max<uint32_t>(1, uint32_t(Region::state.lines_per_frame) * Machine::CLOCKS_PER_LINE);
   for (int port = 0; port < 2; ++port) {
     PortState& p = state.port[port];
     p.stick = stickOf(input, port);

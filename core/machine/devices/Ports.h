@@ -28,8 +28,8 @@
 
 struct PortsState {
   PortState port[2];
-  uint64_t frame_start = 0;    // Maria clocks from power-on to the start of this frame
-  uint32_t frame_length = 1;   // Maria clocks in this frame
+  uint64_t frame_start = 0;   // Maria clocks from power-on to the start of this frame
+  uint32_t frame_length = 1;  // Maria clocks in this frame
 };
 
 namespace Ports {

@@ -174,7 +174,9 @@ void linesChanged(PortState&, const PortBus& port) {
   bus.sda = (port.lines & PIN3) && !bus.pulling_low;
 }
 
-uint8_t pins(const PortState&, const PortBus&) { return uint8_t(bus.pulling_low ? ALL_PINS & ~PIN3 : ALL_PINS); }
+uint8_t pins(const PortState&, const PortBus&) {
+  return uint8_t(bus.pulling_low ? ALL_PINS & ~PIN3 : ALL_PINS);
+}
 
 }  // namespace
 

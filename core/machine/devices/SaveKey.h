@@ -35,9 +35,9 @@ namespace SaveKey {
 
 constexpr uint32_t SIZE = 32768;
 constexpr uint32_t PAGE_SIZE = 64;
-constexpr uint8_t DEVICE_ADDRESS = 0xA0;   // 1010 and the three address pins at 0
+constexpr uint8_t DEVICE_ADDRESS = 0xA0;  // 1010 and the three address pins at 0
 constexpr const char* DEFAULT_FILE = "savekey.eep";
-constexpr uint32_t FLUSH_FRAMES = 60;     // at most one file write a second
+constexpr uint32_t FLUSH_FRAMES = 60;  // at most one file write a second
 
 enum Phase : uint8_t { IDLE, DEVICE, ADDRESS_HIGH, ADDRESS_LOW, WRITING, READING };
 

@@ -138,7 +138,8 @@ TEST_F(MariaTest, DmaOffFetchesNothingAndShowsTheBackground) {
   }
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r) {
     const bool picture = r >= FIRST_PICTURE_ROW && r <= LAST_PICTURE_ROW;
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) ASSERT_EQ(row(r)[x], picture ? 0x47 : 0x5A) << r << " " << x;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
+      ASSERT_EQ(row(r)[x], picture ? 0x47 : 0x5A) << r << " " << x;
   }
   EXPECT_EQ(Maria::state.zone_entry, before.zone_entry);
   EXPECT_EQ(Maria::state.zone_offset, before.zone_offset);
@@ -475,8 +476,8 @@ TEST_F(MariaTest, StoreLineDrawsHostPixelsThatFollowTheColourRegisters) {
     uint16_t reg;  // a register changed before the row is drawn (0: none)
     uint8_t value;
   };
-  const Step steps[] = {{40, 0, 0, 0}, {41, 0, 0x21, 0x05}, {42, 0, 0, 0}, {43, 2, 0, 0}, {44, 2, 0x33, 0x77},
-                        {45, 0, 0x20, 0x99}};
+  const Step steps[] = {{40, 0, 0, 0}, {41, 0, 0x21, 0x05}, {42, 0, 0, 0},
+                        {43, 2, 0, 0}, {44, 2, 0x33, 0x77}, {45, 0, 0x20, 0x99}};
   for (const Step& s : steps) {
     if (s.reg) memory[s.reg] = s.value;
     Maria::storeLine(s.row, s.read_mode, entries);
@@ -555,7 +556,8 @@ TEST_F(MariaTest, DisplayListInterruptIsAskedForAsItsEntryIsLoaded) {
   zone(3, 0x80, LIST);  // line 20, loaded at the end of line 19
   zone(4, 0x8F, LIST);  // loaded at the end of line 20
   put(LIST, oneByte(0xA000, 0));
-  const std::pair<uint16_t, bool> lines[] = {{16, true}, {17, false}, {18, true}, {19, true}, {20, true}, {21, false}};
+  const std::pair<uint16_t, bool> lines[] = {{16, true}, {17, false}, {18, true},
+                                             {19, true}, {20, true},  {21, false}};
   for (const auto& [line, asked] : lines) {
     Maria::state.dli_pending = false;
     const int32_t entries = (line == 16 ? 1 : 0) + (line != 17 && line != 21 ? 1 : 0);
@@ -580,9 +582,11 @@ TEST_F(MariaTest, WholeFrameDrawsEachLineOnTheNext) {
       const int32_t cost = render(line);
       total += cost;
       const bool zoneEnds = line == 25 || line == 33 || (line > 33 && (line - 33) % 16 == 0);
-      const int32_t expected = line < 16 || line > 258 ? 0
-                               : Maria::DMA_LINE_CLOCKS + (line == 16 || zoneEnds ? Maria::ZONE_ENTRY_CLOCKS : 0) +
-                                     (line >= 26 && line <= 33 ? 11 : 0);
+      const int32_t expected = line < 16 || line > 258
+                                   ? 0
+                                   : Maria::DMA_LINE_CLOCKS +
+                                         (line == 16 || zoneEnds ? Maria::ZONE_ENTRY_CLOCKS : 0) +
+                                         (line >= 26 && line <= 33 ? 11 : 0);
       ASSERT_EQ(cost, expected) << "line " << line;
     }
     EXPECT_EQ(total, 243 * 22 + 17 * 10 + 8 * 11);

@@ -134,7 +134,10 @@ TEST_F(PokeyTest, VolumeZeroNeverChangesTheOutput) {
   for (int control = 0x00; control <= 0xF0; control += 0x10) {
     for (uint8_t divider : {0, 9, 255}) {
       SetUp();
-      write({{AUDCTL, 0x40}, {AUDF1, divider}, {AUDC1, uint8_t(control)}, {AUDF2, divider},
+      write({{AUDCTL, 0x40},
+             {AUDF1, divider},
+             {AUDC1, uint8_t(control)},
+             {AUDF2, divider},
              {AUDC2, uint8_t(control)}});
       EXPECT_EQ(run(600), Samples(600, 8)) << std::hex << control << " " << int(divider);
     }
@@ -149,12 +152,12 @@ TEST_F(PokeyTest, ChannelPeriods) {
   };
   const Case cases[] = {
       {0x00, {9, 0, 1, 255}, {280, FROZEN, 56, 7168}},
-      {0x01, {9, 0x12, 0, 255}, {1140, 2166, 114, 29184}},                 // 15 kHz base
-      {0x50, {0x34, 0x12, 0, 0}, {56, 4667, FROZEN, FROZEN}},              // 1+2 joined at 1.79 MHz
-      {0x10, {0x34, 0x12, 3, 3}, {1484, 130508, 112, 112}},                // 1+2 joined, 64 kHz
-      {0x40, {0x33, 2, 2, 2}, {FROZEN, 84, 84, 84}},                       // 55 clocks: too fast
-      {0x28, {0, 0, 0x56, 0x01}, {FROZEN, FROZEN, 90, 349}},               // 3+4 joined at 1.79 MHz
-      {0x09, {1, 1, 0, 1}, {228, 228, 114, 29298}},                        // 3+4 joined, 15 kHz
+      {0x01, {9, 0x12, 0, 255}, {1140, 2166, 114, 29184}},     // 15 kHz base
+      {0x50, {0x34, 0x12, 0, 0}, {56, 4667, FROZEN, FROZEN}},  // 1+2 joined at 1.79 MHz
+      {0x10, {0x34, 0x12, 3, 3}, {1484, 130508, 112, 112}},    // 1+2 joined, 64 kHz
+      {0x40, {0x33, 2, 2, 2}, {FROZEN, 84, 84, 84}},           // 55 clocks: too fast
+      {0x28, {0, 0, 0x56, 0x01}, {FROZEN, FROZEN, 90, 349}},   // 3+4 joined at 1.79 MHz
+      {0x09, {1, 1, 0, 1}, {228, 228, 114, 29298}},            // 3+4 joined, 15 kHz
       {0x08, {2, 2, 0xFF, 0xFF}, {84, 84, 7168, 1835008}},
       {0x78, {0x10, 0x01, 0x20, 0x01}, {FROZEN, 279, FROZEN, 295}},
   };
@@ -163,7 +166,8 @@ TEST_F(PokeyTest, ChannelPeriods) {
     // the low ones, so a low write must recompute its joined partner.
     for (int order = 0; order < 2; ++order) {
       SetUp();
-      std::vector<Write> dividers = {{AUDF1, c.audf[0]}, {AUDF2, c.audf[1]}, {AUDF3, c.audf[2]}, {AUDF4, c.audf[3]}};
+      std::vector<Write> dividers = {
+          {AUDF1, c.audf[0]}, {AUDF2, c.audf[1]}, {AUDF3, c.audf[2]}, {AUDF4, c.audf[3]}};
       const std::vector<Write> controls = {{AUDC1, 0xA8}, {AUDC2, 0xA8}, {AUDC3, 0xA8}, {AUDC4, 0xA8}};
       if (order == 0) {
         write(dividers);
@@ -295,7 +299,8 @@ TEST_F(PokeyTest, NoiseComesFromMaximalPolynomialsTheSameEveryReset) {
   EXPECT_EQ(std::count(Pokey::noise_table, Pokey::noise_table + POKEY_NOISE_TABLE_SIZE, 1), 65536);
   // No run of 17 ones but one, as in any maximal 17-bit register.
   int longest = 0;
-  for (int i = 0, run = 0; i < POKEY_NOISE_TABLE_SIZE; ++i) longest = std::max(longest, run = Pokey::noise_table[i] ? run + 1 : 0);
+  for (int i = 0, run = 0; i < POKEY_NOISE_TABLE_SIZE; ++i)
+    longest = std::max(longest, run = Pokey::noise_table[i] ? run + 1 : 0);
   EXPECT_EQ(longest, 17);
 
   std::vector<uint8_t> before(Pokey::noise_table, Pokey::noise_table + POKEY_NOISE_TABLE_SIZE);
@@ -308,7 +313,8 @@ TEST_F(PokeyTest, RandomFollowsThePolynomialAndStopsInInitialisation) {
   // with the clocks since the last sound step.
   auto expected = [](uint32_t index) {
     uint8_t value = 0;
-    for (int bit = 0; bit < 8; ++bit) value |= uint8_t(Pokey::noise_table[(index + bit) % POKEY_NOISE_TABLE_SIZE] << bit);
+    for (int bit = 0; bit < 8; ++bit)
+      value |= uint8_t(Pokey::noise_table[(index + bit) % POKEY_NOISE_TABLE_SIZE] << bit);
     return value;
   };
   EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET), expected(0));
@@ -326,7 +332,8 @@ TEST_F(PokeyTest, RandomFollowsThePolynomialAndStopsInInitialisation) {
 
 TEST_F(PokeyTest, IdleReadsOfTheUnusedPins) {
   for (uint8_t offset = 0; offset < 8; ++offset) EXPECT_EQ(Pokey::read(0, offset), 228) << int(offset);
-  for (uint8_t offset : {0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}) EXPECT_EQ(Pokey::read(0, offset), 0xFF) << int(offset);
+  for (uint8_t offset : {0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F})
+    EXPECT_EQ(Pokey::read(0, offset), 0xFF) << int(offset);
 }
 
 TEST_F(PokeyTest, TimerInterruptsAreRaisedWhenEnabledAndClearedByIrqen) {

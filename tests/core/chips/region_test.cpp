@@ -81,8 +81,8 @@ TEST_F(RegionTest, RegionComesFromTheCartridgeUnlessForced) {
   };
   const Case cases[] = {
       {RegionChoice::Auto, 0, TvSystem::Ntsc}, {RegionChoice::Auto, 1, TvSystem::Pal},
-      {RegionChoice::Auto, 2, TvSystem::Ntsc}, {RegionChoice::Auto, 3, TvSystem::Pal}, {RegionChoice::Ntsc, 1, TvSystem::Ntsc},
-      {RegionChoice::Pal, 0, TvSystem::Pal},
+      {RegionChoice::Auto, 2, TvSystem::Ntsc}, {RegionChoice::Auto, 3, TvSystem::Pal},
+      {RegionChoice::Ntsc, 1, TvSystem::Ntsc}, {RegionChoice::Pal, 0, TvSystem::Pal},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Region::systemFor(c.choice, c.cartridge), c.system) << int(c.choice) << " " << int(c.cartridge);
@@ -92,7 +92,8 @@ TEST_F(RegionTest, RegionComesFromTheCartridgeUnlessForced) {
 // colour of the same brightness as the NTSC one but of a different hue.
 TEST_F(RegionTest, PalPaletteKeepsTheGreysAndTheBrightness) {
   auto luma = [](const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; };
-  for (int i = 0; i < 16; ++i) EXPECT_TRUE(entry(Region::pal_palette, i) == entry(Region::default_palette, i)) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_TRUE(entry(Region::pal_palette, i) == entry(Region::default_palette, i)) << i;
   int differing = 0;
   for (int i = 16; i < 256; ++i) {
     const Rgb pal = entry(Region::pal_palette, i), ntsc = entry(Region::default_palette, i);

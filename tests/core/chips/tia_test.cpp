@@ -95,9 +95,7 @@ TEST_F(TiaTest, WriteOrderDecidesThePhase) {
       {"volume, control, divider",
        {{Tia::AUDV0, 8}, {Tia::AUDC0, 4}, {Tia::AUDF0, 0}},
        {0, 32, 0, 32, 0, 32}},
-      {"channel 1 alike",
-       {{Tia::AUDV1, 8}, {Tia::AUDC1, 4}, {Tia::AUDF1, 0}},
-       {0, 32, 0, 32, 0, 32}},
+      {"channel 1 alike", {{Tia::AUDV1, 8}, {Tia::AUDC1, 4}, {Tia::AUDF1, 0}}, {0, 32, 0, 32, 0, 32}},
   };
   for (const Case& c : cases) {
     Tia::reset();
@@ -111,8 +109,8 @@ TEST_F(TiaTest, DividerFollowsToneControlAndFrequency) {
     uint8_t audc, audf, divider_max;
   };
   const Case cases[] = {
-      {0, 31, 0},  {1, 0, 1},    {4, 31, 32},   {11, 5, 6},  {12, 0, 3},
-      {12, 31, 96}, {15, 31, 96}, {0x34, 0xE3, 4},  // only the low bits of each register count
+      {0, 31, 0}, {1, 0, 1},    {4, 31, 32},  {11, 5, 6},
+      {12, 0, 3}, {12, 31, 96}, {15, 31, 96}, {0x34, 0xE3, 4},  // only the low bits of each register count
   };
   for (const Case& c : cases) {
     Tia::reset();
@@ -158,8 +156,8 @@ TEST_F(TiaTest, PureTonePeriods) {
     const Samples s = run(8 * c.n);
     for (int j = 0; j < int(s.size()); ++j) {
       const int flips = (j + 1) / c.n;
-      ASSERT_EQ(s[j], flips % 2 ? 0 : 40) << "control " << int(c.control) << " divider " << int(c.divider)
-                                         << " sample " << j;
+      ASSERT_EQ(s[j], flips % 2 ? 0 : 40)
+          << "control " << int(c.control) << " divider " << int(c.divider) << " sample " << j;
     }
   }
 }

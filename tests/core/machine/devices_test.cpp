@@ -61,7 +61,8 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
   const Case cases[] = {
       {1, 1, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::Joystick},
       {3, 7, Ports::AUTO, Ports::AUTO, Controller::Paddles, Controller::Keypad},
-      {0, 0, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::Joystick},  // headerless, old headers
+      {0, 0, Ports::AUTO, Ports::AUTO, Controller::Joystick,
+       Controller::Joystick},  // headerless, old headers
       {13, 200, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::Joystick},
       {1, 10, Ports::AUTO, Ports::AUTO, Controller::Joystick, Controller::SaveKey},
       {1, 1, uint8_t(Controller::StMouse), Ports::AUTO, Controller::StMouse, Controller::Joystick},
@@ -105,7 +106,8 @@ TEST_F(DevicesTest, JoystickOf2600PullsTheTriggerInEitherMode) {
     frame(input);
     EXPECT_FALSE(high(INPT4));
     EXPECT_FALSE(high(INPT5));
-    for (uint16_t address = INPT0; address <= INPT3; ++address) EXPECT_FALSE(high(address)) << "no pot line: " << address;
+    for (uint16_t address = INPT0; address <= INPT3; ++address)
+      EXPECT_FALSE(high(address)) << "no pot line: " << address;
   }
 }
 
@@ -163,8 +165,8 @@ TEST_F(DevicesTest, KeypadAnswersInTheSelectedRowOnly) {
   struct Case {
     int port;
     char key;
-    uint8_t row_select;     // SWCHA with that port's row pins driven
-    uint16_t low_column;    // the input that reads low
+    uint8_t row_select;   // SWCHA with that port's row pins driven
+    uint16_t low_column;  // the input that reads low
   };
   const Case cases[] = {
       {0, '1', 0xE0, INPT0}, {0, '5', 0xD0, INPT1}, {0, '9', 0xB0, INPT4}, {0, '*', 0x70, INPT0},
@@ -184,7 +186,8 @@ TEST_F(DevicesTest, KeypadAnswersInTheSelectedRowOnly) {
                                  uint16_t(c.port == 0 ? INPT4 : INPT5)};
     for (uint16_t column : columns) EXPECT_EQ(high(column), column != c.low_column) << "column " << column;
     write(Riot::SWCHA, 0xFF);  // no row selected
-    for (uint16_t column : columns) EXPECT_TRUE(high(column)) << "nothing held with no row driven: " << column;
+    for (uint16_t column : columns)
+      EXPECT_TRUE(high(column)) << "nothing held with no row driven: " << column;
   }
 }
 
@@ -310,9 +313,12 @@ TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
       bool sees;
     };
     const Case cases[] = {
-        {line, pixel_clock + 2, true},   {uint16_t(line + 1), pixel_clock + 4, true},
-        {line, pixel_clock - 10, false}, {line, pixel_clock + 47, true},
-        {line, pixel_clock + 48, false}, {uint16_t(line - 1), pixel_clock + 2, false},
+        {line, pixel_clock + 2, true},
+        {uint16_t(line + 1), pixel_clock + 4, true},
+        {line, pixel_clock - 10, false},
+        {line, pixel_clock + 47, true},
+        {line, pixel_clock + 48, false},
+        {uint16_t(line - 1), pixel_clock + 2, false},
         {uint16_t(line + 5), pixel_clock + 2, false},
     };
     for (const Case& c : cases) {

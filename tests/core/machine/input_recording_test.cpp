@@ -29,8 +29,9 @@ TEST(InputRecording, LinesNameTheHeldInputs) {
       {held({}), "-"},
       {held({J1_RIGHT}), "J1_RIGHT"},
       {held({J1_FIRE1, J1_RIGHT, RIGHT_DIFFICULTY}), "J1_RIGHT J1_FIRE1 RDIFF"},
-      {all, "J1_RIGHT J1_LEFT J1_DOWN J1_UP J1_FIRE1 J1_FIRE2 J2_RIGHT J2_LEFT J2_DOWN J2_UP J2_FIRE1 J2_FIRE2 "
-            "RESET SELECT PAUSE LDIFF RDIFF"},
+      {all,
+       "J1_RIGHT J1_LEFT J1_DOWN J1_UP J1_FIRE1 J1_FIRE2 J2_RIGHT J2_LEFT J2_DOWN J2_UP J2_FIRE1 J2_FIRE2 "
+       "RESET SELECT PAUSE LDIFF RDIFF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InputRecording::formatLine(c.input), c.line);

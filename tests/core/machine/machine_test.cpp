@@ -318,7 +318,8 @@ TEST_F(MachineTest, LoadCartridgeAppliesTheDatabaseAndResetsOrKeepsTheRunningGam
   for (bool fromFile : {true, false}) {
     SCOPED_TRACE(fromFile ? "from a file" : "from bytes");
     Cpu::registers.pc = 0x1234;
-    ASSERT_TRUE(fromFile ? Machine::loadCartridge(file) : Machine::loadCartridge(good.data(), uint32_t(good.size())));
+    ASSERT_TRUE(fromFile ? Machine::loadCartridge(file)
+                         : Machine::loadCartridge(good.data(), uint32_t(good.size())));
     EXPECT_EQ(Cartridge::info.title, "From the database");
     EXPECT_EQ(Cartridge::info.flags, CART_FLAG_IGNORE_WSYNC);
     EXPECT_EQ(Cpu::registers.pc, START);  // reset
@@ -329,7 +330,8 @@ TEST_F(MachineTest, LoadCartridgeAppliesTheDatabaseAndResetsOrKeepsTheRunningGam
     Bytes bad = good;
     bad[53] = 0x03;  // two bank-switching schemes: no layout
     test::writeFile(file, bad);
-    EXPECT_FALSE(fromFile ? Machine::loadCartridge(file) : Machine::loadCartridge(bad.data(), uint32_t(bad.size())));
+    EXPECT_FALSE(fromFile ? Machine::loadCartridge(file)
+                          : Machine::loadCartridge(bad.data(), uint32_t(bad.size())));
     EXPECT_EQ(Cartridge::info.digest, digest);
     EXPECT_EQ(Cpu::registers.pc, pc);
     EXPECT_TRUE(std::equal(memory.begin(), memory.end(), Memory::base()));

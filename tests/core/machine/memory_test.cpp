@@ -30,8 +30,8 @@ struct MirrorCase {
 
 TEST_F(MemoryTest, RamPagesAreMirrored) {
   const MirrorCase cases[] = {
-      {0x0080, 0x2080}, {0x20C0, 0x00C0}, {0x21FF, 0x01FF}, {0x0140, 0x2140},
-      {0x0100, 0}, {0x013F, 0}, {0x1800, 0}, {0x2000, 0}, {0x2200, 0},
+      {0x0080, 0x2080}, {0x20C0, 0x00C0}, {0x21FF, 0x01FF}, {0x0140, 0x2140}, {0x0100, 0},
+      {0x013F, 0},      {0x1800, 0},      {0x2000, 0},      {0x2200, 0},
   };
   for (const MirrorCase& c : cases) {
     Memory::reset();
@@ -119,11 +119,18 @@ TEST_F(MemoryTest, WritesFollowTheMapAsItChanges) {
   };
   const Step steps[] = {
       {"reset", [] {}, {{0x1800, true}, {0x3FFF, true}, {0x4123, false}}},
-      {"RAM at 0x4000", [] { Memory::clearRam(0x4000, 0x4000); }, {{0x4123, true}, {0x7FFF, true}, {0x8000, false}}},
-      {"ROM in part of a page", [&] { Memory::mapRom(0x4100, 8, rom.data()); },
+      {"RAM at 0x4000",
+       [] { Memory::clearRam(0x4000, 0x4000); },
+       {{0x4123, true}, {0x7FFF, true}, {0x8000, false}}},
+      {"ROM in part of a page",
+       [&] { Memory::mapRom(0x4100, 8, rom.data()); },
        {{0x4104, false}, {0x4120, true}, {0x4000, true}}},
-      {"ROM over it all", [&] { Memory::mapRom(0x4000, 0x4000, rom.data()); }, {{0x4123, false}, {0x4000, false}}},
-      {"RAM in one page", [] { Memory::clearRam(0x4100, 0x100); }, {{0x4150, true}, {0x4250, false}, {0x40FF, false}}},
+      {"ROM over it all",
+       [&] { Memory::mapRom(0x4000, 0x4000, rom.data()); },
+       {{0x4123, false}, {0x4000, false}}},
+      {"RAM in one page",
+       [] { Memory::clearRam(0x4100, 0x100); },
+       {{0x4150, true}, {0x4250, false}, {0x40FF, false}}},
       {"POKEY at 0x0450", [] { Memory::mapPokeys(CART_POKEY_AT_0450); }, {{0x0455, false}, {0x0460, true}}},
       {"RAM over ROM at 0x8000", [] { Memory::clearRam(0x8000, 0x1000); }, {{0x8FFF, true}, {0x9000, false}}},
   };

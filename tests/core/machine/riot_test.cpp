@@ -58,24 +58,40 @@ TEST_F(RiotTest, EachInputDrivesItsLineInEitherButtonMode) {
     uint8_t expected;
   };
   const Case cases[] = {
-      {false, J1_RIGHT, Riot::SWCHA, 0x7F}, {false, J1_LEFT, Riot::SWCHA, 0xBF},
-      {false, J1_DOWN, Riot::SWCHA, 0xDF},  {false, J1_UP, Riot::SWCHA, 0xEF},
-      {false, J2_RIGHT, Riot::SWCHA, 0xF7}, {false, J2_LEFT, Riot::SWCHA, 0xFB},
-      {false, J2_DOWN, Riot::SWCHA, 0xFD},  {false, J2_UP, Riot::SWCHA, 0xFE},
-      {false, CONSOLE_RESET, Riot::SWCHB, 0xFE}, {false, CONSOLE_SELECT, Riot::SWCHB, 0xFD},
-      {false, CONSOLE_PAUSE, Riot::SWCHB, 0xF7}, {false, LEFT_DIFFICULTY, Riot::SWCHB, 0xBF},
+      {false, J1_RIGHT, Riot::SWCHA, 0x7F},
+      {false, J1_LEFT, Riot::SWCHA, 0xBF},
+      {false, J1_DOWN, Riot::SWCHA, 0xDF},
+      {false, J1_UP, Riot::SWCHA, 0xEF},
+      {false, J2_RIGHT, Riot::SWCHA, 0xF7},
+      {false, J2_LEFT, Riot::SWCHA, 0xFB},
+      {false, J2_DOWN, Riot::SWCHA, 0xFD},
+      {false, J2_UP, Riot::SWCHA, 0xFE},
+      {false, CONSOLE_RESET, Riot::SWCHB, 0xFE},
+      {false, CONSOLE_SELECT, Riot::SWCHB, 0xFD},
+      {false, CONSOLE_PAUSE, Riot::SWCHB, 0xF7},
+      {false, LEFT_DIFFICULTY, Riot::SWCHB, 0xBF},
       {false, RIGHT_DIFFICULTY, Riot::SWCHB, 0x7F},
       // One-button mode: either button pulls the shared trigger low; the pot lines stay idle.
-      {false, J1_FIRE1, INPT4, 0x00}, {false, J1_FIRE2, INPT4, 0x00},
-      {false, J1_FIRE1, INPT1, 0x00}, {false, J1_FIRE2, INPT0, 0x00},
-      {false, J2_FIRE1, INPT5, 0x00}, {false, J2_FIRE2, INPT5, 0x00},
-      {false, J1_FIRE1, INPT5, 0x80}, {false, J2_FIRE1, INPT4, 0x80},
+      {false, J1_FIRE1, INPT4, 0x00},
+      {false, J1_FIRE2, INPT4, 0x00},
+      {false, J1_FIRE1, INPT1, 0x00},
+      {false, J1_FIRE2, INPT0, 0x00},
+      {false, J2_FIRE1, INPT5, 0x00},
+      {false, J2_FIRE2, INPT5, 0x00},
+      {false, J1_FIRE1, INPT5, 0x80},
+      {false, J2_FIRE1, INPT4, 0x80},
       // Two-button mode: the main fire key is the left button (INPT1/INPT3),
       // the second the right (INPT0/INPT2), both high while pressed; the
       // trigger stays high.
-      {true, J1_FIRE1, INPT1, 0x80}, {true, J1_FIRE1, INPT0, 0x00}, {true, J1_FIRE1, INPT4, 0x80},
-      {true, J1_FIRE2, INPT0, 0x80}, {true, J1_FIRE2, INPT1, 0x00}, {true, J1_FIRE2, INPT4, 0x80},
-      {true, J2_FIRE1, INPT3, 0x80}, {true, J2_FIRE2, INPT2, 0x80}, {true, J2_FIRE1, INPT5, 0x80},
+      {true, J1_FIRE1, INPT1, 0x80},
+      {true, J1_FIRE1, INPT0, 0x00},
+      {true, J1_FIRE1, INPT4, 0x80},
+      {true, J1_FIRE2, INPT0, 0x80},
+      {true, J1_FIRE2, INPT1, 0x00},
+      {true, J1_FIRE2, INPT4, 0x80},
+      {true, J2_FIRE1, INPT3, 0x80},
+      {true, J2_FIRE2, INPT2, 0x80},
+      {true, J2_FIRE1, INPT5, 0x80},
       {true, J2_FIRE1, INPT1, 0x00},
       // SWCHB's output bits read back as written (0 for the two-button lines).
       {true, CONSOLE_RESET, Riot::SWCHB, 0xEA},
@@ -159,11 +175,11 @@ TEST_F(RiotTest, InputRegistersIgnoreWrites) {
 
 TEST_F(RiotTest, SaveStateKeepsTheButtonModeAndThePortOutputs) {
   // A program that sets two-button mode and port A's outputs, then loops.
-  const test::Bytes program = {0xA9, 0x14, 0x8D, 0x83, 0x02,   // lda #$14, sta CTLSWB
-                               0xA9, 0x00, 0x8D, 0x82, 0x02,   // lda #0, sta SWCHB
-                               0xA9, 0xF0, 0x8D, 0x81, 0x02,   // lda #$F0, sta CTLSWA
-                               0xA9, 0x60, 0x8D, 0x80, 0x02,   // lda #$60, sta SWCHA
-                               0x4C, 0x14, 0xF0};              // jmp *
+  const test::Bytes program = {0xA9, 0x14, 0x8D, 0x83, 0x02,  // lda #$14, sta CTLSWB
+                               0xA9, 0x00, 0x8D, 0x82, 0x02,  // lda #0, sta SWCHB
+                               0xA9, 0xF0, 0x8D, 0x81, 0x02,  // lda #$F0, sta CTLSWA
+                               0xA9, 0x60, 0x8D, 0x80, 0x02,  // lda #$60, sta SWCHA
+                               0x4C, 0x14, 0xF0};             // jmp *
   const test::Bytes image = test::makeA78(test::makeRom(0x8000, 0xF000, program));
   ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
   Machine::reset();

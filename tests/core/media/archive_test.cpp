@@ -15,8 +15,8 @@
 
 namespace {
 
-using test::Bytes;
 using FileIo::ReadResult;
+using test::Bytes;
 
 // Writes an archive with several entries, in order, deflated or stored.
 void writeZipEntries(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries,
@@ -141,10 +141,14 @@ TEST_F(ArchiveTest, ReadsTakeTheFirstEntryThatIsAFileWithBytes) {
       {"an empty file first", {{"empty.a78", {}}, {"game.bin", game}}, "", game},
       {"only a folder and an empty file", {{"folder/", {}}, {"folder/empty.a78", {}}}, "", {}},
       {"by name: the first whose name holds one, letter case ignored",
-       {{"readme.txt", readme}, {"Game.A78", game}}, "a78.bin", game},
+       {{"readme.txt", readme}, {"Game.A78", game}},
+       "a78.bin",
+       game},
       {"by name: anywhere in the name", {{"cabin.txt", readme}, {"game.a78", game}}, "a78.bin", readme},
-      {"by name: a folder named like one holds no cartridge itself", {{"bin/", {}}, {"bin/x.a78", game}},
-       "a78.bin", game},
+      {"by name: a folder named like one holds no cartridge itself",
+       {{"bin/", {}}, {"bin/x.a78", game}},
+       "a78.bin",
+       game},
       {"by name: none matches", {{"readme.txt", readme}}, "a78.bin", {}},
   };
   for (const Case& c : cases) {
@@ -157,7 +161,8 @@ TEST_F(ArchiveTest, ReadsTakeTheFirstEntryThatIsAFileWithBytes) {
     EXPECT_EQ(result, c.expected.empty() ? ReadResult::Failed : ReadResult::Ok);
     EXPECT_EQ(out, c.expected) << "never the archive's own bytes";
     if (c.expected.empty()) {
-      EXPECT_EQ(archiveErrors(log), std::vector<std::string>{"The zip file " + name + " holds no file to read."});
+      EXPECT_EQ(archiveErrors(log),
+                std::vector<std::string>{"The zip file " + name + " holds no file to read."});
     }
   }
 }
@@ -180,18 +185,36 @@ std::string withName(std::string text, const std::string& name) {
 TEST_F(ArchiveTest, DamagedOrUnreadableEntriesAreRefused) {
   constexpr size_t FLAG = 6, METHOD = 8, CRC = 14, UNCOMPRESSED_SIZE = 22;
   const Damage cases[] = {
-      {"a wrong CRC, deflated", Z_DEFLATED, CRC, {0x12, 0x34, 0x56, 0x78},
+      {"a wrong CRC, deflated",
+       Z_DEFLATED,
+       CRC,
+       {0x12, 0x34, 0x56, 0x78},
        "The entry data.bin of the zip file {} fails its CRC check."},
-      {"a wrong CRC, stored", 0, CRC, {0x12, 0x34, 0x56, 0x78},
+      {"a wrong CRC, stored",
+       0,
+       CRC,
+       {0x12, 0x34, 0x56, 0x78},
        "The entry data.bin of the zip file {} fails its CRC check."},
-      {"bzip2, which would hand out compressed bytes", Z_DEFLATED, METHOD, {12, 0},
+      {"bzip2, which would hand out compressed bytes",
+       Z_DEFLATED,
+       METHOD,
+       {12, 0},
        "The entry data.bin of the zip file {} uses compression method 12, which cannot be read."},
-      {"lzma", 0, METHOD, {14, 0},
+      {"lzma",
+       0,
+       METHOD,
+       {14, 0},
        "The entry data.bin of the zip file {} uses compression method 14, which cannot be read."},
       {"encrypted", 0, FLAG, {1, 0}, "The entry data.bin of the zip file {} is encrypted."},
-      {"declaring more bytes than it inflates to", Z_DEFLATED, UNCOMPRESSED_SIZE, {65, 0, 0, 0},
+      {"declaring more bytes than it inflates to",
+       Z_DEFLATED,
+       UNCOMPRESSED_SIZE,
+       {65, 0, 0, 0},
        "Failed to read first file data within the zip file {}."},
-      {"stored, declaring more bytes than it holds", 0, UNCOMPRESSED_SIZE, {65, 0, 0, 0},
+      {"stored, declaring more bytes than it holds",
+       0,
+       UNCOMPRESSED_SIZE,
+       {65, 0, 0, 0},
        "Failed to read first file data within the zip file {}."},
   };
   const Bytes content = noise(64);
@@ -265,7 +288,8 @@ TEST_F(ArchiveTest, PlainFilesAreProbedQuietlyAndDamagedArchivesAreNotTakenForTh
                                        : Archive::readEntry(c.name, 1 << 20, out);
     EXPECT_EQ(result, ReadResult::Failed);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(archiveErrors(log), std::vector<std::string>{"Filename " + c.name + " is not a valid zip file."});
+    EXPECT_EQ(archiveErrors(log),
+              std::vector<std::string>{"Filename " + c.name + " is not a valid zip file."});
   }
 }
 
@@ -277,10 +301,8 @@ TEST_F(ArchiveTest, ReadsRefuseWhatIsNoRegularFileOrPassesTheLimit) {
     std::string name;
     ReadResult expected;
   } cases[] = {
-      {dir.file("fifo.zip"), ReadResult::NotRegular},
-      {dir.path(), ReadResult::NotRegular},
-      {dir.file("missing.zip"), ReadResult::Missing},
-      {dir.file("big.zip"), ReadResult::TooLarge},
+      {dir.file("fifo.zip"), ReadResult::NotRegular}, {dir.path(), ReadResult::NotRegular},
+      {dir.file("missing.zip"), ReadResult::Missing}, {dir.file("big.zip"), ReadResult::TooLarge},
       {dir.file("big.bin"), ReadResult::TooLarge},
   };
   for (const auto& c : cases) {
@@ -348,7 +370,9 @@ TEST_F(ArchiveTest, DecompressFailuresReport) {
       {odd, nullptr, {"Data parameter is invalid."}},
       {plain, buffer, {"Filename " + plain + " is not a valid zip file."}},
       {broken, buffer, {"Failed to find the first file within the zip file " + broken + ".", "Result: -103"}},
-      {odd, buffer, {"The entry data.bin of the zip file " + odd + " uses compression method 99, which cannot be read."}},
+      {odd,
+       buffer,
+       {"The entry data.bin of the zip file " + odd + " uses compression method 99, which cannot be read."}},
   };
   for (const auto& c : cases) {
     test::LogCapture log;
@@ -375,16 +399,32 @@ TEST_F(ArchiveTest, CompressFailuresReportAndKeepTheOldArchive) {
       {"", "state.sta", data.data(), 300000, FileIo::FailureStage::None, {"Zip filename is invalid."}},
       {old, "", data.data(), 300000, FileIo::FailureStage::None, {"Filename is invalid."}},
       {old, "state.sta", nullptr, 300000, FileIo::FailureStage::None, {"Data parameter is invalid."}},
-      {nowhere, "state.sta", data.data(), 300000, FileIo::FailureStage::None,
+      {nowhere,
+       "state.sta",
+       data.data(),
+       300000,
+       FileIo::FailureStage::None,
        {"Failed to create the zip file " + nowhere + "."}},
-      {old, "state.sta", data.data(), 300000, FileIo::FailureStage::Create,
+      {old,
+       "state.sta",
+       data.data(),
+       300000,
+       FileIo::FailureStage::Create,
        {"Failed to create the zip file " + old + "."}},
       // A full disk: the deflated bytes cannot all be written.
-      {old, "state.sta", data.data(), 300000, FileIo::FailureStage::Complete,
+      {old,
+       "state.sta",
+       data.data(),
+       300000,
+       FileIo::FailureStage::Complete,
        {"Failed to write data to the zip file state.sta."}},
       // A few bytes stay in the buffers until the archive is closed and
       // flushed; a full disk must still make the save fail.
-      {old, "Save.sav", data.data(), 40, FileIo::FailureStage::Complete,
+      {old,
+       "Save.sav",
+       data.data(),
+       40,
+       FileIo::FailureStage::Complete,
        {"Failed to write data to the zip file Save.sav."}},
   };
   for (const auto& c : cases) {

@@ -361,11 +361,15 @@ TEST_F(BadInputTest, CartridgeFiles) {
        },
        true, "", [](const Bytes&) { EXPECT_EQ(Cartridge::size(), 4096u); }},
       {"a zip entry failing its CRC check", Reader::CartridgeFile,
-       [](Fixture& f) { return withWrongCrc(zipOf(f.dir, {{"game.a78", randomBytes(8192, 11)}})); }, false,
-       READ_CARTRIDGE},
+       [](Fixture& f) {
+         return withWrongCrc(zipOf(f.dir, {{"game.a78", randomBytes(8192, 11)}}));
+       },
+       false, READ_CARTRIDGE},
       {"a zip entry compressed with bzip2: its compressed bytes never load", Reader::CartridgeFile,
-       [](Fixture& f) { return withBzip2Method(zipOf(f.dir, {{"game.a78", randomBytes(8192, 12)}})); }, false,
-       READ_CARTRIDGE},
+       [](Fixture& f) {
+         return withBzip2Method(zipOf(f.dir, {{"game.a78", randomBytes(8192, 12)}}));
+       },
+       false, READ_CARTRIDGE},
   });
 }
 
@@ -413,8 +417,10 @@ TEST_F(BadInputTest, BootRoms) {
        },
        true, "", [](const Bytes&) { EXPECT_EQ(Bios::size(), 4096); }},
       {"a zip entry failing its CRC check", Reader::Bios,
-       [](Fixture& f) { return withWrongCrc(zipOf(f.dir, {{"7800.rom", randomBytes(4096, 13)}})); }, false,
-       READ_BIOS},
+       [](Fixture& f) {
+         return withWrongCrc(zipOf(f.dir, {{"7800.rom", randomBytes(4096, 13)}}));
+       },
+       false, READ_BIOS},
       {"a zip whose entry claims a huge size", Reader::Bios,
        [](Fixture& f) {
          return claimingHugeSize(zipOf(f.dir, {{"7800.rom", Bytes(4096, 0x5B)}}));

@@ -136,41 +136,98 @@ TEST_F(CartridgeTest, HeaderBitsGiveTheLayout) {
       {"52 KB plain", 3, {}, 0xD000, CART_PLAIN, 0, 0},
       {"SuperGame", 3, {{LOW, 0x02}}, 131072, CART_BANKED, 0, 0},
       {"SuperGame, POKEY at 0x4000 (Commando)", 3, {{LOW, 0x03}}, 131072, CART_BANKED, 0, AT_4000},
-      {"0x0046: SuperGame, RAM, POKEY at 0x0450", 3, {{LOW, 0x46}}, 131072, CART_BANKED_RAM, CART_OPTION_RAM,
+      {"0x0046: SuperGame, RAM, POKEY at 0x0450",
+       3,
+       {{LOW, 0x46}},
+       131072,
+       CART_BANKED_RAM,
+       CART_OPTION_RAM,
        AT_0450},
       {"SuperGame 512 KB", 4, {{LOW, 0x02}, {MAPPER, 0xFF}}, 0x80000, CART_BANKED, 0, 0},
-      {"144 KB: the extra block is ROM at 0x4000", 1, {{LOW, 0x02}}, 0x24000, CART_BANKED_LARGE,
-       CART_OPTION_ROM, 0},
+      {"144 KB: the extra block is ROM at 0x4000",
+       1,
+       {{LOW, 0x02}},
+       0x24000,
+       CART_BANKED_LARGE,
+       CART_OPTION_ROM,
+       0},
       {"272 KB with the ROM bit", 3, {{LOW, 0x0A}}, 0x44000, CART_BANKED_LARGE, CART_OPTION_ROM, 0},
-      {"ROM bit without an extra block is bank 6", 1, {{LOW, 0x08}}, 131072, CART_BANKED_LOW_ROM,
-       CART_OPTION_BANK6, 0},
+      {"ROM bit without an extra block is bank 6",
+       1,
+       {{LOW, 0x08}},
+       131072,
+       CART_BANKED_LOW_ROM,
+       CART_OPTION_BANK6,
+       0},
       {"bank 6 bit", 3, {{LOW, 0x12}}, 131072, CART_BANKED_LOW_ROM, CART_OPTION_BANK6, 0},
-      {"RAM bit alone on a large image is SuperGame", 1, {{LOW, 0x04}}, 131072, CART_BANKED_RAM,
-       CART_OPTION_RAM, 0},
+      {"RAM bit alone on a large image is SuperGame",
+       1,
+       {{LOW, 0x04}},
+       131072,
+       CART_BANKED_RAM,
+       CART_OPTION_RAM,
+       0},
       {"linear 32 KB with RAM", 3, {{LOW, 0x04}}, 0x8000, CART_PLAIN_RAM, CART_OPTION_RAM, 0},
-      {"v4 linear 48 KB with ROM at 0x4000 is plain", 4, {{MAPPER, 0}, {OPTIONS, 4}}, 0xC000, CART_PLAIN, 0, 0},
+      {"v4 linear 48 KB with ROM at 0x4000 is plain",
+       4,
+       {{MAPPER, 0}, {OPTIONS, 4}},
+       0xC000,
+       CART_PLAIN,
+       0,
+       0},
       {"banked RAM", 3, {{LOW, 0x22}}, 131072, CART_BANKED_RAM_BANKS, CART_OPTION_RAM_BANKS, 0},
       {"mirror RAM", 3, {{LOW, 0x80}}, 0x8000, CART_PLAIN_MIRROR_RAM, CART_OPTION_MIRROR_RAM, 0},
       {"old POKEY bit beside RAM gives way", 1, {{LOW, 0x07}}, 131072, CART_BANKED_RAM, CART_OPTION_RAM, 0},
       {"dual POKEY", 3, {{HIGH, 0x04}, {LOW, 0x42}}, 131072, CART_BANKED, 0, AT_0440 | AT_0450},
-      {"POKEY at 0x0800", 3, {{HIGH, 0x80}, {LOW, 0x22}}, 131072, CART_BANKED_RAM_BANKS,
-       CART_OPTION_RAM_BANKS, CART_POKEY_AT_0800},
+      {"POKEY at 0x0800",
+       3,
+       {{HIGH, 0x80}, {LOW, 0x22}},
+       131072,
+       CART_BANKED_RAM_BANKS,
+       CART_OPTION_RAM_BANKS,
+       CART_POKEY_AT_0800},
       {"version 3 bit 8 is Activision", 3, {{HIGH, 0x01}}, 0x40000, CART_HIGH_SELECT, 0, 0},
       {"version 1 value 1 is Absolute", 1, {{HIGH, 0x01}}, 0x40000, CART_LOW_WINDOW, 0, 0},
       {"64 KB is Absolute whatever the bits say", 3, {{HIGH, 0x01}}, 0x10000, CART_LOW_WINDOW, 0, 0},
       {"128 KB is Activision whatever the bits say", 1, {{HIGH, 0x01}}, 0x20000, CART_HIGH_SELECT, 0, 0},
       {"bank sets of two 48 KB halves", 3, {{HIGH, 0x20}}, 0x18000, CART_PLAIN, CART_OPTION_BANKSETS, 0},
-      {"bank sets of SuperGame halves with halt RAM", 3, {{HIGH, 0x60}, {LOW, 0x42}}, 0x40000,
-       CART_BANKED_HALT_RAM, CART_OPTION_BANKSETS | CART_OPTION_HALT_RAM, AT_0450},
+      {"bank sets of SuperGame halves with halt RAM",
+       3,
+       {{HIGH, 0x60}, {LOW, 0x42}},
+       0x40000,
+       CART_BANKED_HALT_RAM,
+       CART_OPTION_BANKSETS | CART_OPTION_HALT_RAM,
+       AT_0450},
       // Version 4: the mapper bytes win over the word unless they are fill or a stale zero.
-      {"v4 mapper bytes", 4, {{LOW, 0x02}, {MAPPER, 1}, {OPTIONS, 0x06}, {AUDIO, 3}}, 131072,
-       CART_BANKED_RAM_BANKS, CART_OPTION_RAM_BANKS, AT_0440 | AT_0450},
-      {"v4 mapper 2 at any size is Activision", 4, {{HIGH, 0x02}, {MAPPER, 2}}, 0x20000, CART_HIGH_SELECT, 0, 0},
-      {"v4 fill falls back to the word", 4, {{LOW, 0x03}, {MAPPER, 0xFF}, {OPTIONS, 0xFF}}, 131072,
-       CART_BANKED, 0, AT_4000},
+      {"v4 mapper bytes",
+       4,
+       {{LOW, 0x02}, {MAPPER, 1}, {OPTIONS, 0x06}, {AUDIO, 3}},
+       131072,
+       CART_BANKED_RAM_BANKS,
+       CART_OPTION_RAM_BANKS,
+       AT_0440 | AT_0450},
+      {"v4 mapper 2 at any size is Activision",
+       4,
+       {{HIGH, 0x02}, {MAPPER, 2}},
+       0x20000,
+       CART_HIGH_SELECT,
+       0,
+       0},
+      {"v4 fill falls back to the word",
+       4,
+       {{LOW, 0x03}, {MAPPER, 0xFF}, {OPTIONS, 0xFF}},
+       131072,
+       CART_BANKED,
+       0,
+       AT_4000},
       {"v4 all-zero bytes beside a real word", 4, {{LOW, 0x42}}, 131072, CART_BANKED, 0, AT_0450},
-      {"v4 bank sets with POKEY at 0x4000", 4, {{MAPPER, 1}, {OPTIONS, 0x80}, {AUDIO, 5}}, 0x40000,
-       CART_BANKED, CART_OPTION_BANKSETS, AT_4000},
+      {"v4 bank sets with POKEY at 0x4000",
+       4,
+       {{MAPPER, 1}, {OPTIONS, 0x80}, {AUDIO, 5}},
+       0x40000,
+       CART_BANKED,
+       CART_OPTION_BANKSETS,
+       AT_4000},
   };
   for (const HeaderLayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,7 +286,8 @@ TEST_F(CartridgeTest, HeadersThatCannotBeBuiltAreRefusedAndTheRunningCartridgeSt
 TEST_F(CartridgeTest, HeaderRecordsItsOtherFields) {
   // Version 3: controllers, the TV bits, both save devices, the expansion
   // module and the POKEY interrupt of byte 62.
-  Bytes image = headered(0x8000, 3, {{55, 11}, {56, 13}, {57, 0x05}, {58, 0x03}, {62, 0x02}, {63, 0x01}, {LOW, 0x40}});
+  Bytes image =
+      headered(0x8000, 3, {{55, 11}, {56, 13}, {57, 0x05}, {58, 0x03}, {62, 0x02}, {63, 0x01}, {LOW, 0x40}});
   ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
   const CartridgeInfo& info = Cartridge::info;
   EXPECT_EQ(info.headerVersion, 3);
@@ -347,9 +405,9 @@ TEST_F(CartridgeTest, HeaderlessImageStartsFromCleanProperties) {
 
 TEST_F(CartridgeTest, HeaderlessImagesAreGuessedFromTheirSize) {
   const std::pair<uint32_t, uint8_t> cases[] = {
-      {0x2000, CART_PLAIN},          {0xD000, CART_PLAIN},        {0x10000, CART_BANKED},
-      {0x20000, CART_BANKED},        {0x24000, CART_BANKED_LARGE}, {0x80000, CART_BANKED},
-      {0x84000, CART_BANKED_LARGE},  {0x11000, CART_BANKED},
+      {0x2000, CART_PLAIN},         {0xD000, CART_PLAIN},         {0x10000, CART_BANKED},
+      {0x20000, CART_BANKED},       {0x24000, CART_BANKED_LARGE}, {0x80000, CART_BANKED},
+      {0x84000, CART_BANKED_LARGE}, {0x11000, CART_BANKED},
   };
   for (const auto& [size, type] : cases) {
     Bytes rom(size, 0);
@@ -722,10 +780,10 @@ TEST_F(CartridgeTest, BankSetsGiveMariaTheSecondImage) {
 
 struct PokeyLocationCase {
   const char* name;
-  uint8_t high, low;      // the header's type word
-  uint16_t base;          // where the chip answers
+  uint8_t high, low;  // the header's type word
+  uint16_t base;      // where the chip answers
   int chip;
-  uint16_t notPokey;      // a neighbouring address that stays plain memory
+  uint16_t notPokey;  // a neighbouring address that stays plain memory
 };
 
 TEST_F(CartridgeTest, PokeyAnswersWhereTheHeaderPutsIt) {

@@ -135,14 +135,18 @@ TEST(FileIo, StaleTemporariesAreRemovedAndLiveOnesKept) {
   EXPECT_FALSE(FileIo::isRegularFile(dir.file("sav_Game_3.sta.tmp")));
   EXPECT_TRUE(FileIo::isRegularFile(live));
   EXPECT_TRUE(FileIo::commitTemporary(writing, live, dir.file("sav_Game_2.sta")));
-  EXPECT_EQ(test::folderNames(dir.path()), (std::vector<std::string>{"game.tmp-abc", "notes.txt", "sav_Game_2.sta"}));
+  EXPECT_EQ(test::folderNames(dir.path()),
+            (std::vector<std::string>{"game.tmp-abc", "notes.txt", "sav_Game_2.sta"}));
 }
 
 TEST(FileIo, RecognisesOnlyItsOwnTemporaryNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"sav_Game_1.sta.tmp-a1B2c3", true}, {"x.tmp-abcdef", true},
-      {"sav_Game_1.sta.tmp", false},       {".tmp-abcdef", false},
-      {"game.tmp-abc", false},             {"notes.txt", false},
+      {"sav_Game_1.sta.tmp-a1B2c3", true},
+      {"x.tmp-abcdef", true},
+      {"sav_Game_1.sta.tmp", false},
+      {".tmp-abcdef", false},
+      {"game.tmp-abc", false},
+      {"notes.txt", false},
   };
   for (const auto& [name, ours] : cases) EXPECT_EQ(FileIo::isOurTemporaryName(name), ours) << name;
 }

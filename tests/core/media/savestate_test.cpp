@@ -113,7 +113,8 @@ TEST_F(SaveStateTest, SavedStateRestoresRegistersAndMemory) {
 std::vector<std::pair<std::string, uint32_t>> blockList(const Bytes& image) {
   std::vector<std::pair<std::string, uint32_t>> list;
   for (size_t at = SaveState::BLOCKS_OFFSET; at + 8 <= image.size();) {
-    uint32_t length = uint32_t(image[at + 4] | image[at + 5] << 8 | image[at + 6] << 16 | image[at + 7] << 24);
+    uint32_t length =
+        uint32_t(image[at + 4] | image[at + 5] << 8 | image[at + 6] << 16 | image[at + 7] << 24);
     list.emplace_back(std::string(image.begin() + long(at), image.begin() + long(at) + 4), length);
     at += 8 + length;
   }
@@ -429,8 +430,8 @@ TEST_F(SaveStateTest, StateOfAnotherCartridgeLeavesTheRunningGame) {
     SCOPED_TRACE(file);
     test::LogCapture log;
     EXPECT_FALSE(SaveState::load(file));
-    EXPECT_TRUE(log.hasError("Load state digest [" + firstDigest + "] does not match loaded cartridge digest [" +
-                                 Cartridge::info.digest + "].",
+    EXPECT_TRUE(log.hasError("Load state digest [" + firstDigest +
+                                 "] does not match loaded cartridge digest [" + Cartridge::info.digest + "].",
                              "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
