@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App.h"
+#include "Audio.h"
 #include "Input.h"
 #include "InputRecording.h"
 #include "Machine.h"
@@ -242,6 +243,9 @@ TEST_F(RecordingTest, TheDefaultCartridgesRecordingsGoToThePlayersGames) {
 }
 
 TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
+  // The sound device stands still before the fork, so the child finds no lock
+  // that the sound thread held at that moment when its exit path pauses the sound.
+  audio_pause();
   EXPECT_EXIT(
       {
         std::atexit(exit_handler);
