@@ -230,6 +230,21 @@ void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palett
 // count graphics bytes from pointer; returns the line position after them.
 // A byte whose entries all land inside the buffer is merged as one word.
 template <unsigned N, bool KANGAROO, typename Bus>
+inline void paintInside(Bus memory, uint8_t* buffer, uint16_t pointer, unsigned position, unsigned count,
+                        const BytePaint<N>& words) {
+  using Word = typename EntryWord<N>::Type;
+  for (; count; --count, pointer = uint16_t(pointer + 1), position += N) {
+    const uint8_t data = memory[pointer];
+    if (!KANGAROO && !data) continue;
+    if (KANGAROO)
+      storeEntries<Word>(buffer + position, words.values[data]);
+    else
+      storeEntries<Word>(buffer + position, Word((loadEntries<Word>(buffer + position) & words.keep[data]) |
+                                                 words.values[data]));
+  }
+}
+
+template <unsigned N, bool KANGAROO, typename Bus>
 inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
                           uint8_t palette, uint16_t holes) {
   using Word = typename EntryWord<N>::Type;
@@ -239,6 +254,13 @@ inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t
   // paints exactly like a zero byte. With bit 15 and the zone's bits masked
   // out, only a hole is above 0x8000.
   const uint16_t hole_test = uint16_t(0x8000 | holes);
+  // Most objects lie wholly inside the buffer and read no holes: those bytes
+  // need neither test.
+  const bool noHoles = !holes || unsigned(pointer) + count <= 0x8000;
+  if (noHoles && position + count * N <= LINE_BUFFER_SIZE) {
+    paintInside<N, KANGAROO>(memory, buffer, pointer, position, count, words);
+    return uint8_t(position + count * N);
+  }
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
     const uint8_t data = (pointer & hole_test) > 0x8000 ? 0 : memory[pointer];
     // A zero byte paints nothing but, in kangaroo mode, clears what is below.
@@ -571,23 +593,42 @@ void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   const EntryPixels* pixels = pixel_pairs.entries;
   uint8_t* indexes = wordAligned(frameBuffer[row]);
   colour_output.row_current[row] = colour_output.on;
-  // Two entries a step: four console colours, and four host pixels when on.
+  // Four entries a step. Most of a line is usually background: four entries
+  // of 0 together take the background's words without a look-up each.
+  const uint32_t backgroundIndexes = pixels[0].first_indexes | pixels[0].second_indexes;
   if (!colour_output.on) {
-    for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4) {
-      const uint32_t word =
+    for (int x = 0; x < LINE_BUFFER_SIZE; x += 4, indexes += 8) {
+      if (!loadEntries<uint32_t>(entries + x)) {
+        std::memcpy(indexes, &backgroundIndexes, 4);
+        std::memcpy(indexes + 4, &backgroundIndexes, 4);
+        continue;
+      }
+      const uint32_t left =
           pixels[entries[x] & 0x1F].first_indexes | pixels[entries[x + 1] & 0x1F].second_indexes;
-      std::memcpy(indexes, &word, 4);
+      const uint32_t right =
+          pixels[entries[x + 2] & 0x1F].first_indexes | pixels[entries[x + 3] & 0x1F].second_indexes;
+      std::memcpy(indexes, &left, 4);
+      std::memcpy(indexes + 4, &right, 4);
     }
     return;
   }
   uint16_t* colours = wordAligned(colourFrame[row]);
-  for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4, colours += 4) {
-    const EntryPixels& first = pixels[entries[x] & 0x1F];
-    const EntryPixels& second = pixels[entries[x + 1] & 0x1F];
-    const uint32_t word = first.first_indexes | second.second_indexes;
-    std::memcpy(indexes, &word, 4);
-    std::memcpy(colours, &first.colours, 4);
-    std::memcpy(colours + 2, &second.colours, 4);
+  const uint32_t backgroundColours = pixels[0].colours;
+  for (int x = 0; x < LINE_BUFFER_SIZE; x += 4, indexes += 8, colours += 8) {
+    if (!loadEntries<uint32_t>(entries + x)) {
+      std::memcpy(indexes, &backgroundIndexes, 4);
+      std::memcpy(indexes + 4, &backgroundIndexes, 4);
+      for (int i = 0; i < 8; i += 2) std::memcpy(colours + i, &backgroundColours, 4);
+      continue;
+    }
+    for (int i = 0; i < 4; i += 2) {
+      const EntryPixels& first = pixels[entries[x + i] & 0x1F];
+      const EntryPixels& second = pixels[entries[x + i + 1] & 0x1F];
+      const uint32_t word = first.first_indexes | second.second_indexes;
+      std::memcpy(indexes + 2 * i, &word, 4);
+      std::memcpy(colours + 2 * i, &first.colours, 4);
+      std::memcpy(colours + 2 * i + 2, &second.colours, 4);
+    }
   }
 }
 
