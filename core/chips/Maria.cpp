@@ -294,8 +294,14 @@ struct Walk {
 inline uint16_t holeBits() { return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0)); }
 
 // The graphics-byte step count times from the walk's pointer and position.
+// Inlined into the walk, whose locals it then keeps in registers: a call for
+// each object costs about as much as painting a few of its bytes.
 template <typename Bus>
-inline void storeBytes(Bus memory, Walk& walk, unsigned count) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+storeBytes(Bus memory, Walk& walk, unsigned count) {
   // Write mode 1 takes only the header's top palette bit; the data gives the rest.
   if (walk.write_mode) {
     walk.position = walk.kangaroo
