@@ -29,17 +29,15 @@ ColourOutput colour_output;
 // registers and read mode it was worked out from: a line whose registers are
 // unchanged reuses it. An entry's two console colours come as the first and
 // as the second half of a four-byte word, so that two entries make one store.
-struct EntryPixels {
-  uint32_t colours;         // both host pixels, in memory order
-  uint32_t first_indexes;   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
-  uint32_t second_indexes;  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
-  uint32_t unused;          // pads an entry to 16 bytes, so its offset is one shift
-};
+// Each table is one array of words, so that an entry's place in it is the
+// entry times four, which most processors' addressing takes for nothing.
 struct PixelPairs {
   bool valid = false;
   uint8_t read_mode = 0;
   uint8_t registers[32] = {};
-  EntryPixels entries[32] = {};
+  uint32_t colours[32] = {};         // both host pixels, in memory order
+  uint32_t first_indexes[32] = {};   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
+  uint32_t second_indexes[32] = {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
 };
 PixelPairs pixel_pairs;
 
@@ -441,10 +439,9 @@ void workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
   for (int b = 0; b < 32; ++b) {
     const uint8_t left = registers[TABLES.left_register[readMode][b]];
     const uint8_t right = registers[TABLES.right_register[readMode][b]];
-    EntryPixels& entry = pairs.entries[b];
-    entry.colours = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
-    entry.first_indexes = wordOf(left, right, 0, 0);
-    entry.second_indexes = wordOf(0, 0, left, right);
+    pairs.colours[b] = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
+    pairs.first_indexes[b] = wordOf(left, right, 0, 0);
+    pairs.second_indexes[b] = wordOf(0, 0, left, right);
   }
 }
 
@@ -469,6 +466,42 @@ inline T* wordAligned(T* row) {
 #else
   return row;
 #endif
+}
+
+// One row from the line buffer through the entry tables: console colours
+// always, host pixels as well with COLOURS. Eight entries a step (160 is a
+// multiple of eight). Most of a line is usually background: eight entries of
+// 0 together take the background's words without a look-up each.
+template <bool COLOURS>
+void copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) {
+  const uint32_t* firsts = pixel_pairs.first_indexes;
+  const uint32_t* seconds = pixel_pairs.second_indexes;
+  const uint32_t* pairs = pixel_pairs.colours;
+  const uint32_t backgroundIndexes = firsts[0] | seconds[0];
+  const uint32_t backgroundColours = pairs[0];
+  uint8_t* indexes = wordAligned(indexRow);
+  uint16_t* colours = COLOURS ? wordAligned(colourRow) : nullptr;
+  for (int x = 0; x < LINE_BUFFER_SIZE; x += 8, indexes += 16) {
+    if (!loadEntries<uint64_t>(entries + x)) {
+      for (int i = 0; i < 16; i += 4) std::memcpy(indexes + i, &backgroundIndexes, 4);
+      if (COLOURS) {
+        for (int i = 0; i < 16; i += 2) std::memcpy(colours + i, &backgroundColours, 4);
+        colours += 16;
+      }
+      continue;
+    }
+    for (int i = 0; i < 8; i += 2) {
+      const uint8_t first = entries[x + i] & 0x1F;
+      const uint8_t second = entries[x + i + 1] & 0x1F;
+      const uint32_t word = firsts[first] | seconds[second];
+      std::memcpy(indexes + 2 * i, &word, 4);
+      if (COLOURS) {
+        std::memcpy(colours + 2 * i, &pairs[first], 4);
+        std::memcpy(colours + 2 * i + 2, &pairs[second], 4);
+      }
+    }
+    if (COLOURS) colours += 16;
+  }
 }
 
 // A row all of one console colour.
@@ -596,46 +629,11 @@ void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   if (readMode == 1 || row < 0 || row >= FRAME_BUFFER_ROWS) return;
   const uint8_t* registers = Memory::base() + BACKGRND;
   if (!pixelPairsFit(readMode, registers)) workOutPixelPairs(readMode, registers);
-  const EntryPixels* pixels = pixel_pairs.entries;
-  uint8_t* indexes = wordAligned(frameBuffer[row]);
   colour_output.row_current[row] = colour_output.on;
-  // Four entries a step. Most of a line is usually background: four entries
-  // of 0 together take the background's words without a look-up each.
-  const uint32_t backgroundIndexes = pixels[0].first_indexes | pixels[0].second_indexes;
-  if (!colour_output.on) {
-    for (int x = 0; x < LINE_BUFFER_SIZE; x += 4, indexes += 8) {
-      if (!loadEntries<uint32_t>(entries + x)) {
-        std::memcpy(indexes, &backgroundIndexes, 4);
-        std::memcpy(indexes + 4, &backgroundIndexes, 4);
-        continue;
-      }
-      const uint32_t left =
-          pixels[entries[x] & 0x1F].first_indexes | pixels[entries[x + 1] & 0x1F].second_indexes;
-      const uint32_t right =
-          pixels[entries[x + 2] & 0x1F].first_indexes | pixels[entries[x + 3] & 0x1F].second_indexes;
-      std::memcpy(indexes, &left, 4);
-      std::memcpy(indexes + 4, &right, 4);
-    }
-    return;
-  }
-  uint16_t* colours = wordAligned(colourFrame[row]);
-  const uint32_t backgroundColours = pixels[0].colours;
-  for (int x = 0; x < LINE_BUFFER_SIZE; x += 4, indexes += 8, colours += 8) {
-    if (!loadEntries<uint32_t>(entries + x)) {
-      std::memcpy(indexes, &backgroundIndexes, 4);
-      std::memcpy(indexes + 4, &backgroundIndexes, 4);
-      for (int i = 0; i < 8; i += 2) std::memcpy(colours + i, &backgroundColours, 4);
-      continue;
-    }
-    for (int i = 0; i < 4; i += 2) {
-      const EntryPixels& first = pixels[entries[x + i] & 0x1F];
-      const EntryPixels& second = pixels[entries[x + i + 1] & 0x1F];
-      const uint32_t word = first.first_indexes | second.second_indexes;
-      std::memcpy(indexes + 2 * i, &word, 4);
-      std::memcpy(colours + 2 * i, &first.colours, 4);
-      std::memcpy(colours + 2 * i + 2, &second.colours, 4);
-    }
-  }
+  if (colour_output.on)
+    copyLine<true>(entries, frameBuffer[row], colourFrame[row]);
+  else
+    copyLine<false>(entries, frameBuffer[row], nullptr);
 }
 
 uint64_t pictureHash() {
