@@ -1,6 +1,7 @@
 #include "Maria.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Memory.h"
 #include "Region.h"
@@ -227,25 +228,40 @@ void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palett
 
 // count graphics bytes from pointer; returns the line position after them.
 // A byte whose entries all land inside the buffer is merged as one word.
+// One graphics byte whose entries all land inside the buffer, from at on.
+template <unsigned N, bool KANGAROO>
+inline void paintByte(uint8_t* at, uint8_t data, const BytePaint<N>& words) {
+  using Word = typename EntryWord<N>::Type;
+  // A zero byte paints nothing but, in kangaroo mode, clears what is below.
+  if (!KANGAROO && !data) return;
+  // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+  if (KANGAROO)
+    storeEntries<Word>(at, words.values[data]);
+  else
+    storeEntries<Word>(at, Word((loadEntries<Word>(at) & words.keep[data]) | words.values[data]));
+}
+
 template <unsigned N, bool KANGAROO, typename Bus>
 inline void paintInside(Bus memory, uint8_t* buffer, uint16_t pointer, unsigned position, unsigned count,
                         const BytePaint<N>& words) {
-  using Word = typename EntryWord<N>::Type;
-  for (; count; --count, pointer = uint16_t(pointer + 1), position += N) {
-    const uint8_t data = memory[pointer];
-    if (!KANGAROO && !data) continue;
-    if (KANGAROO)
-      storeEntries<Word>(buffer + position, words.values[data]);
-    else
-      storeEntries<Word>(buffer + position, Word((loadEntries<Word>(buffer + position) & words.keep[data]) |
-                                                 words.values[data]));
+  uint8_t* at = buffer + position;
+  // From the one array, bytes that do not wrap past the top of memory are
+  // read through a plain pointer.
+  if constexpr (std::is_same_v<Bus, PlainBus>) {
+    if (unsigned(pointer) + count <= Memory::ADDRESS_SPACE_SIZE) {
+      const uint8_t* source = memory.memory + pointer;
+      for (const uint8_t* end = source + count; source != end; ++source, at += N)
+        paintByte<N, KANGAROO>(at, *source, words);
+      return;
+    }
   }
+  for (; count; --count, pointer = uint16_t(pointer + 1), at += N)
+    paintByte<N, KANGAROO>(at, memory[pointer], words);
 }
 
 template <unsigned N, bool KANGAROO, typename Bus>
 inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
                           uint8_t palette, uint16_t holes) {
-  using Word = typename EntryWord<N>::Type;
   const BytePaint<N> words = bytePaint<N>(palette);
   // Holey DMA: in the upper half of memory, the address bits the zone names
   // read as no data, so ROM mirrored into those pages never shows. A hole
@@ -263,16 +279,10 @@ inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t
     const uint8_t data = (pointer & hole_test) > 0x8000 ? 0 : memory[pointer];
     // A zero byte paints nothing but, in kangaroo mode, clears what is below.
     if (!KANGAROO && !data) continue;
-    if (position > LINE_BUFFER_SIZE - N) {
+    if (position > LINE_BUFFER_SIZE - N)
       paintAtEdge<N>(buffer, position, data, palette, KANGAROO);
-      continue;
-    }
-    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
-    if (KANGAROO)
-      storeEntries<Word>(buffer + position, words.values[data]);
     else
-      storeEntries<Word>(buffer + position, Word((loadEntries<Word>(buffer + position) & words.keep[data]) |
-                                                 words.values[data]));
+      paintByte<N, KANGAROO>(buffer + position, data, words);
   }
   return position;
 }
