@@ -301,28 +301,23 @@ struct Walk {
 
 inline uint16_t holeBits() { return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0)); }
 
-// The graphics-byte step count times from the walk's pointer and position.
+// The graphics-byte step count times from the walk's pointer and position,
+// for a walk in kangaroo mode or not (it stays so for the whole walk).
 // Inlined into the walk, whose locals it then keeps in registers: a call for
 // each object costs about as much as painting a few of its bytes.
-template <typename Bus>
+template <bool KANGAROO, typename Bus>
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline void
 storeBytes(Bus memory, Walk& walk, unsigned count) {
   // Write mode 1 takes only the header's top palette bit; the data gives the rest.
-  if (walk.write_mode) {
-    walk.position = walk.kangaroo
-                        ? paintBytes<2, true>(memory, walk.buffer, walk.pointer, walk.position, count,
-                                              uint8_t(walk.palette_bits & 0x10), walk.holes)
-                        : paintBytes<2, false>(memory, walk.buffer, walk.pointer, walk.position, count,
-                                               uint8_t(walk.palette_bits & 0x10), walk.holes);
-  } else {
-    walk.position = walk.kangaroo ? paintBytes<4, true>(memory, walk.buffer, walk.pointer, walk.position,
-                                                        count, walk.palette_bits, walk.holes)
-                                  : paintBytes<4, false>(memory, walk.buffer, walk.pointer, walk.position,
-                                                         count, walk.palette_bits, walk.holes);
-  }
+  if (walk.write_mode)
+    walk.position = paintBytes<2, KANGAROO>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                            uint8_t(walk.palette_bits & 0x10), walk.holes);
+  else
+    walk.position = paintBytes<4, KANGAROO>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                            walk.palette_bits, walk.holes);
   walk.pointer = uint16_t(walk.pointer + count);
 }
 
@@ -370,12 +365,12 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
 // whose header comes after the time ran out is lost.
-template <typename Bus>
+template <bool KANGAROO, typename Bus>
 int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
   const uint8_t* readOnly = Memory::readOnlyFlags();
   const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
-  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
+  Walk walk = startWalk(KANGAROO);
   int32_t cost = 0;
   while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
@@ -409,14 +404,14 @@ int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
       // address, so the zone's last line reads the address itself.
       walk.pointer = uint16_t(walk.pointer + offset);
       cost += (readOnly[walk.pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
-      storeBytes(memory, walk, width);
+      storeBytes<KANGAROO>(memory, walk, width);
     } else {
       // The character list itself is not offset; the characters' page is.
       const uint16_t page = uint16_t(uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset)) << 8);
       uint16_t characters = walk.pointer;
       for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
         walk.pointer = uint16_t(page | memory[characters]);
-        storeBytes(memory, walk, bytesPerItem);
+        storeBytes<KANGAROO>(memory, walk, bytesPerItem);
       }
       cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
     }
@@ -561,7 +556,9 @@ int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
   state.list_pointer = list;
   std::memset(state.line_buffer[state.building], 0, LINE_BUFFER_SIZE);
   state.buffer_line[state.building] = target;
-  cost += walkList(memory, list, ctrl, MAX_DMA_CLOCKS - cost);
+  const int32_t budget = MAX_DMA_CLOCKS - cost;
+  cost += ctrl & CTRL_KANGAROO ? walkList<true>(memory, list, ctrl, budget)
+                               : walkList<false>(memory, list, ctrl, budget);
   state.dma_cost = cost < MAX_DMA_CLOCKS ? cost : MAX_DMA_CLOCKS;
 
   if (--state.zone_offset < 0) {
@@ -613,7 +610,10 @@ int32_t renderLine() {
 
 void storeGraphicByte(uint8_t ctrl) {
   Walk walk = startWalk(ctrl & CTRL_KANGAROO);
-  storeBytes(Memory::graphicsBus(), walk, 1);
+  if (walk.kangaroo)
+    storeBytes<true>(Memory::graphicsBus(), walk, 1);
+  else
+    storeBytes<false>(Memory::graphicsBus(), walk, 1);
   endWalk(walk);
 }
 
