@@ -333,6 +333,9 @@ bool app_play_frame() {
 void app_quit(int code) {
   // The open screens close first: what they keep or save is kept.
   menu_close_above(0);
+  // A note still playing is ramped down, not cut with a click (a few
+  // milliseconds; a paused device returns at once).
+  audio_pause();
   screen_close();
   ticks_sleep_ms(EXIT_PAUSE_MS);
   std::exit(code);

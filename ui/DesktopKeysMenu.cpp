@@ -38,6 +38,10 @@ DesktopKeysState page;
 
 bool is_button_row(int entry) { return entry >= 0 && entry < KEYED_INPUT_COUNT; }
 
+// The handheld reads its own keys, whatever the desktop table says: there the
+// page is only the pad's, without the key column, and a key takes nothing.
+bool keys_apply() { return !platform_key_uses_scancode(); }
+
 int row_y(int entry) {
   if (entry == ENTRY_RESET) return RESET_Y;
   if (entry == ENTRY_BACK) return BACK_Y;
@@ -54,6 +58,10 @@ void step_pad_button(int input, int step) {
 // The key or pad button the reading put down, for the highlighted row.
 void take_new_key(const ButtonState& state) {
   const int input = desktop_keys_menu_item;
+  if (state.key != 0 && !keys_apply()) {
+    page.waiting = false;  // a player without a pad is not held waiting: a key gives the wait up
+    return;
+  }
   if (state.key != 0) {
     desktop_key_set(input, state.key);
   } else if (state.pad_button >= 0) {
@@ -85,11 +93,13 @@ MenuStep act(uint32_t buttons) {
 void draw_row(int entry, const char* label, const char* key, const char* pad) {
   const uint32_t colour = ui_map_rgb(entry == desktop_keys_menu_item ? COLOUR_SELECTED : COLOUR_ITEM);
   ui_draw_text(LABEL_X, row_y(entry), label, colour);
-  if (!key) return;
+  if (!pad) return;
   char text[KEY_COLUMNS + 1];
-  std::snprintf(text, sizeof text, "%s", key);
-  ui_pad_text(text, KEY_COLUMNS);
-  ui_draw_text(KEY_X, row_y(entry), text, colour);
+  if (key) {
+    std::snprintf(text, sizeof text, "%s", key);
+    ui_pad_text(text, KEY_COLUMNS);
+    ui_draw_text(KEY_X, row_y(entry), text, colour);
+  }
   std::snprintf(text, sizeof text, "%s", pad);
   ui_pad_text(text, PAD_COLUMNS);
   ui_draw_text(PAD_X, row_y(entry), text, colour);
@@ -98,13 +108,14 @@ void draw_row(int entry, const char* label, const char* key, const char* pad) {
 void draw_hints() {
   char text[64];
   const uint32_t colour = ui_map_rgb(COLOUR_GREEN);
-  std::snprintf(text, sizeof text, "%s: a new key or pad button", menu_key_name(BUTTON_B));
+  std::snprintf(text, sizeof text, "%s: a new %s", menu_key_name(BUTTON_B),
+                keys_apply() ? "key or pad button" : "pad button");
   ui_draw_text(HINT_X, HINT_Y, text, colour);
   std::snprintf(text, sizeof text, "%s/%s: the pad button", menu_key_name(BUTTON_LEFT),
                 menu_key_name(BUTTON_RIGHT));
   ui_draw_text(HINT_X, HINT_Y + ROW_HEIGHT, text, colour);
   if (!page.waiting) return;
-  std::snprintf(text, sizeof text, "press a key or a pad button for %s",
+  std::snprintf(text, sizeof text, "press %s for %s", keys_apply() ? "a key or a pad button" : "a pad button",
                 handheld_button_label(desktop_keys_menu_item));
   ui_draw_text(HINT_X, PROMPT_Y, text, ui_map_rgb(COLOUR_YELLOW));
 }
@@ -114,15 +125,15 @@ void draw_hints() {
 void desktop_keys_menu_draw() {
   ui_draw_help_background();
   const uint32_t heading = ui_map_rgb(COLOUR_GREEN);
-  ui_draw_text(LABEL_X, TITLE_Y, "Desktop keys", heading);
-  ui_draw_text(KEY_X, HEADING_Y, "key", heading);
+  ui_draw_text(LABEL_X, TITLE_Y, keys_apply() ? "Desktop keys" : "Pad buttons", heading);
+  if (keys_apply()) ui_draw_text(KEY_X, HEADING_Y, "key", heading);
   ui_draw_text(PAD_X, HEADING_Y, "pad", heading);
   for (int input = 0; input < KEYED_INPUT_COUNT; ++input) {
     char label[16];
     std::snprintf(label, sizeof label, "%-8s :", handheld_button_label(input));
     char pad[PAD_COLUMNS + 1] = "-";  // the directions also come from the hat and the first stick
     if (pad_button(input) >= 0) std::snprintf(pad, sizeof pad, "button %d", pad_button(input));
-    draw_row(input, label, desktop_key_name(desktop_key(input)), pad);
+    draw_row(input, label, keys_apply() ? desktop_key_name(desktop_key(input)) : nullptr, pad);
   }
   draw_row(ENTRY_RESET, "Reset Keys", nullptr, nullptr);
   draw_row(ENTRY_BACK, "Back to Menu", nullptr, nullptr);

@@ -4,6 +4,8 @@
 // its pad button. The choice is kept in the user folder's own file, written
 // when the page is left after a change. The key maps of console functions
 // work on the handheld buttons, so they keep working whatever keys press them.
+// The handheld reads its own keys, so there the page shows and takes only
+// the pad buttons.
 #pragma once
 #include "Buttons.h"
 #include "Menu.h"

@@ -8,6 +8,7 @@
 #include "Buttons.h"
 #include "DesktopKeysMenu.h"
 #include "FileRequester.h"
+#include "KeyCodes.h"
 #include "Menu.h"
 #include "Profiles.h"
 #include "Settings.h"
@@ -74,7 +75,8 @@ const KeyboardRow KEYBOARD_ROWS[KEYBOARD_MENU_ITEM_COUNT] = {
 constexpr int KEYBOARD_VALUE_X = 80;
 constexpr int MAPPING_WIDTH = 20;
 constexpr int KEY_TEXT_WIDTH = 12;
-constexpr int VKBD_DX = -10;  // the panel then sits beside the key rows
+constexpr int LABEL_NAME_WIDTH = 9;  // the colon follows in the tenth column
+constexpr int VKBD_DX = -10;         // the panel then sits beside the key rows
 constexpr int VKBD_DY = -50;
 const char* const LAYER_NAMES[KEYMAP_LAYERS] = {"standard", "left", "right"};
 constexpr int32_t KEY_STEP_MIN = KEY_SHIFT_R;
@@ -234,6 +236,16 @@ void keyboard_vkbd_pass(const ButtonState& state) {
   if (code >= 0) keyboard.working[keyboard_menu_layer][KEYBOARD_ROWS[keyboard_menu_item].input] = code;
 }
 
+// A key row's label: on the desktop the key that presses its button, as the
+// player set it on the desktop keys page, since the handheld's button names
+// mean nothing at a keyboard; the stick's rows and the handheld keep theirs.
+std::string row_label(const KeyboardRow& row) {
+  if (row.input < 0 || row.input >= KEYED_INPUT_COUNT || platform_key_uses_scancode()) return row.label;
+  std::string label = ui_fit_text(button_key_name(row.input), LABEL_NAME_WIDTH);
+  label.resize(LABEL_NAME_WIDTH, ' ');
+  return label + ":";
+}
+
 void draw_keyboard(const Keymap& tables) {
   ui_draw_help_background();
   for (int entry = 0; entry < KEYBOARD_MENU_ITEM_COUNT; ++entry) {
@@ -241,7 +253,7 @@ void draw_keyboard(const Keymap& tables) {
     UiColour colour = entry == ENTRY_MAPPING ? COLOUR_GREEN : COLOUR_ITEM;
     if (entry == keyboard_menu_item) colour = COLOUR_SELECTED;
     const uint32_t pixel = ui_map_rgb(colour);
-    ui_draw_text(LABEL_X, row.y, row.label, pixel);
+    ui_draw_text(LABEL_X, row.y, row_label(row).c_str(), pixel);
     char text[40] = "";
     if (entry == ENTRY_SKIN) {
       if (vkbd_skin_index >= 0 && vkbd_skin_index < int(vkbd_skins.size())) {

@@ -7,11 +7,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
+#include "Audio.h"
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "Input.h"
@@ -264,6 +267,48 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
 TEST_F(AppTest, QuitEndsTheProcessWithItsCode) {
   EXPECT_EXIT(app_quit(3), ::testing::ExitedWithCode(3), "");
   EXPECT_EXIT(app_quit(0), ::testing::ExitedWithCode(0), "");
+}
+
+// Short waits are real, so that the sound device's thread plays on while the
+// program waits for it; the second-long pauses (the sound's start, the
+// screen's close) pass at once.
+struct ShortWaitsReal {
+  static void sleepMs(uint32_t ms) {
+    if (ms < 1000) SDL_Delay(ms);
+    test::FakeClock::sleepMs(ms);
+  }
+  static constexpr TickSource SOURCE = {test::FakeClock::nowMs, sleepMs, test::FakeClock::nowUs};
+};
+
+// Quitting in the middle of a note: what the device played (recorded by the
+// library's disk driver) comes down from the note to silence in a ramp, not
+// in one step from the wave's top.
+TEST_F(AppTest, QuittingMidNoteRampsTheSoundDown) {
+  const std::string recorded = std::filesystem::absolute("played.raw").string();
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", recorded.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "2", 1);  // milliseconds a buffer
+        ticks_set_source(&ShortWaitsReal::SOURCE);
+        app_init();
+        const std::vector<int16_t> note(4 * AUDIO_DEVICE_SAMPLES, 20000);  // then held as the ring runs dry
+        audio_queue(note.data(), int32_t(note.size()));
+        SDL_Delay(50);
+        app_quit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const Bytes bytes = test::readFile(recorded);
+  std::vector<int16_t> played(bytes.size() / 2);
+  std::memcpy(played.data(), bytes.data(), played.size() * 2);
+  ASSERT_FALSE(played.empty());
+  const int16_t top = *std::max_element(played.begin(), played.end());
+  ASSERT_GT(top, 5000) << "the note was played";
+  const size_t last_top = size_t(std::find(played.rbegin(), played.rend(), top).base() - played.begin()) - 1;
+  const int ramp_step = top / AUDIO_FADE_SAMPLES + 2;
+  for (size_t i = last_top + 1; i < played.size(); ++i)
+    ASSERT_LE(std::abs(played[i] - played[i - 1]), ramp_step) << i << " of " << played.size();
+  EXPECT_EQ(played.back(), 0);
 }
 
 // The window's close button and these signals reach the program as the

@@ -172,4 +172,27 @@ TEST_F(DesktopKeysMenuTest, TheRowsShowTheKeysAndPadButtons) {
   EXPECT_TRUE(shows_text(shown, 10, 190, "F5: a new key or pad button", COLOUR_GREEN));
 }
 
+// The keyboard menu's rows of the keyed buttons are named by the keys the
+// player set on the page, a long name cut to the label's place; the stick's
+// rows have no key and keep their names.
+TEST_F(DesktopKeysMenuTest, TheKeyboardMenuNamesItsRowsByTheDesktopKeys) {
+  runPage([] {
+    test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_F5});
+    test::tapKeys({SDLK_UP, SDLK_UP, SDLK_F5, SDLK_LSUPER});  // F5 is B now
+  });
+  ASSERT_EQ(desktop_key(ROW_OF_B), SDLK_F5);
+  keyboard_menu_draw();
+  const Pixels shown = copy_screen();
+  const struct {
+    int row;
+    const char* label;
+  } rows[] = {
+      {ROW_UP, "Up       :"},       {ROW_B, "F5       :"},        {ROW_X, "Left s...:"},
+      {ROW_A, "Ctrl     :"},        {ROW_LTRIGGER, "Tab      :"}, {ROW_RTRIGGER, "Bksp     :"},
+      {ROW_JOY_FIRE, "JoyFire  :"}, {ROW_JOY_LEFT, "JoyLeft  :"},
+  };
+  for (const auto& row : rows)
+    EXPECT_TRUE(shows_text(shown, 10, key_row_y(row.row), row.label, COLOUR_ITEM)) << row.label;
+}
+
 }  // namespace
