@@ -1,6 +1,7 @@
 #include "Maria.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Memory.h"
 #include "Region.h"
@@ -29,17 +30,15 @@ ColourOutput colour_output;
 // registers and read mode it was worked out from: a line whose registers are
 // unchanged reuses it. An entry's two console colours come as the first and
 // as the second half of a four-byte word, so that two entries make one store.
-struct EntryPixels {
-  uint32_t colours;         // both host pixels, in memory order
-  uint32_t first_indexes;   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
-  uint32_t second_indexes;  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
-  uint32_t unused;          // pads an entry to 16 bytes, so its offset is one shift
-};
+// Each table is one array of words, so that an entry's place in it is the
+// entry times four, which most processors' addressing takes for nothing.
 struct PixelPairs {
   bool valid = false;
   uint8_t read_mode = 0;
   uint8_t registers[32] = {};
-  EntryPixels entries[32] = {};
+  uint32_t colours[32] = {};         // both host pixels, in memory order
+  uint32_t first_indexes[32] = {};   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
+  uint32_t second_indexes[32] = {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
 };
 PixelPairs pixel_pairs;
 
@@ -229,30 +228,61 @@ void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palett
 
 // count graphics bytes from pointer; returns the line position after them.
 // A byte whose entries all land inside the buffer is merged as one word.
+// One graphics byte whose entries all land inside the buffer, from at on.
+template <unsigned N, bool KANGAROO>
+inline void paintByte(uint8_t* at, uint8_t data, const BytePaint<N>& words) {
+  using Word = typename EntryWord<N>::Type;
+  // A zero byte paints nothing but, in kangaroo mode, clears what is below.
+  if (!KANGAROO && !data) return;
+  // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+  if (KANGAROO)
+    storeEntries<Word>(at, words.values[data]);
+  else
+    storeEntries<Word>(at, Word((loadEntries<Word>(at) & words.keep[data]) | words.values[data]));
+}
+
+template <unsigned N, bool KANGAROO, typename Bus>
+inline void paintInside(Bus memory, uint8_t* buffer, uint16_t pointer, unsigned position, unsigned count,
+                        const BytePaint<N>& words) {
+  uint8_t* at = buffer + position;
+  // From the one array, bytes that do not wrap past the top of memory are
+  // read through a plain pointer.
+  if constexpr (std::is_same_v<Bus, PlainBus>) {
+    if (unsigned(pointer) + count <= Memory::ADDRESS_SPACE_SIZE) {
+      const uint8_t* source = memory.memory + pointer;
+      for (const uint8_t* end = source + count; source != end; ++source, at += N)
+        paintByte<N, KANGAROO>(at, *source, words);
+      return;
+    }
+  }
+  for (; count; --count, pointer = uint16_t(pointer + 1), at += N)
+    paintByte<N, KANGAROO>(at, memory[pointer], words);
+}
+
 template <unsigned N, bool KANGAROO, typename Bus>
 inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
                           uint8_t palette, uint16_t holes) {
-  using Word = typename EntryWord<N>::Type;
   const BytePaint<N> words = bytePaint<N>(palette);
   // Holey DMA: in the upper half of memory, the address bits the zone names
   // read as no data, so ROM mirrored into those pages never shows. A hole
   // paints exactly like a zero byte. With bit 15 and the zone's bits masked
   // out, only a hole is above 0x8000.
   const uint16_t hole_test = uint16_t(0x8000 | holes);
+  // Most objects lie wholly inside the buffer and read no holes: those bytes
+  // need neither test.
+  const bool noHoles = !holes || unsigned(pointer) + count <= 0x8000;
+  if (noHoles && position + count * N <= LINE_BUFFER_SIZE) {
+    paintInside<N, KANGAROO>(memory, buffer, pointer, position, count, words);
+    return uint8_t(position + count * N);
+  }
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
     const uint8_t data = (pointer & hole_test) > 0x8000 ? 0 : memory[pointer];
     // A zero byte paints nothing but, in kangaroo mode, clears what is below.
     if (!KANGAROO && !data) continue;
-    if (position > LINE_BUFFER_SIZE - N) {
+    if (position > LINE_BUFFER_SIZE - N)
       paintAtEdge<N>(buffer, position, data, palette, KANGAROO);
-      continue;
-    }
-    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
-    if (KANGAROO)
-      storeEntries<Word>(buffer + position, words.values[data]);
     else
-      storeEntries<Word>(buffer + position, Word((loadEntries<Word>(buffer + position) & words.keep[data]) |
-                                                 words.values[data]));
+      paintByte<N, KANGAROO>(buffer + position, data, words);
   }
   return position;
 }
@@ -271,22 +301,23 @@ struct Walk {
 
 inline uint16_t holeBits() { return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0)); }
 
-// The graphics-byte step count times from the walk's pointer and position.
-template <typename Bus>
-inline void storeBytes(Bus memory, Walk& walk, unsigned count) {
+// The graphics-byte step count times from the walk's pointer and position,
+// for a walk in kangaroo mode or not (it stays so for the whole walk).
+// Inlined into the walk, whose locals it then keeps in registers: a call for
+// each object costs about as much as painting a few of its bytes.
+template <bool KANGAROO, typename Bus>
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+storeBytes(Bus memory, Walk& walk, unsigned count) {
   // Write mode 1 takes only the header's top palette bit; the data gives the rest.
-  if (walk.write_mode) {
-    walk.position = walk.kangaroo
-                        ? paintBytes<2, true>(memory, walk.buffer, walk.pointer, walk.position, count,
-                                              uint8_t(walk.palette_bits & 0x10), walk.holes)
-                        : paintBytes<2, false>(memory, walk.buffer, walk.pointer, walk.position, count,
-                                               uint8_t(walk.palette_bits & 0x10), walk.holes);
-  } else {
-    walk.position = walk.kangaroo ? paintBytes<4, true>(memory, walk.buffer, walk.pointer, walk.position,
-                                                        count, walk.palette_bits, walk.holes)
-                                  : paintBytes<4, false>(memory, walk.buffer, walk.pointer, walk.position,
-                                                         count, walk.palette_bits, walk.holes);
-  }
+  if (walk.write_mode)
+    walk.position = paintBytes<2, KANGAROO>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                            uint8_t(walk.palette_bits & 0x10), walk.holes);
+  else
+    walk.position = paintBytes<4, KANGAROO>(memory, walk.buffer, walk.pointer, walk.position, count,
+                                            walk.palette_bits, walk.holes);
   walk.pointer = uint16_t(walk.pointer + count);
 }
 
@@ -334,12 +365,12 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
 // whose header comes after the time ran out is lost.
-template <typename Bus>
+template <bool KANGAROO, typename Bus>
 int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
   const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
   const uint8_t* readOnly = Memory::readOnlyFlags();
   const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
-  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
+  Walk walk = startWalk(KANGAROO);
   int32_t cost = 0;
   while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
@@ -373,14 +404,14 @@ int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
       // address, so the zone's last line reads the address itself.
       walk.pointer = uint16_t(walk.pointer + offset);
       cost += (readOnly[walk.pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
-      storeBytes(memory, walk, width);
+      storeBytes<KANGAROO>(memory, walk, width);
     } else {
       // The character list itself is not offset; the characters' page is.
       const uint16_t page = uint16_t(uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset)) << 8);
       uint16_t characters = walk.pointer;
       for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
         walk.pointer = uint16_t(page | memory[characters]);
-        storeBytes(memory, walk, bytesPerItem);
+        storeBytes<KANGAROO>(memory, walk, bytesPerItem);
       }
       cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
     }
@@ -413,10 +444,9 @@ void workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
   for (int b = 0; b < 32; ++b) {
     const uint8_t left = registers[TABLES.left_register[readMode][b]];
     const uint8_t right = registers[TABLES.right_register[readMode][b]];
-    EntryPixels& entry = pairs.entries[b];
-    entry.colours = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
-    entry.first_indexes = wordOf(left, right, 0, 0);
-    entry.second_indexes = wordOf(0, 0, left, right);
+    pairs.colours[b] = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
+    pairs.first_indexes[b] = wordOf(left, right, 0, 0);
+    pairs.second_indexes[b] = wordOf(0, 0, left, right);
   }
 }
 
@@ -441,6 +471,42 @@ inline T* wordAligned(T* row) {
 #else
   return row;
 #endif
+}
+
+// One row from the line buffer through the entry tables: console colours
+// always, host pixels as well with COLOURS. Eight entries a step (160 is a
+// multiple of eight). Most of a line is usually background: eight entries of
+// 0 together take the background's words without a look-up each.
+template <bool COLOURS>
+void copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) {
+  const uint32_t* firsts = pixel_pairs.first_indexes;
+  const uint32_t* seconds = pixel_pairs.second_indexes;
+  const uint32_t* pairs = pixel_pairs.colours;
+  const uint32_t backgroundIndexes = firsts[0] | seconds[0];
+  const uint32_t backgroundColours = pairs[0];
+  uint8_t* indexes = wordAligned(indexRow);
+  uint16_t* colours = COLOURS ? wordAligned(colourRow) : nullptr;
+  for (int x = 0; x < LINE_BUFFER_SIZE; x += 8, indexes += 16) {
+    if (!loadEntries<uint64_t>(entries + x)) {
+      for (int i = 0; i < 16; i += 4) std::memcpy(indexes + i, &backgroundIndexes, 4);
+      if (COLOURS) {
+        for (int i = 0; i < 16; i += 2) std::memcpy(colours + i, &backgroundColours, 4);
+        colours += 16;
+      }
+      continue;
+    }
+    for (int i = 0; i < 8; i += 2) {
+      const uint8_t first = entries[x + i] & 0x1F;
+      const uint8_t second = entries[x + i + 1] & 0x1F;
+      const uint32_t word = firsts[first] | seconds[second];
+      std::memcpy(indexes + 2 * i, &word, 4);
+      if (COLOURS) {
+        std::memcpy(colours + 2 * i, &pairs[first], 4);
+        std::memcpy(colours + 2 * i + 2, &pairs[second], 4);
+      }
+    }
+    if (COLOURS) colours += 16;
+  }
 }
 
 // A row all of one console colour.
@@ -490,7 +556,9 @@ int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
   state.list_pointer = list;
   std::memset(state.line_buffer[state.building], 0, LINE_BUFFER_SIZE);
   state.buffer_line[state.building] = target;
-  cost += walkList(memory, list, ctrl, MAX_DMA_CLOCKS - cost);
+  const int32_t budget = MAX_DMA_CLOCKS - cost;
+  cost += ctrl & CTRL_KANGAROO ? walkList<true>(memory, list, ctrl, budget)
+                               : walkList<false>(memory, list, ctrl, budget);
   state.dma_cost = cost < MAX_DMA_CLOCKS ? cost : MAX_DMA_CLOCKS;
 
   if (--state.zone_offset < 0) {
@@ -542,7 +610,10 @@ int32_t renderLine() {
 
 void storeGraphicByte(uint8_t ctrl) {
   Walk walk = startWalk(ctrl & CTRL_KANGAROO);
-  storeBytes(Memory::graphicsBus(), walk, 1);
+  if (walk.kangaroo)
+    storeBytes<true>(Memory::graphicsBus(), walk, 1);
+  else
+    storeBytes<false>(Memory::graphicsBus(), walk, 1);
   endWalk(walk);
 }
 
@@ -568,27 +639,11 @@ void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   if (readMode == 1 || row < 0 || row >= FRAME_BUFFER_ROWS) return;
   const uint8_t* registers = Memory::base() + BACKGRND;
   if (!pixelPairsFit(readMode, registers)) workOutPixelPairs(readMode, registers);
-  const EntryPixels* pixels = pixel_pairs.entries;
-  uint8_t* indexes = wordAligned(frameBuffer[row]);
   colour_output.row_current[row] = colour_output.on;
-  // Two entries a step: four console colours, and four host pixels when on.
-  if (!colour_output.on) {
-    for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4) {
-      const uint32_t word =
-          pixels[entries[x] & 0x1F].first_indexes | pixels[entries[x + 1] & 0x1F].second_indexes;
-      std::memcpy(indexes, &word, 4);
-    }
-    return;
-  }
-  uint16_t* colours = wordAligned(colourFrame[row]);
-  for (int x = 0; x < LINE_BUFFER_SIZE; x += 2, indexes += 4, colours += 4) {
-    const EntryPixels& first = pixels[entries[x] & 0x1F];
-    const EntryPixels& second = pixels[entries[x + 1] & 0x1F];
-    const uint32_t word = first.first_indexes | second.second_indexes;
-    std::memcpy(indexes, &word, 4);
-    std::memcpy(colours, &first.colours, 4);
-    std::memcpy(colours + 2, &second.colours, 4);
-  }
+  if (colour_output.on)
+    copyLine<true>(entries, frameBuffer[row], colourFrame[row]);
+  else
+    copyLine<false>(entries, frameBuffer[row], nullptr);
 }
 
 uint64_t pictureHash() {
