@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
-#include "Cpu.h"
-#include "Memory.h"
+#include "Console.h"
 
 namespace {
 
@@ -42,22 +42,24 @@ constexpr uint8_t PROGRAM[] = {
     0x60,              // 102C        RTS
 };
 
-void loadProgram() {
-  Memory::reset();
-  uint8_t* memory = Memory::base();
+void loadProgram(Console& console) {
+  console.memory.reset();
+  uint8_t* memory = console.memory.base();
   std::memcpy(memory + ORIGIN, PROGRAM, sizeof PROGRAM);
   for (int i = 0; i < 256; ++i) memory[0x1800 + i] = memory[0x1A00 + i] = uint8_t(i * 37 + 11);
   memory[0x80] = 0x00;  // the pointer to 0x1A00
   memory[0x81] = 0x1A;
-  Cpu::registers = CpuRegisters{};
-  Cpu::registers.s = 0xFF;
-  Cpu::registers.pc = ORIGIN;
+  console.cpu.registers = CpuRegisters{};
+  console.cpu.registers.s = 0xFF;
+  console.cpu.registers.pc = ORIGIN;
 }
 
 void BM_ExecuteInstruction(benchmark::State& state) {
-  loadProgram();
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  loadProgram(*console);
+  Cpu& cpu = console->cpu;
   uint64_t cycles = 0;
-  for (auto _ : state) cycles += Cpu::executeInstruction();
+  for (auto _ : state) cycles += cpu.executeInstruction();
   benchmark::DoNotOptimize(cycles);
   state.SetItemsProcessed(int64_t(state.iterations()));
   state.counters["cycles/s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);

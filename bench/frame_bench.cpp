@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Korvaxeon.h"
@@ -40,8 +41,8 @@ std::vector<uint8_t> busyCartridge() {
 
 // Ten 4-byte headers of four bytes each cover the whole line; 16-line zones
 // cover the frame. DMA on, 160A, cycle stealing charged.
-void buildBusyScene() {
-  uint8_t* memory = Memory::base();
+void buildBusyScene(Console& console) {
+  uint8_t* memory = console.memory.base();
   for (uint16_t reg = 0x20; reg < 0x40; ++reg) memory[reg] = uint8_t(reg * 7);
   memory[0x2C] = ZONES >> 8;
   memory[0x30] = ZONES & 0xFF;
@@ -63,19 +64,21 @@ void buildBusyScene() {
 
 void BM_BusyFrame(benchmark::State& state) {
   std::vector<uint8_t> rom = busyCartridge();
-  Cartridge::loadData(rom.data(), uint32_t(rom.size()));
-  Cartridge::info.flags = CART_FLAG_CYCLE_STEALING;
-  Machine::reset();
-  buildBusyScene();
-  Tia::writeRegister(0x15, 4);  // a tone on both channels
-  Tia::writeRegister(0x17, 5);
-  Tia::writeRegister(0x19, 8);
-  Tia::writeRegister(0x16, 8);
-  Tia::writeRegister(0x1A, 8);
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  console->cartridge.loadData(rom.data(), uint32_t(rom.size()));
+  console->cartridge.info.flags = CART_FLAG_CYCLE_STEALING;
+  console->reset();
+  buildBusyScene(*console);
+  Tia& tia = console->tia;
+  tia.writeRegister(0x15, 4);  // a tone on both channels
+  tia.writeRegister(0x17, 5);
+  tia.writeRegister(0x19, 8);
+  tia.writeRegister(0x16, 8);
+  tia.writeRegister(0x1A, 8);
   MachineInput input{};
   for (auto _ : state) {
-    Machine::runFrame(input);
-    benchmark::DoNotOptimize(Maria::frameBuffer[100][100]);
+    console->runFrame(input);
+    benchmark::DoNotOptimize(console->maria.frameBuffer[100][100]);
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

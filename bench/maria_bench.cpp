@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
-#include "Maria.h"
-#include "Memory.h"
+#include "Console.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ constexpr uint8_t CHARACTER_PAGE = 0xC0;
 // Memory with pseudo-random graphics, two display lists that each cover the
 // whole line buffer, and 16-line zones for the whole frame, alternating
 // between the two lists. CTRL gets ctrl.
-void buildScene(uint8_t ctrl) {
-  Memory::reset();
-  Maria::state = MariaState{};
-  Maria::reset();
-  uint8_t* memory = Memory::base();
+void buildScene(Console& console, uint8_t ctrl) {
+  console.memory.reset();
+  console.maria.state = MariaState{};
+  console.maria.reset();
+  uint8_t* memory = console.memory.base();
   uint32_t seed = 12345;
   for (uint32_t a = uint32_t(GRAPHICS_PAGE) << 8; a < 0xE000; ++a) {
     seed = seed * 1103515245u + 12345u;
@@ -66,18 +66,20 @@ void buildScene(uint8_t ctrl) {
 
 // One line in the picture window: stores the previous row and walks the list.
 void runBusyLine(benchmark::State& run, uint8_t ctrl, uint16_t list) {
-  buildScene(ctrl);
-  uint8_t* memory = Memory::base();
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  Maria& maria = console->maria;
+  buildScene(*console, ctrl);
+  uint8_t* memory = console->memory.base();
   memory[ZONES + 1] = uint8_t(list >> 8);
   memory[ZONES + 2] = uint8_t(list & 0xFF);
-  Maria::state.line_number = 16;
-  Maria::renderLine();
-  Maria::state.line_number = 100;
+  maria.state.line_number = 16;
+  maria.renderLine();
+  maria.state.line_number = 100;
   int32_t cost = 0;
   for (auto _ : run) {
-    Maria::state.zone_offset = 8;       // stay inside the first zone
-    Maria::state.buffer_line[0] = 100;  // as if line 99 had fetched: the row is stored
-    cost = Maria::renderLine();
+    maria.state.zone_offset = 8;       // stay inside the first zone
+    maria.state.buffer_line[0] = 100;  // as if line 99 had fetched: the row is stored
+    cost = maria.renderLine();
     benchmark::DoNotOptimize(cost);
     benchmark::ClobberMemory();
   }
@@ -89,11 +91,13 @@ void BM_RenderLineDirectKangaroo(benchmark::State& run) { runBusyLine(run, 0x44,
 void BM_RenderLineIndirect(benchmark::State& run) { runBusyLine(run, 0x50, INDIRECT_LIST); }
 
 void BM_RenderFrame(benchmark::State& run) {
-  buildScene(0x50);
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  Maria& maria = console->maria;
+  buildScene(*console, 0x50);
   for (auto _ : run) {
     for (uint16_t line = 1; line <= 262; ++line) {
-      Maria::state.line_number = line;
-      benchmark::DoNotOptimize(Maria::renderLine());
+      maria.state.line_number = line;
+      benchmark::DoNotOptimize(maria.renderLine());
     }
     benchmark::ClobberMemory();
   }

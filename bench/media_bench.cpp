@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,29 +48,33 @@ MediaFolder& folder() {
 }
 
 void BM_LoadPlainCartridge(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Cartridge::loadFile(folder().plain));
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  for (auto _ : state) benchmark::DoNotOptimize(console->cartridge.loadFile(folder().plain));
   state.SetBytesProcessed(int64_t(state.iterations()) * CARTRIDGE_SIZE);
 }
 BENCHMARK(BM_LoadPlainCartridge)->Unit(benchmark::kMillisecond);
 
 void BM_LoadZippedCartridge(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Cartridge::loadFile(folder().zipped));
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  for (auto _ : state) benchmark::DoNotOptimize(console->cartridge.loadFile(folder().zipped));
   state.SetBytesProcessed(int64_t(state.iterations()) * CARTRIDGE_SIZE);
 }
 BENCHMARK(BM_LoadZippedCartridge)->Unit(benchmark::kMillisecond);
 
 void BM_SaveState(benchmark::State& state) {
-  Cartridge::loadFile(folder().plain);
-  Machine::reset();
-  for (auto _ : state) benchmark::DoNotOptimize(SaveState::save(folder().state));
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  console->cartridge.loadFile(folder().plain);
+  console->reset();
+  for (auto _ : state) benchmark::DoNotOptimize(SaveState::save(*console, folder().state));
 }
 BENCHMARK(BM_SaveState)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadState(benchmark::State& state) {
-  Cartridge::loadFile(folder().plain);
-  Machine::reset();
-  SaveState::save(folder().state);
-  for (auto _ : state) benchmark::DoNotOptimize(SaveState::load(folder().state));
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  console->cartridge.loadFile(folder().plain);
+  console->reset();
+  SaveState::save(*console, folder().state);
+  for (auto _ : state) benchmark::DoNotOptimize(SaveState::load(*console, folder().state));
 }
 BENCHMARK(BM_LoadState)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 #include "BuildInfo.h"
 #include "Buttons.h"
 #include "Controllers.h"
+#include "FrontEndConsole.h"
 #include "GameFile.h"
 #include "Input.h"
 #include "Korvaxeon.h"
@@ -55,15 +56,16 @@ std::string load_failure;  // why the last game file did not load
 // Reads and judges the file before the running game is replaced; the
 // reason stays in load_failure when it fails.
 bool load_game_bytes(const std::string& path) {
+  Cartridge& cartridge = frontEndConsole().cartridge;
   std::vector<uint8_t> bytes;
   if (!game_file_read(path, bytes, load_failure)) return false;
   load_failure = game_file_problem(path, bytes);
   if (!load_failure.empty()) return false;
   if (!load_cartridge_data(bytes.data(), uint32_t(bytes.size()))) {
-    load_failure = Cartridge::refusal().empty() ? "It is not a cartridge image." : Cartridge::refusal();
+    load_failure = cartridge.refusal().empty() ? "It is not a cartridge image." : cartridge.refusal();
     return false;
   }
-  Cartridge::info.fileName = path;
+  cartridge.info.fileName = path;
   return true;
 }
 
@@ -270,7 +272,8 @@ void app_run() {
 }
 
 void main_loop() {
-  if (Bios::load(user_file(BIOS_FILE))) Bios::enabled = true;
+  Bios& bios = frontEndConsole().bios;
+  if (bios.load(user_file(BIOS_FILE))) bios.enabled = true;
   if (!load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str())) {
     std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n",
                  data_file(DEFAULT_CARTRIDGE).c_str());
@@ -316,15 +319,16 @@ bool app_play_frame() {
   // console, and a settings file read in a menu may choose another window.
   television_follow();
   screen_follow_settings();
-  if (!Machine::active()) return false;
+  Console& console = frontEndConsole();
+  if (!console.active()) return false;
   // The keys' console input, with what the ports' devices add to it this frame.
   MachineInput frame = machine_input;
   controllers_frame(frame);
   // A frame that frame skip drops is drawn in console colours only.
-  Maria::drawColours(video_next_frame_shown());
+  console.maria.drawColours(video_next_frame_shown());
   // What the console is handed, as the runner's --input hands it over again.
   recording_frame(frame);
-  Machine::runFrame(frame);
+  console.runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());
   return true;
@@ -343,15 +347,17 @@ void app_quit(int code) {
 
 void exit_handler() {
   recording_stop();
-  Machine::flushSaveDevices();
+  frontEndConsole().flushSaveDevices();
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();
 }
 
-bool load_cartridge_file(const char* path) { return Machine::loadCartridge(path); }
+bool load_cartridge_file(const char* path) { return frontEndConsole().loadCartridge(path); }
 
-bool load_cartridge_data(const uint8_t* bytes, uint32_t size) { return Machine::loadCartridge(bytes, size); }
+bool load_cartridge_data(const uint8_t* bytes, uint32_t size) {
+  return frontEndConsole().loadCartridge(bytes, size);
+}
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";
@@ -392,7 +398,7 @@ int app_prepare(int argc, char** argv) {
                  "or name an SDL video driver in SDL_VIDEODRIVER\n");
     return 1;
   }
-  if (line.log) Log::setSink(Log::standardErrorSink);
+  if (line.log) frontEndConsole().log.setSink(Log::standardErrorSink);
   if (!choose_folders(line, argc > 0 ? argv[0] : nullptr)) return 1;
   app_set_startup_game(line.game);
   return -1;

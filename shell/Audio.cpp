@@ -6,12 +6,9 @@
 #include <cstring>
 
 #include "AudioResampler.h"
-#include "Cartridge.h"
+#include "FrontEndConsole.h"
 #include "Platform.h"
-#include "Pokey.h"
-#include "Region.h"
 #include "Settings.h"
-#include "Tia.h"
 #include "Ticks.h"
 
 namespace {
@@ -160,7 +157,7 @@ void start_anchoring() {
 }
 
 int32_t machine_source_rate() {
-  const int32_t rate = int32_t(Region::audioSampleRate());
+  const int32_t rate = int32_t(frontEndConsole().audioSampleRate());
   return rate > 0 ? rate : FALLBACK_SOURCE_RATE;
 }
 
@@ -323,14 +320,15 @@ void audio_queue(const int16_t* samples, int32_t count) {
 void audio_store(const uint8_t* levels, int32_t count) { audio_store(levels, count, TIA_LEVEL_SCALE); }
 
 void audio_push_frame() {
-  int32_t count = clamp(Region::state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
-  if (Cartridge::info.pokey) {
-    count = clamp(Region::state.pokey_sample_count, 0, count);
+  const Console& console = frontEndConsole();
+  int32_t count = clamp(console.region.state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
+  if (console.cartridge.info.pokey) {
+    count = clamp(console.region.state.pokey_sample_count, 0, count);
     for (int32_t i = 0; i < count; ++i)
-      audio.levels[i] = audio_mix_levels(Tia::samples[i], Pokey::samples[i]);
+      audio.levels[i] = audio_mix_levels(console.tia.samples[i], console.pokey.samples[i]);
     audio_store(audio.levels, count, MIXED_LEVEL_SCALE);
   } else {
-    audio_store(Tia::samples.data(), count, TIA_LEVEL_SCALE);
+    audio_store(console.tia.samples.data(), count, TIA_LEVEL_SCALE);
   }
 }
 

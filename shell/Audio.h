@@ -47,7 +47,7 @@ void audio_store(const uint8_t* levels, int32_t count, int32_t scale);
 // them; the rate control sees the new fill.
 void audio_queue(const int16_t* samples, int32_t count);
 
-// The chips' levels a second from now on (Machine::audioSampleRate(): the
+// The chips' levels a second from now on (Console::audioSampleRate(): the
 // system's lines a frame x 2 x its frames a second, 31440 for NTSC, 31300 for
 // PAL): the resampler follows it from the next frame on. Called when a game is
 // loaded or the television system changes; the same rate again keeps the

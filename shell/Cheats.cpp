@@ -1,11 +1,11 @@
 #include "Cheats.h"
 
-#include "Memory.h"
+#include "FrontEndConsole.h"
 
 CheatEntry cheat_table[CHEAT_COUNT];
 
 void cheats_apply() {
-  uint8_t* memory = Memory::base();
+  uint8_t* memory = frontEndConsole().memory.base();
   // Straight into the memory image: a cheat must not trigger a bank switch or
   // a chip register's side effect. Later entries win on a shared address.
   for (const CheatEntry& cheat : cheat_table)

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "Cartridge.h"
+#include "FrontEndConsole.h"
 #include "Input.h"
 #include "KeypadKeys.h"
 #include "Picture.h"
 #include "Pointer.h"
-#include "Ports.h"
 #include "Screen.h"
 #include "Settings.h"
 
@@ -51,16 +50,17 @@ int active_port() { return settings.active_joystick ? 1 : 0; }
 
 // The port the pointer drives, or -1.
 int pointer_port() {
+  const Ports& ports = frontEndConsole().ports;
   const int first = active_port();
-  if (takes_pointer(Ports::device(first))) return first;
-  if (takes_pointer(Ports::device(1 - first))) return 1 - first;
+  if (takes_pointer(ports.device(first))) return first;
+  if (takes_pointer(ports.device(1 - first))) return 1 - first;
   return -1;
 }
 
 PointerMode mode_for_play() {
   const int port = pointer_port();
   if (port < 0) return PointerMode::Free;
-  const Controller device = Ports::device(port);
+  const Controller device = frontEndConsole().ports.device(port);
   if (follows_motion(device)) return PointerMode::Captured;
   return device == Controller::LightGun ? PointerMode::Aim : PointerMode::Free;
 }
@@ -131,16 +131,17 @@ bool has_shoulder_buttons(Controller device) { return device == Controller::Snes
 uint16_t shoulder_buttons() { return uint16_t((shift_l ? PAD_L : 0) | (shift_r ? PAD_R : 0)); }
 
 int keypad_port() {
+  const Ports& ports = frontEndConsole().ports;
   const int first = active_port();
-  if (Ports::device(first) == Controller::Keypad) return first;
-  if (Ports::device(1 - first) == Controller::Keypad) return 1 - first;
+  if (ports.device(first) == Controller::Keypad) return first;
+  if (ports.device(1 - first) == Controller::Keypad) return 1 - first;
   return -1;
 }
 
 // The window's pointer and the shoulder buttons go with the devices in use.
 void follow_devices() {
   pointer_set_mode(mode_for_play());
-  input_set_shoulder_layers(!has_shoulder_buttons(Ports::device(active_port())));
+  input_set_shoulder_layers(!has_shoulder_buttons(frontEndConsole().ports.device(active_port())));
 }
 
 uint8_t choice_of(int32_t setting) {
@@ -157,19 +158,20 @@ void controllers_start() {
 void controllers_stop() { pointer_set_mode(PointerMode::Free); }
 
 void controllers_frame(MachineInput& frame) {
+  Ports& ports = frontEndConsole().ports;
   const PointerReading pointer = pointer_take();
   const int driven = pointer_port();
   for (int port = 0; port < 2; ++port) {
-    const Controller device = Ports::device(port);
+    const Controller device = ports.device(port);
     // The paddles keep their positions from frame to frame (and from a save
     // state); everything else is what the player does in this frame.
     PortInput input;
-    std::memcpy(input.paddle, Ports::state.port[port].input.paddle, sizeof input.paddle);
+    std::memcpy(input.paddle, ports.state.port[port].input.paddle, sizeof input.paddle);
     input.keypad = uint16_t(keypad_keys_held(port) | typed_keys(port));
     if (port == active_port()) input.pad_buttons = shoulder_buttons();
     steer_with_dpad(frame, port, device, input);
     if (port == driven) apply_pointer(pointer, port, device, input, frame);
-    Ports::setInput(port, input);
+    ports.setInput(port, input);
   }
   follow_devices();
 }
@@ -183,20 +185,23 @@ bool controllers_type(int typed) {
 }
 
 void controllers_apply_settings() {
+  Console& console = frontEndConsole();
   const uint8_t wanted[2] = {choice_of(settings.port1_device), choice_of(settings.port2_device)};
-  if (wanted[0] == Ports::override(0) && wanted[1] == Ports::override(1)) return;
-  Ports::setOverride(0, wanted[0]);
-  Ports::setOverride(1, wanted[1]);
-  Ports::applyChoice(Cartridge::info);
+  if (wanted[0] == console.ports.override(0) && wanted[1] == console.ports.override(1)) return;
+  console.ports.setOverride(0, wanted[0]);
+  console.ports.setOverride(1, wanted[1]);
+  console.ports.applyChoice(console.cartridge.info);
 }
 
 std::string controllers_summary(int port) {
-  return "Port " + std::to_string(port + 1) + ": " + CONTROLLER_NAMES[int(Ports::device(port))];
+  return "Port " + std::to_string(port + 1) + ": " +
+         CONTROLLER_NAMES[int(frontEndConsole().ports.device(port))];
 }
 
 void controllers_reset() {
   controllers = ControllersState{};
   pointer_reset();
-  Ports::setOverride(0, Ports::AUTO);
-  Ports::setOverride(1, Ports::AUTO);
+  Ports& ports = frontEndConsole().ports;
+  ports.setOverride(0, Ports::AUTO);
+  ports.setOverride(1, Ports::AUTO);
 }

@@ -7,6 +7,7 @@
 #include "Archive.h"
 #include "Cartridge.h"
 #include "FileIo.h"
+#include "FrontEndConsole.h"
 
 namespace {
 
@@ -50,10 +51,11 @@ const char* read_failure(FileIo::ReadResult result) {
 bool game_file_read(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
   // A file named .zip must be an archive; any other is read as it is, or as
   // the archive it turns out to be.
+  const Log* log = &frontEndConsole().log;
   const FileIo::ReadResult result =
       has_extension(path, ".zip")
-          ? Archive::readEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES)
-          : Archive::readFileOrEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES);
+          ? Archive::readEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES, log)
+          : Archive::readFileOrEntry(path, MAX_FILE_SIZE, bytes, CARTRIDGE_ENTRY_NAMES, log);
   why = read_failure(result);
   return result == FileIo::ReadResult::Ok;
 }

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "BuildInfo.h"
-#include "Database.h"
-#include "HighScore.h"
+#include "FrontEndConsole.h"
 #include "SafeFile.h"
-#include "SaveKey.h"
 
 const char* const USER_SUBFOLDERS[USER_SUBFOLDER_COUNT] = {"roms", "save", "scr", "set",
                                                            "kbd",  "joy",  "cht", "txt"};
@@ -75,9 +73,10 @@ std::string data_file(const std::string& name) { return joined(paths.data, name)
 void paths_set(const std::string& user, const std::string& data) {
   paths.user = user.empty() ? "." : user;
   paths.data = data.empty() ? "." : data;
-  Database::setPath(data_file("korvaxeon.dat"));
-  SaveKey::setFile(user_file(SaveKey::DEFAULT_FILE));
-  HighScore::setFiles(user_file(HighScore::ROM_FILE), user_file(HighScore::RAM_FILE));
+  Console& console = frontEndConsole();
+  console.database.setPath(data_file("korvaxeon.dat"));
+  console.save_key.setFile(user_file(SaveKey::DEFAULT_FILE));
+  console.high_score.setFiles(user_file(HighScore::ROM_FILE), user_file(HighScore::RAM_FILE));
 }
 
 std::string paths_default_user_folder() {

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "Maria.h"
-#include "Region.h"
+#include "FrontEndConsole.h"
 #include "Screen.h"
 
 uint16_t host_palette[256];
@@ -41,9 +40,10 @@ inline void copy_host_row(uint8_t* row, const uint16_t* pixels, bool aligned) {
 }  // namespace
 
 PictureArea picture_area() {
-  const ScreenWindow& shown = Region::state.picture_window;
+  const Region::State& region = frontEndConsole().region.state;
+  const ScreenWindow& shown = region.picture_window;
   PictureArea area;
-  area.first_row = int(shown.top) - int(Region::state.dma_window.top);
+  area.first_row = int(shown.top) - int(region.dma_window.top);
   area.rows = int(shown.bottom) - int(shown.top) + 1;
   area.screen_top = 0;
   if (area.rows > SCREEN_HEIGHT) {
@@ -61,21 +61,24 @@ int picture_row_on_screen(int y) {
   const PictureArea area = picture_area();
   const int k = y - area.screen_top;
   if (k < 0 || k >= area.rows) return -1;
-  const int picture_top = int(Region::state.picture_window.top) - int(Region::state.dma_window.top);
+  const Region::State& region = frontEndConsole().region.state;
+  const int picture_top = int(region.picture_window.top) - int(region.dma_window.top);
   return area.first_row + k - picture_top;
 }
 
 void picture_build_palette() {
+  Console& console = frontEndConsole();
   for (int i = 0; i < 256; ++i) {
-    const uint8_t* rgb = Region::state.active_palette + 3 * i;
+    const uint8_t* rgb = console.region.state.active_palette + 3 * i;
     host_palette[i] = uint16_t(screen_map_rgb(rgb[0], rgb[1], rgb[2]));
   }
   // Maria makes the screen's pixels as it draws, so a frame needs no conversion.
-  Maria::setColourPalette(host_palette);
+  console.maria.setColourPalette(host_palette);
 }
 
 void picture_copy(SDL_Surface* target, int top) {
   const PictureArea area = picture_area();
+  const Maria& maria = frontEndConsole().maria;
   if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
       top < 0 || target->h < top + area.rows)
     return;
@@ -83,11 +86,11 @@ void picture_copy(SDL_Surface* target, int top) {
   uint8_t* row = static_cast<uint8_t*>(target->pixels) + size_t(top) * target->pitch;
   const bool aligned = (reinterpret_cast<uintptr_t>(row) & 3) == 0 && (target->pitch & 3) == 0;
   for (int k = 0; k < area.rows; ++k, row += target->pitch) {
-    if (Maria::colourRowCurrent(area.first_row + k)) {
-      copy_host_row(row, Maria::colourFrame[area.first_row + k], aligned);
+    if (maria.colourRowCurrent(area.first_row + k)) {
+      copy_host_row(row, maria.colourFrame[area.first_row + k], aligned);
       continue;
     }
-    const uint8_t* source = Maria::frameBuffer[area.first_row + k];
+    const uint8_t* source = maria.frameBuffer[area.first_row + k];
     if (aligned) {
       uint32_t* pairs = reinterpret_cast<uint32_t*>(row);
       for (int x = 0; x < PICTURE_COLUMNS; x += 2)

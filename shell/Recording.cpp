@@ -1,6 +1,5 @@
 #include "Recording.h"
 
-#include "InputRecording.h"
 #include "Paths.h"
 #include "SafeFile.h"
 #include "Television.h"
@@ -17,6 +16,8 @@ struct RecordingState {
   std::string file;
 };
 RecordingState recording;
+// The recorder of the player's inputs, writing beside its target until it stops.
+InputRecording::Recorder recorder;
 
 std::string stem_in_use() { return recording.stem.empty() ? user_file(DEFAULT_GAME_STEM) : recording.stem; }
 
@@ -42,21 +43,23 @@ std::string recording_next_file() {
 bool recording_start() {
   recording_stop();
   const std::string path = recording_next_file();
-  if (path.empty() || !InputRecording::start(path)) return false;
+  if (path.empty() || !recorder.start(path)) return false;
   recording.file = path;
   television_power_cycle();
   return true;
 }
 
-bool recording_stop() { return InputRecording::recording() && InputRecording::stop(); }
+bool recording_stop() { return recorder.recording() && recorder.stop(); }
 
-bool recording_active() { return InputRecording::recording(); }
+bool recording_active() { return recorder.recording(); }
 
-void recording_frame(const MachineInput& input) { InputRecording::record(input); }
+void recording_frame(const MachineInput& input) { recorder.record(input); }
 
 const std::string& recording_file() { return recording.file; }
 
+const InputRecording::Recorder& recording_recorder() { return recorder; }
+
 void recording_reset_state() {
-  InputRecording::discard();
+  recorder.discard();
   recording = RecordingState{};
 }

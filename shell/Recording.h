@@ -10,6 +10,7 @@
 #pragma once
 #include <string>
 
+#include "InputRecording.h"
 #include "Riot.h"
 
 // GAME.input first, then GAME-2.input to GAME-99.input: a recording never
@@ -35,6 +36,8 @@ bool recording_active();
 void recording_frame(const MachineInput& input);
 // The file of the recording under way or of the last one.
 const std::string& recording_file();
+// The recorder the module holds, as it stands (tests look at its temporary).
+const InputRecording::Recorder& recording_recorder();
 
 // Back to the state at program start, a recording under way thrown away (tests).
 void recording_reset_state();

@@ -14,7 +14,7 @@
 #include <unordered_set>
 
 #include "FileIo.h"
-#include "Machine.h"
+#include "FrontEndConsole.h"
 #include "Paths.h"
 #include "Picture.h"
 #include "Recording.h"
@@ -390,18 +390,20 @@ bool write_png(SDL_Surface* image, const char* file_name) {
 }
 
 // The archive replaces the old state only once the new one is complete.
-bool save_state(const char* file_name) { return SaveState::save(file_name ? file_name : ""); }
+bool save_state(const char* file_name) {
+  return SaveState::save(frontEndConsole(), file_name ? file_name : "");
+}
 
 // A recording replays from power-on: a state or a reset in it would not
 // replay, so either ends it first.
 bool load_state(const char* file_name) {
   recording_stop();
-  return SaveState::load(file_name ? file_name : "");
+  return SaveState::load(frontEndConsole(), file_name ? file_name : "");
 }
 
 void reset_machine() {
   recording_stop();
-  Machine::reset();
+  frontEndConsole().reset();
 }
 
 std::string game_key(const std::string& game) {

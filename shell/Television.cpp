@@ -1,11 +1,9 @@
 #include "Television.h"
 
 #include "Audio.h"
-#include "Cartridge.h"
-#include "Machine.h"
+#include "FrontEndConsole.h"
 #include "Picture.h"
 #include "Recording.h"
-#include "Region.h"
 #include "Screen.h"
 #include "Settings.h"
 
@@ -30,20 +28,24 @@ RegionChoice region_setting() {
 // different console, so the game starts again on it. A recording cannot hold
 // the switch, so it ends there.
 void apply_region_setting() {
+  Console& console = frontEndConsole();
   const RegionChoice choice = region_setting();
-  if (choice == Machine::state.region_choice) return;
-  Machine::setRegion(choice);
-  if (!Machine::active() || Region::systemFor(choice, Cartridge::info.region) == Region::state.system) return;
+  if (choice == console.state.region_choice) return;
+  console.setRegion(choice);
+  if (!console.active() ||
+      Region::systemFor(choice, console.cartridge.info.region) == console.region.state.system)
+    return;
   recording_stop();
   television_power_cycle();
 }
 
 void follow_system() {
-  if (television.followed && television.system == Region::state.system) return;
+  const Console& console = frontEndConsole();
+  if (television.followed && television.system == console.region.state.system) return;
   television.followed = true;
-  television.system = Region::state.system;
+  television.system = console.region.state.system;
   picture_build_palette();
-  audio_set_source_rate(int32_t(Machine::audioSampleRate()));
+  audio_set_source_rate(int32_t(console.audioSampleRate()));
   screen_clear();  // the other system's picture covered other rows of the screen
 }
 
@@ -55,8 +57,9 @@ void television_follow() {
 }
 
 void television_power_cycle() {
-  Riot::timer = RiotTimer{};
-  Machine::reset();
+  Console& console = frontEndConsole();
+  console.riot.timer = RiotTimer{};
+  console.reset();
 }
 
 void television_reset_state() { television = TelevisionState{}; }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FrontEndConsole.h"
 #include "Input.h"
-#include "Machine.h"
 #include "Picture.h"
 #include "Platform.h"
 #include "Screen.h"
@@ -108,7 +108,7 @@ void draw_switch_positions(bool with_keyboard) {
 // The frame rate with its unit, over the console's own rate (60 for NTSC, 50
 // for PAL); on the handheld the clock it runs at too.
 void format_frame_rate() {
-  const int console = int(Machine::framesPerSecond());
+  const int console = int(frontEndConsole().framesPerSecond());
   if (platform_drives_hardware())
     std::snprintf(video.fps_text, sizeof video.fps_text, "%3d MHz %3d/%d fps", int(settings.clock_applied),
                   int(video.shown_fps), console);
@@ -188,7 +188,7 @@ void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
 
 int32_t video_frame_limit() {
   const int32_t wanted = settings.speed_limit_fps;
-  const int32_t console = int32_t(Machine::framesPerSecond());
+  const int32_t console = int32_t(frontEndConsole().framesPerSecond());
   if (wanted <= 0) return 0;
   return wanted < console ? wanted : console;
 }

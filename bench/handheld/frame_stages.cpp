@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Audio.h"
+#include "FrontEndConsole.h"
 #include "Korvaxeon.h"
 #include "Settings.h"
 #include "Video.h"
@@ -74,16 +75,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: korvaxeon-frame-stages CARTRIDGE FRAMES [picture] [sound] [library]\n");
     return EXIT_USAGE;
   }
-  if (!Cartridge::loadFile(stages.cartridge)) {
+  // The front end's console: the picture and sound stages read the game from it.
+  Console& console = frontEndConsole();
+  if (!console.cartridge.loadFile(stages.cartridge)) {
     std::fprintf(stderr, "korvaxeon-frame-stages: can't load cartridge %s\n", stages.cartridge.c_str());
     return EXIT_LOAD_FAILED;
   }
-  Database::load(Cartridge::info.digest);
-  Machine::reset();
+  console.database.load(console.cartridge.info.digest);
+  console.reset();
 
   settings_set_startup_values();
   picture_build_palette();
-  if (!stages.picture) Maria::setColourPalette(nullptr);
+  if (!stages.picture) console.maria.setColourPalette(nullptr);
   SDL_Surface* screen =
       SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800, 0x07E0, 0x001F, 0);
   std::vector<uint8_t> device(DEVICE_BYTES_PER_FRAME);
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
   }
 
   for (long frame = 0; frame < stages.frames; ++frame) {
-    Machine::runFrame(MachineInput{});
+    console.runFrame(MachineInput{});
     if (stages.picture) picture_copy(screen, PICTURE_SCREEN_TOP);
     if (stages.sound) {
       audio_push_frame();

@@ -3,44 +3,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Memory.h"
-#include "Region.h"
-
-namespace Maria {
-
-MariaState state;
-alignas(4) FrameBuffer frameBuffer;
-alignas(4) ColourFrame colourFrame;
+#include "Console.h"
 
 namespace {
-
-// The host palette for colourFrame, and which rows of colourFrame show what
-// the same rows of the FrameBuffer do: a row drawn while the output was off,
-// or before the palette changed, has to be converted by whoever shows it.
-struct ColourOutput {
-  bool on = false;  // palette given and drawing wanted
-  bool palette_given = false;
-  bool wanted = true;  // false for frames nobody will look at
-  uint16_t palette[256] = {};
-  bool row_current[FRAME_BUFFER_ROWS] = {};
-};
-ColourOutput colour_output;
-
-// What each of the 32 possible line-buffer entries shows, for the colour
-// registers and read mode it was worked out from: a line whose registers are
-// unchanged reuses it. An entry's two console colours come as the first and
-// as the second half of a four-byte word, so that two entries make one store.
-// Each table is one array of words, so that an entry's place in it is the
-// entry times four, which most processors' addressing takes for nothing.
-struct PixelPairs {
-  bool valid = false;
-  uint8_t read_mode = 0;
-  uint8_t registers[32] = {};
-  uint32_t colours[32] = {};         // both host pixels, in memory order
-  uint32_t first_indexes[32] = {};   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
-  uint32_t second_indexes[32] = {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
-};
-PixelPairs pixel_pairs;
 
 // What every possible graphics byte paints and what every possible line-buffer
 // entry shows, worked out once. "entries" are line-buffer values before the
@@ -299,7 +264,9 @@ struct Walk {
   uint8_t write_mode;
 };
 
-inline uint16_t holeBits() { return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0)); }
+inline uint16_t holeBits(const MariaState& state) {
+  return uint16_t((state.holey16 ? 0x1000 : 0) | (state.holey8 ? 0x0800 : 0));
+}
 
 // The graphics-byte step count times from the walk's pointer and position,
 // for a walk in kangaroo mode or not (it stays so for the whole walk).
@@ -321,9 +288,9 @@ storeBytes(Bus memory, Walk& walk, unsigned count) {
   walk.pointer = uint16_t(walk.pointer + count);
 }
 
-inline Walk startWalk(bool kangaroo) {
+inline Walk startWalk(MariaState& state, bool kangaroo) {
   return Walk{state.line_buffer[state.building],
-              holeBits(),
+              holeBits(state),
               kangaroo,
               state.graphics_pointer,
               state.line_position,
@@ -331,7 +298,7 @@ inline Walk startWalk(bool kangaroo) {
               state.write_mode};
 }
 
-inline void endWalk(const Walk& walk) {
+inline void endWalk(MariaState& state, const Walk& walk) {
   state.graphics_pointer = walk.pointer;
   state.line_position = walk.position;
   state.palette_bits = walk.palette_bits;
@@ -346,7 +313,7 @@ inline uint16_t readAddress(Bus memory, uint16_t high, uint16_t low) {
 // Byte 0 of the zone entry at zone_entry. The interrupt it may ask for
 // reaches the processor when this line's DMA lets go of it.
 template <typename Bus>
-inline void loadZoneEntry(Bus memory) {
+inline void loadZoneEntry(MariaState& state, Bus memory) {
   const uint8_t flags = memory[state.zone_entry];
   state.holey16 = flags & 0x40;
   state.holey8 = flags & 0x20;
@@ -364,13 +331,14 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
 
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
-// whose header comes after the time ran out is lost.
+// whose header comes after the time ran out is lost. readOnly: the memory's
+// read-only flags, which tell ROM from RAM.
 template <bool KANGAROO, typename Bus>
-int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
-  const bool wideCharacters = ctrl & CTRL_WIDE_CHARACTERS;
-  const uint8_t* readOnly = Memory::readOnlyFlags();
+int32_t walkList(MariaState& state, const uint8_t* readOnly, Bus memory, uint16_t list, uint8_t ctrl,
+                 int32_t budget) {
+  const bool wideCharacters = ctrl & Maria::CTRL_WIDE_CHARACTERS;
   const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
-  Walk walk = startWalk(KANGAROO);
+  Walk walk = startWalk(state, KANGAROO);
   int32_t cost = 0;
   while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
@@ -384,7 +352,7 @@ int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
       walk.palette_bits = uint8_t((mode & 0xE0) >> 3);
       walk.position = memory[uint16_t(list + 3)];
       widthCode = mode & 0x1F;
-      cost += SHORT_HEADER_CLOCKS;
+      cost += Maria::SHORT_HEADER_CLOCKS;
       list = uint16_t(list + 4);
     } else {
       const uint8_t paletteWidth = memory[uint16_t(list + 3)];
@@ -393,7 +361,7 @@ int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
       walk.write_mode = mode & 0x80;
       widthCode = paletteWidth & 0x1F;
       indirect = mode & 0x20;
-      cost += EXTENDED_HEADER_CLOCKS;
+      cost += Maria::EXTENDED_HEADER_CLOCKS;
       list = uint16_t(list + 5);
     }
     const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
@@ -403,20 +371,20 @@ int32_t walkList(Bus memory, uint16_t list, uint8_t ctrl, int32_t budget) {
       // Each line of a zone reads zone_offset pages above the header's
       // address, so the zone's last line reads the address itself.
       walk.pointer = uint16_t(walk.pointer + offset);
-      cost += (readOnly[walk.pointer] ? ROM_BYTE_CLOCKS : RAM_BYTE_CLOCKS) * int32_t(width);
+      cost += (readOnly[walk.pointer] ? Maria::ROM_BYTE_CLOCKS : Maria::RAM_BYTE_CLOCKS) * int32_t(width);
       storeBytes<KANGAROO>(memory, walk, width);
     } else {
       // The character list itself is not offset; the characters' page is.
-      const uint16_t page = uint16_t(uint8_t(memory[CHARBASE] + uint8_t(state.zone_offset)) << 8);
+      const uint16_t page = uint16_t(uint8_t(memory[Maria::CHARBASE] + uint8_t(state.zone_offset)) << 8);
       uint16_t characters = walk.pointer;
       for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
         walk.pointer = uint16_t(page | memory[characters]);
         storeBytes<KANGAROO>(memory, walk, bytesPerItem);
       }
-      cost += (wideCharacters ? WIDE_CHARACTER_CLOCKS : CHARACTER_CLOCKS) * int32_t(width);
+      cost += (wideCharacters ? Maria::WIDE_CHARACTER_CLOCKS : Maria::CHARACTER_CLOCKS) * int32_t(width);
     }
   }
-  endWalk(walk);
+  endWalk(state, walk);
   state.list_pointer = list;
   return cost;
 }
@@ -436,7 +404,9 @@ inline uint32_t pixelPairOf(uint16_t left, uint16_t right) {
   return word;
 }
 
-void workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
+}  // namespace
+
+void Maria::workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
   PixelPairs& pairs = pixel_pairs;
   pairs.valid = true;
   pairs.read_mode = readMode;
@@ -450,8 +420,7 @@ void workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
   }
 }
 
-// The entry table fits the colour registers as they are now.
-inline bool pixelPairsFit(uint8_t readMode, const uint8_t* registers) {
+inline bool Maria::pixelPairsFit(uint8_t readMode, const uint8_t* registers) const {
   const PixelPairs& pairs = pixel_pairs;
   if (!pairs.valid || pairs.read_mode != readMode) return false;
   uint32_t now[8], then[8];
@@ -461,6 +430,8 @@ inline bool pixelPairsFit(uint8_t readMode, const uint8_t* registers) {
   for (int i = 0; i < 8; ++i) differ |= now[i] ^ then[i];
   return differ == 0;
 }
+
+namespace {
 
 // Rows start on a four-byte boundary (both frames are aligned so), which
 // lets the compiler store whole words.
@@ -477,8 +448,10 @@ inline T* wordAligned(T* row) {
 // always, host pixels as well with COLOURS. Eight entries a step (160 is a
 // multiple of eight). Most of a line is usually background: eight entries of
 // 0 together take the background's words without a look-up each.
+}  // namespace
+
 template <bool COLOURS>
-void copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) {
+void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) const {
   const uint32_t* firsts = pixel_pairs.first_indexes;
   const uint32_t* seconds = pixel_pairs.second_indexes;
   const uint32_t* pairs = pixel_pairs.colours;
@@ -509,8 +482,7 @@ void copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) {
   }
 }
 
-// A row all of one console colour.
-void fillRow(int row, uint8_t colour) {
+void Maria::fillRow(int row, uint8_t colour) {
   std::memset(frameBuffer[row], colour, FRAME_BUFFER_COLUMNS);
   colour_output.row_current[row] = colour_output.on;
   if (!colour_output.on) return;
@@ -520,34 +492,33 @@ void fillRow(int row, uint8_t colour) {
   for (int x = 0; x < FRAME_BUFFER_COLUMNS; x += 2) std::memcpy(out + x, &pair, 4);
 }
 
+namespace {
+
 inline bool insideWindow(uint32_t line, const ScreenWindow& window) {
   return line >= window.top && line <= window.bottom;
 }
 
 }  // namespace
 
-void reset() {
+void Maria::reset() {
   state.line_number = 1;
   state.buffer_line[0] = state.buffer_line[1] = 0;
   state.dli_pending = false;
   clearFrame();
 }
 
-void clearFrame() {
+void Maria::clearFrame() {
   for (int row = 0; row < FRAME_BUFFER_ROWS; ++row) fillRow(row, 0);
 }
 
-namespace {
-
-// The DMA of a line inside the window with DMA on, through the bus memory.
 template <typename Bus>
-int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
+int32_t Maria::fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
   const uint16_t target = uint16_t(line + 1);
   int32_t cost = DMA_LINE_CLOCKS;
-  if (line == Region::state.dma_window.top) {
+  if (line == console.region.state.dma_window.top) {
     state.zone_entry = readAddress(memory, DPPH, DPPL);
     cost += ZONE_ENTRY_CLOCKS;
-    loadZoneEntry(memory);
+    loadZoneEntry(state, memory);
   }
   if (state.zone_offset == 0) cost += ZONE_ENTRY_CLOCKS;  // this line ends the zone
 
@@ -557,29 +528,28 @@ int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
   std::memset(state.line_buffer[state.building], 0, LINE_BUFFER_SIZE);
   state.buffer_line[state.building] = target;
   const int32_t budget = MAX_DMA_CLOCKS - cost;
-  cost += ctrl & CTRL_KANGAROO ? walkList<true>(memory, list, ctrl, budget)
-                               : walkList<false>(memory, list, ctrl, budget);
+  const uint8_t* readOnly = console.memory.readOnlyFlags();
+  cost += ctrl & CTRL_KANGAROO ? walkList<true>(state, readOnly, memory, list, ctrl, budget)
+                               : walkList<false>(state, readOnly, memory, list, ctrl, budget);
   state.dma_cost = cost < MAX_DMA_CLOCKS ? cost : MAX_DMA_CLOCKS;
 
   if (--state.zone_offset < 0) {
     // The zone is done: the next entry's flags now, its list at the next line.
     state.zone_entry = uint16_t(state.zone_entry + 3);
-    loadZoneEntry(memory);
+    loadZoneEntry(state, memory);
   }
   return state.dma_cost;
 }
 
-}  // namespace
-
-int32_t fetchLine() {
-  const Memory::GraphicsBus memory = Memory::graphicsBus();
+int32_t Maria::fetchLine() {
+  const Memory::GraphicsBus memory = console.memory.graphicsBus();
   const uint16_t line = state.line_number;
   state.building = uint16_t(line + 1) & 1;
   state.dma_cost = 0;
   const uint8_t ctrl = memory[CTRL];
   // With DMA off, or outside the DMA window, nothing is fetched: the next line
   // shows the background, and the zone walk stays where it was.
-  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, Region::state.dma_window)) {
+  if ((ctrl & CTRL_DMA_MASK) != CTRL_DMA_ON || !insideWindow(line, console.region.state.dma_window)) {
     state.buffer_line[state.building] = 0;
     return 0;
   }
@@ -589,12 +559,12 @@ int32_t fetchLine() {
   return fetchInWindow(memory, line, ctrl);
 }
 
-void outputLine() {
+void Maria::outputLine() {
   const uint16_t line = state.line_number;
-  const ScreenWindow& picture = Region::state.picture_window;
+  const ScreenWindow& picture = console.region.state.picture_window;
   if (!insideWindow(line, picture)) return;
-  const int row = int(line) - int(Region::state.dma_window.top);
-  const uint8_t* memory = Memory::base();
+  const int row = int(line) - int(console.region.state.dma_window.top);
+  const uint8_t* memory = console.memory.base();
   const uint8_t shown = line & 1;
   if (state.buffer_line[shown] == line)
     storeLine(row, memory[CTRL] & CTRL_READ_MODE, state.line_buffer[shown]);
@@ -602,22 +572,22 @@ void outputLine() {
     fillRow(row, memory[BACKGRND]);
 }
 
-int32_t renderLine() {
+int32_t Maria::renderLine() {
   const int32_t cost = fetchLine();
   outputLine();
   return cost;
 }
 
-void storeGraphicByte(uint8_t ctrl) {
-  Walk walk = startWalk(ctrl & CTRL_KANGAROO);
+void Maria::storeGraphicByte(uint8_t ctrl) {
+  Walk walk = startWalk(state, ctrl & CTRL_KANGAROO);
   if (walk.kangaroo)
-    storeBytes<true>(Memory::graphicsBus(), walk, 1);
+    storeBytes<true>(console.memory.graphicsBus(), walk, 1);
   else
-    storeBytes<false>(Memory::graphicsBus(), walk, 1);
-  endWalk(walk);
+    storeBytes<false>(console.memory.graphicsBus(), walk, 1);
+  endWalk(state, walk);
 }
 
-void setColourPalette(const uint16_t* palette) {
+void Maria::setColourPalette(const uint16_t* palette) {
   colour_output.palette_given = palette != nullptr;
   colour_output.on = colour_output.palette_given && colour_output.wanted;
   if (palette) std::memcpy(colour_output.palette, palette, sizeof colour_output.palette);
@@ -625,19 +595,19 @@ void setColourPalette(const uint16_t* palette) {
   pixel_pairs.valid = false;
 }
 
-void drawColours(bool wanted) {
+void Maria::drawColours(bool wanted) {
   colour_output.wanted = wanted;
   colour_output.on = colour_output.palette_given && wanted;
 }
 
-bool colourRowCurrent(int row) {
+bool Maria::colourRowCurrent(int row) const {
   return row >= 0 && row < FRAME_BUFFER_ROWS && colour_output.row_current[row];
 }
 
-void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
+void Maria::storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   readMode &= CTRL_READ_MODE;
   if (readMode == 1 || row < 0 || row >= FRAME_BUFFER_ROWS) return;
-  const uint8_t* registers = Memory::base() + BACKGRND;
+  const uint8_t* registers = console.memory.base() + BACKGRND;
   if (!pixelPairsFit(readMode, registers)) workOutPixelPairs(readMode, registers);
   colour_output.row_current[row] = colour_output.on;
   if (colour_output.on)
@@ -646,14 +616,12 @@ void storeLine(int row, uint8_t readMode, const uint8_t* entries) {
     copyLine<false>(entries, frameBuffer[row], nullptr);
 }
 
-uint64_t pictureHash() {
-  const ScreenWindow& picture = Region::state.picture_window;
-  const int first = int(picture.top - Region::state.dma_window.top);
-  const int last = int(picture.bottom - Region::state.dma_window.top);
+uint64_t Maria::pictureHash() const {
+  const ScreenWindow& picture = console.region.state.picture_window;
+  const int first = int(picture.top - console.region.state.dma_window.top);
+  const int last = int(picture.bottom - console.region.state.dma_window.top);
   uint64_t hash = 0xCBF29CE484222325ull;
   for (int row = first; row <= last && row < FRAME_BUFFER_ROWS; ++row)
     for (uint8_t value : frameBuffer[row]) hash = (hash ^ value) * 0x100000001B3ull;
   return hash;
 }
-
-}  // namespace Maria

@@ -9,7 +9,7 @@
 constexpr int FRAME_BUFFER_ROWS = 294;
 constexpr int FRAME_BUFFER_COLUMNS = 320;
 // The NTSC picture: rows 10 to 233, lines 26 to 249 (224 lines). The picture
-// of the running system is Region::state.picture_window.
+// of the running system is the console's region.state.picture_window.
 constexpr int FIRST_PICTURE_ROW = 10;
 constexpr int LAST_PICTURE_ROW = 233;
 constexpr int LINE_BUFFER_SIZE = 160;
@@ -40,81 +40,129 @@ struct MariaState {
   uint8_t write_mode = 0;         // 0 or 0x80, from the last 5-byte header
 };
 
-namespace Maria {
+class Console;
 
-// Maria's registers: plain bytes of the memory array, read straight from it.
-constexpr uint16_t BACKGRND = 0x20;  // colour register 0; colour n of palette p at 0x20 + 4p + n
-constexpr uint16_t DPPH = 0x2C;      // first zone entry, high byte
-constexpr uint16_t DPPL = 0x30;      // first zone entry, low byte
-constexpr uint16_t CHARBASE = 0x34;  // character graphics page in indirect mode
-constexpr uint16_t CTRL = 0x3C;
+class Maria {
+ public:
+  explicit Maria(Console& console) : console(console) {}
+  Maria(const Maria&) = delete;
+  Maria& operator=(const Maria&) = delete;
 
-constexpr uint8_t CTRL_DMA_MASK = 0x60;
-constexpr uint8_t CTRL_DMA_ON = 0x40;           // the only one of the four DMA values that fetches
-constexpr uint8_t CTRL_WIDE_CHARACTERS = 0x10;  // two graphics bytes per character
-constexpr uint8_t CTRL_KANGAROO = 0x04;         // transparent pixels and holes clear the entry
-constexpr uint8_t CTRL_READ_MODE = 0x03;
+  // Maria's registers: plain bytes of the memory array, read straight from it.
+  static constexpr uint16_t BACKGRND = 0x20;  // colour register 0; colour n of palette p at 0x20 + 4p + n
+  static constexpr uint16_t DPPH = 0x2C;      // first zone entry, high byte
+  static constexpr uint16_t DPPL = 0x30;      // first zone entry, low byte
+  static constexpr uint16_t CHARBASE = 0x34;  // character graphics page in indirect mode
+  static constexpr uint16_t CTRL = 0x3C;
 
-// Times in a line, in Maria clocks (four to a processor cycle, 456 to a line).
-constexpr int32_t LINE_CLOCKS = 456;
-constexpr int32_t DMA_START_CLOCK = 28;       // the processor always runs the line's first 7 cycles
-constexpr int32_t VISIBLE_START_CLOCK = 136;  // end of horizontal blank: the row is shown from here
-// What the processor loses while Maria fetches: the line's start-up and
-// shut-down (the longest the console's guide gives), each header, each
-// graphics byte (ROM is slower than RAM), each character through its pointer.
-constexpr int32_t DMA_STARTUP_CLOCKS = 9;
-constexpr int32_t DMA_SHUTDOWN_CLOCKS = 13;
-constexpr int32_t ZONE_ENTRY_CLOCKS = 10;       // a zone's last line also reads the next entry
-constexpr int32_t SHORT_HEADER_CLOCKS = 8;      // 4-byte header
-constexpr int32_t EXTENDED_HEADER_CLOCKS = 10;  // 5-byte header
-constexpr int32_t ROM_BYTE_CLOCKS = 3;
-constexpr int32_t RAM_BYTE_CLOCKS = 2;
-constexpr int32_t CHARACTER_CLOCKS = 6;       // pointer and one graphics byte
-constexpr int32_t WIDE_CHARACTER_CLOCKS = 9;  // pointer and two graphics bytes
-constexpr int32_t DMA_LINE_CLOCKS = DMA_STARTUP_CLOCKS + DMA_SHUTDOWN_CLOCKS;
-// DMA ends by the end of the line: what a list holds beyond this is not drawn.
-constexpr int32_t MAX_DMA_CLOCKS = LINE_CLOCKS - DMA_START_CLOCK;
+  static constexpr uint8_t CTRL_DMA_MASK = 0x60;
+  static constexpr uint8_t CTRL_DMA_ON = 0x40;           // the only one of the four DMA values that fetches
+  static constexpr uint8_t CTRL_WIDE_CHARACTERS = 0x10;  // two graphics bytes per character
+  static constexpr uint8_t CTRL_KANGAROO = 0x04;         // transparent pixels and holes clear the entry
+  static constexpr uint8_t CTRL_READ_MODE = 0x03;
 
-extern MariaState state;
-extern FrameBuffer frameBuffer;
-extern ColourFrame colourFrame;
+  // Times in a line, in Maria clocks (four to a processor cycle, 456 to a line).
+  static constexpr int32_t LINE_CLOCKS = 456;
+  static constexpr int32_t DMA_START_CLOCK = 28;       // the processor always runs the line's first 7 cycles
+  static constexpr int32_t VISIBLE_START_CLOCK = 136;  // end of horizontal blank: the row is shown from here
+  // What the processor loses while Maria fetches: the line's start-up and
+  // shut-down (the longest the console's guide gives), each header, each
+  // graphics byte (ROM is slower than RAM), each character through its pointer.
+  static constexpr int32_t DMA_STARTUP_CLOCKS = 9;
+  static constexpr int32_t DMA_SHUTDOWN_CLOCKS = 13;
+  static constexpr int32_t ZONE_ENTRY_CLOCKS = 10;       // a zone's last line also reads the next entry
+  static constexpr int32_t SHORT_HEADER_CLOCKS = 8;      // 4-byte header
+  static constexpr int32_t EXTENDED_HEADER_CLOCKS = 10;  // 5-byte header
+  static constexpr int32_t ROM_BYTE_CLOCKS = 3;
+  static constexpr int32_t RAM_BYTE_CLOCKS = 2;
+  static constexpr int32_t CHARACTER_CLOCKS = 6;       // pointer and one graphics byte
+  static constexpr int32_t WIDE_CHARACTER_CLOCKS = 9;  // pointer and two graphics bytes
+  static constexpr int32_t DMA_LINE_CLOCKS = DMA_STARTUP_CLOCKS + DMA_SHUTDOWN_CLOCKS;
+  // DMA ends by the end of the line: what a list holds beyond this is not drawn.
+  static constexpr int32_t MAX_DMA_CLOCKS = LINE_CLOCKS - DMA_START_CLOCK;
 
-// From now on every row Maria draws also goes into colourFrame through
-// palette (256 16-bit pixels, copied); nullptr stops that. Rows drawn before
-// are no longer current.
-void setColourPalette(const uint16_t* palette);
-// While false, rows go into the FrameBuffer only (for frames that will not
-// be shown); the palette stays for when it is true again.
-void drawColours(bool wanted);
-// Row `row` of colourFrame shows row `row` of the FrameBuffer through the
-// palette last given: Maria last drew it with the colour output on. Only
-// Maria's own drawing counts; a row written into the FrameBuffer by anyone
-// else keeps whatever this said before.
-bool colourRowCurrent(int row);
+  MariaState state;
+  // Aligned to four bytes, as are their rows, so that rows are stored in words.
+  alignas(4) FrameBuffer frameBuffer;
+  alignas(4) ColourFrame colourFrame;
 
-// line_number = 1, both line buffers empty and the FrameBuffer cleared; the
-// zone walk restarts at the next frame's first DMA line.
-void reset();
-void clearFrame();
+  // From now on every row Maria draws also goes into colourFrame through
+  // palette (256 16-bit pixels, copied); nullptr stops that. Rows drawn before
+  // are no longer current.
+  void setColourPalette(const uint16_t* palette);
+  // While false, rows go into the FrameBuffer only (for frames that will not
+  // be shown); the palette stays for when it is true again.
+  void drawColours(bool wanted);
+  // Row `row` of colourFrame shows row `row` of the FrameBuffer through the
+  // palette last given: Maria last drew it with the colour output on. Only
+  // Maria's own drawing counts; a row written into the FrameBuffer by anyone
+  // else keeps whatever this said before.
+  bool colourRowCurrent(int row) const;
 
-// The DMA of the current line: walks the display lists for the next line and
-// returns the clocks the processor is halted for (0 with DMA off or outside
-// the DMA window). A zone entry with its interrupt bit sets dli_pending.
-int32_t fetchLine();
-// Shows the current line in its FrameBuffer row when it lies in the picture:
-// the entries fetched on the line before through the colour registers as they
-// are now, or the background colour when nothing was fetched.
-void outputLine();
-// fetchLine then outputLine, for callers that need no processor in between.
-int32_t renderLine();
+  // line_number = 1, both line buffers empty and the FrameBuffer cleared; the
+  // zone walk restarts at the next frame's first DMA line.
+  void reset();
+  void clearFrame();
 
-// The two pixel steps, exposed for tests.
-// One graphics byte at graphics_pointer into the buffer being built; ctrl supplies kangaroo mode.
-void storeGraphicByte(uint8_t ctrl);
-// entries into FrameBuffer row `row` (ignored outside the buffer) in read mode readMode & 3.
-void storeLine(int row, uint8_t readMode, const uint8_t* entries);
+  // The DMA of the current line: walks the display lists for the next line and
+  // returns the clocks the processor is halted for (0 with DMA off or outside
+  // the DMA window). A zone entry with its interrupt bit sets dli_pending.
+  int32_t fetchLine();
+  // Shows the current line in its FrameBuffer row when it lies in the picture:
+  // the entries fetched on the line before through the colour registers as they
+  // are now, or the background colour when nothing was fetched.
+  void outputLine();
+  // fetchLine then outputLine, for callers that need no processor in between.
+  int32_t renderLine();
 
-// FNV-1a hash of the running system's picture rows, for regression checks.
-uint64_t pictureHash();
+  // The two pixel steps, exposed for tests.
+  // One graphics byte at graphics_pointer into the buffer being built; ctrl supplies kangaroo mode.
+  void storeGraphicByte(uint8_t ctrl);
+  // entries into FrameBuffer row `row` (ignored outside the buffer) in read mode readMode & 3.
+  void storeLine(int row, uint8_t readMode, const uint8_t* entries);
 
-}  // namespace Maria
+  // FNV-1a hash of the running system's picture rows, for regression checks.
+  uint64_t pictureHash() const;
+
+ private:
+  // The host palette for colourFrame, and which rows of colourFrame show what
+  // the same rows of the FrameBuffer do: a row drawn while the output was off,
+  // or before the palette changed, has to be converted by whoever shows it.
+  struct ColourOutput {
+    bool on = false;  // palette given and drawing wanted
+    bool palette_given = false;
+    bool wanted = true;  // false for frames nobody will look at
+    uint16_t palette[256] = {};
+    bool row_current[FRAME_BUFFER_ROWS] = {};
+  };
+
+  // What each of the 32 possible line-buffer entries shows, for the colour
+  // registers and read mode it was worked out from: a line whose registers are
+  // unchanged reuses it. An entry's two console colours come as the first and
+  // as the second half of a four-byte word, so that two entries make one store.
+  // Each table is one array of words, so that an entry's place in it is the
+  // entry times four, which most processors' addressing takes for nothing.
+  struct PixelPairs {
+    bool valid = false;
+    uint8_t read_mode = 0;
+    uint8_t registers[32] = {};
+    uint32_t colours[32] = {};         // both host pixels, in memory order
+    uint32_t first_indexes[32] = {};   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
+    uint32_t second_indexes[32] = {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
+  };
+
+  // The DMA of a line inside the window with DMA on, through the bus memory.
+  template <typename Bus>
+  int32_t fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl);
+  void workOutPixelPairs(uint8_t readMode, const uint8_t* registers);
+  // The entry table fits the colour registers as they are now.
+  bool pixelPairsFit(uint8_t readMode, const uint8_t* registers) const;
+  template <bool COLOURS>
+  void copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) const;
+  // A row all of one console colour.
+  void fillRow(int row, uint8_t colour);
+
+  Console& console;
+  ColourOutput colour_output;
+  PixelPairs pixel_pairs;
+};

@@ -1,13 +1,6 @@
 #include "Pokey.h"
 
-#include "Region.h"
-
-namespace Pokey {
-
-PokeyState chips[POKEY_MAX_CHIPS];
-PokeyState& state = chips[0];
-SampleBuffer samples;
-int32_t sample_position = 0;
+#include "Console.h"
 
 namespace {
 
@@ -20,11 +13,6 @@ constexpr uint8_t POKEY_POLY5[POLY5_LENGTH] = {0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 
 // The long polynomials' output, one bit a chip clock: x^17 + x^5 + 1 and
 // x^9 + x^4 + 1 shift registers started from all ones. Built once, at start-up,
 // so a reset costs nothing and the noise is the same on every run.
-struct NoiseTables {
-  uint8_t poly17[POKEY_NOISE_TABLE_SIZE];
-  uint8_t poly9[POKEY_NOISE9_TABLE_SIZE];
-};
-
 template <int N>
 void fillPolynomial(uint8_t (&table)[N], int bits, int tap) {
   uint32_t shift = (1u << bits) - 1;
@@ -35,14 +23,20 @@ void fillPolynomial(uint8_t (&table)[N], int bits, int tap) {
   }
 }
 
+struct NoiseTables {
+  uint8_t poly17[POKEY_NOISE_TABLE_SIZE];
+  uint8_t poly9[POKEY_NOISE9_TABLE_SIZE];
+
+  NoiseTables() {
+    fillPolynomial(poly17, 17, 5);
+    fillPolynomial(poly9, 9, 4);
+  }
+};
+
+// Built in place on first use, whichever start-up code asks first.
 const NoiseTables& noiseTables() {
-  static const NoiseTables* tables = [] {
-    static NoiseTables built;
-    fillPolynomial(built.poly17, 17, 5);
-    fillPolynomial(built.poly9, 9, 4);
-    return &built;
-  }();
-  return *tables;
+  static const NoiseTables tables;
+  return tables;
 }
 
 // AUDCx bits.
@@ -67,8 +61,6 @@ constexpr uint8_t TIMER_IRQ[POKEY_CHANNELS] = {0x01, 0x02, 0x00, 0x04};
 // ALLPOT bits set, no key is down, the serial port is idle.
 constexpr uint8_t POT_IDLE = 228;
 constexpr uint8_t IDLE = 0xFF;
-
-int chip_count = 1;
 
 const uint8_t* const POLY17 = noiseTables().poly17;
 const uint8_t* const POLY9 = noiseTables().poly9;
@@ -185,24 +177,24 @@ uint8_t randomByte(const PokeyState& s, uint32_t clocksAhead) {
 
 }  // namespace
 
-const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE] = noiseTables().poly17;
-const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE] = noiseTables().poly9;
+const uint8_t (&Pokey::noise_table)[POKEY_NOISE_TABLE_SIZE] = noiseTables().poly17;
+const uint8_t (&Pokey::noise9_table)[POKEY_NOISE9_TABLE_SIZE] = noiseTables().poly9;
 
-void reset() {
+void Pokey::reset() {
   for (PokeyState& chip : chips) {
     chip = PokeyState{};
-    chip.sample_period = Region::state.pokey_sample_period;  // the chip clock of the console's system
+    chip.sample_period = console.region.state.pokey_sample_period;  // the chip clock of the console's system
   }
   chip_count = 1;
 }
 
-void setChipCount(int count) { chip_count = count >= 2 ? 2 : 1; }
+void Pokey::setChipCount(int count) { chip_count = count >= 2 ? 2 : 1; }
 
-int chipCount() { return chip_count; }
+int Pokey::chipCount() const { return chip_count; }
 
-void clearSamples() { samples.fill(0); }
+void Pokey::clearSamples() { samples.fill(0); }
 
-void write(int chip, uint8_t offset, uint8_t value) {
+void Pokey::write(int chip, uint8_t offset, uint8_t value) {
   if (chip < 0 || chip >= POKEY_MAX_CHIPS) return;
   PokeyState& s = chips[chip];
   offset &= 0x0F;
@@ -243,7 +235,7 @@ void write(int chip, uint8_t offset, uint8_t value) {
   updateChannels(s, updated);
 }
 
-uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead) {
+uint8_t Pokey::read(int chip, uint8_t offset, uint32_t clocksAhead) {
   if (chip < 0 || chip >= POKEY_MAX_CHIPS) return IDLE;
   const PokeyState& s = chips[chip];
   offset &= 0x0F;
@@ -255,20 +247,20 @@ uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead) {
   }
 }
 
-void writeRegister(uint16_t address, uint8_t value) {
+void Pokey::writeRegister(uint16_t address, uint8_t value) {
   if (address < FIRST_REGISTER || address > FIRST_REGISTER + 0x0F) return;
   write(0, uint8_t(address - FIRST_REGISTER), value);
 }
 
-bool irqPending() {
+bool Pokey::irqPending() const {
   for (int chip = 0; chip < chip_count; ++chip)
     if (uint8_t(~chips[chip].irqst) & chips[chip].irqen) return true;
   return false;
 }
 
-void process(uint32_t count) {
+void Pokey::process(uint32_t count) {
   int32_t position = sample_position;
-  const int32_t wrap = Region::state.pokey_sample_count;
+  const int32_t wrap = console.region.state.pokey_sample_count;
   if (chip_count == 1) {
     PokeyState s = state;
     while (count > 0) {
@@ -291,5 +283,3 @@ void process(uint32_t count) {
   }
   sample_position = position;
 }
-
-}  // namespace Pokey

@@ -40,47 +40,56 @@ struct PokeyState {
   int32_t noise_index = 0;
 };
 
-namespace Pokey {
+class Console;
 
-// Register offsets from the chip's base address.
-constexpr uint8_t AUDCTL_OFFSET = 0x08;  // write AUDCTL, read ALLPOT
-constexpr uint8_t STIMER_OFFSET = 0x09;  // write STIMER, read KBCODE
-constexpr uint8_t RANDOM_OFFSET = 0x0A;  // write SKRES, read RANDOM
-constexpr uint8_t IRQEN_OFFSET = 0x0E;   // write IRQEN, read IRQST
-constexpr uint8_t SKCTL_OFFSET = 0x0F;   // write SKCTL, read SKSTAT
+class Pokey {
+ public:
+  explicit Pokey(Console& console) : console(console) {}
+  Pokey(const Pokey&) = delete;
+  Pokey& operator=(const Pokey&) = delete;
 
-// The classic location's addresses, as the older interface takes them.
-constexpr uint16_t FIRST_REGISTER = 0x4000;  // AUDF1, AUDC1, ... AUDF4, AUDC4
-constexpr uint16_t AUDCTL = 0x4008;
+  // Register offsets from the chip's base address.
+  static constexpr uint8_t AUDCTL_OFFSET = 0x08;  // write AUDCTL, read ALLPOT
+  static constexpr uint8_t STIMER_OFFSET = 0x09;  // write STIMER, read KBCODE
+  static constexpr uint8_t RANDOM_OFFSET = 0x0A;  // write SKRES, read RANDOM
+  static constexpr uint8_t IRQEN_OFFSET = 0x0E;   // write IRQEN, read IRQST
+  static constexpr uint8_t SKCTL_OFFSET = 0x0F;   // write SKCTL, read SKSTAT
 
-// chips[0] is the first POKEY (0x4000, 0x0450 or 0x0800), chips[1] the one at
-// 0x0440 beside a POKEY at 0x0450. state is chips[0].
-extern PokeyState chips[POKEY_MAX_CHIPS];
-extern PokeyState& state;
-extern const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE];    // 17-bit polynomial output, each 0 or 1
-extern const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE];  // 9-bit polynomial output
-extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::state.pokey_sample_count; reset leaves it
+  // The classic location's addresses, as the older interface takes them.
+  static constexpr uint16_t FIRST_REGISTER = 0x4000;  // AUDF1, AUDC1, ... AUDF4, AUDC4
+  static constexpr uint16_t AUDCTL = 0x4008;
 
-// Restores the power-on state of both chips; one chip sounds until setChipCount says two.
-void reset();
-void setChipCount(int count);
-int chipCount();
-void clearSamples();
+  // chips[0] is the first POKEY (0x4000, 0x0450 or 0x0800), chips[1] the one at
+  // 0x0440 beside a POKEY at 0x0450. state is chips[0].
+  PokeyState chips[POKEY_MAX_CHIPS];
+  PokeyState& state = chips[0];
+  static const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE];    // 17-bit polynomial output, each 0 or 1
+  static const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE];  // 9-bit polynomial output
+  SampleBuffer samples;
+  int32_t sample_position = 0;  // wraps at the console's region.state.pokey_sample_count; reset leaves it
 
-// A write to register offset & 0x0F of chip `chip`.
-void write(int chip, uint8_t offset, uint8_t value);
-// A read of register offset & 0x0F; clocksAhead is the chip time since the
-// last process call, so RANDOM moves on within a line.
-uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead = 0);
-// Takes a write to 0x4000-0x400F for the first chip; other addresses are ignored.
-void writeRegister(uint16_t address, uint8_t value);
+  // Restores the power-on state of both chips; one chip sounds until setChipCount says two.
+  void reset();
+  void setChipCount(int count);
+  int chipCount() const;
+  void clearSamples();
 
-// True while an enabled timer interrupt of any sounding chip is pending.
-bool irqPending();
+  // A write to register offset & 0x0F of chip `chip`.
+  void write(int chip, uint8_t offset, uint8_t value);
+  // A read of register offset & 0x0F; clocksAhead is the chip time since the
+  // last process call, so RANDOM moves on within a line.
+  uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead = 0);
+  // Takes a write to 0x4000-0x400F for the first chip; other addresses are ignored.
+  void writeRegister(uint16_t address, uint8_t value);
 
-// Appends count samples: one chip gives 4 x (sum of its channel levels) + 8,
-// two give 2 x (sum of all eight) + 8, so the pair never clips.
-void process(uint32_t count);
+  // True while an enabled timer interrupt of any sounding chip is pending.
+  bool irqPending() const;
 
-}  // namespace Pokey
+  // Appends count samples: one chip gives 4 x (sum of its channel levels) + 8,
+  // two give 2 x (sum of all eight) + 8, so the pair never clips.
+  void process(uint32_t count);
+
+ private:
+  Console& console;
+  int chip_count = 1;  // the chips that sound: 1 or 2
+};

@@ -3,10 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Console.h"
 #include "FileIo.h"
-#include "Log.h"
-
-namespace Region {
 
 namespace {
 
@@ -42,7 +40,7 @@ struct TvTiming {
 // Red, green, blue of each console colour value: hue in the high nibble (one
 // block of four lines each), luminance in the low nibble.
 // clang-format off
-const uint8_t default_palette[PALETTE_BYTES] = {
+const uint8_t Region::default_palette[Region::PALETTE_BYTES] = {
     // 0x00-0x0F
     0x00, 0x00, 0x00, 0x25, 0x25, 0x25, 0x34, 0x34, 0x34, 0x4F, 0x4F, 0x4F,
     0x5B, 0x5B, 0x5B, 0x69, 0x69, 0x69, 0x7B, 0x7B, 0x7B, 0x8A, 0x8A, 0x8A,
@@ -130,7 +128,7 @@ const uint8_t default_palette[PALETTE_BYTES] = {
 // from the last; its steps come out a little shorter, so each hue h sits
 // 1.5 x h degrees behind the NTSC one at the same luminance. Greys are equal.
 // clang-format off
-const uint8_t pal_palette[PALETTE_BYTES] = {
+const uint8_t Region::pal_palette[Region::PALETTE_BYTES] = {
     // 0x00-0x0F
     0x00, 0x00, 0x00, 0x25, 0x25, 0x25, 0x34, 0x34, 0x34, 0x4F, 0x4F, 0x4F,
     0x5B, 0x5B, 0x5B, 0x69, 0x69, 0x69, 0x7B, 0x7B, 0x7B, 0x8A, 0x8A, 0x8A,
@@ -217,15 +215,13 @@ const uint8_t pal_palette[PALETTE_BYTES] = {
 namespace {
 
 const TvTiming TIMINGS[] = {
-    {{0, 16, 319, 258}, {0, 26, 319, 249}, 60, 262, NTSC_POKEY_SAMPLE_PERIOD, default_palette},
-    {{0, 16, 319, 308}, {0, 26, 319, 299}, 50, 313, PAL_POKEY_SAMPLE_PERIOD, pal_palette},
+    {{0, 16, 319, 258}, {0, 26, 319, 249}, 60, 262, NTSC_POKEY_SAMPLE_PERIOD, Region::default_palette},
+    {{0, 16, 319, 308}, {0, 26, 319, 299}, 50, 313, PAL_POKEY_SAMPLE_PERIOD, Region::pal_palette},
 };
 
 }  // namespace
 
-State state;
-
-TvSystem systemFor(RegionChoice choice, uint8_t cartridgeRegion) {
+TvSystem Region::systemFor(RegionChoice choice, uint8_t cartridgeRegion) {
   switch (choice) {
     case RegionChoice::Ntsc: return TvSystem::Ntsc;
     case RegionChoice::Pal: return TvSystem::Pal;
@@ -234,7 +230,7 @@ TvSystem systemFor(RegionChoice choice, uint8_t cartridgeRegion) {
   return (cartridgeRegion & 1) ? TvSystem::Pal : TvSystem::Ntsc;  // the TV byte's PAL bit
 }
 
-void reset(TvSystem system) {
+void Region::reset(TvSystem system) {
   const TvTiming& timing = TIMINGS[system == TvSystem::Pal ? 1 : 0];
   state.system = system;
   state.dma_window = timing.dma_window;
@@ -247,31 +243,31 @@ void reset(TvSystem system) {
   setPalette(timing.palette);
 }
 
-uint32_t audioSampleRate() { return uint32_t(state.frames_per_second) * uint32_t(state.tia_sample_count); }
+uint32_t Region::audioSampleRate() const {
+  return uint32_t(state.frames_per_second) * uint32_t(state.tia_sample_count);
+}
 
-void setPalette(const uint8_t* palette) { std::memcpy(state.active_palette, palette, PALETTE_BYTES); }
+void Region::setPalette(const uint8_t* palette) { std::memcpy(state.active_palette, palette, PALETTE_BYTES); }
 
 // A palette file is the 768 bytes of a palette with no header; a longer file
 // is read for its first 768 bytes. A short file leaves what it held in place.
-bool loadPaletteFile(const std::string& fileName) {
+bool Region::loadPaletteFile(const std::string& fileName) {
   if (fileName.empty()) {
-    Log::error("Palette filename is invalid.", "Palette");
+    console.log.error("Palette filename is invalid.", "Palette");
     return false;
   }
-  Log::info("Opening palette file " + fileName + ".");
+  console.log.info("Opening palette file " + fileName + ".");
   FILE* file = FileIo::openForReading(fileName);
   if (!file) {
-    Log::error("Failed to open the palette file " + fileName + " for reading.", "Palette");
+    console.log.error("Failed to open the palette file " + fileName + " for reading.", "Palette");
     return false;
   }
   const size_t read = std::fread(state.active_palette, 1, PALETTE_BYTES, file);
   std::fclose(file);
   if (read < PALETTE_BYTES) {
-    Log::error("Failed to read the palette data.", "Palette");
+    console.log.error("Failed to read the palette data.", "Palette");
     return false;
   }
   state.palette_file_name = fileName;
   return true;
 }
-
-}  // namespace Region

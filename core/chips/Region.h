@@ -15,42 +15,50 @@ enum class TvSystem : uint8_t { Ntsc = 0, Pal = 1 };
 // A game's "Region" setting: the cartridge's own system, or one forced.
 enum class RegionChoice : uint8_t { Auto = 0, Ntsc = 1, Pal = 2 };
 
-namespace Region {
+class Console;
 
-constexpr uint32_t PALETTE_BYTES = 768;
+class Region {
+ public:
+  explicit Region(Console& console) : console(console) {}
+  Region(const Region&) = delete;
+  Region& operator=(const Region&) = delete;
 
-struct State {
-  TvSystem system = TvSystem::Ntsc;
-  ScreenWindow dma_window = {0, 16, 319, 258};      // lines Maria fetches on; MSTAT is clear on them
-  ScreenWindow picture_window = {0, 26, 319, 249};  // lines shown
-  uint16_t frames_per_second = 60;
-  uint16_t lines_per_frame = 262;
-  int32_t tia_sample_count = 524;  // samples a frame, two a line
-  int32_t pokey_sample_count = 524;
-  int32_t pokey_sample_period = 14554;         // POKEY clocks per sample, 24.8 fixed point
-  uint8_t active_palette[PALETTE_BYTES] = {};  // red, green, blue per colour value
-  std::string palette_file_name;               // the last palette file read; reset keeps it
+  static constexpr uint32_t PALETTE_BYTES = 768;
+
+  struct State {
+    TvSystem system = TvSystem::Ntsc;
+    ScreenWindow dma_window = {0, 16, 319, 258};      // lines Maria fetches on; MSTAT is clear on them
+    ScreenWindow picture_window = {0, 26, 319, 249};  // lines shown
+    uint16_t frames_per_second = 60;
+    uint16_t lines_per_frame = 262;
+    int32_t tia_sample_count = 524;  // samples a frame, two a line
+    int32_t pokey_sample_count = 524;
+    int32_t pokey_sample_period = 14554;         // POKEY clocks per sample, 24.8 fixed point
+    uint8_t active_palette[PALETTE_BYTES] = {};  // red, green, blue per colour value
+    std::string palette_file_name;               // the last palette file read; reset keeps it
+  };
+
+  State state;
+
+  static const uint8_t default_palette[PALETTE_BYTES];  // the NTSC console's colours
+  static const uint8_t pal_palette[PALETTE_BYTES];
+
+  // The system a cartridge runs on: the choice when one is forced, else the
+  // cartridge's region byte (bit 0 set is PAL, as in the header's TV byte).
+  static TvSystem systemFor(RegionChoice choice, uint8_t cartridgeRegion);
+
+  // Installs the system's timing and built-in palette; palette_file_name stays.
+  void reset(TvSystem system = TvSystem::Ntsc);
+
+  // Sound samples a second the front end plays: a frame's samples at the frame rate.
+  uint32_t audioSampleRate() const;
+
+  // Copies PALETTE_BYTES bytes into active_palette.
+  void setPalette(const uint8_t* palette);
+  // Reads the first 768 bytes of a file into active_palette; false if the name is
+  // empty, the file cannot be opened or holds fewer bytes (what it held stays).
+  bool loadPaletteFile(const std::string& fileName);
+
+ private:
+  Console& console;
 };
-
-extern State state;
-
-extern const uint8_t default_palette[PALETTE_BYTES];  // the NTSC console's colours
-extern const uint8_t pal_palette[PALETTE_BYTES];
-
-// The system a cartridge runs on: the choice when one is forced, else the
-// cartridge's region byte (bit 0 set is PAL, as in the header's TV byte).
-TvSystem systemFor(RegionChoice choice, uint8_t cartridgeRegion);
-
-// Installs the system's timing and built-in palette; palette_file_name stays.
-void reset(TvSystem system = TvSystem::Ntsc);
-
-// Sound samples a second the front end plays: a frame's samples at the frame rate.
-uint32_t audioSampleRate();
-
-// Copies PALETTE_BYTES bytes into active_palette.
-void setPalette(const uint8_t* palette);
-// Reads the first 768 bytes of a file into active_palette; false if the name is
-// empty, the file cannot be opened or holds fewer bytes (what it held stays).
-bool loadPaletteFile(const std::string& fileName);
-
-}  // namespace Region

@@ -1,14 +1,6 @@
 #include "Tia.h"
 
-#include "Ports.h"
-#include "Region.h"
-
-namespace Tia {
-
-TiaState state;
-TiaInputs inputs;
-SampleBuffer samples;
-int32_t sample_position = 0;
+#include "Console.h"
 
 namespace {
 
@@ -110,14 +102,16 @@ inline void clockChannel(TiaChannel& c) {
 constexpr uint8_t VBLANK_DUMP = 0x80;
 constexpr uint8_t VBLANK_LATCH = 0x40;
 
-uint8_t inputLevel(uint16_t address, bool armLatch) {
+}  // namespace
+
+uint8_t Tia::inputLevel(uint16_t address, bool armLatch) {
   const int index = address - INPT0;
   if (index < 4) {
     if (inputs.vblank & VBLANK_DUMP) return 0x00;
-    return (Ports::pots(index >> 1) >> (index & 1)) & 1 ? 0x80 : 0x00;
+    return (console.ports.pots(index >> 1) >> (index & 1)) & 1 ? 0x80 : 0x00;
   }
   const int port = index - 4;
-  bool high = Ports::trigger(port);
+  bool high = console.ports.trigger(port);
   if (inputs.vblank & VBLANK_LATCH) {
     high = high && !inputs.latched_low[port];
     if (!high && armLatch) inputs.latched_low[port] = true;
@@ -125,37 +119,35 @@ uint8_t inputLevel(uint16_t address, bool armLatch) {
   return high ? 0x80 : 0x00;
 }
 
-}  // namespace
-
-void writeVblank(uint8_t value) {
-  if ((inputs.vblank & VBLANK_DUMP) && !(value & VBLANK_DUMP)) inputs.released_at = Ports::now();
+void Tia::writeVblank(uint8_t value) {
+  if ((inputs.vblank & VBLANK_DUMP) && !(value & VBLANK_DUMP)) inputs.released_at = console.ports.now();
   if (!(value & VBLANK_LATCH)) inputs.latched_low[0] = inputs.latched_low[1] = false;
   inputs.vblank = value;
 }
 
-bool potsDumped() { return (inputs.vblank & VBLANK_DUMP) != 0; }
+bool Tia::potsDumped() const { return (inputs.vblank & VBLANK_DUMP) != 0; }
 
-uint8_t readInput(uint16_t address) {
+uint8_t Tia::readInput(uint16_t address) {
   if (address < INPT0 || address > INPT5) return 0;
   return inputLevel(address, true);
 }
 
-uint8_t peekInput(uint16_t address) {
+uint8_t Tia::peekInput(uint16_t address) {
   if (address < INPT0 || address > INPT5) return 0;
   return inputLevel(address, false);
 }
 
-void resetInputs() { inputs = TiaInputs{}; }
+void Tia::resetInputs() { inputs = TiaInputs{}; }
 
-void reset() {
+void Tia::reset() {
   state = TiaState{};
   sample_position = 0;
   samples.fill(0);
 }
 
-void clearSamples() { samples.fill(0); }
+void Tia::clearSamples() { samples.fill(0); }
 
-void writeRegister(uint16_t address, uint8_t value) {
+void Tia::writeRegister(uint16_t address, uint8_t value) {
   if (address < AUDC0 || address > AUDV1) return;
   const int offset = address - AUDC0;  // AUDC0, AUDC1, AUDF0, AUDF1, AUDV0, AUDV1
   TiaChannel& c = state.channel[offset & 1];
@@ -178,12 +170,12 @@ void writeRegister(uint16_t address, uint8_t value) {
   if (c.divider_count == 0 || divider == 0) c.divider_count = divider;
 }
 
-void process(uint32_t count) {
+void Tia::process(uint32_t count) {
   if (count == 0) return;
   TiaChannel channel0 = state.channel[0];
   TiaChannel channel1 = state.channel[1];
   int32_t position = sample_position;
-  const int32_t wrap = Region::state.tia_sample_count;
+  const int32_t wrap = console.region.state.tia_sample_count;
   for (uint32_t i = 0; i < count; ++i) {
     clockChannel(channel0);
     clockChannel(channel1);
@@ -194,5 +186,3 @@ void process(uint32_t count) {
   state.channel[1] = channel1;
   sample_position = position;
 }
-
-}  // namespace Tia

@@ -27,47 +27,58 @@ struct TiaState {
 // trigger inputs INPT4-INPT5 (pin 6), controlled by VBLANK's bits 7 and 6.
 struct TiaInputs {
   uint8_t vblank = 0;        // last VBLANK write: bit 7 grounds the pot inputs, bit 6 latches the triggers
-  uint64_t released_at = 0;  // Ports::now() when bit 7 was last cleared: the pots charge from there
+  uint64_t released_at = 0;  // ports.now() when bit 7 was last cleared: the pots charge from there
   bool latched_low[2] = {false, false};  // a trigger read low while the latch was on
 };
 
-namespace Tia {
+class Console;
 
-// Register addresses on the bus (write-only).
-constexpr uint16_t AUDC0 = 0x15;
-constexpr uint16_t AUDC1 = 0x16;
-constexpr uint16_t AUDF0 = 0x17;
-constexpr uint16_t AUDF1 = 0x18;
-constexpr uint16_t AUDV0 = 0x19;
-constexpr uint16_t AUDV1 = 0x1A;
+class Tia {
+ public:
+  explicit Tia(Console& console) : console(console) {}
+  Tia(const Tia&) = delete;
+  Tia& operator=(const Tia&) = delete;
 
-// Input register addresses on the bus.
-constexpr uint16_t VBLANK = 0x01;
-constexpr uint16_t INPT0 = 0x08;
-constexpr uint16_t INPT5 = 0x0D;
+  // Register addresses on the bus (write-only).
+  static constexpr uint16_t AUDC0 = 0x15;
+  static constexpr uint16_t AUDC1 = 0x16;
+  static constexpr uint16_t AUDF0 = 0x17;
+  static constexpr uint16_t AUDF1 = 0x18;
+  static constexpr uint16_t AUDV0 = 0x19;
+  static constexpr uint16_t AUDV1 = 0x1A;
 
-extern TiaState state;
-extern TiaInputs inputs;
-extern SampleBuffer samples;
-extern int32_t sample_position;  // wraps at Region::state.tia_sample_count
+  // Input register addresses on the bus.
+  static constexpr uint16_t VBLANK = 0x01;
+  static constexpr uint16_t INPT0 = 0x08;
+  static constexpr uint16_t INPT5 = 0x0D;
 
-// Zeroes both channels, the sample position and the samples.
-void reset();
-void clearSamples();
+  TiaState state;
+  TiaInputs inputs;
+  SampleBuffer samples;
+  int32_t sample_position = 0;  // wraps at the console's region.state.tia_sample_count
 
-// Takes a write to AUDC0-AUDV1; other addresses are ignored.
-void writeRegister(uint16_t address, uint8_t value);
+  // Zeroes both channels, the sample position and the samples.
+  void reset();
+  void clearSamples();
 
-// A processor write to VBLANK (0x01, which INPTCTRL also takes while unlocked).
-void writeVblank(uint8_t value);
-bool potsDumped();
-// Bit 7 of INPT0-INPT5 (0x08-0x0D) as the ports' devices set it now; the
-// other bits read 0. readInput is the processor's read and arms the latch.
-uint8_t readInput(uint16_t address);
-uint8_t peekInput(uint16_t address);
-void resetInputs();
+  // Takes a write to AUDC0-AUDV1; other addresses are ignored.
+  void writeRegister(uint16_t address, uint8_t value);
 
-// Appends count samples, each the sum of both channels' output levels (0 to 120).
-void process(uint32_t count);
+  // A processor write to VBLANK (0x01, which INPTCTRL also takes while unlocked).
+  void writeVblank(uint8_t value);
+  bool potsDumped() const;
+  // Bit 7 of INPT0-INPT5 (0x08-0x0D) as the ports' devices set it now; the
+  // other bits read 0. readInput is the processor's read and arms the latch.
+  uint8_t readInput(uint16_t address);
+  uint8_t peekInput(uint16_t address);
+  void resetInputs();
 
-}  // namespace Tia
+  // Appends count samples, each the sum of both channels' output levels (0 to 120).
+  void process(uint32_t count);
+
+ private:
+  // The level of INPT0-INPT5 now; armLatch lets a low trigger set its latch.
+  uint8_t inputLevel(uint16_t address, bool armLatch);
+
+  Console& console;
+};

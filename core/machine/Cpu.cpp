@@ -4,20 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "Memory.h"
-
-namespace Cpu {
-
-CpuRegisters registers;
+#include "Console.h"
 
 namespace {
-
-// What the processor holds besides its registers.
-struct State {
-  bool halted = false;        // a halting opcode ran; only a reset releases the chip
-  BusTrace* trace = nullptr;  // where the tracing bus records, during executeInstructionTraced
-};
-State state;
 
 enum Mode : uint8_t { IMP, ACC, IMM, ZPG, ZPX, ZPY, ABS, ABX, ABY, IZX, IZY, REL, IND };
 
@@ -46,7 +35,7 @@ enum Access : uint8_t {
 };
 // clang-format on
 
-using Step = void (*)(uint8_t& v);
+using Step = void (*)(CpuRegisters& r, uint8_t& v);
 
 struct Instruction {
   char name[4];
@@ -66,114 +55,89 @@ struct Instruction {
 // read-modify-write.
 
 struct ConsoleBus {
-  static uint8_t read(uint16_t address) { return Memory::read(address); }
-  static void write(uint16_t address, uint8_t value) { Memory::write(address, value); }
-  static void dummyRead(uint16_t address) { Memory::read(address); }
-  static void idle(uint16_t) {}
+  Memory& memory;
+  uint8_t read(uint16_t address) { return memory.read(address); }
+  void write(uint16_t address, uint8_t value) { memory.write(address, value); }
+  void dummyRead(uint16_t address) { memory.read(address); }
+  void idle(uint16_t) {}
   // Vectors come straight from the array: they lie in ROM.
-  static uint8_t vector(uint16_t address) { return Memory::base()[address]; }
+  uint8_t vector(uint16_t address) { return memory.base()[address]; }
 };
 
-// The same accesses with the same effects, each recorded as a bus cycle.
+// The same accesses with the same effects, each recorded as a bus cycle in
+// the trace of the instruction being run.
 struct TracingBus {
-  static void record(uint16_t address, uint8_t value, bool write) {
-    BusTrace& trace = *state.trace;
+  Memory& memory;
+  Cpu::BusTrace& trace;
+  void record(uint16_t address, uint8_t value, bool write) {
     if (trace.count < std::size(trace.cycles)) trace.cycles[trace.count++] = {address, value, write};
   }
-  static uint8_t read(uint16_t address) {
-    const uint8_t value = Memory::read(address);
+  uint8_t read(uint16_t address) {
+    const uint8_t value = memory.read(address);
     record(address, value, false);
     return value;
   }
-  static void write(uint16_t address, uint8_t value) {
-    Memory::write(address, value);
+  void write(uint16_t address, uint8_t value) {
+    memory.write(address, value);
     record(address, value, true);
   }
-  static void dummyRead(uint16_t address) { read(address); }
-  static void idle(uint16_t address) { record(address, Memory::base()[address], false); }
-  static uint8_t vector(uint16_t address) {
-    const uint8_t value = Memory::base()[address];
+  void dummyRead(uint16_t address) { read(address); }
+  void idle(uint16_t address) { record(address, memory.base()[address], false); }
+  uint8_t vector(uint16_t address) {
+    const uint8_t value = memory.base()[address];
     record(address, value, false);
     return value;
   }
 };
-
-template <class Bus>
-inline uint8_t fetch() {
-  return Bus::read(registers.pc++);
-}
-
-template <class Bus>
-inline uint16_t fetchWord() {
-  const uint8_t low = fetch<Bus>();
-  const uint8_t high = fetch<Bus>();
-  return uint16_t(high << 8 | low);
-}
-
-// The stack page goes through the bus, so pushes take part in its mirror.
-template <class Bus>
-inline void push(uint8_t v) {
-  Bus::write(uint16_t(0x0100 | registers.s--), v);
-}
-
-template <class Bus>
-inline uint8_t pull() {
-  return Bus::read(uint16_t(0x0100 | ++registers.s));
-}
-
-// The cycle before a pull, spent reading the top of the stack.
-template <class Bus>
-inline void idleAtStack() {
-  Bus::idle(uint16_t(0x0100 | registers.s));
-}
 
 // --- Flags and arithmetic -----------------------------------------------------
 
-inline void setFlag(uint8_t flag, bool on) {
+inline void setFlag(CpuRegisters& registers, uint8_t flag, bool on) {
   registers.p = on ? uint8_t(registers.p | flag) : uint8_t(registers.p & ~flag);
 }
 
-inline void setNZ(uint8_t v) {
-  registers.p = uint8_t((registers.p & ~(FLAG_N | FLAG_Z)) | (v & FLAG_N) | (v ? 0 : FLAG_Z));
+inline void setNZ(CpuRegisters& registers, uint8_t v) {
+  registers.p =
+      uint8_t((registers.p & ~(Cpu::FLAG_N | Cpu::FLAG_Z)) | (v & Cpu::FLAG_N) | (v ? 0 : Cpu::FLAG_Z));
 }
 
-inline void compare(uint8_t reg, uint8_t m) {
-  setFlag(FLAG_C, reg >= m);
-  setNZ(uint8_t(reg - m));
+inline void compare(CpuRegisters& registers, uint8_t reg, uint8_t m) {
+  setFlag(registers, Cpu::FLAG_C, reg >= m);
+  setNZ(registers, uint8_t(reg - m));
 }
 
 // ADC. In decimal mode the chip corrects each digit as it goes, invalid
 // digits included: Z comes from the binary sum, N and V from the sum before
 // the high digit's correction, C after it.
-void add(uint8_t m) {
-  const unsigned a = registers.a, carry = registers.p & FLAG_C;
+void add(CpuRegisters& registers, uint8_t m) {
+  const unsigned a = registers.a, carry = registers.p & Cpu::FLAG_C;
   const unsigned binary = a + m + carry;
-  if (!(registers.p & FLAG_D)) {
-    setFlag(FLAG_C, binary > 0xFF);
-    setFlag(FLAG_V, (binary ^ a) & (binary ^ m) & 0x80);
-    setNZ(registers.a = uint8_t(binary));
+  if (!(registers.p & Cpu::FLAG_D)) {
+    setFlag(registers, Cpu::FLAG_C, binary > 0xFF);
+    setFlag(registers, Cpu::FLAG_V, (binary ^ a) & (binary ^ m) & 0x80);
+    setNZ(registers, registers.a = uint8_t(binary));
     return;
   }
   unsigned low = (a & 0x0F) + (m & 0x0F) + carry;
   if (low >= 0x0A) low = ((low + 0x06) & 0x0F) + 0x10;
   unsigned sum = (a & 0xF0) + (m & 0xF0) + low;
-  setFlag(FLAG_Z, uint8_t(binary) == 0);
-  setFlag(FLAG_N, sum & 0x80);
-  setFlag(FLAG_V, (sum ^ a) & (sum ^ m) & 0x80);
+  setFlag(registers, Cpu::FLAG_Z, uint8_t(binary) == 0);
+  setFlag(registers, Cpu::FLAG_N, sum & 0x80);
+  setFlag(registers, Cpu::FLAG_V, (sum ^ a) & (sum ^ m) & 0x80);
   if (sum >= 0xA0) sum += 0x60;
-  setFlag(FLAG_C, sum >= 0x100);
+  setFlag(registers, Cpu::FLAG_C, sum >= 0x100);
   registers.a = uint8_t(sum);
 }
 
 // SBC. Its flags are those of the binary difference in both modes; decimal
 // mode only corrects the digits of A.
-void subtract(uint8_t m) {
-  const int a = registers.a, carry = registers.p & FLAG_C;
+void subtract(CpuRegisters& registers, uint8_t m) {
+  const int a = registers.a, carry = registers.p & Cpu::FLAG_C;
   const int binary = a - m - (1 - carry);
-  setFlag(FLAG_C, binary >= 0);
-  setFlag(FLAG_V, (a ^ m) & (a ^ binary) & 0x80);
-  setNZ(uint8_t(binary));
-  if (!(registers.p & FLAG_D)) {
+  setFlag(registers, Cpu::FLAG_C, binary >= 0);
+  setFlag(registers, Cpu::FLAG_V, (a ^ m) & (a ^ binary) & 0x80);
+  setNZ(registers, uint8_t(binary));
+  if (!(registers.p & Cpu::FLAG_D)) {
     registers.a = uint8_t(binary);
     return;
   }
@@ -186,47 +150,47 @@ void subtract(uint8_t m) {
 
 // ARR: AND, then ROR A through the adder, which in decimal mode corrects the
 // digits of the shifted value and takes C from the high digit.
-void andRotateRight(uint8_t m) {
+void andRotateRight(CpuRegisters& registers, uint8_t m) {
   const uint8_t t = registers.a & m;
-  const uint8_t carry = registers.p & FLAG_C;
+  const uint8_t carry = registers.p & Cpu::FLAG_C;
   uint8_t result = uint8_t(t >> 1 | carry << 7);
-  if (!(registers.p & FLAG_D)) {
-    setNZ(result);
-    setFlag(FLAG_C, result & 0x40);
-    setFlag(FLAG_V, (result ^ (result << 1)) & 0x40);  // bit 6 xor bit 5
+  if (!(registers.p & Cpu::FLAG_D)) {
+    setNZ(registers, result);
+    setFlag(registers, Cpu::FLAG_C, result & 0x40);
+    setFlag(registers, Cpu::FLAG_V, (result ^ (result << 1)) & 0x40);  // bit 6 xor bit 5
     registers.a = result;
     return;
   }
-  setFlag(FLAG_N, carry);
-  setFlag(FLAG_Z, result == 0);
-  setFlag(FLAG_V, (t ^ result) & 0x40);
+  setFlag(registers, Cpu::FLAG_N, carry);
+  setFlag(registers, Cpu::FLAG_Z, result == 0);
+  setFlag(registers, Cpu::FLAG_V, (t ^ result) & 0x40);
   const unsigned low = t & 0x0F, high = t >> 4;
   if (low + (low & 1) > 5) result = uint8_t((result & 0xF0) | ((result + 0x06) & 0x0F));
   const bool high_carry = high + (high & 1) > 5;
-  setFlag(FLAG_C, high_carry);
+  setFlag(registers, Cpu::FLAG_C, high_carry);
   if (high_carry) result = uint8_t(result + 0x60);
   registers.a = result;
 }
 
-inline void shiftLeft(uint8_t& v) {
-  setFlag(FLAG_C, v & 0x80);
+inline void shiftLeft(CpuRegisters& registers, uint8_t& v) {
+  setFlag(registers, Cpu::FLAG_C, v & 0x80);
   v = uint8_t(v << 1);
 }
 
-inline void shiftRight(uint8_t& v) {
-  setFlag(FLAG_C, v & 0x01);
+inline void shiftRight(CpuRegisters& registers, uint8_t& v) {
+  setFlag(registers, Cpu::FLAG_C, v & 0x01);
   v >>= 1;
 }
 
-inline void rotateLeft(uint8_t& v) {
-  const uint8_t carry = registers.p & FLAG_C;
-  setFlag(FLAG_C, v & 0x80);
+inline void rotateLeft(CpuRegisters& registers, uint8_t& v) {
+  const uint8_t carry = registers.p & Cpu::FLAG_C;
+  setFlag(registers, Cpu::FLAG_C, v & 0x80);
   v = uint8_t(v << 1 | carry);
 }
 
-inline void rotateRight(uint8_t& v) {
-  const uint8_t carry = registers.p & FLAG_C;
-  setFlag(FLAG_C, v & 0x01);
+inline void rotateRight(CpuRegisters& registers, uint8_t& v) {
+  const uint8_t carry = registers.p & Cpu::FLAG_C;
+  setFlag(registers, Cpu::FLAG_C, v & 0x01);
   v = uint8_t(v >> 1 | carry << 7);
 }
 
@@ -237,109 +201,109 @@ constexpr uint8_t ANE_CONSTANT = 0xEE;
 // --- The instructions ---------------------------------------------------------
 // Each step serves every addressing mode of its instruction.
 // clang-format off
-constexpr Instruction LDA = {"LDA", READ, [](uint8_t& m) { setNZ(registers.a = m); }};
-constexpr Instruction LDX = {"LDX", READ, [](uint8_t& m) { setNZ(registers.x = m); }};
-constexpr Instruction LDY = {"LDY", READ, [](uint8_t& m) { setNZ(registers.y = m); }};
-constexpr Instruction STA = {"STA", WRITE, [](uint8_t& v) { v = registers.a; }};
-constexpr Instruction STX = {"STX", WRITE, [](uint8_t& v) { v = registers.x; }};
-constexpr Instruction STY = {"STY", WRITE, [](uint8_t& v) { v = registers.y; }};
+constexpr Instruction LDA = {"LDA", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a = m); }};
+constexpr Instruction LDX = {"LDX", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.x = m); }};
+constexpr Instruction LDY = {"LDY", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.y = m); }};
+constexpr Instruction STA = {"STA", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.a; }};
+constexpr Instruction STX = {"STX", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.x; }};
+constexpr Instruction STY = {"STY", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.y; }};
 
-constexpr Instruction TAX = {"TAX", IMPLIED, [](uint8_t&) { setNZ(registers.x = registers.a); }};
-constexpr Instruction TAY = {"TAY", IMPLIED, [](uint8_t&) { setNZ(registers.y = registers.a); }};
-constexpr Instruction TXA = {"TXA", IMPLIED, [](uint8_t&) { setNZ(registers.a = registers.x); }};
-constexpr Instruction TYA = {"TYA", IMPLIED, [](uint8_t&) { setNZ(registers.a = registers.y); }};
-constexpr Instruction TSX = {"TSX", IMPLIED, [](uint8_t&) { setNZ(registers.x = registers.s); }};
-constexpr Instruction TXS = {"TXS", IMPLIED, [](uint8_t&) { registers.s = registers.x; }};
-constexpr Instruction INX = {"INX", IMPLIED, [](uint8_t&) { setNZ(++registers.x); }};
-constexpr Instruction INY = {"INY", IMPLIED, [](uint8_t&) { setNZ(++registers.y); }};
-constexpr Instruction DEX = {"DEX", IMPLIED, [](uint8_t&) { setNZ(--registers.x); }};
-constexpr Instruction DEY = {"DEY", IMPLIED, [](uint8_t&) { setNZ(--registers.y); }};
+constexpr Instruction TAX = {"TAX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.x = r.a); }};
+constexpr Instruction TAY = {"TAY", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.y = r.a); }};
+constexpr Instruction TXA = {"TXA", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.a = r.x); }};
+constexpr Instruction TYA = {"TYA", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.a = r.y); }};
+constexpr Instruction TSX = {"TSX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.x = r.s); }};
+constexpr Instruction TXS = {"TXS", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.s = r.x; }};
+constexpr Instruction INX = {"INX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, ++r.x); }};
+constexpr Instruction INY = {"INY", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, ++r.y); }};
+constexpr Instruction DEX = {"DEX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, --r.x); }};
+constexpr Instruction DEY = {"DEY", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, --r.y); }};
 
-constexpr Instruction ORA = {"ORA", READ, [](uint8_t& m) { setNZ(registers.a |= m); }};
-constexpr Instruction AND = {"AND", READ, [](uint8_t& m) { setNZ(registers.a &= m); }};
-constexpr Instruction EOR = {"EOR", READ, [](uint8_t& m) { setNZ(registers.a ^= m); }};
-constexpr Instruction ADC = {"ADC", READ, [](uint8_t& m) { add(m); }};
-constexpr Instruction SBC = {"SBC", READ, [](uint8_t& m) { subtract(m); }};
-constexpr Instruction CMP = {"CMP", READ, [](uint8_t& m) { compare(registers.a, m); }};
-constexpr Instruction CPX = {"CPX", READ, [](uint8_t& m) { compare(registers.x, m); }};
-constexpr Instruction CPY = {"CPY", READ, [](uint8_t& m) { compare(registers.y, m); }};
-constexpr Instruction BIT = {"BIT", READ, [](uint8_t& m) {
-  registers.p = uint8_t((registers.p & ~(FLAG_N | FLAG_V | FLAG_Z)) | (m & (FLAG_N | FLAG_V)) |
-                        ((registers.a & m) ? 0 : FLAG_Z));
+constexpr Instruction ORA = {"ORA", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a |= m); }};
+constexpr Instruction AND = {"AND", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a &= m); }};
+constexpr Instruction EOR = {"EOR", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a ^= m); }};
+constexpr Instruction ADC = {"ADC", READ, [](CpuRegisters& r, uint8_t& m) { add(r, m); }};
+constexpr Instruction SBC = {"SBC", READ, [](CpuRegisters& r, uint8_t& m) { subtract(r, m); }};
+constexpr Instruction CMP = {"CMP", READ, [](CpuRegisters& r, uint8_t& m) { compare(r, r.a, m); }};
+constexpr Instruction CPX = {"CPX", READ, [](CpuRegisters& r, uint8_t& m) { compare(r, r.x, m); }};
+constexpr Instruction CPY = {"CPY", READ, [](CpuRegisters& r, uint8_t& m) { compare(r, r.y, m); }};
+constexpr Instruction BIT = {"BIT", READ, [](CpuRegisters& r, uint8_t& m) {
+  r.p = uint8_t((r.p & ~(Cpu::FLAG_N | Cpu::FLAG_V | Cpu::FLAG_Z)) | (m & (Cpu::FLAG_N | Cpu::FLAG_V)) |
+                ((r.a & m) ? 0 : Cpu::FLAG_Z));
 }};
 
-constexpr Instruction INC = {"INC", MODIFY, [](uint8_t& v) { setNZ(++v); }};
-constexpr Instruction DEC = {"DEC", MODIFY, [](uint8_t& v) { setNZ(--v); }};
-constexpr Instruction ASL = {"ASL", MODIFY, [](uint8_t& v) { shiftLeft(v); setNZ(v); }};
-constexpr Instruction LSR = {"LSR", MODIFY, [](uint8_t& v) { shiftRight(v); setNZ(v); }};
-constexpr Instruction ROL = {"ROL", MODIFY, [](uint8_t& v) { rotateLeft(v); setNZ(v); }};
-constexpr Instruction ROR = {"ROR", MODIFY, [](uint8_t& v) { rotateRight(v); setNZ(v); }};
+constexpr Instruction INC = {"INC", MODIFY, [](CpuRegisters& r, uint8_t& v) { setNZ(r, ++v); }};
+constexpr Instruction DEC = {"DEC", MODIFY, [](CpuRegisters& r, uint8_t& v) { setNZ(r, --v); }};
+constexpr Instruction ASL = {"ASL", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftLeft(r, v); setNZ(r, v); }};
+constexpr Instruction LSR = {"LSR", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftRight(r, v); setNZ(r, v); }};
+constexpr Instruction ROL = {"ROL", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateLeft(r, v); setNZ(r, v); }};
+constexpr Instruction ROR = {"ROR", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateRight(r, v); setNZ(r, v); }};
 
 // PHP and BRK push P with bits 4 and 5 set; PLP and RTI drop them.
-constexpr Instruction PHA = {"PHA", PUSH, [](uint8_t& v) { v = registers.a; }};
-constexpr Instruction PHP = {"PHP", PUSH, [](uint8_t& v) { v = registers.p | FLAG_B | FLAG_UNUSED; }};
-constexpr Instruction PLA = {"PLA", PULL, [](uint8_t& v) { setNZ(registers.a = v); }};
-constexpr Instruction PLP = {"PLP", PULL, [](uint8_t& v) { registers.p = statusFromByte(v); }};
+constexpr Instruction PHA = {"PHA", PUSH, [](CpuRegisters& r, uint8_t& v) { v = r.a; }};
+constexpr Instruction PHP = {"PHP", PUSH, [](CpuRegisters& r, uint8_t& v) { v = r.p | Cpu::FLAG_B | Cpu::FLAG_UNUSED; }};
+constexpr Instruction PLA = {"PLA", PULL, [](CpuRegisters& r, uint8_t& v) { setNZ(r, r.a = v); }};
+constexpr Instruction PLP = {"PLP", PULL, [](CpuRegisters& r, uint8_t& v) { r.p = Cpu::statusFromByte(v); }};
 
-constexpr Instruction JMP = {"JMP", JUMP, [](uint8_t&) {}};
-constexpr Instruction JSR = {"JSR", CALL, [](uint8_t&) {}};
-constexpr Instruction RTS = {"RTS", RETURN, [](uint8_t&) {}};
-constexpr Instruction RTI = {"RTI", RETURN_FROM_INTERRUPT, [](uint8_t&) {}};
-constexpr Instruction BRK = {"BRK", BREAK, [](uint8_t&) {}};
+constexpr Instruction JMP = {"JMP", JUMP, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction JSR = {"JSR", CALL, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction RTS = {"RTS", RETURN, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction RTI = {"RTI", RETURN_FROM_INTERRUPT, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction BRK = {"BRK", BREAK, [](CpuRegisters&, uint8_t&) {}};
 
-constexpr Instruction BPL = {"BPL", BRANCH, [](uint8_t& taken) { taken = !(registers.p & FLAG_N); }};
-constexpr Instruction BMI = {"BMI", BRANCH, [](uint8_t& taken) { taken = registers.p & FLAG_N; }};
-constexpr Instruction BVC = {"BVC", BRANCH, [](uint8_t& taken) { taken = !(registers.p & FLAG_V); }};
-constexpr Instruction BVS = {"BVS", BRANCH, [](uint8_t& taken) { taken = registers.p & FLAG_V; }};
-constexpr Instruction BCC = {"BCC", BRANCH, [](uint8_t& taken) { taken = !(registers.p & FLAG_C); }};
-constexpr Instruction BCS = {"BCS", BRANCH, [](uint8_t& taken) { taken = registers.p & FLAG_C; }};
-constexpr Instruction BNE = {"BNE", BRANCH, [](uint8_t& taken) { taken = !(registers.p & FLAG_Z); }};
-constexpr Instruction BEQ = {"BEQ", BRANCH, [](uint8_t& taken) { taken = registers.p & FLAG_Z; }};
+constexpr Instruction BPL = {"BPL", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_N); }};
+constexpr Instruction BMI = {"BMI", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_N; }};
+constexpr Instruction BVC = {"BVC", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_V); }};
+constexpr Instruction BVS = {"BVS", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_V; }};
+constexpr Instruction BCC = {"BCC", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_C); }};
+constexpr Instruction BCS = {"BCS", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_C; }};
+constexpr Instruction BNE = {"BNE", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_Z); }};
+constexpr Instruction BEQ = {"BEQ", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_Z; }};
 
-constexpr Instruction CLC = {"CLC", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_C; }};
-constexpr Instruction SEC = {"SEC", IMPLIED, [](uint8_t&) { registers.p |= FLAG_C; }};
-constexpr Instruction CLI = {"CLI", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_I; }};
-constexpr Instruction SEI = {"SEI", IMPLIED, [](uint8_t&) { registers.p |= FLAG_I; }};
-constexpr Instruction CLV = {"CLV", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_V; }};
-constexpr Instruction CLD = {"CLD", IMPLIED, [](uint8_t&) { registers.p &= ~FLAG_D; }};
-constexpr Instruction SED = {"SED", IMPLIED, [](uint8_t&) { registers.p |= FLAG_D; }};
-constexpr Instruction NOP = {"NOP", IMPLIED, [](uint8_t&) {}};
+constexpr Instruction CLC = {"CLC", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_C; }};
+constexpr Instruction SEC = {"SEC", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p |= Cpu::FLAG_C; }};
+constexpr Instruction CLI = {"CLI", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_I; }};
+constexpr Instruction SEI = {"SEI", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p |= Cpu::FLAG_I; }};
+constexpr Instruction CLV = {"CLV", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_V; }};
+constexpr Instruction CLD = {"CLD", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_D; }};
+constexpr Instruction SED = {"SED", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p |= Cpu::FLAG_D; }};
+constexpr Instruction NOP = {"NOP", IMPLIED, [](CpuRegisters&, uint8_t&) {}};
 
 // The undocumented instructions: what the chip's decoder does with the other
 // opcodes, mostly two documented operations at once.
 // The operand-taking NOPs: the zero-page and immediate forms read their
 // operand, the absolute one reads nothing, the absolute,X ones read the
 // uncarried address only and never pay for a page crossing.
-constexpr Instruction SKB = {"NOP", READ, [](uint8_t&) {}};
-constexpr Instruction IGN = {"NOP", IGNORE, [](uint8_t&) {}};
-constexpr Instruction SLO = {"SLO", MODIFY, [](uint8_t& v) { shiftLeft(v); setNZ(registers.a |= v); }};
-constexpr Instruction RLA = {"RLA", MODIFY, [](uint8_t& v) { rotateLeft(v); setNZ(registers.a &= v); }};
-constexpr Instruction SRE = {"SRE", MODIFY, [](uint8_t& v) { shiftRight(v); setNZ(registers.a ^= v); }};
-constexpr Instruction RRA = {"RRA", MODIFY, [](uint8_t& v) { rotateRight(v); add(v); }};
-constexpr Instruction DCP = {"DCP", MODIFY, [](uint8_t& v) { compare(registers.a, --v); }};
-constexpr Instruction ISC = {"ISC", MODIFY, [](uint8_t& v) { subtract(++v); }};
-constexpr Instruction SAX = {"SAX", WRITE, [](uint8_t& v) { v = registers.a & registers.x; }};
-constexpr Instruction LAX = {"LAX", READ, [](uint8_t& m) { setNZ(registers.a = registers.x = m); }};
-constexpr Instruction LAS = {"LAS", READ, [](uint8_t& m) {
-  setNZ(registers.a = registers.x = registers.s = registers.s & m);
+constexpr Instruction SKB = {"NOP", READ, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction IGN = {"NOP", IGNORE, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction SLO = {"SLO", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftLeft(r, v); setNZ(r, r.a |= v); }};
+constexpr Instruction RLA = {"RLA", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateLeft(r, v); setNZ(r, r.a &= v); }};
+constexpr Instruction SRE = {"SRE", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftRight(r, v); setNZ(r, r.a ^= v); }};
+constexpr Instruction RRA = {"RRA", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateRight(r, v); add(r, v); }};
+constexpr Instruction DCP = {"DCP", MODIFY, [](CpuRegisters& r, uint8_t& v) { compare(r, r.a, --v); }};
+constexpr Instruction ISC = {"ISC", MODIFY, [](CpuRegisters& r, uint8_t& v) { subtract(r, ++v); }};
+constexpr Instruction SAX = {"SAX", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.a & r.x; }};
+constexpr Instruction LAX = {"LAX", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a = r.x = m); }};
+constexpr Instruction LAS = {"LAS", READ, [](CpuRegisters& r, uint8_t& m) {
+  setNZ(r, r.a = r.x = r.s = r.s & m);
 }};
-constexpr Instruction ANC = {"ANC", READ, [](uint8_t& m) { setNZ(registers.a &= m); setFlag(FLAG_C, registers.a & 0x80); }};
-constexpr Instruction ALR = {"ALR", READ, [](uint8_t& m) { registers.a &= m; shiftRight(registers.a); setNZ(registers.a); }};
-constexpr Instruction ARR = {"ARR", READ, [](uint8_t& m) { andRotateRight(m); }};
-constexpr Instruction SBX = {"SBX", READ, [](uint8_t& m) {
-  const uint8_t both = registers.a & registers.x; compare(both, m); registers.x = uint8_t(both - m);
+constexpr Instruction ANC = {"ANC", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a &= m); setFlag(r, Cpu::FLAG_C, r.a & 0x80); }};
+constexpr Instruction ALR = {"ALR", READ, [](CpuRegisters& r, uint8_t& m) { r.a &= m; shiftRight(r, r.a); setNZ(r, r.a); }};
+constexpr Instruction ARR = {"ARR", READ, [](CpuRegisters& r, uint8_t& m) { andRotateRight(r, m); }};
+constexpr Instruction SBX = {"SBX", READ, [](CpuRegisters& r, uint8_t& m) {
+  const uint8_t both = r.a & r.x; compare(r, both, m); r.x = uint8_t(both - m);
 }};
-constexpr Instruction ANE = {"ANE", READ, [](uint8_t& m) {
-  setNZ(registers.a = (registers.a | ANE_CONSTANT) & registers.x & m);
+constexpr Instruction ANE = {"ANE", READ, [](CpuRegisters& r, uint8_t& m) {
+  setNZ(r, r.a = (r.a | ANE_CONSTANT) & r.x & m);
 }};
-constexpr Instruction LXA = {"LXA", READ, [](uint8_t& m) {
-  setNZ(registers.a = registers.x = (registers.a | ANE_CONSTANT) & m);
+constexpr Instruction LXA = {"LXA", READ, [](CpuRegisters& r, uint8_t& m) {
+  setNZ(r, r.a = r.x = (r.a | ANE_CONSTANT) & m);
 }};
-constexpr Instruction SHA = {"SHA", STORE_HIGH, [](uint8_t& v) { v = registers.a & registers.x; }};
-constexpr Instruction SHX = {"SHX", STORE_HIGH, [](uint8_t& v) { v = registers.x; }};
-constexpr Instruction SHY = {"SHY", STORE_HIGH, [](uint8_t& v) { v = registers.y; }};
-constexpr Instruction TAS = {"TAS", STORE_HIGH, [](uint8_t& v) { v = registers.s = registers.a & registers.x; }};
-constexpr Instruction JAM = {"JAM", HALT, [](uint8_t&) {}};
+constexpr Instruction SHA = {"SHA", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.a & r.x; }};
+constexpr Instruction SHX = {"SHX", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.x; }};
+constexpr Instruction SHY = {"SHY", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.y; }};
+constexpr Instruction TAS = {"TAS", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.s = r.a & r.x; }};
+constexpr Instruction JAM = {"JAM", HALT, [](CpuRegisters&, uint8_t&) {}};
 // clang-format on
 
 struct Opcode {
@@ -386,251 +350,286 @@ inline uint16_t indexed(uint16_t base, uint8_t index, bool& crossed) {
   return address;
 }
 
-// A pointer in page zero: its high byte comes from the next byte of page
-// zero, so a pointer at 0xFF ends at 0x00.
+// The processor on a bus: the addressing modes, the stack and the bus cycles
+// of every kind of instruction. Each handler makes one for its instruction;
+// inlined, it is only the references it holds.
 template <class Bus>
-inline uint16_t readPointer(uint8_t z) {
-  const uint8_t low = Bus::read(z);
-  const uint8_t high = Bus::read(uint8_t(z + 1));
-  return uint16_t(high << 8 | low);
-}
+struct Core {
+  Core(Cpu& cpu, Bus bus) : cpu(cpu), registers(cpu.registers), bus(bus) {}
 
-// Zero page indexed: the chip reads the base while it adds the index, and the
-// sum stays in page zero.
-template <class Bus>
-inline uint8_t zeroPageIndexed(uint8_t index) {
-  const uint8_t base = fetch<Bus>();
-  Bus::idle(base);
-  return uint8_t(base + index);
-}
+  Cpu& cpu;
+  CpuRegisters& registers;
+  Bus bus;
 
-// The addressing-mode step: reads the operand bytes and forms the effective
-// address (for branches, the destination).
-template <class Bus, Mode MODE>
-inline uint16_t effectiveAddress(bool& crossed) {
-  if constexpr (MODE == IMM) {
-    return registers.pc++;
-  } else if constexpr (MODE == ZPG) {
-    return fetch<Bus>();
-  } else if constexpr (MODE == ZPX) {
-    return zeroPageIndexed<Bus>(registers.x);
-  } else if constexpr (MODE == ZPY) {
-    return zeroPageIndexed<Bus>(registers.y);
-  } else if constexpr (MODE == ABS) {
-    return fetchWord<Bus>();
-  } else if constexpr (MODE == ABX) {
-    return indexed(fetchWord<Bus>(), registers.x, crossed);
-  } else if constexpr (MODE == ABY) {
-    return indexed(fetchWord<Bus>(), registers.y, crossed);
-  } else if constexpr (MODE == IZX) {
-    return readPointer<Bus>(zeroPageIndexed<Bus>(registers.x));
-  } else if constexpr (MODE == IZY) {
-    return indexed(readPointer<Bus>(fetch<Bus>()), registers.y, crossed);
-  } else if constexpr (MODE == REL) {
-    const int8_t offset = int8_t(fetch<Bus>());
-    return uint16_t(registers.pc + offset);
-  } else if constexpr (MODE == IND) {
-    // The pointer's high byte comes from the same page: JMP ($12FF) reads
-    // 0x12FF and 0x1200.
-    const uint16_t pointer = fetchWord<Bus>();
-    const uint8_t low = Bus::read(pointer);
-    const uint8_t high = Bus::read(uint16_t((pointer & 0xFF00) | uint8_t(pointer + 1)));
+  uint8_t fetch() { return bus.read(registers.pc++); }
+
+  uint16_t fetchWord() {
+    const uint8_t low = fetch();
+    const uint8_t high = fetch();
     return uint16_t(high << 8 | low);
-  } else {
-    return 0;  // implied and accumulator
   }
-}
 
-// An indexed mode reads the address before the carry into its high byte is
-// done: a read whose index crosses a page reads twice, and every store and
-// read-modify-write reads once before it writes.
-template <class Bus, Mode MODE, Access ACCESS>
-inline void readUncarried(uint16_t address, bool crossed) {
-  if constexpr (MODE == ABX || MODE == ABY || MODE == IZY) {
-    const uint16_t uncarried = crossed ? uint16_t(address - 0x0100) : address;
-    if constexpr (ACCESS == READ) {
-      if (crossed) Bus::dummyRead(uncarried);
+  // The stack page goes through the bus, so pushes take part in its mirror.
+  void push(uint8_t v) { bus.write(uint16_t(0x0100 | registers.s--), v); }
+
+  uint8_t pull() { return bus.read(uint16_t(0x0100 | ++registers.s)); }
+
+  // The cycle before a pull, spent reading the top of the stack.
+  void idleAtStack() { bus.idle(uint16_t(0x0100 | registers.s)); }
+
+  // A pointer in page zero: its high byte comes from the next byte of page
+  // zero, so a pointer at 0xFF ends at 0x00.
+  uint16_t readPointer(uint8_t z) {
+    const uint8_t low = bus.read(z);
+    const uint8_t high = bus.read(uint8_t(z + 1));
+    return uint16_t(high << 8 | low);
+  }
+
+  // Zero page indexed: the chip reads the base while it adds the index, and the
+  // sum stays in page zero.
+  uint8_t zeroPageIndexed(uint8_t index) {
+    const uint8_t base = fetch();
+    bus.idle(base);
+    return uint8_t(base + index);
+  }
+
+  // The addressing-mode step: reads the operand bytes and forms the effective
+  // address (for branches, the destination).
+  template <Mode MODE>
+  uint16_t effectiveAddress(bool& crossed) {
+    if constexpr (MODE == IMM) {
+      return registers.pc++;
+    } else if constexpr (MODE == ZPG) {
+      return fetch();
+    } else if constexpr (MODE == ZPX) {
+      return zeroPageIndexed(registers.x);
+    } else if constexpr (MODE == ZPY) {
+      return zeroPageIndexed(registers.y);
+    } else if constexpr (MODE == ABS) {
+      return fetchWord();
+    } else if constexpr (MODE == ABX) {
+      return indexed(fetchWord(), registers.x, crossed);
+    } else if constexpr (MODE == ABY) {
+      return indexed(fetchWord(), registers.y, crossed);
+    } else if constexpr (MODE == IZX) {
+      return readPointer(zeroPageIndexed(registers.x));
+    } else if constexpr (MODE == IZY) {
+      return indexed(readPointer(fetch()), registers.y, crossed);
+    } else if constexpr (MODE == REL) {
+      const int8_t offset = int8_t(fetch());
+      return uint16_t(registers.pc + offset);
+    } else if constexpr (MODE == IND) {
+      // The pointer's high byte comes from the same page: JMP ($12FF) reads
+      // 0x12FF and 0x1200.
+      const uint16_t pointer = fetchWord();
+      const uint8_t low = bus.read(pointer);
+      const uint8_t high = bus.read(uint16_t((pointer & 0xFF00) | uint8_t(pointer + 1)));
+      return uint16_t(high << 8 | low);
     } else {
-      Bus::dummyRead(uncarried);
+      return 0;  // implied and accumulator
     }
   }
-}
 
-// JSR reads the high byte of its target after it has pushed the return
-// address (the address of that byte), so a JSR in the stack page reads what
-// it pushed.
-template <class Bus>
-inline void call() {
-  const uint8_t low = fetch<Bus>();
-  idleAtStack<Bus>();
-  push<Bus>(uint8_t(registers.pc >> 8));
-  push<Bus>(uint8_t(registers.pc));
-  const uint8_t high = Bus::read(registers.pc);
-  registers.pc = uint16_t(high << 8 | low);
-}
-
-template <class Bus>
-inline uint16_t pullWord() {
-  const uint8_t low = pull<Bus>();
-  const uint8_t high = pull<Bus>();
-  return uint16_t(high << 8 | low);
-}
-
-template <class Bus>
-inline void returnFromSubroutine() {
-  Bus::idle(registers.pc);
-  idleAtStack<Bus>();
-  registers.pc = pullWord<Bus>();
-  Bus::idle(registers.pc++);
-}
-
-template <class Bus>
-inline void returnFromInterrupt() {
-  Bus::idle(registers.pc);
-  idleAtStack<Bus>();
-  registers.p = statusFromByte(pull<Bus>());
-  registers.pc = pullWord<Bus>();
-}
-
-template <class Bus>
-inline uint16_t readVector(uint16_t address) {
-  const uint8_t low = Bus::vector(address);
-  const uint8_t high = Bus::vector(uint16_t(address + 1));
-  return uint16_t(high << 8 | low);
-}
-
-// The interrupt entry: return address, then P with bit 5 set and B as
-// given, then the vector, with I set.
-template <class Bus>
-inline void interrupt(uint16_t vector, uint8_t break_flag) {
-  push<Bus>(uint8_t(registers.pc >> 8));
-  push<Bus>(uint8_t(registers.pc));
-  push<Bus>(uint8_t((registers.p & ~FLAG_B) | break_flag | FLAG_UNUSED));
-  registers.p |= FLAG_I;
-  registers.pc = readVector<Bus>(vector);
-}
-
-// BRK skips the byte after it: the return address is BRK + 2.
-template <class Bus>
-inline void breakInstruction() {
-  Bus::idle(registers.pc++);
-  interrupt<Bus>(BREAK_VECTOR, FLAG_B);
-}
-
-// The halt: the chip reads the byte after the opcode and stops for good. PC
-// is left on the halting opcode, where a trace shows why the chip stopped.
-template <class Bus>
-inline void halt() {
-  Bus::idle(registers.pc);
-  Bus::idle(registers.pc);
-  registers.pc--;
-  setHalted(true);
-}
-
-// SHA, SHX, SHY, TAS: the value meets the base address's high byte + 1 on the
-// bus, and a page crossing puts the stored value into the address's high
-// byte as well.
-template <class Bus>
-inline void storeHigh(uint16_t address, bool crossed, uint8_t v) {
-  const uint8_t base_high = uint8_t((address >> 8) - crossed);
-  v &= uint8_t(base_high + 1);
-  const uint16_t target = crossed ? uint16_t(v << 8 | (address & 0x00FF)) : address;
-  Bus::write(target, v);
-}
-
-// A taken branch reads the next opcode while it adds the offset, and the
-// address in the old page while it fixes a page crossing.
-template <class Bus>
-inline uint32_t branch(uint16_t target) {
-  Bus::idle(registers.pc);
-  const bool crossed = (target ^ registers.pc) & 0xFF00;
-  if (crossed) Bus::idle(uint16_t((registers.pc & 0xFF00) | (target & 0x00FF)));
-  registers.pc = target;
-  return 1 + crossed;
-}
-
-// One handler per mode x instruction: the addressing-mode step, then the
-// instruction's step; returns the extra cycles.
-template <class Bus, Mode MODE, Access ACCESS, Step STEP>
-inline uint32_t perform() {
-  uint8_t v = 0;
-  if constexpr (ACCESS == IMPLIED) {
-    Bus::idle(registers.pc);
-    STEP(v);
-  } else if constexpr (ACCESS == PUSH) {
-    Bus::idle(registers.pc);
-    STEP(v);
-    push<Bus>(v);
-  } else if constexpr (ACCESS == PULL) {
-    Bus::idle(registers.pc);
-    idleAtStack<Bus>();
-    v = pull<Bus>();
-    STEP(v);
-  } else if constexpr (ACCESS == CALL) {
-    call<Bus>();
-  } else if constexpr (ACCESS == RETURN) {
-    returnFromSubroutine<Bus>();
-  } else if constexpr (ACCESS == RETURN_FROM_INTERRUPT) {
-    returnFromInterrupt<Bus>();
-  } else if constexpr (ACCESS == BREAK) {
-    breakInstruction<Bus>();
-  } else if constexpr (ACCESS == HALT) {
-    halt<Bus>();
-  } else if constexpr (ACCESS == MODIFY && MODE == ACC) {
-    Bus::idle(registers.pc);
-    STEP(registers.a);
-  } else {
-    bool crossed = false;
-    const uint16_t address = effectiveAddress<Bus, MODE>(crossed);
-    readUncarried<Bus, MODE, ACCESS>(address, crossed);
-    if constexpr (ACCESS == READ) {
-      v = Bus::read(address);
-      STEP(v);
-      return crossed;
-    } else if constexpr (ACCESS == WRITE) {
-      STEP(v);
-      Bus::write(address, v);
-    } else if constexpr (ACCESS == MODIFY) {
-      v = Bus::read(address);
-      Bus::write(address, v);
-      STEP(v);
-      Bus::write(address, v);
-    } else if constexpr (ACCESS == STORE_HIGH) {
-      STEP(v);
-      storeHigh<Bus>(address, crossed, v);
-    } else if constexpr (ACCESS == BRANCH) {
-      STEP(v);
-      if (v) return branch<Bus>(address);
-    } else if constexpr (ACCESS == JUMP) {
-      registers.pc = address;
+  // An indexed mode reads the address before the carry into its high byte is
+  // done: a read whose index crosses a page reads twice, and every store and
+  // read-modify-write reads once before it writes.
+  template <Mode MODE, Access ACCESS>
+  void readUncarried(uint16_t address, bool crossed) {
+    if constexpr (MODE == ABX || MODE == ABY || MODE == IZY) {
+      const uint16_t uncarried = crossed ? uint16_t(address - 0x0100) : address;
+      if constexpr (ACCESS == READ) {
+        if (crossed) bus.dummyRead(uncarried);
+      } else {
+        bus.dummyRead(uncarried);
+      }
     }
   }
-  return 0;
+
+  // JSR reads the high byte of its target after it has pushed the return
+  // address (the address of that byte), so a JSR in the stack page reads what
+  // it pushed.
+  void call() {
+    const uint8_t low = fetch();
+    idleAtStack();
+    push(uint8_t(registers.pc >> 8));
+    push(uint8_t(registers.pc));
+    const uint8_t high = bus.read(registers.pc);
+    registers.pc = uint16_t(high << 8 | low);
+  }
+
+  uint16_t pullWord() {
+    const uint8_t low = pull();
+    const uint8_t high = pull();
+    return uint16_t(high << 8 | low);
+  }
+
+  void returnFromSubroutine() {
+    bus.idle(registers.pc);
+    idleAtStack();
+    registers.pc = pullWord();
+    bus.idle(registers.pc++);
+  }
+
+  void returnFromInterrupt() {
+    bus.idle(registers.pc);
+    idleAtStack();
+    registers.p = Cpu::statusFromByte(pull());
+    registers.pc = pullWord();
+  }
+
+  uint16_t readVector(uint16_t address) {
+    const uint8_t low = bus.vector(address);
+    const uint8_t high = bus.vector(uint16_t(address + 1));
+    return uint16_t(high << 8 | low);
+  }
+
+  // The interrupt entry: return address, then P with bit 5 set and B as
+  // given, then the vector, with I set.
+  void interrupt(uint16_t vector, uint8_t break_flag) {
+    push(uint8_t(registers.pc >> 8));
+    push(uint8_t(registers.pc));
+    push(uint8_t((registers.p & ~Cpu::FLAG_B) | break_flag | Cpu::FLAG_UNUSED));
+    registers.p |= Cpu::FLAG_I;
+    registers.pc = readVector(vector);
+  }
+
+  // BRK skips the byte after it: the return address is BRK + 2.
+  void breakInstruction() {
+    bus.idle(registers.pc++);
+    interrupt(Cpu::BREAK_VECTOR, Cpu::FLAG_B);
+  }
+
+  // The halt: the chip reads the byte after the opcode and stops for good. PC
+  // is left on the halting opcode, where a trace shows why the chip stopped.
+  void halt() {
+    bus.idle(registers.pc);
+    bus.idle(registers.pc);
+    registers.pc--;
+    cpu.setHalted(true);
+  }
+
+  // SHA, SHX, SHY, TAS: the value meets the base address's high byte + 1 on the
+  // bus, and a page crossing puts the stored value into the address's high
+  // byte as well.
+  void storeHigh(uint16_t address, bool crossed, uint8_t v) {
+    const uint8_t base_high = uint8_t((address >> 8) - crossed);
+    v &= uint8_t(base_high + 1);
+    const uint16_t target = crossed ? uint16_t(v << 8 | (address & 0x00FF)) : address;
+    bus.write(target, v);
+  }
+
+  // A taken branch reads the next opcode while it adds the offset, and the
+  // address in the old page while it fixes a page crossing.
+  uint32_t branch(uint16_t target) {
+    bus.idle(registers.pc);
+    const bool crossed = (target ^ registers.pc) & 0xFF00;
+    if (crossed) bus.idle(uint16_t((registers.pc & 0xFF00) | (target & 0x00FF)));
+    registers.pc = target;
+    return 1 + crossed;
+  }
+
+  // One handler per mode x instruction: the addressing-mode step, then the
+  // instruction's step; returns the extra cycles.
+  template <Mode MODE, Access ACCESS, Step STEP>
+  uint32_t perform() {
+    uint8_t v = 0;
+    if constexpr (ACCESS == IMPLIED) {
+      bus.idle(registers.pc);
+      STEP(registers, v);
+    } else if constexpr (ACCESS == PUSH) {
+      bus.idle(registers.pc);
+      STEP(registers, v);
+      push(v);
+    } else if constexpr (ACCESS == PULL) {
+      bus.idle(registers.pc);
+      idleAtStack();
+      v = pull();
+      STEP(registers, v);
+    } else if constexpr (ACCESS == CALL) {
+      call();
+    } else if constexpr (ACCESS == RETURN) {
+      returnFromSubroutine();
+    } else if constexpr (ACCESS == RETURN_FROM_INTERRUPT) {
+      returnFromInterrupt();
+    } else if constexpr (ACCESS == BREAK) {
+      breakInstruction();
+    } else if constexpr (ACCESS == HALT) {
+      halt();
+    } else if constexpr (ACCESS == MODIFY && MODE == ACC) {
+      bus.idle(registers.pc);
+      STEP(registers, registers.a);
+    } else {
+      bool crossed = false;
+      const uint16_t address = effectiveAddress<MODE>(crossed);
+      readUncarried<MODE, ACCESS>(address, crossed);
+      if constexpr (ACCESS == READ) {
+        v = bus.read(address);
+        STEP(registers, v);
+        return crossed;
+      } else if constexpr (ACCESS == WRITE) {
+        STEP(registers, v);
+        bus.write(address, v);
+      } else if constexpr (ACCESS == MODIFY) {
+        v = bus.read(address);
+        bus.write(address, v);
+        STEP(registers, v);
+        bus.write(address, v);
+      } else if constexpr (ACCESS == STORE_HIGH) {
+        STEP(registers, v);
+        storeHigh(address, crossed, v);
+      } else if constexpr (ACCESS == BRANCH) {
+        STEP(registers, v);
+        if (v) return branch(address);
+      } else if constexpr (ACCESS == JUMP) {
+        registers.pc = address;
+      }
+    }
+    return 0;
+  }
+};
+
+// One opcode's instruction: its base cycles and whatever the instruction adds.
+template <class Bus, size_t OPCODE>
+inline uint32_t run(Core<Bus> core) {
+  constexpr const Opcode& opcode = OPCODES[OPCODE];
+  return opcode.cycles +
+         core.template perform<opcode.mode, opcode.instruction.access, opcode.instruction.step>();
 }
 
 // Flattened: the mode, the step and their helpers all inline into the
 // opcode's handler, so an instruction costs one indirect call.
-template <class Bus, size_t OPCODE>
-[[gnu::flatten]] uint32_t execute() {
-  constexpr const Opcode& opcode = OPCODES[OPCODE];
-  return opcode.cycles + perform<Bus, opcode.mode, opcode.instruction.access, opcode.instruction.step>();
+template <size_t OPCODE>
+[[gnu::flatten]] uint32_t execute(Cpu& cpu, Memory& memory) {
+  return run<ConsoleBus, OPCODE>({cpu, ConsoleBus{memory}});
 }
 
-using Handler = uint32_t (*)();
+template <size_t OPCODE>
+[[gnu::flatten]] uint32_t executeTraced(Cpu& cpu, const TracingBus& bus) {
+  return run<TracingBus, OPCODE>({cpu, bus});
+}
 
-template <class Bus, size_t... OPCODE>
+// executeInstruction's handlers take the memory, the traced ones the tracing bus.
+using Handler = uint32_t (*)(Cpu& cpu, Memory& memory);
+using TracedHandler = uint32_t (*)(Cpu& cpu, const TracingBus& bus);
+
+template <size_t... OPCODE>
 constexpr std::array<Handler, 256> makeHandlers(std::index_sequence<OPCODE...>) {
-  return {{&execute<Bus, OPCODE>...}};
+  return {{&execute<OPCODE>...}};
 }
 
-constexpr std::array<Handler, 256> HANDLERS = makeHandlers<ConsoleBus>(std::make_index_sequence<256>());
-constexpr std::array<Handler, 256> TRACED_HANDLERS =
-    makeHandlers<TracingBus>(std::make_index_sequence<256>());
+template <size_t... OPCODE>
+constexpr std::array<TracedHandler, 256> makeTracedHandlers(std::index_sequence<OPCODE...>) {
+  return {{&executeTraced<OPCODE>...}};
+}
+
+constexpr std::array<Handler, 256> HANDLERS = makeHandlers(std::make_index_sequence<256>());
+constexpr std::array<TracedHandler, 256> TRACED_HANDLERS =
+    makeTracedHandlers(std::make_index_sequence<256>());
 
 // A halted processor runs nothing: whatever it fetched, it stays where it is.
-uint32_t stayHalted() {
-  registers.pc--;
-  return HALTED_CYCLES;
+uint32_t stayHalted(Cpu& cpu, Memory&) {
+  cpu.registers.pc--;
+  return Cpu::HALTED_CYCLES;
 }
 
 template <size_t... OPCODE>
@@ -640,51 +639,52 @@ constexpr std::array<Handler, 256> makeHaltedHandlers(std::index_sequence<OPCODE
 
 constexpr std::array<Handler, 256> HALTED_HANDLERS = makeHaltedHandlers(std::make_index_sequence<256>());
 
-// The table executeInstruction dispatches through; the halt swaps it rather
-// than have every instruction test a flag.
-const Handler* dispatch = HANDLERS.data();
-
 }  // namespace
 
-uint32_t executeInstruction() { return dispatch[fetch<ConsoleBus>()](); }
+// The table executeInstruction dispatches through starts as the running
+// processor's; the halt swaps it rather than have every instruction test a flag.
+Cpu::Cpu(Console& console) : console(console), dispatch(HANDLERS.data()) {}
 
-uint32_t executeInstructionTraced(BusTrace& trace) {
-  trace.count = 0;
-  if (state.halted) return HALTED_CYCLES;
-  state.trace = &trace;
-  const uint32_t cycles = TRACED_HANDLERS[fetch<TracingBus>()]();
-  state.trace = nullptr;
-  return cycles;
+uint32_t Cpu::executeInstruction() {
+  Memory& memory = console.memory;
+  return dispatch[memory.read(registers.pc++)](*this, memory);
 }
 
-bool halted() { return state.halted; }
+uint32_t Cpu::executeInstructionTraced(BusTrace& trace) {
+  trace.count = 0;
+  if (is_halted) return HALTED_CYCLES;
+  TracingBus bus{console.memory, trace};
+  return TRACED_HANDLERS[bus.read(registers.pc++)](*this, bus);
+}
 
-void setHalted(bool halted) {
-  state.halted = halted;
+bool Cpu::halted() { return is_halted; }
+
+void Cpu::setHalted(bool halted) {
+  is_halted = halted;
   dispatch = halted ? HALTED_HANDLERS.data() : HANDLERS.data();
 }
 
-uint32_t resetSequence() {
+uint32_t Cpu::resetSequence() {
   setHalted(false);
   registers.p = FLAG_UNUSED | FLAG_I | FLAG_Z;
-  registers.pc = readVector<ConsoleBus>(RESET_VECTOR);
+  registers.pc = Core<ConsoleBus>(*this, {console.memory}).readVector(RESET_VECTOR);
   return 6;
 }
 
-uint32_t nmi() {
-  if (state.halted) return 0;
-  interrupt<ConsoleBus>(NMI_VECTOR, 0);
+uint32_t Cpu::nmi() {
+  if (is_halted) return 0;
+  Core<ConsoleBus>(*this, {console.memory}).interrupt(NMI_VECTOR, 0);
   return 7;
 }
 
-uint32_t irq() {
-  if (state.halted || (registers.p & FLAG_I)) return 0;
-  interrupt<ConsoleBus>(BREAK_VECTOR, 0);
+uint32_t Cpu::irq() {
+  if (is_halted || (registers.p & FLAG_I)) return 0;
+  Core<ConsoleBus>(*this, {console.memory}).interrupt(BREAK_VECTOR, 0);
   return 7;
 }
 
-std::string disassemble(uint16_t address) {
-  const uint8_t* memory = Memory::base();
+std::string Cpu::disassemble(uint16_t address) {
+  const uint8_t* memory = console.memory.base();
   const Opcode& opcode = OPCODES[memory[address]];
   const int length = 1 + OPERAND_BYTES[opcode.mode];
   uint8_t bytes[3];
@@ -716,5 +716,3 @@ std::string disassemble(uint16_t address) {
   std::snprintf(line, sizeof line, "%04X  %-8s  %s%s", address, hex, opcode.instruction.name, operand);
   return line;
 }
-
-}  // namespace Cpu

@@ -14,75 +14,92 @@ struct CpuRegisters {
   uint16_t pc = 0;  // program counter
 };
 
-namespace Cpu {
+class Console;
+class Memory;
 
-constexpr uint8_t FLAG_C = 0x01;
-constexpr uint8_t FLAG_Z = 0x02;
-constexpr uint8_t FLAG_I = 0x04;
-constexpr uint8_t FLAG_D = 0x08;
-constexpr uint8_t FLAG_B = 0x10;       // only in the copy of P that PHP and BRK push
-constexpr uint8_t FLAG_UNUSED = 0x20;  // always reads as set
-constexpr uint8_t FLAG_V = 0x40;
-constexpr uint8_t FLAG_N = 0x80;
+class Cpu {
+ public:
+  explicit Cpu(Console& console);
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
 
-// Interrupt vectors.
-constexpr uint16_t NMI_VECTOR = 0xFFFA;
-constexpr uint16_t RESET_VECTOR = 0xFFFC;
-constexpr uint16_t BREAK_VECTOR = 0xFFFE;
+  static constexpr uint8_t FLAG_C = 0x01;
+  static constexpr uint8_t FLAG_Z = 0x02;
+  static constexpr uint8_t FLAG_I = 0x04;
+  static constexpr uint8_t FLAG_D = 0x08;
+  static constexpr uint8_t FLAG_B = 0x10;       // only in the copy of P that PHP and BRK push
+  static constexpr uint8_t FLAG_UNUSED = 0x20;  // always reads as set
+  static constexpr uint8_t FLAG_V = 0x40;
+  static constexpr uint8_t FLAG_N = 0x80;
 
-// The cycles a halted processor lets pass in one executeInstruction: the
-// frame loop goes on around it, and nothing can see the processor's own clock.
-constexpr uint32_t HALTED_CYCLES = 8;
+  // Interrupt vectors.
+  static constexpr uint16_t NMI_VECTOR = 0xFFFA;
+  static constexpr uint16_t RESET_VECTOR = 0xFFFC;
+  static constexpr uint16_t BREAK_VECTOR = 0xFFFE;
 
-// P as the chip holds a byte pulled into it (PLP, RTI): bit 4 dropped, bit 5
-// set. A saved P byte, whatever wrote it, is to be loaded through this.
-constexpr uint8_t statusFromByte(uint8_t value) { return uint8_t((value & ~FLAG_B) | FLAG_UNUSED); }
+  // The cycles a halted processor lets pass in one executeInstruction: the
+  // frame loop goes on around it, and nothing can see the processor's own clock.
+  static constexpr uint32_t HALTED_CYCLES = 8;
 
-// The registers; read and written directly by the save-state format.
-extern CpuRegisters registers;
+  // P as the chip holds a byte pulled into it (PLP, RTI): bit 4 dropped, bit 5
+  // set. A saved P byte, whatever wrote it, is to be loaded through this.
+  static constexpr uint8_t statusFromByte(uint8_t value) { return uint8_t((value & ~FLAG_B) | FLAG_UNUSED); }
 
-// Runs one instruction; returns its processor cycles. A halted processor
-// runs nothing and returns HALTED_CYCLES.
-uint32_t executeInstruction();
+  // The registers; read and written directly by the save-state format.
+  CpuRegisters registers;
 
-// One bus cycle as the chip drives it: dummy reads and the first write of a
-// read-modify-write included.
-struct BusCycle {
-  uint16_t address;
-  uint8_t value;
-  bool write;
+  // Runs one instruction; returns its processor cycles. A halted processor
+  // runs nothing and returns HALTED_CYCLES.
+  uint32_t executeInstruction();
+
+  // One bus cycle as the chip drives it: dummy reads and the first write of a
+  // read-modify-write included.
+  struct BusCycle {
+    uint16_t address;
+    uint8_t value;
+    bool write;
+  };
+
+  // The bus cycles of one instruction; the longest instruction takes 8.
+  struct BusTrace {
+    BusCycle cycles[8];
+    uint32_t count = 0;
+  };
+
+  // Runs one instruction as executeInstruction does, with the same effects,
+  // and records its bus cycles in trace (for debugging and for comparing with
+  // the chip). Cycles the chip spends reading without effect are recorded with
+  // the byte the memory array holds there.
+  uint32_t executeInstructionTraced(BusTrace& trace);
+
+  // Halted by one of the twelve halting opcodes until the next reset: the
+  // processor runs nothing and ignores the NMI. A save state keeps this.
+  bool halted();
+  void setHalted(bool halted);
+
+  // I set, P = 0x26, PC from the reset vector, the halt released; returns 6.
+  uint32_t resetSequence();
+
+  // Enters the non-maskable interrupt whatever I says and returns 7; a halted
+  // processor ignores it and returns 0.
+  uint32_t nmi();
+
+  // The IRQ line, held low by a cartridge chip: taken unless I is set or the
+  // processor is halted; returns 7, or 0 when not taken.
+  uint32_t irq();
+
+  // One line of disassembly of the instruction at address, for traces, such as
+  // "C000  A9 10     LDA #$10". Reads the memory array without bus side effects.
+  std::string disassemble(uint16_t address);
+
+ private:
+  // An opcode's handler: runs the instruction after its opcode fetch and
+  // returns its cycles.
+  using Handler = uint32_t (*)(Cpu& cpu, Memory& memory);
+
+  Console& console;
+  bool is_halted = false;  // a halting opcode ran; only a reset releases the chip
+  // The handlers executeInstruction dispatches through, indexed by opcode:
+  // the running processor's, or the halted one's.
+  const Handler* dispatch;
 };
-
-// The bus cycles of one instruction; the longest instruction takes 8.
-struct BusTrace {
-  BusCycle cycles[8];
-  uint32_t count = 0;
-};
-
-// Runs one instruction as executeInstruction does, with the same effects,
-// and records its bus cycles in trace (for debugging and for comparing with
-// the chip). Cycles the chip spends reading without effect are recorded with
-// the byte the memory array holds there.
-uint32_t executeInstructionTraced(BusTrace& trace);
-
-// Halted by one of the twelve halting opcodes until the next reset: the
-// processor runs nothing and ignores the NMI. A save state keeps this.
-bool halted();
-void setHalted(bool halted);
-
-// I set, P = 0x26, PC from the reset vector, the halt released; returns 6.
-uint32_t resetSequence();
-
-// Enters the non-maskable interrupt whatever I says and returns 7; a halted
-// processor ignores it and returns 0.
-uint32_t nmi();
-
-// The IRQ line, held low by a cartridge chip: taken unless I is set or the
-// processor is halted; returns 7, or 0 when not taken.
-uint32_t irq();
-
-// One line of disassembly of the instruction at address, for traces, such as
-// "C000  A9 10     LDA #$10". Reads the memory array without bus side effects.
-std::string disassemble(uint16_t address);
-
-}  // namespace Cpu

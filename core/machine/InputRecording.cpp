@@ -7,8 +7,6 @@
 
 namespace InputRecording {
 
-Recorder recorder;
-
 bool parseName(const std::string& name, uint8_t& key) {
   std::string spaced = name;
   for (char& c : spaced)
@@ -71,38 +69,48 @@ bool load(const std::string& path, std::vector<MachineInput>& frames, std::strin
   return true;
 }
 
-bool start(const std::string& path) {
+Recorder::~Recorder() { discard(); }
+
+bool Recorder::start(const std::string& path) {
   discard();
-  recorder.file = FileIo::createTemporaryBeside(path, recorder.temporary);
-  if (!recorder.file) return false;
-  recorder.target = path;
+  file = FileIo::createTemporaryBeside(path, temporary_path);
+  if (!file) return false;
+  target_path = path;
   return true;
 }
 
-void record(const MachineInput& input) {
-  if (!recorder.file) return;
+void Recorder::record(const MachineInput& input) {
+  if (!file) return;
   const std::string line = formatLine(input) + '\n';
-  if (std::fwrite(line.data(), 1, line.size(), recorder.file) != line.size()) recorder.failed = true;
-  ++recorder.frames;
+  if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) write_failed = true;
+  ++frame_count;
 }
 
-bool stop() {
-  if (!recorder.file) return false;
-  if (recorder.failed) {
+bool Recorder::stop() {
+  if (!file) return false;
+  if (write_failed) {
     discard();
     return false;
   }
-  const bool committed = FileIo::commitTemporary(recorder.file, recorder.temporary, recorder.target);
-  recorder = Recorder{};
+  const bool committed = FileIo::commitTemporary(file, temporary_path, target_path);
+  forget();
   return committed;
 }
 
-void discard() {
-  if (recorder.file) {
-    std::fclose(recorder.file);
-    std::remove(recorder.temporary.c_str());
+void Recorder::discard() {
+  if (file) {
+    std::fclose(file);
+    std::remove(temporary_path.c_str());
   }
-  recorder = Recorder{};
+  forget();
+}
+
+void Recorder::forget() {
+  file = nullptr;
+  target_path.clear();
+  temporary_path.clear();
+  frame_count = 0;
+  write_failed = false;
 }
 
 }  // namespace InputRecording

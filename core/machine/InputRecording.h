@@ -28,24 +28,37 @@ bool load(const std::string& path, std::vector<MachineInput>& frames, std::strin
 
 // The recorder: lines go to a temporary beside the target, which replaces the
 // target only when stop succeeds, so a recording cut short never leaves half
-// a file in place of a good one.
-struct Recorder {
+// a file in place of a good one. A front end holds one.
+class Recorder {
+ public:
+  Recorder() = default;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+  ~Recorder();  // discards a recording still going
+
+  bool start(const std::string& path);
+  bool recording() const { return file != nullptr; }
+  // Appends one frame while recording; nothing otherwise.
+  void record(const MachineInput& input);
+  // Ends the recording; true when the file is complete in place.
+  bool stop();
+  // Ends a recording without keeping it.
+  void discard();
+
+  const std::string& target() const { return target_path; }
+  const std::string& temporary() const { return temporary_path; }
+  uint32_t frames() const { return frame_count; }
+  bool failed() const { return write_failed; }
+
+ private:
+  // Back to the state of a recorder that never started.
+  void forget();
+
   FILE* file = nullptr;
-  std::string target;
-  std::string temporary;
-  uint32_t frames = 0;
-  bool failed = false;  // a write failed; stop will refuse
+  std::string target_path;
+  std::string temporary_path;
+  uint32_t frame_count = 0;
+  bool write_failed = false;  // a write failed; stop will refuse
 };
-
-extern Recorder recorder;
-
-bool start(const std::string& path);
-inline bool recording() { return recorder.file != nullptr; }
-// Appends one frame while recording; nothing otherwise.
-void record(const MachineInput& input);
-// Ends the recording; true when the file is complete in place.
-bool stop();
-// Ends a recording without keeping it.
-void discard();
 
 }  // namespace InputRecording

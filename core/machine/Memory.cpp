@@ -2,55 +2,25 @@
 
 #include <cstring>
 
-#include "Bios.h"
-#include "Cartridge.h"
-#include "Machine.h"
-#include "Pokey.h"
-#include "Riot.h"
-#include "Tia.h"
-
-namespace Memory {
-
-namespace detail {
-uint8_t memory[ADDRESS_SPACE_SIZE];
-uint8_t read_hooked[256];
-uint8_t plain_write[256];
-}  // namespace detail
+#include "Console.h"
 
 namespace {
-
-using detail::memory;
-using detail::plain_write;
-using detail::read_hooked;
-
-uint8_t read_only[ADDRESS_SPACE_SIZE];
 
 // Writes to the chips' registers find them through the read-only flags.
 constexpr uint8_t RIOT_PAGE = 0x02;
 // Below this page sit the registers of the TIA, Maria and the RIOT.
 constexpr uint32_t FIRST_PLAIN_PAGE = 0x03;
 
-// Where the cartridge's POKEYs answer: the chip's number, or -1.
-struct PokeyMap {
-  int8_t at_4000 = -1;
-  int8_t at_0440 = -1;
-  int8_t at_0450 = -1;
-  int8_t at_0800 = -1;
-};
-PokeyMap pokeys;
-bool mirrored_ram = false;
-
-uint8_t graphics[ADDRESS_SPACE_SIZE];
-uint32_t graphics_from = ADDRESS_SPACE_SIZE;
-
 constexpr uint16_t MIRROR_DISTANCE = 0x2000;
 
 bool blockFits(uint16_t address, uint16_t size) {
-  return uint32_t(address) + uint32_t(size) <= ADDRESS_SPACE_SIZE && size >= 4;
+  return uint32_t(address) + uint32_t(size) <= Memory::ADDRESS_SPACE_SIZE && size >= 4;
 }
 
+}  // namespace
+
 // The two RAM pages that show up a second time 0x2000 further up.
-void storeMirrored(uint16_t address, uint8_t value) {
+void Memory::storeMirrored(uint16_t address, uint8_t value) {
   memory[address] = value;
   if ((address >= 0x2040 && address <= 0x20FF) || (address >= 0x2140 && address <= 0x21FF))
     memory[address - MIRROR_DISTANCE] = value;
@@ -58,15 +28,15 @@ void storeMirrored(uint16_t address, uint8_t value) {
     memory[address + MIRROR_DISTANCE] = value;
 }
 
-void writeInputControl(uint8_t value) {
+void Memory::writeInputControl(uint8_t value) {
   // The register never locks: every hand-over write acts again.
-  if (value == 22 && Cartridge::isLoaded())
-    Cartridge::store();
-  else if (value == 2 && Bios::enabled)
-    Bios::store();
+  if (value == 22 && console.cartridge.isLoaded())
+    console.cartridge.store();
+  else if (value == 2 && console.bios.enabled)
+    console.bios.store();
 }
 
-int pokeyAt(uint16_t address) {
+int Memory::pokeyAt(uint16_t address) {
   if ((address & 0xC000) == 0x4000) return pokeys.at_4000;
   if ((address & 0xFFF0) == 0x0440) return pokeys.at_0440;
   if ((address & 0xFFF0) == 0x0450) return pokeys.at_0450;
@@ -76,12 +46,12 @@ int pokeyAt(uint16_t address) {
 
 // The chip's time since its last sound step, which the frame loop takes at
 // the end of each line: the processor cycles of the line so far.
-uint32_t pokeyClocksAhead() { return Machine::state.cycle_counter / Machine::CLOCKS_PER_CYCLE; }
+uint32_t Memory::pokeyClocksAhead() { return console.state.cycle_counter / Console::CLOCKS_PER_CYCLE; }
 
 // Pages in [first, last] whose plain_write flag may have changed: a page is
 // plain when none of its bytes is read-only and no register, mirror or
 // wiring sits in it.
-void refreshPlainWrites(uint32_t first, uint32_t last) {
+void Memory::refreshPlainWrites(uint32_t first, uint32_t last) {
   for (uint32_t page = first; page <= last; ++page) {
     // Pages 0x00-0x01 and 0x20-0x21 hold the RAM that shows up twice.
     const bool special = page < FIRST_PLAIN_PAGE || page == 0x20 || page == 0x21;
@@ -90,34 +60,26 @@ void refreshPlainWrites(uint32_t first, uint32_t last) {
   }
 }
 
-void refreshPlainWritesIn(uint16_t address, uint32_t size) {
+void Memory::refreshPlainWritesIn(uint16_t address, uint32_t size) {
   refreshPlainWrites(uint32_t(address) >> 8, (uint32_t(address) + size - 1) >> 8);
 }
 
-}  // namespace
-
-namespace detail {
-
-uint8_t hookedRead(uint16_t address) {
-  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return Tia::readInput(address);
+uint8_t Memory::hookedRead(uint16_t address) {
+  if (uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0) return console.tia.readInput(address);
   // The input registers ask the ports' devices.
-  if ((address & 0xFFFC) == SWCHA) return Riot::readPort(address);
+  if ((address & 0xFFFC) == SWCHA) return console.riot.readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
-  if ((address & 0xFFFC) == INTIM) return Riot::readTimer(address);
+  if ((address & 0xFFFC) == INTIM) return console.riot.readTimer(address);
   const int chip = pokeyAt(address);
-  if (chip >= 0) return Pokey::read(chip, uint8_t(address & 0x0F), pokeyClocksAhead());
+  if (chip >= 0) return console.pokey.read(chip, uint8_t(address & 0x0F), pokeyClocksAhead());
   return memory[address];
 }
 
-}  // namespace detail
-
-namespace {
-
 // True when the write was taken by a cartridge chip or RAM wiring.
-bool hookedWrite(uint16_t address, uint8_t value) {
+bool Memory::hookedWrite(uint16_t address, uint8_t value) {
   const int chip = pokeyAt(address);
   if (chip >= 0) {
-    Pokey::write(chip, uint8_t(address & 0x0F), value);
+    console.pokey.write(chip, uint8_t(address & 0x0F), value);
     return true;
   }
   if (mirrored_ram && (address & 0xC000) == 0x4000) {
@@ -129,7 +91,7 @@ bool hookedWrite(uint16_t address, uint8_t value) {
 }
 
 // Reads of the registers go through hookedRead, writes through hookedWrite.
-void hookRegisters(uint16_t first, uint16_t count) {
+void Memory::hookRegisters(uint16_t first, uint16_t count) {
   for (uint32_t page = first >> 8; page <= uint32_t(first + count - 1) >> 8; ++page) read_hooked[page] = 1;
   std::memset(read_only + first, 1, count);
   refreshPlainWritesIn(first, count);
@@ -137,21 +99,23 @@ void hookRegisters(uint16_t first, uint16_t count) {
 
 // ---- Writes to the chips' registers below 0x0300, one handler per register.
 
-void writeInputControlRegister(uint16_t, uint8_t value) {
-  Tia::writeVblank(value);  // the TIA sees every write to 0x01, locked or not
+void Memory::writeInputControlRegister(uint16_t, uint8_t value) {
+  console.tia.writeVblank(value);  // the TIA sees every write to 0x01, locked or not
   writeInputControl(value);
 }
-void ignoreWrite(uint16_t, uint8_t) {}
-void writeTiaSound(uint16_t address, uint8_t value) { Tia::writeRegister(address, value); }
-void writeWsync(uint16_t, uint8_t) {
-  if (!(Cartridge::info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
+void Memory::ignoreWrite(uint16_t, uint8_t) {}
+void Memory::writeTiaSound(uint16_t address, uint8_t value) { console.tia.writeRegister(address, value); }
+void Memory::writeWsync(uint16_t, uint8_t) {
+  if (!(console.cartridge.info.flags & CART_FLAG_NO_WSYNC_WRITE)) memory[WSYNC] = 1;
 }
-void writeRiotPort(uint16_t address, uint8_t value) { Riot::writePort(address, value); }
-void writeRiotTimer(uint16_t address, uint8_t value) { Riot::writeTimer(address, value); }
+void Memory::writeRiotPort(uint16_t address, uint8_t value) { console.riot.writePort(address, value); }
+void Memory::writeRiotTimer(uint16_t address, uint8_t value) { console.riot.writeTimer(address, value); }
 // The timer's registers a second time with bit 3 set (interrupt enabled), which the console leaves unwired.
-void writeRiotTimerAlias(uint16_t address, uint8_t value) {
-  Riot::writeTimer(uint16_t(address - (TIM1T_INTERRUPT - TIM1T)), value);
+void Memory::writeRiotTimerAlias(uint16_t address, uint8_t value) {
+  console.riot.writeTimer(uint16_t(address - (TIM1T_INTERRUPT - TIM1T)), value);
 }
+
+namespace {
 
 enum WriteHandler : uint8_t {
   WRITE_MEMORY,
@@ -164,12 +128,6 @@ enum WriteHandler : uint8_t {
   WRITE_RIOT_TIMER_ALIAS,
 };
 
-// Indexed by WriteHandler.
-void (*const WRITE_HANDLERS[])(uint16_t, uint8_t) = {
-    storeMirrored,  writeInputControlRegister, ignoreWrite, writeTiaSound, writeWsync, writeRiotPort,
-    writeRiotTimer, writeRiotTimerAlias,
-};
-
 // The registers' address ranges, first to last, and who takes their writes.
 struct RegisterRange {
   uint16_t first;
@@ -177,13 +135,13 @@ struct RegisterRange {
   WriteHandler handler;
 };
 constexpr RegisterRange WRITE_REGISTERS[] = {
-    {INPTCTRL, INPTCTRL, WRITE_INPUT_CONTROL},
+    {Memory::INPTCTRL, Memory::INPTCTRL, WRITE_INPUT_CONTROL},
     {Tia::INPT0, Tia::INPT5, WRITE_IGNORED},  // the input ports are read-only
     {Tia::AUDC0, Tia::AUDV1, WRITE_TIA_SOUND},
-    {WSYNC, WSYNC, WRITE_WSYNC},
-    {SWCHA, CTLSWB, WRITE_RIOT_PORT},
-    {TIM1T, T1024T, WRITE_RIOT_TIMER},
-    {TIM1T_INTERRUPT, T1024T_INTERRUPT, WRITE_RIOT_TIMER_ALIAS},
+    {Memory::WSYNC, Memory::WSYNC, WRITE_WSYNC},
+    {Memory::SWCHA, Memory::CTLSWB, WRITE_RIOT_PORT},
+    {Memory::TIM1T, Memory::T1024T, WRITE_RIOT_TIMER},
+    {Memory::TIM1T_INTERRUPT, Memory::T1024T_INTERRUPT, WRITE_RIOT_TIMER_ALIAS},
 };
 constexpr uint16_t WRITE_HANDLED_END = 0x0300;  // every register above is the cartridge's
 
@@ -199,40 +157,43 @@ constexpr WriteHandlerTable WRITE_HANDLER_OF;
 
 }  // namespace
 
-void reset() {
+void Memory::reset() {
   std::memset(memory, 0, sizeof memory);
   std::memset(read_only, 1, sizeof read_only);
   std::memset(read_only, 0, 0x4000);
   std::memset(read_hooked, 0, sizeof read_hooked);
   read_hooked[RIOT_PAGE] = 1;
   refreshPlainWrites(0, 255);
-  Riot::showStoredCount();  // the timer outlives the reset; its count shows again from its next step
+  console.riot.showStoredCount();  // the timer outlives the reset; its count shows again from its next step
   pokeys = PokeyMap{};
   mirrored_ram = false;
   graphics_from = ADDRESS_SPACE_SIZE;
 }
 
-bool readHasEffects(uint16_t address) {
+bool Memory::readHasEffects(uint16_t address) {
   return uint16_t(address - Tia::INPT0) <= Tia::INPT5 - Tia::INPT0 || read_hooked[address >> 8];
 }
 
-namespace detail {
-
-void wiredWrite(uint16_t address, uint8_t value) {
+void Memory::wiredWrite(uint16_t address, uint8_t value) {
+  // Indexed by WriteHandler.
+  static constexpr void (Memory::*WRITE_HANDLERS[])(uint16_t, uint8_t) = {
+      &Memory::storeMirrored,  &Memory::writeInputControlRegister,
+      &Memory::ignoreWrite,    &Memory::writeTiaSound,
+      &Memory::writeWsync,     &Memory::writeRiotPort,
+      &Memory::writeRiotTimer, &Memory::writeRiotTimerAlias,
+  };
   if (read_only[address]) {
-    if (!hookedWrite(address, value)) Cartridge::write(address, value);
+    if (!hookedWrite(address, value)) console.cartridge.write(address, value);
     return;
   }
   if (address < WRITE_HANDLED_END) {
-    WRITE_HANDLERS[WRITE_HANDLER_OF[address]](address, value);
+    (this->*WRITE_HANDLERS[WRITE_HANDLER_OF[address]])(address, value);
     return;
   }
   storeMirrored(address, value);
 }
 
-}  // namespace detail
-
-void mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
+void Memory::mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
   if (!blockFits(address, size) || !data) return;
   uint32_t length = size & ~3u;  // whole 4-byte units only
   std::memcpy(memory + address, data, length);
@@ -240,7 +201,7 @@ void mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
   refreshPlainWritesIn(address, length);
 }
 
-void clearRam(uint16_t address, uint16_t size) {
+void Memory::clearRam(uint16_t address, uint16_t size) {
   if (!blockFits(address, size)) return;
   uint32_t length = size & ~3u;
   std::memset(memory + address, 0, length);
@@ -248,7 +209,7 @@ void clearRam(uint16_t address, uint16_t size) {
   refreshPlainWritesIn(address, length);
 }
 
-void mapPokeys(uint8_t locations) {
+void Memory::mapPokeys(uint8_t locations) {
   pokeys = PokeyMap{};
   int8_t next = 0;
   // The first chip is wherever a lone POKEY sits; 0x0440 is second only beside 0x0450.
@@ -262,21 +223,19 @@ void mapPokeys(uint8_t locations) {
   if (pokeys.at_0800 >= 0) hookRegisters(0x0800, 16);
 }
 
-void mirrorRamAt4000() {
+void Memory::mirrorRamAt4000() {
   mirrored_ram = true;
   std::memset(read_only + 0x4000, 1, 0x4000);  // every write goes through hookedWrite
   refreshPlainWritesIn(0x4000, 0x4000);
 }
 
-void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data) {
+void Memory::mapGraphics(uint16_t address, uint16_t size, const uint8_t* data) {
   if (!blockFits(address, size) || !data) return;
   std::memcpy(graphics + address, data, size & ~3u);
   if (address < graphics_from) graphics_from = address;
 }
 
-GraphicsBus graphicsBus() { return GraphicsBus{memory, graphics, graphics_from}; }
+Memory::GraphicsBus Memory::graphicsBus() { return GraphicsBus{memory, graphics, graphics_from}; }
 
-uint8_t* base() { return memory; }
-const uint8_t* readOnlyFlags() { return read_only; }
-
-}  // namespace Memory
+uint8_t* Memory::base() { return memory; }
+const uint8_t* Memory::readOnlyFlags() { return read_only; }

@@ -5,98 +5,135 @@
 #pragma once
 #include <cstdint>
 
-namespace Memory {
+class Console;
 
-constexpr uint32_t ADDRESS_SPACE_SIZE = 65536;
+class Memory {
+ public:
+  explicit Memory(Console& console) : console(console) {}
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
 
-// The bus registers below 0x0300 that Memory gives side effects, beside the
-// TIA's (Tia.h); Maria's other registers are plain memory it reads each line.
-constexpr uint16_t INPTCTRL = 0x0001;  // the console's input control: BIOS or cartridge, TIA's VBLANK
-constexpr uint16_t WSYNC = 0x0024;     // holds the processor to the end of the line
-constexpr uint16_t MSTAT = 0x0028;
-constexpr uint16_t SWCHA =
-    0x0280;  // RIOT port A (joysticks), its direction register, port B (switches), its direction
-constexpr uint16_t CTLSWA = 0x0281;
-constexpr uint16_t SWCHB = 0x0282;
-constexpr uint16_t CTLSWB = 0x0283;
-constexpr uint16_t INTIM = 0x0284;
-constexpr uint16_t TIMER_FLAG = 0x0285;
-constexpr uint16_t TIM1T = 0x0294;  // the interval timer's four intervals: 1, 8, 64 and 1024 cycles
-constexpr uint16_t T1024T = 0x0297;
-constexpr uint16_t TIM1T_INTERRUPT = 0x029C;  // the same with the timer's interrupt enabled
-constexpr uint16_t T1024T_INTERRUPT = 0x029F;
+  static constexpr uint32_t ADDRESS_SPACE_SIZE = 65536;
 
-// All bytes zero; 0x0000-0x3FFF writable, 0x4000-0xFFFF read-only.
-void reset();
+  // The bus registers below 0x0300 that Memory gives side effects, beside the
+  // TIA's (Tia.h); Maria's other registers are plain memory it reads each line.
+  // INPTCTRL: the console's input control, BIOS or cartridge, and TIA's VBLANK.
+  static constexpr uint16_t INPTCTRL = 0x0001;
+  static constexpr uint16_t WSYNC = 0x0024;  // holds the processor to the end of the line
+  static constexpr uint16_t MSTAT = 0x0028;
+  static constexpr uint16_t SWCHA =
+      0x0280;  // RIOT port A (joysticks), its direction register, port B (switches), its direction
+  static constexpr uint16_t CTLSWA = 0x0281;
+  static constexpr uint16_t SWCHB = 0x0282;
+  static constexpr uint16_t CTLSWB = 0x0283;
+  static constexpr uint16_t INTIM = 0x0284;
+  static constexpr uint16_t TIMER_FLAG = 0x0285;
+  static constexpr uint16_t TIM1T = 0x0294;  // the interval timer's four intervals: 1, 8, 64 and 1024 cycles
+  static constexpr uint16_t T1024T = 0x0297;
+  static constexpr uint16_t TIM1T_INTERRUPT = 0x029C;  // the same with the timer's interrupt enabled
+  static constexpr uint16_t T1024T_INTERRUPT = 0x029F;
 
-// The bus's tables, for the inline processor accesses below; nothing else
-// uses them.
-namespace detail {
-extern uint8_t memory[ADDRESS_SPACE_SIZE];
-// Pages whose reads are not plain memory: the RIOT's page always, and the
-// pages of the cartridge's chips.
-extern uint8_t read_hooked[256];
-// Pages where every write simply stores its byte: writable RAM with no
-// registers, no mirror and no cartridge wiring in them.
-extern uint8_t plain_write[256];
-uint8_t hookedRead(uint16_t address);
-void wiredWrite(uint16_t address, uint8_t value);
-constexpr uint16_t FIRST_INPUT = 0x0008;  // INPT0-INPT5 sit among the zero page's RAM
-constexpr uint16_t LAST_INPUT = 0x000D;
-}  // namespace detail
+  // All bytes zero; 0x0000-0x3FFF writable, 0x4000-0xFFFF read-only.
+  void reset();
 
-// Ordinary reads and writes cost one table test each: the hooks are reached
-// only for the pages that need them.
-inline uint8_t read(uint16_t address) {
-  if (uint16_t(address - detail::FIRST_INPUT) <= detail::LAST_INPUT - detail::FIRST_INPUT ||
-      detail::read_hooked[address >> 8])
-    return detail::hookedRead(address);
-  return detail::memory[address];
-}
-// Whether a processor read of address does more than give the array's byte.
-bool readHasEffects(uint16_t address);
-inline void write(uint16_t address, uint8_t value) {
-  if (detail::plain_write[address >> 8])
-    detail::memory[address] = value;
-  else
-    detail::wiredWrite(address, value);
-}
-
-// Copies size bytes (whole 4-byte units) at address and marks them read-only.
-// Refuses a block past 0xFFFF, a null pointer or a size below 4.
-void mapRom(uint16_t address, uint16_t size, const uint8_t* data);
-
-// Zeroes size bytes (whole 4-byte units) at address and marks them writable.
-void clearRam(uint16_t address, uint16_t size);
-
-uint8_t* base();
-const uint8_t* readOnlyFlags();
-
-// ---- What a cartridge adds to the bus; reset removes it all.
-
-// POKEY registers at the cartridge's locations (CART_POKEY_AT_* bits): the
-// first chip at 0x4000-0x7FFF, 0x0450 or 0x0800, the second at 0x0440 when
-// 0x0450 holds the first, else a lone chip at 0x0440.
-void mapPokeys(uint8_t locations);
-// RAM at 0x4000-0x7FFF whose address line 8 is not wired: each write lands in
-// both cells that differ only in that line.
-void mirrorRamAt4000();
-
-// Bank sets: Maria reads the cartridge's second image while the processor
-// runs from the first. mapGraphics puts bytes of Maria's image at address
-// (whole 4-byte units); every Maria fetch at or above the lowest address so
-// mapped reads that image, every fetch below it the processor's memory.
-void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data);
-
-// The memory as Maria's fetches see it.
-struct GraphicsBus {
-  const uint8_t* memory;
-  const uint8_t* graphics;
-  uint32_t graphics_from;  // 0x10000 when the cartridge has no bank sets
-  uint8_t operator[](uint16_t address) const {
-    return address >= graphics_from ? graphics[address] : memory[address];
+  // Ordinary reads and writes cost one table test each: the hooks are reached
+  // only for the pages that need them.
+  uint8_t read(uint16_t address) {
+    if (uint16_t(address - FIRST_INPUT) <= LAST_INPUT - FIRST_INPUT || read_hooked[address >> 8])
+      return hookedRead(address);
+    return memory[address];
   }
-};
-GraphicsBus graphicsBus();
+  // Whether a processor read of address does more than give the array's byte.
+  bool readHasEffects(uint16_t address);
+  void write(uint16_t address, uint8_t value) {
+    if (plain_write[address >> 8])
+      memory[address] = value;
+    else
+      wiredWrite(address, value);
+  }
 
-}  // namespace Memory
+  // Copies size bytes (whole 4-byte units) at address and marks them read-only.
+  // Refuses a block past 0xFFFF, a null pointer or a size below 4.
+  void mapRom(uint16_t address, uint16_t size, const uint8_t* data);
+
+  // Zeroes size bytes (whole 4-byte units) at address and marks them writable.
+  void clearRam(uint16_t address, uint16_t size);
+
+  uint8_t* base();
+  const uint8_t* readOnlyFlags();
+
+  // ---- What a cartridge adds to the bus; reset removes it all.
+
+  // POKEY registers at the cartridge's locations (CART_POKEY_AT_* bits): the
+  // first chip at 0x4000-0x7FFF, 0x0450 or 0x0800, the second at 0x0440 when
+  // 0x0450 holds the first, else a lone chip at 0x0440.
+  void mapPokeys(uint8_t locations);
+  // RAM at 0x4000-0x7FFF whose address line 8 is not wired: each write lands in
+  // both cells that differ only in that line.
+  void mirrorRamAt4000();
+
+  // Bank sets: Maria reads the cartridge's second image while the processor
+  // runs from the first. mapGraphics puts bytes of Maria's image at address
+  // (whole 4-byte units); every Maria fetch at or above the lowest address so
+  // mapped reads that image, every fetch below it the processor's memory.
+  void mapGraphics(uint16_t address, uint16_t size, const uint8_t* data);
+
+  // The memory as Maria's fetches see it.
+  struct GraphicsBus {
+    const uint8_t* memory;
+    const uint8_t* graphics;
+    uint32_t graphics_from;  // 0x10000 when the cartridge has no bank sets
+    uint8_t operator[](uint16_t address) const {
+      return address >= graphics_from ? graphics[address] : memory[address];
+    }
+  };
+  GraphicsBus graphicsBus();
+
+ private:
+  static constexpr uint16_t FIRST_INPUT = 0x0008;  // INPT0-INPT5 sit among the zero page's RAM
+  static constexpr uint16_t LAST_INPUT = 0x000D;
+
+  // Where the cartridge's POKEYs answer: the chip's number, or -1.
+  struct PokeyMap {
+    int8_t at_4000 = -1;
+    int8_t at_0440 = -1;
+    int8_t at_0450 = -1;
+    int8_t at_0800 = -1;
+  };
+
+  uint8_t hookedRead(uint16_t address);
+  void wiredWrite(uint16_t address, uint8_t value);
+  bool hookedWrite(uint16_t address, uint8_t value);
+  void hookRegisters(uint16_t first, uint16_t count);
+  void refreshPlainWrites(uint32_t first, uint32_t last);
+  void refreshPlainWritesIn(uint16_t address, uint32_t size);
+  int pokeyAt(uint16_t address);
+  uint32_t pokeyClocksAhead();
+  void writeInputControl(uint8_t value);
+
+  // The write handlers of the registers below 0x0300.
+  void storeMirrored(uint16_t address, uint8_t value);
+  void writeInputControlRegister(uint16_t address, uint8_t value);
+  void ignoreWrite(uint16_t address, uint8_t value);
+  void writeTiaSound(uint16_t address, uint8_t value);
+  void writeWsync(uint16_t address, uint8_t value);
+  void writeRiotPort(uint16_t address, uint8_t value);
+  void writeRiotTimer(uint16_t address, uint8_t value);
+  void writeRiotTimerAlias(uint16_t address, uint8_t value);
+
+  Console& console;
+  // The bus's tables, for the inline processor accesses.
+  uint8_t memory[ADDRESS_SPACE_SIZE] = {};
+  // Pages whose reads are not plain memory: the RIOT's page always, and the
+  // pages of the cartridge's chips.
+  uint8_t read_hooked[256] = {};
+  // Pages where every write simply stores its byte: writable RAM with no
+  // registers, no mirror and no cartridge wiring in them.
+  uint8_t plain_write[256] = {};
+  uint8_t read_only[ADDRESS_SPACE_SIZE] = {};
+  PokeyMap pokeys;
+  bool mirrored_ram = false;
+  // Maria's image of a cartridge with bank sets, from graphics_from up.
+  uint8_t graphics[ADDRESS_SPACE_SIZE] = {};
+  uint32_t graphics_from = ADDRESS_SPACE_SIZE;
+};

@@ -1,19 +1,11 @@
 #include "Riot.h"
 
-#include "Cartridge.h"
-#include "Memory.h"
-#include "Ports.h"
-#include "Tia.h"
+#include "Console.h"
 
 const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT] = {
     "J1 RIGHT", "J1 LEFT",  "J1 DOWN",  "J1 UP", "J1 FIRE1", "J1 FIRE2", "J2 RIGHT", "J2 LEFT", "J2 DOWN",
     "J2 UP",    "J2 FIRE1", "J2 FIRE2", "RESET", "SELECT",   "PAUSE",    "LDIFF",    "RDIFF",
 };
-
-namespace Riot {
-
-RiotTimer timer;
-RiotPorts ports;
 
 namespace {
 
@@ -38,49 +30,52 @@ uint8_t merge(uint8_t latch, uint8_t direction, uint8_t inputs) {
   return uint8_t((latch & direction) | (inputs & ~direction));
 }
 
+}  // namespace
+
 // The port bytes in the memory array follow the chip, for the readers that
 // look at memory directly (debug views, cheats) and for save states, which
 // carry them in the memory block.
-void mirrorPortsIntoMemory() {
-  uint8_t* memory = Memory::base();
+void Riot::mirrorPortsIntoMemory() {
+  uint8_t* memory = console.memory.base();
   memory[SWCHA] = readPort(SWCHA);
   memory[CTLSWA] = ports.a_direction;
   memory[SWCHB] = readPort(SWCHB);
   memory[CTLSWB] = ports.b_direction;
 }
 
-void mirrorIntoMemory() {
+void Riot::mirrorIntoMemory() {
   mirrorPortsIntoMemory();
-  uint8_t* memory = Memory::base();
-  for (uint16_t address = 0x0008; address <= 0x000D; ++address) memory[address] = Tia::peekInput(address);
+  uint8_t* memory = console.memory.base();
+  for (uint16_t address = 0x0008; address <= 0x000D; ++address)
+    memory[address] = console.tia.peekInput(address);
 }
 
-}  // namespace
-
-void resetPorts() {
+void Riot::resetPorts() {
   const uint8_t switches = ports.switches;
   ports = RiotPorts{};
   ports.switches = switches;
-  Tia::resetInputs();
-  Ports::applyChoice(Cartridge::info);
+  console.tia.resetInputs();
+  console.ports.applyChoice(console.cartridge.info);
 }
 
-void setInput(const MachineInput& input) {
+void Riot::setInput(const MachineInput& input) {
   ports.switches = switchLines(input);
-  Ports::beginFrame(input);
+  console.ports.beginFrame(input);
   mirrorIntoMemory();
 }
 
-uint8_t readPort(uint16_t address) {
+uint8_t Riot::readPort(uint16_t address) {
   switch (address & 3) {
-    case 0: return merge(ports.a_latch, ports.a_direction, uint8_t(Ports::pins(0) << 4 | Ports::pins(1)));
+    case 0:
+      return merge(ports.a_latch, ports.a_direction,
+                   uint8_t(console.ports.pins(0) << 4 | console.ports.pins(1)));
     case 1: return ports.a_direction;
     case 2: return merge(ports.b_latch, ports.b_direction, ports.switches);
     default: return ports.b_direction;
   }
 }
 
-void writePort(uint16_t address, uint8_t value) {
+void Riot::writePort(uint16_t address, uint8_t value) {
   switch (address & 3) {
     case 0: ports.a_latch = value; break;
     case 1: ports.a_direction = value; break;
@@ -88,11 +83,11 @@ void writePort(uint16_t address, uint8_t value) {
     default: ports.b_direction = value; break;
   }
   mirrorPortsIntoMemory();
-  if ((address & 3) < 2) Ports::consoleChanged();
+  if ((address & 3) < 2) console.ports.consoleChanged();
 }
 
-void restorePorts() {
-  const uint8_t* memory = Memory::base();
+void Riot::restorePorts() {
+  const uint8_t* memory = console.memory.base();
   // Only the output bits of a latch are ever read, and the mirror holds them as written.
   ports.a_latch = memory[SWCHA];
   ports.a_direction = memory[CTLSWA];
@@ -100,12 +95,12 @@ void restorePorts() {
   ports.b_direction = memory[CTLSWB];
 }
 
-bool twoButtonMode(int port) {
+bool Riot::twoButtonMode(int port) {
   const uint8_t bit = port == 0 ? 0x04 : 0x10;
   return (ports.b_direction & bit) && !(ports.b_latch & bit);
 }
 
-void writeTimer(uint16_t timerRegister, uint8_t value) {
+void Riot::writeTimer(uint16_t timerRegister, uint8_t value) {
   static constexpr uint16_t INTERVALS[4] = {1, 8, 64, 1024};
   timer.interval = INTERVALS[timerRegister & 3];
   timer.running = true;
@@ -114,7 +109,7 @@ void writeTimer(uint16_t timerRegister, uint8_t value) {
   showStoredCount();  // the new count shows from the next step on
 }
 
-void passClocks(uint32_t clocks) {
+void Riot::passClocks(uint32_t clocks) {
   clocks += timer.held_clocks;
   timer.held_clocks = uint8_t(clocks % 4);
   uint32_t cycles = clocks / 4;
@@ -133,21 +128,19 @@ void passClocks(uint32_t clocks) {
   }
 }
 
-void showStoredCount() {
+void Riot::showStoredCount() {
   timer.shows_stored = true;
   timer.event_at = INT32_MAX;
 }
-
-namespace {
 
 // The expiry, the stop or the first step after the stored byte showed; kept
 // out of line so that the step stays a subtraction and a test where it is used.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-void timerEvent() {
+void Riot::timerEvent() {
   timer.shows_stored = false;
-  uint8_t* memory = Memory::base();
+  uint8_t* memory = console.memory.base();
   if (!timer.expired) {
     if (timer.clocks > 0) {
       timer.event_at = 0;
@@ -171,27 +164,23 @@ void timerEvent() {
   showStoredCount();
 }
 
-}  // namespace
-
-void updateTimer(uint8_t cycles) {
+void Riot::updateTimer(uint8_t cycles) {
   timer.clocks -= cycles;
   if (timer.clocks <= timer.event_at) timerEvent();
 }
 
-void storeCount() { Memory::base()[Memory::INTIM] = peekTimer(Memory::INTIM); }
+void Riot::storeCount() { console.memory.base()[Memory::INTIM] = peekTimer(Memory::INTIM); }
 
-uint8_t peekTimer(uint16_t address) {
-  const uint8_t* memory = Memory::base();
+uint8_t Riot::peekTimer(uint16_t address) {
+  const uint8_t* memory = console.memory.base();
   if (address & 1) return memory[Memory::TIMER_FLAG];
   if (!timer.running || timer.shows_stored) return memory[Memory::INTIM];
   if (!timer.expired) return uint8_t(timer.clocks / timer.interval);
   return uint8_t(timer.clocks & 0xFF);
 }
 
-uint8_t readTimer(uint16_t address) {
+uint8_t Riot::readTimer(uint16_t address) {
   const uint8_t result = peekTimer(address);
-  Memory::base()[Memory::TIMER_FLAG] &= 0x7F;
+  console.memory.base()[Memory::TIMER_FLAG] &= 0x7F;
   return result;
 }
-
-}  // namespace Riot

@@ -59,58 +59,71 @@ struct RiotPorts {
   uint8_t switches = 0xFF;  // the console switches' lines, 0 = pressed (or difficulty B)
 };
 
-namespace Riot {
+class Console;
 
-// Register addresses of the I/O side.
-constexpr uint16_t SWCHA = 0x0280;
-constexpr uint16_t CTLSWA = 0x0281;
-constexpr uint16_t SWCHB = 0x0282;
-constexpr uint16_t CTLSWB = 0x0283;
+class Riot {
+ public:
+  explicit Riot(Console& console) : console(console) {}
+  Riot(const Riot&) = delete;
+  Riot& operator=(const Riot&) = delete;
 
-// Survives machine resets: only timer writes change it.
-extern RiotTimer timer;
-extern RiotPorts ports;
+  // Register addresses of the I/O side.
+  static constexpr uint16_t SWCHA = 0x0280;
+  static constexpr uint16_t CTLSWA = 0x0281;
+  static constexpr uint16_t SWCHB = 0x0282;
+  static constexpr uint16_t CTLSWB = 0x0283;
 
-// The console's reset line: every port bit back to an input, the latches cleared.
-void resetPorts();
+  // Survives machine resets: only timer writes change it.
+  RiotTimer timer;
+  RiotPorts ports;
 
-// Once a frame: the switches and the joystick bytes of input.
-void setInput(const MachineInput& input);
+  // The console's reset line: every port bit back to an input, the latches cleared.
+  void resetPorts();
 
-// Processor reads and writes of 0x0280-0x0283.
-uint8_t readPort(uint16_t address);
-void writePort(uint16_t address, uint8_t value);
+  // Once a frame: the switches and the joystick bytes of input.
+  void setInput(const MachineInput& input);
 
-// The latches and direction registers back from the memory array's copy of
-// them, once a save state's memory block is in place.
-void restorePorts();
+  // Processor reads and writes of 0x0280-0x0283.
+  uint8_t readPort(uint16_t address);
+  void writePort(uint16_t address, uint8_t value);
 
-// Port 0 (left) or 1 (right) is in two-button mode: its SWCHB line (bit 2 or
-// bit 4) is an output driven to 0.
-bool twoButtonMode(int port);
+  // The latches and direction registers back from the memory array's copy of
+  // them, once a save state's memory block is in place.
+  void restorePorts();
 
-// register is 0x0294-0x0297 (the bus folds 0x029C-0x029F onto them).
-void writeTimer(uint16_t timerRegister, uint8_t value);
+  // Port 0 (left) or 1 (right) is in two-button mode: its SWCHB line (bit 2 or
+  // bit 4) is an output driven to 0.
+  bool twoButtonMode(int port);
 
-// The timer after an instruction (or a part of a held stretch) of cycles:
-// one subtraction but at its events.
-void updateTimer(uint8_t cycles);
+  // register is 0x0294-0x0297 (the bus folds 0x029C-0x029F onto them).
+  void writeTimer(uint16_t timerRegister, uint8_t value);
 
-// INTIM shows the memory array's byte until the next step (the memory was
-// cleared, or a save state's timer and memory were put back).
-void showStoredCount();
-// The memory array's INTIM byte as a read would give it, for those who look
-// at the array itself (debug views, save states, cheats).
-void storeCount();
+  // The timer after an instruction (or a part of a held stretch) of cycles:
+  // one subtraction but at its events.
+  void updateTimer(uint8_t cycles);
 
-// INTIM (even addresses of 0x0284-0x0287) or the timer's flag (odd ones) as
-// a read gives them. readTimer is the processor's read, which also clears
-// the flag's bit 7; peekTimer leaves the chip as it is.
-uint8_t peekTimer(uint16_t address);
-uint8_t readTimer(uint16_t address);
+  // INTIM shows the memory array's byte until the next step (the memory was
+  // cleared, or a save state's timer and memory were put back).
+  void showStoredCount();
+  // The memory array's INTIM byte as a read would give it, for those who look
+  // at the array itself (debug views, save states, cheats).
+  void storeCount();
 
-// Maria clocks in which the processor is held (Maria's DMA, a WSYNC wait):
-// its clock runs on, and so does the timer, a cycle every four clocks.
-void passClocks(uint32_t clocks);
+  // INTIM (even addresses of 0x0284-0x0287) or the timer's flag (odd ones) as
+  // a read gives them. readTimer is the processor's read, which also clears
+  // the flag's bit 7; peekTimer leaves the chip as it is.
+  uint8_t peekTimer(uint16_t address);
+  uint8_t readTimer(uint16_t address);
 
-}  // namespace Riot
+  // Maria clocks in which the processor is held (Maria's DMA, a WSYNC wait):
+  // its clock runs on, and so does the timer, a cycle every four clocks.
+  void passClocks(uint32_t clocks);
+
+ private:
+  // The port bytes, and with them the TIA's inputs, into the memory array.
+  void mirrorPortsIntoMemory();
+  void mirrorIntoMemory();
+  void timerEvent();
+
+  Console& console;
+};

@@ -21,10 +21,15 @@ constexpr size_t NAME_AREA = 256;
 constexpr uLong METHOD_STORED = 0;
 constexpr uLong FLAG_ENCRYPTED = 1;
 
-void reportResult(long code) { Log::error("Result: " + std::to_string(code), SOURCE); }
+// Reports go to the log the caller gave, if any.
+void report(const Log* log, const std::string& message) {
+  if (log) log->error(message, SOURCE);
+}
 
-void notAZip(const std::string& name) {
-  Log::error("Filename " + name + " is not a valid zip file.", SOURCE);
+void reportResult(const Log* log, long code) { report(log, "Result: " + std::to_string(code)); }
+
+void notAZip(const Log* log, const std::string& name) {
+  report(log, "Filename " + name + " is not a valid zip file.");
 }
 
 // minizip reads and writes through a stream the caller opened (so that a
@@ -85,22 +90,23 @@ bool isWanted(const Entry& entry, const EntryNames& names) {
 }
 
 // Moves to the entry a read takes; false, reported, when there is none.
-bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& names, Entry& entry) {
+bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& names, Entry& entry,
+                 const Log* log) {
   unz_global_info64 global;
   int result = unzGetGlobalInfo64(zip, &global);
   if (result == UNZ_OK && global.number_entry == 0) result = UNZ_END_OF_LIST_OF_FILE;
   if (result == UNZ_OK) result = unzGoToFirstFile(zip);
   if (result != UNZ_OK) {
-    Log::error("Failed to find the first file within the zip file " + archiveName + ".", SOURCE);
-    reportResult(result);
+    report(log, "Failed to find the first file within the zip file " + archiveName + ".");
+    reportResult(log, result);
     return false;
   }
   for (;;) {
     char name[NAME_AREA];
     result = unzGetCurrentFileInfo64(zip, &entry.info, name, sizeof name, nullptr, 0, nullptr, 0);
     if (result != UNZ_OK) {
-      Log::error("Failed to retrieve the current zipped file info.", SOURCE);
-      reportResult(result);
+      report(log, "Failed to retrieve the current zipped file info.");
+      reportResult(log, result);
       return false;
     }
     name[NAME_AREA - 1] = '\0';
@@ -108,12 +114,12 @@ bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& 
     if (isWanted(entry, names)) return true;
     result = unzGoToNextFile(zip);
     if (result == UNZ_END_OF_LIST_OF_FILE) {
-      Log::error("The zip file " + archiveName + " holds no file to read.", SOURCE);
+      report(log, "The zip file " + archiveName + " holds no file to read.");
       return false;
     }
     if (result != UNZ_OK) {
-      Log::error("Failed to find the next file within the zip file " + archiveName + ".", SOURCE);
-      reportResult(result);
+      report(log, "Failed to find the next file within the zip file " + archiveName + ".");
+      reportResult(log, result);
       return false;
     }
   }
@@ -121,16 +127,15 @@ bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& 
 
 // Without bzip2 or lzma built in, minizip would hand out such an entry's
 // compressed bytes as if they were its content.
-bool readableMethod(const Entry& entry, const std::string& archiveName) {
+bool readableMethod(const Entry& entry, const std::string& archiveName, const Log* log) {
   const std::string where = "The entry " + entry.name + " of the zip file " + archiveName;
   if (entry.info.flag & FLAG_ENCRYPTED) {
-    Log::error(where + " is encrypted.", SOURCE);
+    report(log, where + " is encrypted.");
     return false;
   }
   if (entry.info.compression_method != METHOD_STORED && entry.info.compression_method != Z_DEFLATED) {
-    Log::error(where + " uses compression method " + std::to_string(entry.info.compression_method) +
-                   ", which cannot be read.",
-               SOURCE);
+    report(log, where + " uses compression method " + std::to_string(entry.info.compression_method) +
+                    ", which cannot be read.");
     return false;
   }
   return true;
@@ -139,11 +144,11 @@ bool readableMethod(const Entry& entry, const std::string& archiveName) {
 // Inflates the current entry whole: exactly its declared size, and a CRC that
 // the closing confirms (minizip checks it only there).
 ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry& entry,
-                        std::vector<uint8_t>& out) {
+                        std::vector<uint8_t>& out, const Log* log) {
   int result = unzOpenCurrentFile(zip);
   if (result != UNZ_OK) {
-    Log::error("Failed to open the first file within the zip file " + archiveName + ".", SOURCE);
-    reportResult(result);
+    report(log, "Failed to open the first file within the zip file " + archiveName + ".");
+    reportResult(log, result);
     return ReadResult::Failed;
   }
   // The buffer grows with what really inflates, so that an entry merely
@@ -163,51 +168,50 @@ ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry
   if (done == declared) count = unzReadCurrentFile(zip, &beyond, 1);
   int closed = unzCloseCurrentFile(zip);
   if (done != declared || count != 0) {
-    Log::error("Failed to read first file data within the zip file " + archiveName + ".", SOURCE);
-    reportResult(count < 0 ? count : long(done));
+    report(log, "Failed to read first file data within the zip file " + archiveName + ".");
+    reportResult(log, count < 0 ? count : long(done));
     return ReadResult::Failed;
   }
   if (closed != UNZ_OK) {
-    Log::error("The entry " + entry.name + " of the zip file " + archiveName + " fails its CRC check.",
-               SOURCE);
-    reportResult(closed);
+    report(log, "The entry " + entry.name + " of the zip file " + archiveName + " fails its CRC check.");
+    reportResult(log, closed);
     return ReadResult::Failed;
   }
   return ReadResult::Ok;
 }
 
 ReadResult readChosenEntry(unzFile zip, const std::string& archiveName, uint64_t maxSize,
-                           std::vector<uint8_t>& out, const EntryNames& names) {
+                           std::vector<uint8_t>& out, const EntryNames& names, const Log* log) {
   Entry entry;
-  if (!chooseEntry(zip, archiveName, names, entry) || !readableMethod(entry, archiveName))
+  if (!chooseEntry(zip, archiveName, names, entry, log) || !readableMethod(entry, archiveName, log))
     return ReadResult::Failed;
   if (entry.info.uncompressed_size > maxSize) return ReadResult::TooLarge;
-  return inflateEntry(zip, archiveName, entry, out);
+  return inflateEntry(zip, archiveName, entry, out, log);
 }
 
 // Reads from a stream openForReading gave; a plain file only when plainAllowed.
 ReadResult readOpened(FILE* stream, const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                      const EntryNames& names, bool plainAllowed) {
+                      const EntryNames& names, bool plainAllowed, const Log* log) {
   zlib_filefunc64_def functions = onStream(stream);
   unzFile zip = unzOpen2_64(fileName.c_str(), &functions);
   if (!zip) {
     if (plainAllowed && !startsLikeAZip(stream)) return FileIo::readWholeStream(stream, maxSize, out);
-    notAZip(fileName);
+    notAZip(log, fileName);
     return ReadResult::Failed;
   }
-  ReadResult result = readChosenEntry(zip, fileName, maxSize, out, names);
+  ReadResult result = readChosenEntry(zip, fileName, maxSize, out, names, log);
   unzClose(zip);
   if (result != ReadResult::Ok) out.clear();
   return result;
 }
 
 ReadResult readFromFile(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                        const EntryNames& names, bool plainAllowed) {
+                        const EntryNames& names, bool plainAllowed, const Log* log) {
   out.clear();
   ReadResult result;
   FILE* stream = FileIo::openForReading(fileName, false, &result);
   if (!stream) return result;
-  result = readOpened(stream, fileName, maxSize, out, names, plainAllowed);
+  result = readOpened(stream, fileName, maxSize, out, names, plainAllowed, log);
   std::fclose(stream);
   return result;
 }
@@ -215,42 +219,44 @@ ReadResult readFromFile(const std::string& fileName, uint64_t maxSize, std::vect
 }  // namespace
 
 ReadResult readFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                           const EntryNames& names) {
-  return readFromFile(fileName, maxSize, out, names, true);
+                           const EntryNames& names, const Log* log) {
+  return readFromFile(fileName, maxSize, out, names, true, log);
 }
 
 ReadResult readEntry(const std::string& archiveName, uint64_t maxSize, std::vector<uint8_t>& out,
-                     const EntryNames& names) {
-  return readFromFile(archiveName, maxSize, out, names, false);
+                     const EntryNames& names, const Log* log) {
+  return readFromFile(archiveName, maxSize, out, names, false, log);
 }
 
 bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                     const FailureReports& reports) {
-  switch (readFileOrEntry(fileName, maxSize, out)) {
+                     const FailureReports& reports, const Log* log) {
+  switch (readFileOrEntry(fileName, maxSize, out, EntryNames(), log)) {
     case ReadResult::Ok: return true;
     case ReadResult::Missing:
     case ReadResult::CannotOpen:
     case ReadResult::NotRegular:
-      Log::error(reports.openFailed + fileName + " for reading.", reports.source);
+      if (log) log->error(reports.openFailed + fileName + " for reading.", reports.source);
       return false;
-    case ReadResult::TooLarge: Log::error(reports.tooLarge, reports.source); return false;
+    case ReadResult::TooLarge:
+      if (log) log->error(reports.tooLarge, reports.source);
+      return false;
     case ReadResult::Failed: break;
   }
-  Log::error(reports.readFailed, reports.source);
+  if (log) log->error(reports.readFailed, reports.source);
   return false;
 }
 
-uint32_t uncompressedSize(const std::string& archiveName) {
+uint32_t uncompressedSize(const std::string& archiveName, const Log* log) {
   if (archiveName.empty()) {
-    Log::error("Zip filename is invalid.", SOURCE);
+    report(log, "Zip filename is invalid.");
     return 0;
   }
   FILE* stream = FileIo::openForReading(archiveName);
   zlib_filefunc64_def functions = onStream(stream);
   unzFile zip = stream ? unzOpen2_64(archiveName.c_str(), &functions) : nullptr;
   Entry entry{};
-  bool found = zip && chooseEntry(zip, archiveName, EntryNames(), entry);
-  if (!zip) notAZip(archiveName);
+  bool found = zip && chooseEntry(zip, archiveName, EntryNames(), entry, log);
+  if (!zip) notAZip(log, archiveName);
   if (zip) unzClose(zip);
   if (stream) std::fclose(stream);
   if (!found) return 0;
@@ -259,20 +265,22 @@ uint32_t uncompressedSize(const std::string& archiveName) {
   return uint32_t(std::min<uint64_t>(entry.info.uncompressed_size, std::numeric_limits<uint32_t>::max()));
 }
 
-bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size) {
+bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size, const Log* log) {
   if (archiveName.empty()) {
-    Log::error("Zip filename is invalid.", SOURCE);
+    report(log, "Zip filename is invalid.");
     return false;
   }
   if (!buffer) {
-    Log::error("Data parameter is invalid.", SOURCE);
+    report(log, "Data parameter is invalid.");
     return false;
   }
   std::vector<uint8_t> bytes;
-  if (readEntry(archiveName, std::numeric_limits<uint32_t>::max(), bytes) != ReadResult::Ok) return false;
+  if (readEntry(archiveName, std::numeric_limits<uint32_t>::max(), bytes, EntryNames(), log) !=
+      ReadResult::Ok)
+    return false;
   if (bytes.size() < size) {
-    Log::error("Failed to read first file data within the zip file " + archiveName + ".", SOURCE);
-    reportResult(long(bytes.size()));
+    report(log, "Failed to read first file data within the zip file " + archiveName + ".");
+    reportResult(log, long(bytes.size()));
     return false;
   }
   std::memcpy(buffer, bytes.data(), size);
@@ -280,17 +288,17 @@ bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size) 
 }
 
 bool compress(const std::string& archiveName, const std::string& entryName, const uint8_t* data,
-              uint32_t length) {
+              uint32_t length, const Log* log) {
   if (archiveName.empty()) {
-    Log::error("Zip filename is invalid.", SOURCE);
+    report(log, "Zip filename is invalid.");
     return false;
   }
   if (entryName.empty()) {
-    Log::error("Filename is invalid.", SOURCE);
+    report(log, "Filename is invalid.");
     return false;
   }
   if (!data) {
-    Log::error("Data parameter is invalid.", SOURCE);
+    report(log, "Data parameter is invalid.");
     return false;
   }
   std::string temporary;
@@ -300,7 +308,7 @@ bool compress(const std::string& archiveName, const std::string& entryName, cons
       stream ? zipOpen2_64(archiveName.c_str(), APPEND_STATUS_CREATE, nullptr, &functions) : nullptr;
   if (!zip) {
     FileIo::abandonTemporary(stream, temporary);
-    Log::error("Failed to create the zip file " + archiveName + ".", SOURCE);
+    report(log, "Failed to create the zip file " + archiveName + ".");
     return false;
   }
   // A fixed, zero date keeps the archive's bytes the same for the same data.
@@ -309,14 +317,14 @@ bool compress(const std::string& archiveName, const std::string& entryName, cons
   int result =
       zipOpenNewFileInZip(zip, entryName.c_str(), &fileInfo, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
   if (result != ZIP_OK) {
-    Log::error("Failed to open a new file within the zip file " + entryName + ".", SOURCE);
-    reportResult(result);
+    report(log, "Failed to open a new file within the zip file " + entryName + ".");
+    reportResult(log, result);
     zipClose(zip, "Failed to compress.");
     FileIo::abandonTemporary(stream, temporary);
     return false;
   }
   if (zipWriteInFileInZip(zip, data, length) != ZIP_OK) {
-    Log::error("Failed to write data to the zip file " + entryName + ".", SOURCE);
+    report(log, "Failed to write data to the zip file " + entryName + ".");
     zipCloseFileInZip(zip);
     zipClose(zip, "Failed to compress.");
     FileIo::abandonTemporary(stream, temporary);
@@ -330,8 +338,8 @@ bool compress(const std::string& archiveName, const std::string& entryName, cons
   bool committed = result == ZIP_OK ? FileIo::commitTemporary(stream, temporary, archiveName)
                                     : (FileIo::abandonTemporary(stream, temporary), false);
   if (!committed) {
-    Log::error("Failed to write data to the zip file " + entryName + ".", SOURCE);
-    if (result != ZIP_OK) reportResult(result);
+    report(log, "Failed to write data to the zip file " + entryName + ".");
+    if (result != ZIP_OK) reportResult(log, result);
     return false;
   }
   return true;

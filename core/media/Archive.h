@@ -3,12 +3,17 @@
 // bytes in it (or, with names given, the first such whose name contains one of
 // them), stored or deflated, whose inflated bytes are as many as its
 // directory declares and pass its CRC check. Anything else is refused.
+//
+// The functions file their reports to the log they are given, the console's
+// for the core's reads; without one (nullptr) they report nothing.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FileIo.h"
+
+class Log;
 
 namespace Archive {
 
@@ -22,11 +27,11 @@ using EntryNames = std::string;
 // maxSize; Failed when a zip is damaged or holds no entry that can be read
 // (reported to the log, source "Archive"). A plain file is probed quietly.
 FileIo::ReadResult readFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                                   const EntryNames& names = EntryNames());
+                                   const EntryNames& names = EntryNames(), const Log* log = nullptr);
 
 // The same for a file that must be a zip archive: a plain file is Failed.
 FileIo::ReadResult readEntry(const std::string& archiveName, uint64_t maxSize, std::vector<uint8_t>& out,
-                             const EntryNames& names = EntryNames());
+                             const EntryNames& names = EntryNames(), const Log* log = nullptr);
 
 // The reports a reader files for each failure of readFileOrEntry, and its
 // source; openFailed is followed by the file name and " for reading.".
@@ -39,19 +44,19 @@ struct FailureReports {
 
 // readFileOrEntry, filing the reader's report for a failure.
 bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                     const FailureReports& reports);
+                     const FailureReports& reports, const Log* log = nullptr);
 
 // Declared size of the entry a read would take; 0 when the file is no zip
 // archive or holds no such entry.
-uint32_t uncompressedSize(const std::string& archiveName);
+uint32_t uncompressedSize(const std::string& archiveName, const Log* log = nullptr);
 
 // Reads the entry a read would take and copies its first size bytes into
 // buffer; false when it cannot be read whole or holds fewer bytes.
-bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size);
+bool decompress(const std::string& archiveName, uint8_t* buffer, uint32_t size, const Log* log = nullptr);
 
 // Creates or replaces the archive with one deflated entry, through a
 // temporary beside it: the old archive stays whole until the new one is.
 bool compress(const std::string& archiveName, const std::string& entryName, const uint8_t* data,
-              uint32_t length);
+              uint32_t length, const Log* log = nullptr);
 
 }  // namespace Archive

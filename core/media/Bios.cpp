@@ -3,12 +3,7 @@
 #include <vector>
 
 #include "Archive.h"
-#include "Log.h"
-#include "Memory.h"
-
-namespace Bios {
-
-bool enabled = false;
+#include "Console.h"
 
 namespace {
 
@@ -19,51 +14,42 @@ const char* const SOURCE = "Bios";
 // from deciding an allocation.
 constexpr uint32_t MAX_SIZE = Memory::ADDRESS_SPACE_SIZE - 1;
 
-struct BiosState {
-  std::string file_name;  // the last image loaded successfully
-  std::vector<uint8_t> image;
-  bool loaded = false;  // an image buffer is held (it may hold 0 bytes)
-};
-BiosState state;
-
 const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the bios file ",
                                               "Failed to read the bios data.",
                                               "Failed to read the bios data."};
 
 }  // namespace
 
-bool load(const std::string& fileName) {
+bool Bios::load(const std::string& fileName) {
   if (fileName.empty()) {
-    Log::error("Bios filename is invalid.", SOURCE);
+    console.log.error("Bios filename is invalid.", SOURCE);
     return false;
   }
   release();
-  Log::info("Opening bios file " + fileName + ".");
+  console.log.info("Opening bios file " + fileName + ".");
 
-  std::vector<uint8_t> image;
-  if (!Archive::loadFileOrEntry(fileName, MAX_SIZE, image, READ_REPORTS)) return false;
+  std::vector<uint8_t> bytes;
+  if (!Archive::loadFileOrEntry(fileName, MAX_SIZE, bytes, READ_REPORTS, &console.log)) return false;
 
-  state.image.swap(image);
-  state.loaded = true;
-  state.file_name = fileName;
+  image.swap(bytes);
+  loaded = true;
+  file_name = fileName;
   return true;
 }
 
-bool isLoaded() { return state.loaded; }
+bool Bios::isLoaded() const { return loaded; }
 
-void store() {
-  if (!state.loaded || !enabled) return;
+void Bios::store() {
+  if (!loaded || !enabled) return;
   uint16_t length = size();
   // The image ends at 0xFFFF: 4 KB at 0xF000, 16 KB at 0xC000.
-  Memory::mapRom(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, state.image.data());
+  console.memory.mapRom(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, image.data());
 }
 
-void release() {
-  std::vector<uint8_t>().swap(state.image);
-  state.loaded = false;
+void Bios::release() {
+  std::vector<uint8_t>().swap(image);
+  loaded = false;
 }
 
-const std::string& fileName() { return state.file_name; }
-uint16_t size() { return uint16_t(state.image.size()); }
-
-}  // namespace Bios
+const std::string& Bios::fileName() const { return file_name; }
+uint16_t Bios::size() const { return uint16_t(image.size()); }

@@ -2,21 +2,33 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
-namespace Bios {
+class Console;
 
-extern bool enabled;  // set by start-up after a successful load
+class Bios {
+ public:
+  explicit Bios(Console& console) : console(console) {}
+  Bios(const Bios&) = delete;
+  Bios& operator=(const Bios&) = delete;
 
-// Reads a plain file or a zip archive's first entry; any bytes are accepted,
-// up to 65535 of them. Releases the previous image first.
-bool load(const std::string& fileName);
-bool isLoaded();
-// Maps the image so that it ends at 0xFFFF, when one is held and enabled is set.
-void store();
-// Frees the image; enabled and the file name stay.
-void release();
+  bool enabled = false;  // set by start-up after a successful load
 
-const std::string& fileName();  // the last image loaded successfully
-uint16_t size();
+  // Reads a plain file or a zip archive's first entry; any bytes are accepted,
+  // up to 65535 of them. Releases the previous image first.
+  bool load(const std::string& fileName);
+  bool isLoaded() const;
+  // Maps the image so that it ends at 0xFFFF, when one is held and enabled is set.
+  void store();
+  // Frees the image; enabled and the file name stay.
+  void release();
 
-}  // namespace Bios
+  const std::string& fileName() const;  // the last image loaded successfully
+  uint16_t size() const;
+
+ private:
+  Console& console;
+  std::string file_name;  // the last image loaded successfully
+  std::vector<uint8_t> image;
+  bool loaded = false;  // an image buffer is held (it may hold 0 bytes)
+};

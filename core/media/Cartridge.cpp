@@ -9,21 +9,15 @@
 #include <vector>
 
 #include "Archive.h"
-#include "HighScore.h"
-#include "Log.h"
-#include "Memory.h"
-#include "Pokey.h"
-
-namespace Cartridge {
-
-CartridgeInfo info;
+#include "Console.h"
 
 namespace {
 
 const char* const SOURCE = "Cartridge";
 
 // A file or zip entry may carry the header besides the largest image.
-constexpr uint32_t MAX_FILE_SIZE = MAX_IMAGE_SIZE + HEADER_SIZE;
+constexpr uint32_t MAX_FILE_SIZE = Cartridge::MAX_IMAGE_SIZE + Cartridge::HEADER_SIZE;
+constexpr uint32_t BANK_SIZE = Cartridge::BANK_SIZE;
 
 // Image sizes, in banks, or in the 4 KB units the 52 KB linear image and
 // banked images are counted in.
@@ -38,30 +32,6 @@ constexpr uint32_t ACTIVISION_SIZE = 8 * BANK_SIZE;        // 128 KB
 
 constexpr uint32_t MIN_BUFFER_SIZE = ABSOLUTE_SIZE;
 
-struct CartridgeState {
-  std::vector<uint8_t> image;     // the ROM bytes, zero-padded; empty when no cartridge is held
-  std::vector<uint8_t> cpu;       // bank sets: the processor's half, zero-padded
-  std::vector<uint8_t> graphics;  // bank sets: Maria's half, zero-padded
-  uint32_t size = 0;              // the ROM bytes proper
-  uint8_t current_bank = 0;
-  uint8_t ram_bank = 0;             // banked RAM: the bank at 0x4000
-  std::vector<uint8_t> hidden_ram;  // banked RAM: the other bank
-  std::string refusal;
-};
-CartridgeState state;
-
-bool banksets() { return (info.mapperOptions & CART_OPTION_BANKSETS) && !state.graphics.empty(); }
-// The size of one image: the processor's half of a bank-set image.
-uint32_t imageSize() { return banksets() ? state.size / 2 : state.size; }
-// The bank fixed at 0xC000: the last whole one, so that a short tail of
-// padding never takes the vectors' place.
-uint32_t fixedBlock() { return imageSize() / BANK_SIZE - 1; }
-
-// The processor's image: the whole image, or the first half of bank sets.
-const uint8_t* at(uint32_t offset) {
-  return (state.cpu.empty() ? state.image.data() : state.cpu.data()) + offset;
-}
-
 // Mappings read whole 16 KB banks, and the Absolute board always reads the
 // first 64 KB, whatever the image's size; the copy is padded with zeros so
 // that a short image maps zeros instead of reading past its end.
@@ -70,13 +40,6 @@ std::vector<uint8_t> paddedCopy(const uint8_t* bytes, uint32_t length) {
   std::vector<uint8_t> copy(std::max(blocks * BANK_SIZE, MIN_BUFFER_SIZE), 0);
   std::copy(bytes, bytes + length, copy.begin());
   return copy;
-}
-
-// Maps length bytes of the image from offset at address, and Maria's half
-// the same way when the cartridge has bank sets.
-void mapImage(uint16_t address, uint32_t length, uint32_t offset) {
-  Memory::mapRom(address, uint16_t(length), at(offset));
-  if (banksets()) Memory::mapGraphics(address, uint16_t(length), state.graphics.data() + offset);
 }
 
 // ---- Layouts: a base mapper with at most one option at 0x4000.
@@ -106,55 +69,22 @@ uint8_t typeFor(uint8_t mapper, uint8_t option) {
 }
 
 // A type beyond the table (only the database can give one) maps and switches nothing.
-const Scheme* scheme() { return info.type < CART_TYPE_COUNT ? &SCHEMES[info.type] : nullptr; }
+const Scheme* schemeOf(uint8_t type) { return type < CART_TYPE_COUNT ? &SCHEMES[type] : nullptr; }
 
 bool isRamOption(uint8_t option) {
   return option == CART_OPTION_RAM || option == CART_OPTION_MIRROR_RAM || option == CART_OPTION_HALT_RAM ||
          option == CART_OPTION_RAM_BANKS;
 }
 
-// SuperGame's banks count from the block after the fixed one at 0x4000.
-uint32_t firstBank() {
-  const Scheme* current = scheme();
-  return current && current->mapper == CART_MAPPER_SUPERGAME && current->option == CART_OPTION_ROM ? 1 : 0;
-}
-
-void mapLinear() {
-  // The image ends at 0xFFFF; a 52 KB image starts at 0x3000.
-  const uint32_t length = imageSize();
-  mapImage(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, 0);
-}
-
-void mapSuperGame() {
-  const uint32_t fixed = fixedBlock();
-  mapImage(0xC000, BANK_SIZE, fixed * BANK_SIZE);
-  const uint8_t option = scheme()->option;
-  if (option == CART_OPTION_ROM) mapImage(0x4000, BANK_SIZE, 0);
-  if (option == CART_OPTION_BANK6) mapImage(0x4000, BANK_SIZE, (fixed - 1) * BANK_SIZE);
-}
-
-void mapAbsolute() {
-  mapImage(0x4000, BANK_SIZE, 0);
-  mapImage(0x8000, 2 * BANK_SIZE, 2 * BANK_SIZE);
-}
-
-void mapActivision() {
-  // The board's ROM in 8 KB pieces, the last four of its sixteen fixed.
-  constexpr uint16_t PIECE = BANK_SIZE / 2;
-  mapImage(0xA000, BANK_SIZE, 0);
-  mapImage(0x4000, PIECE, 13 * PIECE);
-  mapImage(0x6000, PIECE, 12 * PIECE);
-  mapImage(0x8000, PIECE, 15 * PIECE);
-  mapImage(0xE000, PIECE, 14 * PIECE);
-}
-
 constexpr int NO_SWITCH = -1;
 
-int switchSuperGame(uint16_t address, uint8_t value) {
+int switchSuperGame(uint16_t address, uint8_t value, uint8_t option) {
   if (address < 0x8000 || address > 0xBFFF) return NO_SWITCH;
   // With banked RAM, bit 5 of the value chooses the RAM bank instead.
-  const uint8_t bank = scheme()->option == CART_OPTION_RAM_BANKS ? (value & 0x1F) : value;
-  return int(bank + firstBank());
+  const uint8_t bank = option == CART_OPTION_RAM_BANKS ? (value & 0x1F) : value;
+  // The banks count from the block after the one fixed at 0x4000.
+  const uint32_t firstBank = option == CART_OPTION_ROM ? 1 : 0;
+  return int(bank + firstBank);
 }
 
 int switchAbsolute(uint16_t address, uint8_t value) {
@@ -164,27 +94,36 @@ int switchAbsolute(uint16_t address, uint8_t value) {
 // The bank number is in the address; the value written does not matter.
 int switchActivision(uint16_t address, uint8_t) { return address >= 0xFF80 ? (address & 7) : NO_SWITCH; }
 
+// The bank a write selects under the layout, or NO_SWITCH.
+int bankFor(const Scheme& layout, uint16_t address, uint8_t value) {
+  switch (layout.mapper) {
+    case CART_MAPPER_SUPERGAME: return switchSuperGame(address, value, layout.option);
+    case CART_MAPPER_ACTIVISION: return switchActivision(address, value);
+    case CART_MAPPER_ABSOLUTE: return switchAbsolute(address, value);
+    default: return NO_SWITCH;
+  }
+}
+
+// The fixed blocks are mapped by Cartridge::mapLayout, the switched bank by storeBank.
 struct Mapper {
   const char* name;
   uint32_t min_size;  // the smallest image the layout can be built from
   uint32_t max_size;  // the largest
   uint16_t window;    // where storeBank maps a bank; 0 for none
-  void (*map)();
-  int (*bank_for)(uint16_t address, uint8_t value);  // the bank a write selects, or NO_SWITCH
 };
 
 // Indexed by CartridgeMapper.
 constexpr Mapper MAPPERS[] = {
-    {"linear", 1, LINEAR_MAX_SIZE, 0, mapLinear, nullptr},
-    {"supergame", 2 * BANK_SIZE, MAX_IMAGE_SIZE, 0x8000, mapSuperGame, switchSuperGame},
-    {"activision", ACTIVISION_SIZE, MAX_IMAGE_SIZE, 0xA000, mapActivision, switchActivision},
-    {"absolute", 1, MAX_IMAGE_SIZE, 0x4000, mapAbsolute, switchAbsolute},
-    {"souper", 0, 0, 0, nullptr, nullptr},
+    {"linear", 1, LINEAR_MAX_SIZE, 0},
+    {"supergame", 2 * BANK_SIZE, Cartridge::MAX_IMAGE_SIZE, 0x8000},
+    {"activision", ACTIVISION_SIZE, Cartridge::MAX_IMAGE_SIZE, 0xA000},
+    {"absolute", 1, Cartridge::MAX_IMAGE_SIZE, 0x4000},
+    {"souper", 0, 0, 0},
 };
 constexpr uint8_t MAPPER_COUNT = sizeof MAPPERS / sizeof MAPPERS[0];
 
-const Mapper* mapper() {
-  const Scheme* current = scheme();
+const Mapper* mapperOf(uint8_t type) {
+  const Scheme* current = schemeOf(type);
   return current ? &MAPPERS[current->mapper] : nullptr;
 }
 
@@ -426,12 +365,6 @@ std::string md5Hex(const uint8_t* bytes, uint32_t length) {
   return text;
 }
 
-void refuseImage(const std::string& why = "") {
-  state.refusal = why.empty() ? "" : "The cartridge " + why + ".";
-  Log::error("Cartridge data is invalid.", SOURCE);
-  if (!why.empty()) Log::info(state.refusal);
-}
-
 // Reads the header into parsed; false, with the reason, when it cannot be built.
 bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed, std::string& why) {
   const uint8_t version = header[VERSION_OFFSET];
@@ -482,7 +415,73 @@ const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the cartri
 
 }  // namespace
 
-bool parseImage(const uint8_t* data, uint32_t length) {
+bool Cartridge::banksets() const {
+  return (info.mapperOptions & CART_OPTION_BANKSETS) && !state.graphics.empty();
+}
+// The size of one image: the processor's half of a bank-set image.
+uint32_t Cartridge::imageSize() const { return banksets() ? state.size / 2 : state.size; }
+// The bank fixed at 0xC000: the last whole one, so that a short tail of
+// padding never takes the vectors' place.
+uint32_t Cartridge::fixedBlock() const { return imageSize() / BANK_SIZE - 1; }
+
+// The processor's image: the whole image, or the first half of bank sets.
+const uint8_t* Cartridge::at(uint32_t offset) const {
+  return (state.cpu.empty() ? state.image.data() : state.cpu.data()) + offset;
+}
+
+// Maps length bytes of the image from offset at address, and Maria's half
+// the same way when the cartridge has bank sets.
+void Cartridge::mapImage(uint16_t address, uint32_t length, uint32_t offset) {
+  console.memory.mapRom(address, uint16_t(length), at(offset));
+  if (banksets()) console.memory.mapGraphics(address, uint16_t(length), state.graphics.data() + offset);
+}
+
+bool Cartridge::mapLayout(uint8_t mapper) {
+  switch (mapper) {
+    case CART_MAPPER_LINEAR: mapLinear(); return true;
+    case CART_MAPPER_SUPERGAME: mapSuperGame(); return true;
+    case CART_MAPPER_ACTIVISION: mapActivision(); return true;
+    case CART_MAPPER_ABSOLUTE: mapAbsolute(); return true;
+    default: return false;
+  }
+}
+
+void Cartridge::mapLinear() {
+  // The image ends at 0xFFFF; a 52 KB image starts at 0x3000.
+  const uint32_t length = imageSize();
+  mapImage(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, 0);
+}
+
+void Cartridge::mapSuperGame() {
+  const uint32_t fixed = fixedBlock();
+  mapImage(0xC000, BANK_SIZE, fixed * BANK_SIZE);
+  const uint8_t option = schemeOf(info.type)->option;
+  if (option == CART_OPTION_ROM) mapImage(0x4000, BANK_SIZE, 0);
+  if (option == CART_OPTION_BANK6) mapImage(0x4000, BANK_SIZE, (fixed - 1) * BANK_SIZE);
+}
+
+void Cartridge::mapAbsolute() {
+  mapImage(0x4000, BANK_SIZE, 0);
+  mapImage(0x8000, 2 * BANK_SIZE, 2 * BANK_SIZE);
+}
+
+void Cartridge::mapActivision() {
+  // The board's ROM in 8 KB pieces, the last four of its sixteen fixed.
+  constexpr uint16_t PIECE = BANK_SIZE / 2;
+  mapImage(0xA000, BANK_SIZE, 0);
+  mapImage(0x4000, PIECE, 13 * PIECE);
+  mapImage(0x6000, PIECE, 12 * PIECE);
+  mapImage(0x8000, PIECE, 15 * PIECE);
+  mapImage(0xE000, PIECE, 14 * PIECE);
+}
+
+void Cartridge::refuseImage(const std::string& why) {
+  state.refusal = why.empty() ? "" : "The cartridge " + why + ".";
+  console.log.error("Cartridge data is invalid.", SOURCE);
+  if (!why.empty()) console.log.info(state.refusal);
+}
+
+bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   if (!data || length <= HEADER_SIZE) {
     refuseImage();
     return false;
@@ -533,8 +532,8 @@ bool parseImage(const uint8_t* data, uint32_t length) {
 
   // The High Score Cartridge's RAM of the game leaving is kept before the new
   // game reads the file afresh.
-  HighScore::flush();
-  HighScore::release();
+  console.high_score.flush();
+  console.high_score.release();
   state.image.swap(image);
   state.cpu.swap(cpu);
   state.graphics.swap(graphics);
@@ -544,52 +543,52 @@ bool parseImage(const uint8_t* data, uint32_t length) {
   return true;
 }
 
-bool loadData(const uint8_t* data, uint32_t length) {
+bool Cartridge::loadData(const uint8_t* data, uint32_t length) {
   if (!parseImage(data, length)) return false;
   info.fileName.clear();
   return true;
 }
 
-bool loadFile(const std::string& fileName) {
+bool Cartridge::loadFile(const std::string& fileName) {
   state.refusal.clear();  // a file that cannot be read has no header to refuse
   if (fileName.empty()) {
-    Log::error("Cartridge filename is invalid.", SOURCE);
+    console.log.error("Cartridge filename is invalid.", SOURCE);
     return false;
   }
-  Log::info("Opening cartridge file " + fileName + ".");
+  console.log.info("Opening cartridge file " + fileName + ".");
 
   std::vector<uint8_t> buffer;
-  if (!Archive::loadFileOrEntry(fileName, MAX_FILE_SIZE, buffer, READ_REPORTS)) return false;
+  if (!Archive::loadFileOrEntry(fileName, MAX_FILE_SIZE, buffer, READ_REPORTS, &console.log)) return false;
 
   if (!parseImage(buffer.data(), uint32_t(buffer.size()))) {
-    Log::error("Failed to load the cartridge data into memory.", SOURCE);
+    console.log.error("Failed to load the cartridge data into memory.", SOURCE);
     return false;
   }
   info.fileName = fileName;
   return true;
 }
 
-bool isLoaded() { return !state.image.empty(); }
+bool Cartridge::isLoaded() const { return !state.image.empty(); }
 
-const std::string& refusal() { return state.refusal; }
+const std::string& Cartridge::refusal() const { return state.refusal; }
 
-void release() {
+void Cartridge::release() {
   std::vector<uint8_t>().swap(state.image);
   std::vector<uint8_t>().swap(state.cpu);
   std::vector<uint8_t>().swap(state.graphics);
   std::vector<uint8_t>().swap(state.hidden_ram);
   state.size = 0;
-  HighScore::release();
+  console.high_score.release();
 }
 
-void setType(uint8_t type) {
+void Cartridge::setType(uint8_t type) {
   info.type = type;
   if (type >= CART_TYPE_COUNT) return;
   info.mapper = SCHEMES[type].mapper;
   info.mapperOptions = uint8_t((info.mapperOptions & CART_OPTION_BANKSETS) | SCHEMES[type].option);
 }
 
-void setPokey(bool fitted) {
+void Cartridge::setPokey(bool fitted) {
   if (!fitted)
     info.pokeyLocations = 0;
   else if (!info.pokeyLocations)
@@ -597,71 +596,72 @@ void setPokey(bool fitted) {
   info.pokey = fitted;
 }
 
-bool hasRamAt4000() {
-  const Scheme* current = scheme();
+bool Cartridge::hasRamAt4000() const {
+  const Scheme* current = schemeOf(info.type);
   return current && isRamOption(current->option);
 }
 
-void store() {
-  const Mapper* rule = mapper();
-  if (!isLoaded() || !rule || !rule->map || layoutProblem(info.type, imageSize())) return;
-  rule->map();
-  if (hasRamAt4000()) Memory::clearRam(0x4000, BANK_SIZE);
-  if (scheme()->option == CART_OPTION_MIRROR_RAM) Memory::mirrorRamAt4000();
-  if (scheme()->option == CART_OPTION_RAM_BANKS) {
+void Cartridge::store() {
+  const Scheme* layout = schemeOf(info.type);
+  if (!isLoaded() || !layout || layoutProblem(info.type, imageSize()) || !mapLayout(layout->mapper)) return;
+  if (hasRamAt4000()) console.memory.clearRam(0x4000, BANK_SIZE);
+  if (layout->option == CART_OPTION_MIRROR_RAM) console.memory.mirrorRamAt4000();
+  if (layout->option == CART_OPTION_RAM_BANKS) {
     state.hidden_ram.assign(BANK_SIZE, 0);
     state.ram_bank = 0;
   }
-  Memory::mapPokeys(info.pokeyLocations);
-  Pokey::setChipCount(info.pokeyLocations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
+  console.memory.mapPokeys(info.pokeyLocations);
+  console.pokey.setChipCount(info.pokeyLocations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
   // The High Score Cartridge's ROM window is where a 52 KB image starts.
-  const bool romAt3000 = rule->map == mapLinear && imageSize() > 3 * BANK_SIZE;
-  if ((info.saveDevice & CART_SAVE_HIGH_SCORE) && !romAt3000) HighScore::map();
+  const bool romAt3000 = layout->mapper == CART_MAPPER_LINEAR && imageSize() > 3 * BANK_SIZE;
+  if ((info.saveDevice & CART_SAVE_HIGH_SCORE) && !romAt3000) console.high_score.map();
 }
 
-void storeBank(uint8_t bank) {
-  const Mapper* rule = mapper();
+void Cartridge::storeBank(uint8_t bank) {
+  const Mapper* rule = mapperOf(info.type);
   if (!rule || rule->window == 0 || uint32_t(bank) * BANK_SIZE >= imageSize()) return;
   mapImage(rule->window, BANK_SIZE, uint32_t(bank) * BANK_SIZE);
   state.current_bank = bank;
 }
 
-void storeRamBank(uint8_t bank) {
+void Cartridge::storeRamBank(uint8_t bank) {
   bank &= 1;
-  const Scheme* current = scheme();
+  const Scheme* current = schemeOf(info.type);
   if (!current || current->option != CART_OPTION_RAM_BANKS || state.hidden_ram.size() != BANK_SIZE ||
       bank == state.ram_bank)
     return;
   // The bank leaving 0x4000 takes its bytes with it.
-  std::swap_ranges(state.hidden_ram.begin(), state.hidden_ram.end(), Memory::base() + 0x4000);
+  std::swap_ranges(state.hidden_ram.begin(), state.hidden_ram.end(), console.memory.base() + 0x4000);
   state.ram_bank = bank;
 }
 
-void restoreRamBank(uint8_t bank) { state.ram_bank = bank & 1; }
+void Cartridge::restoreRamBank(uint8_t bank) { state.ram_bank = bank & 1; }
 
-void write(uint16_t address, uint8_t value) {
-  const Mapper* rule = mapper();
-  if (rule && rule->bank_for) {
-    int bank = rule->bank_for(address, value);
+void Cartridge::write(uint16_t address, uint8_t value) {
+  const Scheme* layout = schemeOf(info.type);
+  if (layout) {
+    int bank = bankFor(*layout, address, value);
     if (bank != NO_SWITCH) storeBank(uint8_t(bank));
   }
-  const uint8_t option = scheme() ? scheme()->option : uint8_t(CART_OPTION_NONE);
+  const uint8_t option = layout ? layout->option : uint8_t(CART_OPTION_NONE);
   // Banked RAM takes its bank from bit 5 of every bank write.
   if (option == CART_OPTION_RAM_BANKS && address >= 0x8000 && address <= 0xBFFF) storeRamBank(value >> 5);
   // Halt-banked RAM is also written through the addresses 0x8000 above it.
-  if (option == CART_OPTION_HALT_RAM && address >= 0xC000) Memory::base()[address - 0x8000] = value;
+  if (option == CART_OPTION_HALT_RAM && address >= 0xC000) console.memory.base()[address - 0x8000] = value;
   if ((info.pokeyLocations & CART_POKEY_AT_4000) && (address & 0xC000) == 0x4000)
-    Pokey::write(0, uint8_t(address & 0x0F), value);
+    console.pokey.write(0, uint8_t(address & 0x0F), value);
 }
 
-uint8_t currentBank() { return state.current_bank; }
-uint8_t currentRamBank() { return state.ram_bank; }
-uint8_t* hiddenRamBank() { return state.hidden_ram.size() == BANK_SIZE ? state.hidden_ram.data() : nullptr; }
-uint32_t size() { return state.size; }
-const uint8_t* image() { return isLoaded() ? state.image.data() : nullptr; }
+uint8_t Cartridge::currentBank() const { return state.current_bank; }
+uint8_t Cartridge::currentRamBank() const { return state.ram_bank; }
+uint8_t* Cartridge::hiddenRamBank() {
+  return state.hidden_ram.size() == BANK_SIZE ? state.hidden_ram.data() : nullptr;
+}
+uint32_t Cartridge::size() const { return state.size; }
+const uint8_t* Cartridge::image() const { return isLoaded() ? state.image.data() : nullptr; }
 
-std::string mapperName() {
-  const Scheme* current = scheme();
+std::string Cartridge::mapperName() const {
+  const Scheme* current = schemeOf(info.type);
   if (!current) return "unknown";
   static const char* const OPTION_NAMES[] = {"",     "+ram",   "+mirror-ram", "+halt-ram",
                                              "+rom", "+bank6", "+ram-banks"};
@@ -670,7 +670,7 @@ std::string mapperName() {
   return name;
 }
 
-std::string pokeyName() {
+std::string Cartridge::pokeyName() const {
   static const std::pair<uint8_t, const char*> LOCATIONS[] = {{CART_POKEY_AT_4000, "4000"},
                                                               {CART_POKEY_AT_0450, "0450"},
                                                               {CART_POKEY_AT_0440, "0440"},
@@ -681,7 +681,7 @@ std::string pokeyName() {
   return name.empty() ? "none" : name;
 }
 
-std::string saveDeviceName() {
+std::string Cartridge::saveDeviceName() const {
   switch (info.saveDevice & 3) {
     case CART_SAVE_HIGH_SCORE: return "hsc";
     case CART_SAVE_SAVEKEY: return "savekey";
@@ -689,5 +689,3 @@ std::string saveDeviceName() {
     default: return "none";
   }
 }
-
-}  // namespace Cartridge

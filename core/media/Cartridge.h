@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The cartridge's layout: one base mapper with at most one option at 0x4000.
 // The numbers are stored in the database and in save states; new layouts
@@ -90,60 +91,95 @@ struct CartridgeInfo {
   uint8_t interrupts = 0;      // CART_IRQ_* bits
 };
 
-namespace Cartridge {
+class Console;
 
-constexpr uint32_t HEADER_SIZE = 128;
-constexpr uint32_t BANK_SIZE = 16384;
-// Larger images are refused; a file or zip entry may hold the header besides.
-constexpr uint32_t MAX_IMAGE_SIZE = 8u * 1024 * 1024;
+class Cartridge {
+ public:
+  explicit Cartridge(Console& console) : console(console) {}
+  Cartridge(const Cartridge&) = delete;
+  Cartridge& operator=(const Cartridge&) = delete;
 
-extern CartridgeInfo info;
+  static constexpr uint32_t HEADER_SIZE = 128;
+  static constexpr uint32_t BANK_SIZE = 16384;
+  // Larger images are refused; a file or zip entry may hold the header besides.
+  static constexpr uint32_t MAX_IMAGE_SIZE = 8u * 1024 * 1024;
 
-// Loads a plain file or the first entry of a zip archive and records the file
-// name. A failed load keeps the cartridge that was held, untouched.
-bool loadFile(const std::string& fileName);
-// Loads from a buffer the caller keeps; the file name becomes empty.
-bool loadData(const uint8_t* data, uint32_t length);
-// Header parse, image copy and digest shared by both loads.
-bool parseImage(const uint8_t* data, uint32_t length);
-// Why the last refused load was refused, in words for the user; empty after a success.
-const std::string& refusal();
-bool isLoaded();
-// Frees the image; info is left as it is.
-void release();
+  CartridgeInfo info;
 
-// Sets the type (as the database does) with the mapper and option it names.
-void setType(uint8_t type);
-// Sets the POKEY flag (as the database does): a cartridge said to have one
-// without a location gets it at 0x4000.
-void setPokey(bool fitted);
+  // Loads a plain file or the first entry of a zip archive and records the file
+  // name. A failed load keeps the cartridge that was held, untouched.
+  bool loadFile(const std::string& fileName);
+  // Loads from a buffer the caller keeps; the file name becomes empty.
+  bool loadData(const uint8_t* data, uint32_t length);
+  // Header parse, image copy and digest shared by both loads.
+  bool parseImage(const uint8_t* data, uint32_t length);
+  // Why the last refused load was refused, in words for the user; empty after a success.
+  const std::string& refusal() const;
+  bool isLoaded() const;
+  // Frees the image; info is left as it is.
+  void release();
 
-// Maps the image by its type (nothing when the image cannot fill the layout),
-// the POKEY locations, bank sets' graphics and the High Score Cartridge.
-void store();
-// Maps the image's 16 KB block `bank` into the type's window; a bank beyond
-// the image changes nothing.
-void storeBank(uint8_t bank);
-// A processor write to a read-only address: bank switch, then POKEY registers.
-void write(uint16_t address, uint8_t value);
+  // Sets the type (as the database does) with the mapper and option it names.
+  void setType(uint8_t type);
+  // Sets the POKEY flag (as the database does): a cartridge said to have one
+  // without a location gets it at 0x4000.
+  void setPokey(bool fitted);
 
-uint8_t currentBank();
-// The RAM bank shown at 0x4000 (0 or 1) and the bank not shown, for banked RAM.
-uint8_t currentRamBank();
-uint8_t* hiddenRamBank();
-// Switches the RAM bank seen at 0x4000 (banked RAM only), moving the bytes.
-void storeRamBank(uint8_t bank);
-// Records which RAM bank the bytes at 0x4000 are, as a restored state says.
-void restoreRamBank(uint8_t bank);
-// True when the type puts RAM at 0x4000-0x7FFF.
-bool hasRamAt4000();
+  // Maps the image by its type (nothing when the image cannot fill the layout),
+  // the POKEY locations, bank sets' graphics and the High Score Cartridge.
+  void store();
+  // Maps the image's 16 KB block `bank` into the type's window; a bank beyond
+  // the image changes nothing.
+  void storeBank(uint8_t bank);
+  // A processor write to a read-only address: bank switch, then POKEY registers.
+  void write(uint16_t address, uint8_t value);
 
-uint32_t size();         // the ROM bytes, without the header
-const uint8_t* image();  // nullptr when no image is held
+  uint8_t currentBank() const;
+  // The RAM bank shown at 0x4000 (0 or 1) and the bank not shown, for banked RAM.
+  uint8_t currentRamBank() const;
+  uint8_t* hiddenRamBank();
+  // Switches the RAM bank seen at 0x4000 (banked RAM only), moving the bytes.
+  void storeRamBank(uint8_t bank);
+  // Records which RAM bank the bytes at 0x4000 are, as a restored state says.
+  void restoreRamBank(uint8_t bank);
+  // True when the type puts RAM at 0x4000-0x7FFF.
+  bool hasRamAt4000() const;
 
-// Short names for the result line and the log.
-std::string mapperName();
-std::string pokeyName();
-std::string saveDeviceName();
+  uint32_t size() const;         // the ROM bytes, without the header
+  const uint8_t* image() const;  // nullptr when no image is held
 
-}  // namespace Cartridge
+  // Short names for the result line and the log.
+  std::string mapperName() const;
+  std::string pokeyName() const;
+  std::string saveDeviceName() const;
+
+ private:
+  // The image and what the bank switching keeps of it.
+  struct State {
+    std::vector<uint8_t> image;     // the ROM bytes, zero-padded; empty when no cartridge is held
+    std::vector<uint8_t> cpu;       // bank sets: the processor's half, zero-padded
+    std::vector<uint8_t> graphics;  // bank sets: Maria's half, zero-padded
+    uint32_t size = 0;              // the ROM bytes proper
+    uint8_t current_bank = 0;
+    uint8_t ram_bank = 0;             // banked RAM: the bank at 0x4000
+    std::vector<uint8_t> hidden_ram;  // banked RAM: the other bank
+    std::string refusal;
+  };
+
+  bool banksets() const;
+  uint32_t imageSize() const;
+  uint32_t fixedBlock() const;
+  const uint8_t* at(uint32_t offset) const;
+  void mapImage(uint16_t address, uint32_t length, uint32_t offset);
+  // The fixed blocks of each base mapper; mapLayout is false for one this
+  // program cannot build.
+  bool mapLayout(uint8_t mapper);
+  void mapLinear();
+  void mapSuperGame();
+  void mapAbsolute();
+  void mapActivision();
+  void refuseImage(const std::string& why = "");
+
+  Console& console;
+  State state;
+};

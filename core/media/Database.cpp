@@ -4,22 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Cartridge.h"
+#include "Console.h"
 #include "FileIo.h"
 
-namespace Database {
 namespace {
-
-struct DatabaseState {
-  std::string path = DEFAULT_PATH;
-};
-DatabaseState state;
 
 constexpr size_t DIGEST_LENGTH = 32;
 constexpr int PROPERTY_COUNT = 7;  // title, type, POKEY, controller 1 and 2, region, flags
 
 // Lines longer than the buffer arrive in pieces, each piece counting as a line.
-constexpr int LINE_BUFFER_SIZE = 256;
+constexpr int READ_LINE_SIZE = 256;
 
 // Strips the line end: the newline and, for files saved with CRLF line ends,
 // the carriage return before it.
@@ -59,11 +53,11 @@ bool isDigestLine(const char* line, const std::string& digest) {
 
 }  // namespace
 
-bool load(const std::string& digest) {
-  FILE* file = FileIo::openForReading(state.path, true);
+bool Database::load(const std::string& digest) {
+  FILE* file = FileIo::openForReading(file_path, true);
   if (!file) return false;
 
-  char line[LINE_BUFFER_SIZE];
+  char line[READ_LINE_SIZE];
   bool found = false;
   if (digest.size() == DIGEST_LENGTH) {
     while (!found && std::fgets(line, sizeof line, file)) found = isDigestLine(line, digest);
@@ -80,10 +74,10 @@ bool load(const std::string& digest) {
     values[count++] = valueOf(stripLineEnd(line));
   std::fclose(file);
 
-  CartridgeInfo& info = Cartridge::info;
+  CartridgeInfo& info = console.cartridge.info;
   if (count > 0) info.title = values[0];
-  if (count > 1) Cartridge::setType(uint8_t(toNumber(values[1])));
-  if (count > 2) Cartridge::setPokey(toTruth(values[2]));
+  if (count > 1) console.cartridge.setType(uint8_t(toNumber(values[1])));
+  if (count > 2) console.cartridge.setPokey(toTruth(values[2]));
   if (count > 3) info.controller1 = uint8_t(toNumber(values[3]));
   if (count > 4) info.controller2 = uint8_t(toNumber(values[4]));
   if (count > 5) info.region = uint8_t(toNumber(values[5]));
@@ -91,7 +85,5 @@ bool load(const std::string& digest) {
   return true;
 }
 
-void setPath(const std::string& path) { state.path = path; }
-const std::string& path() { return state.path; }
-
-}  // namespace Database
+void Database::setPath(const std::string& path) { file_path = path; }
+const std::string& Database::path() const { return file_path; }

@@ -2,15 +2,24 @@
 #pragma once
 #include <string>
 
-namespace Database {
+class Console;
 
-constexpr const char* DEFAULT_PATH = "./korvaxeon.dat";
+class Database {
+ public:
+  explicit Database(Console& console) : console(console) {}
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
 
-// Applies the first record with this digest; false only when the file cannot be opened.
-bool load(const std::string& digest);
+  static constexpr const char* DEFAULT_PATH = "./korvaxeon.dat";
 
-// The file looked up; the runner and the tests point it elsewhere.
-void setPath(const std::string& path);
-const std::string& path();
+  // Applies the first record with this digest; false only when the file cannot be opened.
+  bool load(const std::string& digest);
 
-}  // namespace Database
+  // The file looked up; the runner and the tests point it elsewhere.
+  void setPath(const std::string& path);
+  const std::string& path() const;
+
+ private:
+  Console& console;
+  std::string file_path = DEFAULT_PATH;
+};

@@ -8,24 +8,34 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace FileIo {
 namespace {
 
 constexpr size_t TEMPORARY_RANDOM_LENGTH = 6;
 
+// The write failure a test asked for: the file layer's only writable state,
+// which the program itself never sets. It is the process's, as the files are,
+// and writers of any thread (and of any console) ask for it, so a lock guards it.
 struct InjectedFailure {
+  std::mutex lock;
   std::string target_end;
   FailureStage stage = FailureStage::None;
 };
-InjectedFailure injected;
+InjectedFailure& injected() {
+  static InjectedFailure failure;
+  return failure;
+}
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool failureInjected(const std::string& target, FailureStage stage) {
-  return injected.stage == stage && endsWith(target, injected.target_end);
+  InjectedFailure& failure = injected();
+  std::lock_guard<std::mutex> held(failure.lock);
+  return failure.stage == stage && endsWith(target, failure.target_end);
 }
 
 // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer; once the
@@ -202,8 +212,10 @@ int removeStaleTemporaries(const std::string& folder, bool oldNames) {
 }
 
 void injectWriteFailure(const std::string& targetEnd, FailureStage stage) {
-  injected.target_end = targetEnd;
-  injected.stage = stage;
+  InjectedFailure& failure = injected();
+  std::lock_guard<std::mutex> held(failure.lock);
+  failure.target_end = targetEnd;
+  failure.stage = stage;
 }
 
 }  // namespace FileIo

@@ -58,8 +58,8 @@ bool isOurTemporaryName(const std::string& name);
 // older versions. Returns how many were removed.
 int removeStaleTemporaries(const std::string& folder, bool oldNames);
 
-// For tests: writes to a target whose path ends in targetEnd fail at the
-// given step, as a read-only folder (Create) or a full disk (Complete)
+// For tests: writes (of the whole process) to a target whose path ends in
+// targetEnd fail at the given step, as a read-only folder (Create) or a full disk (Complete)
 // would make them, until injectWriteFailure("", FailureStage::None) clears it.
 enum class FailureStage { None, Create, Complete };
 void injectWriteFailure(const std::string& targetEnd, FailureStage stage);

@@ -3,81 +3,61 @@
 #include <cstring>
 #include <vector>
 
+#include "Console.h"
 #include "FileIo.h"
-#include "Log.h"
-#include "Memory.h"
 
-namespace HighScore {
 namespace {
 
 const char SOURCE[] = "HighScore";
 constexpr int FRAMES_BETWEEN_WRITES = 60;
 
-struct HighScoreState {
-  bool mapped = false;
-  bool ram_read = false;       // ram holds the file's content (or zeros for no file)
-  uint8_t ram[RAM_SIZE] = {};  // what the file holds, or is about to
-  int frames_since_write = 0;
-};
-HighScoreState state;
+}  // namespace
 
-struct HighScoreFiles {
-  std::string rom = ROM_FILE;
-  std::string ram = RAM_FILE;
-};
-HighScoreFiles files;
-
-// The battery RAM from its file; a missing or short file leaves zeros, as a
-// fresh cartridge's RAM that games then initialise.
-void readRam() {
+void HighScore::readRam() {
   std::memset(state.ram, 0, sizeof state.ram);
   std::vector<uint8_t> bytes;
-  if (FileIo::readWholeFile(files.ram, RAM_SIZE, bytes) == FileIo::ReadResult::Ok)
+  if (FileIo::readWholeFile(ram_file, RAM_SIZE, bytes) == FileIo::ReadResult::Ok)
     std::memcpy(state.ram, bytes.data(), bytes.size());
   state.ram_read = true;
 }
 
-}  // namespace
-
-void setFiles(const std::string& rom, const std::string& ram) {
-  files.rom = rom;
-  files.ram = ram;
+void HighScore::setFiles(const std::string& rom, const std::string& ram) {
+  rom_file = rom;
+  ram_file = ram;
   state.ram_read = false;
 }
 
-bool map() {
+bool HighScore::map() {
   state.mapped = false;
   std::vector<uint8_t> rom;
-  if (FileIo::readWholeFile(files.rom, ROM_SIZE, rom) != FileIo::ReadResult::Ok || rom.size() != ROM_SIZE)
+  if (FileIo::readWholeFile(rom_file, ROM_SIZE, rom) != FileIo::ReadResult::Ok || rom.size() != ROM_SIZE)
     return false;
   if (!state.ram_read) readRam();
-  Memory::mapRom(ROM_ADDRESS, ROM_SIZE, rom.data());
-  std::memcpy(Memory::base() + RAM_ADDRESS, state.ram, RAM_SIZE);
+  console.memory.mapRom(ROM_ADDRESS, ROM_SIZE, rom.data());
+  std::memcpy(console.memory.base() + RAM_ADDRESS, state.ram, RAM_SIZE);
   state.mapped = true;
   state.frames_since_write = 0;
   return true;
 }
 
-bool mapped() { return state.mapped; }
+bool HighScore::mapped() const { return state.mapped; }
 
-void frame() {
+void HighScore::frame() {
   if (!state.mapped || ++state.frames_since_write < FRAMES_BETWEEN_WRITES) return;
   state.frames_since_write = 0;
   flush();
 }
 
-bool flush() {
+bool HighScore::flush() {
   if (!state.mapped) return true;
-  const uint8_t* ram = Memory::base() + RAM_ADDRESS;
+  const uint8_t* ram = console.memory.base() + RAM_ADDRESS;
   if (std::memcmp(ram, state.ram, RAM_SIZE) == 0) return true;
-  if (!FileIo::replaceFile(files.ram, ram, RAM_SIZE)) {
-    Log::error("Failed to write the high score file " + files.ram + ".", SOURCE);
+  if (!FileIo::replaceFile(ram_file, ram, RAM_SIZE)) {
+    console.log.error("Failed to write the high score file " + ram_file + ".", SOURCE);
     return false;
   }
   std::memcpy(state.ram, ram, RAM_SIZE);
   return true;
 }
 
-void release() { state = HighScoreState{}; }
-
-}  // namespace HighScore
+void HighScore::release() { state = State{}; }

@@ -2,26 +2,20 @@
 
 #include <cstdio>
 
-namespace Log {
-namespace {
-void silentSink(Level, const std::string&, const std::string&) {}
-Sink current_sink = silentSink;
-}  // namespace
-
-void info(const std::string& message) { current_sink(Level::Info, std::string(), message); }
-
-void error(const std::string& message, const std::string& source) {
-  current_sink(Level::Error, source, message);
+void Log::info(const std::string& message) const {
+  if (sink) sink(Level::Info, std::string(), message);
 }
 
-void setSink(Sink sink) { current_sink = sink ? sink : silentSink; }
+void Log::error(const std::string& message, const std::string& source) const {
+  if (sink) sink(Level::Error, source, message);
+}
 
-void standardErrorSink(Level level, const std::string& source, const std::string& message) {
+void Log::setSink(Sink newSink) { sink = newSink; }
+
+void Log::standardErrorSink(Level level, const std::string& source, const std::string& message) {
   const char* name = level == Level::Info ? "info" : "error";
   if (source.empty())
     std::fprintf(stderr, "%s: %s\n", name, message.c_str());
   else
     std::fprintf(stderr, "%s %s: %s\n", name, source.c_str(), message.c_str());
 }
-
-}  // namespace Log

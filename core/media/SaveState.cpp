@@ -2,24 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "Archive.h"
-#include "Bios.h"
-#include "Cartridge.h"
-#include "Cpu.h"
-#include "HighScore.h"
-#include "Log.h"
-#include "Machine.h"
-#include "Maria.h"
-#include "Memory.h"
-#include "Pokey.h"
-#include "Ports.h"
-#include "Region.h"
-#include "Riot.h"
-#include "SaveKey.h"
-#include "Tia.h"
+#include "Console.h"
 
 namespace SaveState {
 
@@ -56,18 +42,11 @@ constexpr uint32_t V1_CARTRIDGE_RAM_OFFSET = STATE_SIZE;
 constexpr uint16_t CARTRIDGE_RAM_ADDRESS = 0x4000;
 constexpr uint32_t BLOCK_SIZE = Cartridge::BANK_SIZE;  // 0x0000-0x3FFF, and each cartridge RAM bank
 
-// One working buffer serves both directions, taken on first use and kept.
-uint8_t* workingBuffer() {
-  static std::unique_ptr<uint8_t[]> buffer;
-  if (!buffer) buffer.reset(new uint8_t[MAX_STATE_SIZE]());
-  return buffer.get();
-}
-
 // ---- The blocks
 
-uint32_t cpuSize() { return 7; }
-void saveCpu(BlockWriter& out) {
-  const CpuRegisters& r = Cpu::registers;
+uint32_t cpuSize(Console&) { return 7; }
+void saveCpu(Console& console, BlockWriter& out) {
+  const CpuRegisters& r = console.cpu.registers;
   out.u8(r.a);
   out.u8(r.x);
   out.u8(r.y);
@@ -75,8 +54,8 @@ void saveCpu(BlockWriter& out) {
   out.u8(r.s);
   out.u16(r.pc);
 }
-void loadCpu(BlockReader& in) {
-  CpuRegisters& r = Cpu::registers;
+void loadCpu(Console& console, BlockReader& in) {
+  CpuRegisters& r = console.cpu.registers;
   r.a = in.u8();
   r.x = in.u8();
   r.y = in.u8();
@@ -89,59 +68,59 @@ void loadCpu(BlockReader& in) {
 // 0x0000-0x3FFF: console RAM, the chips' register bytes, the RIOT's ports and
 // direction registers. The High Score Cartridge's battery RAM in there is
 // the device's own, like the SaveKey's memory, and a state does not roll it back.
-uint32_t memorySize() { return BLOCK_SIZE; }
-void saveMemory(BlockWriter& out) { out.bytes(Memory::base(), BLOCK_SIZE); }
-void loadMemory(BlockReader& in) {
+uint32_t memorySize(Console&) { return BLOCK_SIZE; }
+void saveMemory(Console& console, BlockWriter& out) { out.bytes(console.memory.base(), BLOCK_SIZE); }
+void loadMemory(Console& console, BlockReader& in) {
   uint8_t battery[HighScore::RAM_SIZE];
-  uint8_t* highScoreRam = Memory::base() + HighScore::RAM_ADDRESS;
-  if (HighScore::mapped()) std::memcpy(battery, highScoreRam, sizeof battery);
-  in.bytes(Memory::base(), BLOCK_SIZE);
-  Riot::restorePorts();
-  if (HighScore::mapped()) std::memcpy(highScoreRam, battery, sizeof battery);
+  uint8_t* highScoreRam = console.memory.base() + HighScore::RAM_ADDRESS;
+  if (console.high_score.mapped()) std::memcpy(battery, highScoreRam, sizeof battery);
+  in.bytes(console.memory.base(), BLOCK_SIZE);
+  console.riot.restorePorts();
+  if (console.high_score.mapped()) std::memcpy(highScoreRam, battery, sizeof battery);
 }
 
 // The bank, the RAM bank and every cartridge RAM.
-uint32_t cartridgeSize() {
+uint32_t cartridgeSize(Console& console) {
   uint32_t size = 2;
-  if (Cartridge::hasRamAt4000()) size += BLOCK_SIZE;
-  if (Cartridge::hiddenRamBank()) size += BLOCK_SIZE;
+  if (console.cartridge.hasRamAt4000()) size += BLOCK_SIZE;
+  if (console.cartridge.hiddenRamBank()) size += BLOCK_SIZE;
   return size;
 }
-void saveCartridge(BlockWriter& out) {
-  out.u8(Cartridge::currentBank());
-  out.u8(Cartridge::currentRamBank());
-  if (Cartridge::hasRamAt4000()) out.bytes(Memory::base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
-  if (uint8_t* hidden = Cartridge::hiddenRamBank()) out.bytes(hidden, BLOCK_SIZE);
+void saveCartridge(Console& console, BlockWriter& out) {
+  out.u8(console.cartridge.currentBank());
+  out.u8(console.cartridge.currentRamBank());
+  if (console.cartridge.hasRamAt4000()) out.bytes(console.memory.base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
+  if (uint8_t* hidden = console.cartridge.hiddenRamBank()) out.bytes(hidden, BLOCK_SIZE);
 }
-void loadCartridge(BlockReader& in) {
-  Cartridge::storeBank(in.u8());
+void loadCartridge(Console& console, BlockReader& in) {
+  console.cartridge.storeBank(in.u8());
   const uint8_t ramBank = in.u8();
-  if (Cartridge::hasRamAt4000()) in.bytes(Memory::base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
-  if (uint8_t* hidden = Cartridge::hiddenRamBank()) {
+  if (console.cartridge.hasRamAt4000()) in.bytes(console.memory.base() + CARTRIDGE_RAM_ADDRESS, BLOCK_SIZE);
+  if (uint8_t* hidden = console.cartridge.hiddenRamBank()) {
     in.bytes(hidden, BLOCK_SIZE);
-    Cartridge::restoreRamBank(ramBank);
+    console.cartridge.restoreRamBank(ramBank);
   }
 }
 
-uint32_t riotSize() { return 8; }
-void saveRiot(BlockWriter& out) {
-  const RiotTimer& t = Riot::timer;
+uint32_t riotSize(Console&) { return 8; }
+void saveRiot(Console& console, BlockWriter& out) {
+  const RiotTimer& t = console.riot.timer;
   out.u8(t.running);
   out.u32(uint32_t(t.clocks));
   out.u16(t.interval);
   out.u8(t.expired);
 }
-void loadRiot(BlockReader& in) {
-  RiotTimer& t = Riot::timer;
+void loadRiot(Console& console, BlockReader& in) {
+  RiotTimer& t = console.riot.timer;
   t.running = in.u8() != 0;
   t.clocks = int32_t(in.u32());
   t.interval = in.u16();
   t.expired = in.u8() != 0;
-  Riot::showStoredCount();  // the memory block holds the count as it was saved
+  console.riot.showStoredCount();  // the memory block holds the count as it was saved
 }
 // The count divides by the interval: only the chip's four, or none on a
 // timer never started.
-bool acceptsRiot(BlockReader& in) {
+bool acceptsRiot(Console&, BlockReader& in) {
   const bool running = in.u8() != 0;
   in.u32();
   const uint16_t interval = in.u16();
@@ -150,33 +129,33 @@ bool acceptsRiot(BlockReader& in) {
 
 // The Maria clocks of a held processor short of a whole cycle, which the
 // timer counts on with; a state without them starts on a whole cycle.
-uint32_t heldClocksSize() { return 1; }
-void saveHeldClocks(BlockWriter& out) { out.u8(Riot::timer.held_clocks); }
-void loadHeldClocks(BlockReader& in) { Riot::timer.held_clocks = in.u8(); }
-bool acceptsHeldClocks(BlockReader& in) { return in.u8() < Machine::CLOCKS_PER_CYCLE; }
+uint32_t heldClocksSize(Console&) { return 1; }
+void saveHeldClocks(Console& console, BlockWriter& out) { out.u8(console.riot.timer.held_clocks); }
+void loadHeldClocks(Console& console, BlockReader& in) { console.riot.timer.held_clocks = in.u8(); }
+bool acceptsHeldClocks(Console&, BlockReader& in) { return in.u8() < Console::CLOCKS_PER_CYCLE; }
 
 // The I/O side's latches and direction registers, given back through the
 // port writes so that the devices on the ports see them as the program set them.
-uint32_t portsSize() { return 4; }
-void savePorts(BlockWriter& out) {
-  const RiotPorts& p = Riot::ports;
+uint32_t portsSize(Console&) { return 4; }
+void savePorts(Console& console, BlockWriter& out) {
+  const RiotPorts& p = console.riot.ports;
   out.u8(p.a_latch);
   out.u8(p.a_direction);
   out.u8(p.b_latch);
   out.u8(p.b_direction);
 }
-void loadPorts(BlockReader& in) {
+void loadPorts(Console& console, BlockReader& in) {
   for (uint16_t address : {Riot::SWCHA, Riot::CTLSWA, Riot::SWCHB, Riot::CTLSWB})
-    Riot::writePort(address, in.u8());
+    console.riot.writePort(address, in.u8());
 }
 
 // The ports' devices: which device sits in each, the paddles' positions, the
 // motion devices' counters and the clocked pads' protocol state. A state
 // without the block keeps the devices the reset chose, at rest.
 constexpr uint32_t DEVICE_PORT_SIZE = 28;
-uint32_t devicesSize() { return 2 * DEVICE_PORT_SIZE; }
-void saveDevices(BlockWriter& out) {
-  for (const PortState& p : Ports::state.port) {
+uint32_t devicesSize(Console&) { return 2 * DEVICE_PORT_SIZE; }
+void saveDevices(Console& console, BlockWriter& out) {
+  for (const PortState& p : console.ports.state.port) {
     out.u8(uint8_t(p.device));
     out.u8(p.input.paddle[0]);
     out.u8(p.input.paddle[1]);
@@ -191,9 +170,9 @@ void saveDevices(BlockWriter& out) {
     out.u16(0);  // spare
   }
 }
-void loadDevices(BlockReader& in) {
+void loadDevices(Console& console, BlockReader& in) {
   bool saveKeyArrives = false;
-  for (PortState& p : Ports::state.port) {
+  for (PortState& p : console.ports.state.port) {
     const uint8_t device = in.u8();
     saveKeyArrives |= device == uint8_t(Controller::SaveKey) && p.device != Controller::SaveKey;
     if (device < CONTROLLER_COUNT) p.device = Controller(device);  // else the reset's choice stays
@@ -211,12 +190,12 @@ void loadDevices(BlockReader& in) {
     p.clocked.shift = in.u32();
     in.u16();
   }
-  if (saveKeyArrives) SaveKey::attach();  // the reset attached it when it was already there
+  if (saveKeyArrives) console.save_key.attach();  // the reset attached it when it was already there
 }
 
-uint32_t mariaSize() { return 24 + 2 * LINE_BUFFER_SIZE; }
-void saveMaria(BlockWriter& out) {
-  const MariaState& m = Maria::state;
+uint32_t mariaSize(Console&) { return 24 + 2 * LINE_BUFFER_SIZE; }
+void saveMaria(Console& console, BlockWriter& out) {
+  const MariaState& m = console.maria.state;
   out.u16(m.line_number);
   out.u32(uint32_t(m.dma_cost));
   out.u8(m.dli_pending);
@@ -233,8 +212,8 @@ void saveMaria(BlockWriter& out) {
   out.u8(m.line_position);
   out.u8(m.write_mode);
 }
-void loadMaria(BlockReader& in) {
-  MariaState& m = Maria::state;
+void loadMaria(Console& console, BlockReader& in) {
+  MariaState& m = console.maria.state;
   m.line_number = in.u16();
   m.dma_cost = int32_t(in.u32());
   m.dli_pending = in.u8() != 0;
@@ -253,9 +232,9 @@ void loadMaria(BlockReader& in) {
 }
 
 constexpr uint32_t TIA_CHANNEL_SIZE = 18;
-uint32_t tiaSize() { return 2 * TIA_CHANNEL_SIZE + 4; }
-void saveTia(BlockWriter& out) {
-  for (const TiaChannel& c : Tia::state.channel) {
+uint32_t tiaSize(Console&) { return 2 * TIA_CHANNEL_SIZE + 4; }
+void saveTia(Console& console, BlockWriter& out) {
+  for (const TiaChannel& c : console.tia.state.channel) {
     out.u8(c.tone_control);
     out.u8(c.divider_value);
     out.u8(c.volume_level);
@@ -266,10 +245,10 @@ void saveTia(BlockWriter& out) {
     out.u32(uint32_t(c.poly5_position));
     out.u32(uint32_t(c.poly9_position));
   }
-  out.u32(uint32_t(Tia::sample_position));
+  out.u32(uint32_t(console.tia.sample_position));
 }
-void loadTia(BlockReader& in) {
-  for (TiaChannel& c : Tia::state.channel) {
+void loadTia(Console& console, BlockReader& in) {
+  for (TiaChannel& c : console.tia.state.channel) {
     c.tone_control = in.u8();
     c.divider_value = in.u8();
     c.volume_level = in.u8();
@@ -280,14 +259,14 @@ void loadTia(BlockReader& in) {
     c.poly5_position = int32_t(in.u32());
     c.poly9_position = int32_t(in.u32());
   }
-  Tia::sample_position = int32_t(in.u32());
+  console.tia.sample_position = int32_t(in.u32());
 }
 
 constexpr uint32_t POKEY_CHIP_SIZE = 84;
-uint32_t pokeySize() { return 1 + POKEY_MAX_CHIPS * POKEY_CHIP_SIZE + 4; }
-void savePokey(BlockWriter& out) {
-  out.u8(uint8_t(Pokey::chipCount()));
-  for (const PokeyState& s : Pokey::chips) {
+uint32_t pokeySize(Console&) { return 1 + POKEY_MAX_CHIPS * POKEY_CHIP_SIZE + 4; }
+void savePokey(Console& console, BlockWriter& out) {
+  out.u8(uint8_t(console.pokey.chipCount()));
+  for (const PokeyState& s : console.pokey.chips) {
     out.bytes(s.audf, POKEY_CHANNELS);
     out.bytes(s.audc, POKEY_CHANNELS);
     out.u8(s.audctl);
@@ -307,15 +286,15 @@ void savePokey(BlockWriter& out) {
     out.u32(uint32_t(s.poly5_index));
     out.u32(uint32_t(s.noise_index));
   }
-  out.u32(uint32_t(Pokey::sample_position));
+  out.u32(uint32_t(console.pokey.sample_position));
 }
 
 // Indexes are taken modulo their tables, so no file can point a chip past them.
 int32_t below(uint32_t value, uint32_t limit) { return int32_t(value % limit); }
 
-void loadPokey(BlockReader& in) {
-  Pokey::setChipCount(in.u8());
-  for (PokeyState& s : Pokey::chips) {
+void loadPokey(Console& console, BlockReader& in) {
+  console.pokey.setChipCount(in.u8());
+  for (PokeyState& s : console.pokey.chips) {
     in.bytes(s.audf, POKEY_CHANNELS);
     in.bytes(s.audc, POKEY_CHANNELS);
     s.audctl = in.u8();
@@ -335,43 +314,43 @@ void loadPokey(BlockReader& in) {
     s.poly5_index = below(in.u32(), 31);
     s.noise_index = below(in.u32(), uint32_t(s.noise_length));
   }
-  Pokey::sample_position = below(in.u32(), SAMPLE_BUFFER_SIZE);
+  console.pokey.sample_position = below(in.u32(), SAMPLE_BUFFER_SIZE);
 }
 
 // The processor's state besides its registers: bit 0, halted by a halting
 // opcode. The interrupts it takes are the chips' (Maria's pending
 // display-list interrupt, the POKEY's IRQ line) and travel in their blocks.
 constexpr uint8_t CPU_HALTED = 0x01;
-uint32_t processorSize() { return 1; }
-void saveProcessor(BlockWriter& out) { out.u8(Cpu::halted() ? CPU_HALTED : 0); }
-void loadProcessor(BlockReader& in) { Cpu::setHalted(in.u8() & CPU_HALTED); }
+uint32_t processorSize(Console&) { return 1; }
+void saveProcessor(Console& console, BlockWriter& out) { out.u8(console.cpu.halted() ? CPU_HALTED : 0); }
+void loadProcessor(Console& console, BlockReader& in) { console.cpu.setHalted(in.u8() & CPU_HALTED); }
 
 // The television system the machine ran on. The reset a restore starts from
 // installs it (see systemOfState), so the load itself has nothing left to do.
-uint32_t systemSize() { return 1; }
-void saveSystem(BlockWriter& out) { out.u8(uint8_t(Region::state.system)); }
-void loadSystem(BlockReader&) {}
-bool acceptsSystem(BlockReader& in) {
+uint32_t systemSize(Console&) { return 1; }
+void saveSystem(Console& console, BlockWriter& out) { out.u8(uint8_t(console.region.state.system)); }
+void loadSystem(Console&, BlockReader&) {}
+bool acceptsSystem(Console&, BlockReader& in) {
   const uint8_t system = in.u8();
   return system == uint8_t(TvSystem::Ntsc) || system == uint8_t(TvSystem::Pal);
 }
 
-uint32_t machineSize() { return 5; }
-void saveMachine(BlockWriter& out) {
-  out.u32(Machine::state.cycle_counter);
-  out.u8(Machine::state.frame_counter);
+uint32_t machineSize(Console&) { return 5; }
+void saveMachine(Console& console, BlockWriter& out) {
+  out.u32(console.state.cycle_counter);
+  out.u8(console.state.frame_counter);
 }
-void loadMachine(BlockReader& in) {
-  Machine::state.cycle_counter = in.u32();
-  Machine::state.frame_counter = in.u8();
+void loadMachine(Console& console, BlockReader& in) {
+  console.state.cycle_counter = in.u32();
+  console.state.frame_counter = in.u8();
 }
 
 // The SaveKey's EEPROM in the middle of a transfer: the lines, the byte on
 // its way, the address pointer and the page a write is filling. Its memory
 // is the device's own, kept in its file, and a state does not roll it back.
-uint32_t saveKeySize() { return 13 + 8 + SaveKey::PAGE_SIZE; }
-void saveSaveKey(BlockWriter& out) {
-  const SaveKeyBus& b = SaveKey::bus;
+uint32_t saveKeySize(Console&) { return 13 + 8 + SaveKey::PAGE_SIZE; }
+void saveSaveKey(Console& console, BlockWriter& out) {
+  const SaveKeyBus& b = console.save_key.bus;
   for (bool flag : {b.scl, b.sda}) out.u8(flag);
   out.u8(b.phase);
   out.u8(b.bit_count);
@@ -383,8 +362,8 @@ void saveSaveKey(BlockWriter& out) {
   out.u32(uint32_t(b.page_pending >> 32));
   out.bytes(b.page, SaveKey::PAGE_SIZE);
 }
-void loadSaveKey(BlockReader& in) {
-  SaveKeyBus& b = SaveKey::bus;
+void loadSaveKey(Console& console, BlockReader& in) {
+  SaveKeyBus& b = console.save_key.bus;
   b.scl = in.u8();
   b.sda = in.u8();
   b.phase = in.u8();
@@ -400,7 +379,7 @@ void loadSaveKey(BlockReader& in) {
   b.page_pending = uint64_t(in.u32()) << 32 | low;
   in.bytes(b.page, SaveKey::PAGE_SIZE);
 }
-bool acceptsSaveKey(BlockReader& in) {
+bool acceptsSaveKey(Console&, BlockReader& in) {
   in.position = 2;
   const uint8_t phase = in.u8();
   const uint8_t bitCount = in.u8();
@@ -440,17 +419,17 @@ const uint32_t SYSTEM_BLOCK = blockIndex("TVSY");
 
 // ---- Writing
 
-uint32_t fillBuffer(uint8_t* buffer) {
+uint32_t fillBuffer(Console& console, uint8_t* buffer) {
   std::memset(buffer, 0, BLOCKS_OFFSET);
   std::memcpy(buffer, MAGIC, MAGIC_SIZE);
   buffer[VERSION_OFFSET] = FORMAT_VERSION;
-  const std::string& digest = Cartridge::info.digest;
+  const std::string& digest = console.cartridge.info.digest;
   std::memcpy(buffer + DIGEST_OFFSET, digest.data(),
               digest.size() < DIGEST_SIZE ? digest.size() : DIGEST_SIZE);
   uint32_t length = BLOCKS_OFFSET;
   for (const Block& block : BLOCKS) {
     BlockWriter body{buffer + length + BLOCK_HEAD_SIZE};
-    block.save(body);
+    block.save(console, body);
     BlockWriter head{buffer + length};
     head.bytes(reinterpret_cast<const uint8_t*>(block.tag), TAG_SIZE);
     head.u32(body.length);
@@ -469,11 +448,11 @@ const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the file "
 // A damaged entry would leave the buffer holding part of an older state,
 // which could pass the checks that follow: it is refused before the machine
 // is touched.
-uint32_t readStateFile(const std::string& fileName, uint8_t* buffer) {
+uint32_t readStateFile(Console& console, const std::string& fileName, uint8_t* buffer) {
   std::vector<uint8_t> bytes;
-  if (!Archive::loadFileOrEntry(fileName, MAX_STATE_SIZE, bytes, READ_REPORTS)) return 0;
+  if (!Archive::loadFileOrEntry(fileName, MAX_STATE_SIZE, bytes, READ_REPORTS, &console.log)) return 0;
   if (bytes.size() <= BLOCKS_OFFSET || bytes.size() > MAX_STATE_SIZE) {
-    Log::error("Save state file has an invalid size.", SOURCE);
+    console.log.error("Save state file has an invalid size.", SOURCE);
     return 0;
   }
   std::memcpy(buffer, bytes.data(), bytes.size());
@@ -489,12 +468,12 @@ std::string stateDigest(const uint8_t* buffer) {
 bool isVersion1Size(uint32_t size) { return size == STATE_SIZE || size == STATE_SIZE_WITH_RAM; }
 
 // False, reported, when a block found holds values no machine can be in.
-bool blocksAcceptable(const uint8_t* const (&found)[BLOCK_COUNT]) {
+bool blocksAcceptable(Console& console, const uint8_t* const (&found)[BLOCK_COUNT]) {
   for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
     if (!found[i] || !BLOCKS[i].accepts) continue;
     BlockReader in{found[i]};
-    if (!BLOCKS[i].accepts(in)) {
-      Log::error("File is not a valid Korvaxeon save state.", SOURCE);
+    if (!BLOCKS[i].accepts(console, in)) {
+      console.log.error("File is not a valid Korvaxeon save state.", SOURCE);
       return false;
     }
   }
@@ -504,27 +483,28 @@ bool blocksAcceptable(const uint8_t* const (&found)[BLOCK_COUNT]) {
 // Where each of the table's blocks sits in a version-2 state; nullptr for
 // one the file lacks. False, reported, when the blocks do not fit the
 // running cartridge or the file is cut short.
-bool findBlocks(const uint8_t* buffer, uint32_t size, const uint8_t* (&found)[BLOCK_COUNT]) {
+bool findBlocks(Console& console, const uint8_t* buffer, uint32_t size,
+                const uint8_t* (&found)[BLOCK_COUNT]) {
   for (const uint8_t*& block : found) block = nullptr;
   uint32_t position = BLOCKS_OFFSET;
   while (position < size) {
     if (size - position < BLOCK_HEAD_SIZE) {
-      Log::error("Save state file has an invalid size.", SOURCE);
+      console.log.error("Save state file has an invalid size.", SOURCE);
       return false;
     }
     BlockReader head{buffer + position + TAG_SIZE};
     const uint32_t length = head.u32();
     if (length > size - position - BLOCK_HEAD_SIZE) {
-      Log::error("Save state file has an invalid size.", SOURCE);
+      console.log.error("Save state file has an invalid size.", SOURCE);
       return false;
     }
     for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
       if (std::memcmp(buffer + position, BLOCKS[i].tag, TAG_SIZE) != 0) continue;
-      if (length == BLOCKS[i].size()) {
+      if (length == BLOCKS[i].size(console)) {
         found[i] = buffer + position + BLOCK_HEAD_SIZE;
       } else if (BLOCKS[i].required) {
         // Saved for another layout of the cartridge (its RAM, say).
-        Log::error("Save state file does not fit the loaded cartridge.", SOURCE);
+        console.log.error("Save state file does not fit the loaded cartridge.", SOURCE);
         return false;
       }
       // An optional block of an older form is left out: that part of the
@@ -534,34 +514,34 @@ bool findBlocks(const uint8_t* buffer, uint32_t size, const uint8_t* (&found)[BL
   }
   for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
     if (BLOCKS[i].required && !found[i]) {
-      Log::error("Save state file has an invalid size.", SOURCE);
+      console.log.error("Save state file has an invalid size.", SOURCE);
       return false;
     }
   }
-  return blocksAcceptable(found);
+  return blocksAcceptable(console, found);
 }
 
 // The reset a restore starts from, to the system the state ran on when it
 // says (a state of the other system switches the machine to it); with a
 // boot ROM the reset mapped the BIOS, and the saved game runs from the
 // cartridge, so it is mapped as the BIOS's hand-over would before restoring.
-void resetForRestore(const uint8_t* systemBlock) {
+void resetForRestore(Console& console, const uint8_t* systemBlock) {
   if (systemBlock)
-    Machine::resetAs(TvSystem(systemBlock[0]));
+    console.resetAs(TvSystem(systemBlock[0]));
   else
-    Machine::reset();
-  if (Bios::enabled) Cartridge::store();
-  Riot::timer.held_clocks = 0;
+    console.reset();
+  if (console.bios.enabled) console.cartridge.store();
+  console.riot.timer.held_clocks = 0;
 }
 
-void restoreVersion1(const uint8_t* buffer, uint32_t size) {
-  resetForRestore(nullptr);
+void restoreVersion1(Console& console, const uint8_t* buffer, uint32_t size) {
+  resetForRestore(console, nullptr);
   BlockReader registers{buffer + V1_REGISTERS_OFFSET};
-  loadCpu(registers);
-  Cartridge::storeBank(buffer[V1_BANK_OFFSET]);
-  std::memcpy(Memory::base(), buffer + V1_RAM_OFFSET, BLOCK_SIZE);
-  if (Cartridge::hasRamAt4000() && size == STATE_SIZE_WITH_RAM)
-    std::memcpy(Memory::base() + CARTRIDGE_RAM_ADDRESS, buffer + V1_CARTRIDGE_RAM_OFFSET, BLOCK_SIZE);
+  loadCpu(console, registers);
+  console.cartridge.storeBank(buffer[V1_BANK_OFFSET]);
+  std::memcpy(console.memory.base(), buffer + V1_RAM_OFFSET, BLOCK_SIZE);
+  if (console.cartridge.hasRamAt4000() && size == STATE_SIZE_WITH_RAM)
+    std::memcpy(console.memory.base() + CARTRIDGE_RAM_ADDRESS, buffer + V1_CARTRIDGE_RAM_OFFSET, BLOCK_SIZE);
 }
 
 }  // namespace
@@ -571,29 +551,31 @@ const Block* blocks(uint32_t& count) {
   return BLOCKS;
 }
 
-bool save(const std::string& fileName) {
+bool save(Console& console, const std::string& fileName) {
   if (fileName.empty()) {
-    Log::error("Filename is invalid.", SOURCE);
+    console.log.error("Filename is invalid.", SOURCE);
     return false;
   }
-  uint8_t* buffer = workingBuffer();
-  Log::info("Saving game state to file " + fileName + ".");
-  uint32_t length = fillBuffer(buffer);
-  if (!Archive::compress(fileName, ENTRY_NAME, buffer, length)) {
-    Log::error("Failed to compress the save state data to the file " + fileName + ".", SOURCE);
+  std::vector<uint8_t> bytes(MAX_STATE_SIZE);
+  uint8_t* buffer = bytes.data();
+  console.log.info("Saving game state to file " + fileName + ".");
+  uint32_t length = fillBuffer(console, buffer);
+  if (!Archive::compress(fileName, ENTRY_NAME, buffer, length, &console.log)) {
+    console.log.error("Failed to compress the save state data to the file " + fileName + ".", SOURCE);
     return false;
   }
   return true;
 }
 
-bool load(const std::string& fileName) {
+bool load(Console& console, const std::string& fileName) {
   if (fileName.empty()) {
-    Log::error("Filename is invalid.", SOURCE);
+    console.log.error("Filename is invalid.", SOURCE);
     return false;
   }
-  uint8_t* buffer = workingBuffer();
-  Log::info("Loading game state from file " + fileName + ".");
-  const uint32_t size = readStateFile(fileName, buffer);
+  std::vector<uint8_t> bytes(MAX_STATE_SIZE);
+  uint8_t* buffer = bytes.data();
+  console.log.info("Loading game state from file " + fileName + ".");
+  const uint32_t size = readStateFile(console, fileName, buffer);
   if (size == 0) return false;
 
   // Everything is checked before the machine is touched: a refused state
@@ -601,38 +583,38 @@ bool load(const std::string& fileName) {
   // was never examined; its size tells it.
   const bool tagged = buffer[VERSION_OFFSET] == FORMAT_VERSION;
   if (!tagged && !isVersion1Size(size)) {
-    Log::error("Save state file has an invalid size.", SOURCE);
+    console.log.error("Save state file has an invalid size.", SOURCE);
     return false;
   }
   if (std::memcmp(buffer, MAGIC, MAGIC_SIZE) != 0) {
-    Log::error("File is not a valid Korvaxeon save state.", SOURCE);
+    console.log.error("File is not a valid Korvaxeon save state.", SOURCE);
     return false;
   }
   std::string digest = stateDigest(buffer);
-  if (digest != Cartridge::info.digest) {
-    Log::error("Load state digest [" + digest + "] does not match loaded cartridge digest [" +
-                   Cartridge::info.digest + "].",
-               SOURCE);
+  if (digest != console.cartridge.info.digest) {
+    console.log.error("Load state digest [" + digest + "] does not match loaded cartridge digest [" +
+                          console.cartridge.info.digest + "].",
+                      SOURCE);
     return false;
   }
 
   if (!tagged) {
     // Without its RAM the state cannot give the cartridge's 0x4000-0x7FFF.
-    if (Cartridge::hasRamAt4000() && size != STATE_SIZE_WITH_RAM) {
-      Log::error("Save state file has an invalid size.", SOURCE);
+    if (console.cartridge.hasRamAt4000() && size != STATE_SIZE_WITH_RAM) {
+      console.log.error("Save state file has an invalid size.", SOURCE);
       return false;
     }
-    restoreVersion1(buffer, size);
+    restoreVersion1(console, buffer, size);
     return true;
   }
 
   const uint8_t* found[BLOCK_COUNT];
-  if (!findBlocks(buffer, size, found)) return false;
-  resetForRestore(found[SYSTEM_BLOCK]);
+  if (!findBlocks(console, buffer, size, found)) return false;
+  resetForRestore(console, found[SYSTEM_BLOCK]);
   for (uint32_t i = 0; i < BLOCK_COUNT; ++i) {
     if (!found[i]) continue;
     BlockReader in{found[i]};
-    BLOCKS[i].load(in);
+    BLOCKS[i].load(console, in);
   }
   return true;
 }

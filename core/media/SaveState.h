@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class Console;
+
 namespace SaveState {
 
 constexpr uint32_t STATE_SIZE = 16445;           // version 1: registers, bank and 0x0000-0x3FFF
@@ -17,10 +19,10 @@ constexpr uint32_t STATE_SIZE_WITH_RAM = 32829;  // version 1: plus 0x4000-0x7FF
 constexpr uint32_t MAX_STATE_SIZE = 262144;      // larger files are no state
 constexpr uint32_t BLOCKS_OFFSET = 53;           // version 2: the first block's tag
 
-bool save(const std::string& fileName);
+bool save(Console& console, const std::string& fileName);
 // Restores the state only when all of it fits the running cartridge; a
 // refused file leaves the machine exactly as it was.
-bool load(const std::string& fileName);
+bool load(Console& console, const std::string& fileName);
 
 // ---- The blocks of version 2, for the modules that add theirs.
 
@@ -57,14 +59,14 @@ struct BlockReader {
 };
 
 struct Block {
-  char tag[5];         // four characters
-  bool required;       // a state without it is refused
-  uint32_t (*size)();  // the length the running cartridge needs
-  void (*save)(BlockWriter& out);
-  void (*load)(BlockReader& in);  // called after the machine's reset
+  char tag[5];                         // four characters
+  bool required;                       // a state without it is refused
+  uint32_t (*size)(Console& console);  // the length the running cartridge needs
+  void (*save)(Console& console, BlockWriter& out);
+  void (*load)(Console& console, BlockReader& in);  // called after the machine's reset
   // Whether the block's bytes are a state the machine can be in, checked
   // before anything is restored; nullptr when every value is one.
-  bool (*accepts)(BlockReader& in);
+  bool (*accepts)(Console& console, BlockReader& in);
 };
 
 // The table, in file order.

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "Console.h"
 #include "Log.h"
 
 namespace fuzz {
@@ -31,6 +33,12 @@ void countingSink(Log::Level level, const std::string&, const std::string& messa
 }
 
 }  // namespace
+
+Console& console() {
+  // Large: on the heap.
+  static const std::unique_ptr<Console> held = std::make_unique<Console>();
+  return *held;
+}
 
 const std::string& folder() {
   if (state.folder.empty()) {
@@ -67,7 +75,7 @@ std::string writeInput(const std::string& name, const uint8_t* data, size_t size
   return path;
 }
 
-void countReports() { Log::setSink(countingSink); }
+void countReports() { console().log.setSink(countingSink); }
 int errorReports() { return state.errors; }
 const std::string& lastError() { return state.last_error; }
 void clearReports() {

@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: a private folder for the files the
-// readers open, a count of the core's error reports, the invariant check that
+// Shared pieces of the fuzz targets: the process's console, a private folder
+// for the files the readers open, a count of its error reports, the invariant check that
 // turns a broken promise into a finding, and the cartridges the targets and
 // the seed generator both build (a state is tied to its cartridge's digest).
 #pragma once
@@ -8,9 +8,16 @@
 #include <string>
 #include <vector>
 
+class Console;
+
 namespace fuzz {
 
 using Bytes = std::vector<uint8_t>;
+
+// The console the readers of this process load into, made on first use and
+// kept from input to input: each target puts it back into the state it needs
+// before every input.
+Console& console();
 
 // A folder of this process, removed at exit; each fuzzing job has its own.
 const std::string& folder();
@@ -19,7 +26,7 @@ std::vector<std::string> folderNames();
 // Writes the input to <folder>/<name> and returns that path.
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size);
 
-// Counts the error reports filed through the log from now on.
+// Counts the error reports filed through the console's log from now on.
 void countReports();
 int errorReports();
 const std::string& lastError();  // the message of the last error report

@@ -5,9 +5,8 @@
 // mapping that reads past a short image shows here too.
 #include <cstring>
 
-#include "Cartridge.h"
+#include "Console.h"
 #include "FuzzSupport.h"
-#include "Memory.h"
 
 namespace {
 
@@ -17,38 +16,39 @@ const fuzz::Bytes& running() {
 }
 
 // The cartridge held before each input.
-void holdRunning(std::string& digest) {
+void holdRunning(Console& console, std::string& digest) {
   static std::string runningDigest;
-  if (runningDigest.empty() || Cartridge::info.digest != runningDigest || !Cartridge::isLoaded()) {
-    fuzz::expect(Cartridge::loadData(running().data(), uint32_t(running().size())),
+  if (runningDigest.empty() || console.cartridge.info.digest != runningDigest ||
+      !console.cartridge.isLoaded()) {
+    fuzz::expect(console.cartridge.loadData(running().data(), uint32_t(running().size())),
                  "the running cartridge loads");
-    runningDigest = Cartridge::info.digest;
+    runningDigest = console.cartridge.info.digest;
   }
   digest = runningDigest;
 }
 
 // Maps the current layout (its bank sets and POKEYs too), switches its
 // banks and RAM banks, and reads and writes every chip location.
-void exerciseLayout() {
-  Memory::reset();
-  Cartridge::store();
-  for (uint8_t bank : {0, 1, 6, 7, 8, 9, 31, 255}) Cartridge::storeBank(bank);
-  for (uint8_t value : {0, 1, 2, 8, 9, 0x21, 0x3F}) Cartridge::write(0x8000, value);
-  Cartridge::write(0xFF87, 0);
-  Cartridge::write(0xC123, 0x12);
+void exerciseLayout(Console& console) {
+  console.memory.reset();
+  console.cartridge.store();
+  for (uint8_t bank : {0, 1, 6, 7, 8, 9, 31, 255}) console.cartridge.storeBank(bank);
+  for (uint8_t value : {0, 1, 2, 8, 9, 0x21, 0x3F}) console.cartridge.write(0x8000, value);
+  console.cartridge.write(0xFF87, 0);
+  console.cartridge.write(0xC123, 0x12);
   for (uint16_t address : {0x4004, 0x400A, 0x0440, 0x045A, 0x0800, 0x080E}) {
-    Memory::write(address, 0x55);
-    Memory::read(address);
+    console.memory.write(address, 0x55);
+    console.memory.read(address);
   }
-  const Memory::GraphicsBus bus = Memory::graphicsBus();
+  const Memory::GraphicsBus bus = console.memory.graphicsBus();
   for (uint32_t address = 0x3000; address < 0x10000; address += 0x0FFF) (void)bus[uint16_t(address)];
 }
 
-void exerciseMappings() {
-  exerciseLayout();  // as the header gave it
+void exerciseMappings(Console& console) {
+  exerciseLayout(console);  // as the header gave it
   for (uint8_t type = 0; type <= CART_TYPE_COUNT; ++type) {
-    Cartridge::setType(type);
-    exerciseLayout();
+    console.cartridge.setType(type);
+    exerciseLayout(console);
   }
 }
 
@@ -61,22 +61,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
+  Console& console = fuzz::console();
   std::string digest;
-  holdRunning(digest);
+  holdRunning(console, digest);
   fuzz::clearReports();
-  if (!Cartridge::loadData(data, uint32_t(size))) {
+  if (!console.cartridge.loadData(data, uint32_t(size))) {
     fuzz::expect(fuzz::errorReports() > 0, "a refused image files a report");
-    fuzz::expect(Cartridge::isLoaded() && Cartridge::info.digest == digest,
+    fuzz::expect(console.cartridge.isLoaded() && console.cartridge.info.digest == digest,
                  "a refused image keeps the running one");
-    fuzz::expect(Cartridge::size() == running().size() &&
-                     std::memcmp(Cartridge::image(), running().data(), running().size()) == 0,
+    fuzz::expect(console.cartridge.size() == running().size() &&
+                     std::memcmp(console.cartridge.image(), running().data(), running().size()) == 0,
                  "a refused image leaves the running image's bytes");
     return 0;
   }
-  fuzz::expect(Cartridge::size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
-  fuzz::expect(Cartridge::size() <= size, "an image no larger than its bytes");
-  fuzz::expect(Cartridge::info.digest.size() == 32 && Cartridge::info.fileName.empty(),
+  fuzz::expect(console.cartridge.size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
+  fuzz::expect(console.cartridge.size() <= size, "an image no larger than its bytes");
+  fuzz::expect(console.cartridge.info.digest.size() == 32 && console.cartridge.info.fileName.empty(),
                "a digest, no file name");
-  exerciseMappings();
+  exerciseMappings(console);
   return 0;
 }

@@ -3,7 +3,7 @@
 // files a report and keeps the running cartridge.
 #include <cstring>
 
-#include "Cartridge.h"
+#include "Console.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -16,29 +16,32 @@ const fuzz::Bytes& running() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Console& console = fuzz::console();
   fuzz::countReports();
-  fuzz::expect(Cartridge::loadData(running().data(), uint32_t(running().size())),
+  fuzz::expect(console.cartridge.loadData(running().data(), uint32_t(running().size())),
                "the running cartridge loads");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string runningDigest = Cartridge::info.digest;
-  if (Cartridge::info.digest != runningDigest) {
-    fuzz::expect(Cartridge::loadData(running().data(), uint32_t(running().size())),
+  Console& console = fuzz::console();
+  static std::string runningDigest = console.cartridge.info.digest;
+  if (console.cartridge.info.digest != runningDigest) {
+    fuzz::expect(console.cartridge.loadData(running().data(), uint32_t(running().size())),
                  "the running cartridge loads");
   }
   const std::string path = fuzz::writeInput("game.zip", data, size);
   fuzz::clearReports();
-  if (!Cartridge::loadFile(path)) {
+  if (!console.cartridge.loadFile(path)) {
     fuzz::expect(fuzz::errorReports() > 0, "a failed load files a report");
-    fuzz::expect(Cartridge::isLoaded() && Cartridge::info.digest == runningDigest &&
-                     Cartridge::size() == running().size() - 128 &&
-                     std::memcmp(Cartridge::image(), running().data() + 128, Cartridge::size()) == 0,
-                 "a failed load keeps the running cartridge");
+    fuzz::expect(
+        console.cartridge.isLoaded() && console.cartridge.info.digest == runningDigest &&
+            console.cartridge.size() == running().size() - 128 &&
+            std::memcmp(console.cartridge.image(), running().data() + 128, console.cartridge.size()) == 0,
+        "a failed load keeps the running cartridge");
     return 0;
   }
-  fuzz::expect(Cartridge::info.fileName == path, "a loaded file records its name");
-  fuzz::expect(Cartridge::size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
+  fuzz::expect(console.cartridge.info.fileName == path, "a loaded file records its name");
+  fuzz::expect(console.cartridge.size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
   return 0;
 }

@@ -3,21 +3,19 @@
 // is reset and run for two frames, so that whatever a hostile or damaged ROM
 // makes the processor, Maria, the TIA, the POKEY and the bank switching do
 // stays inside the machine's memory and each frame ends.
-#include "Bios.h"
-#include "Cartridge.h"
+#include "Console.h"
 #include "FuzzSupport.h"
-#include "Machine.h"
-#include "SaveKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 0xFFFFFFFFu || !Cartridge::loadData(data, uint32_t(size))) return 0;
-  Bios::enabled = false;
-  SaveKey::setFile("");  // a program that speaks to the SaveKey writes no file
-  Machine::reset();
+  Console& console = fuzz::console();
+  if (size > 0xFFFFFFFFu || !console.cartridge.loadData(data, uint32_t(size))) return 0;
+  console.bios.enabled = false;
+  console.save_key.setFile("");  // a program that speaks to the SaveKey writes no file
+  console.reset();
   MachineInput input{};
   input[J1_FIRE1] = 1;  // the test cartridges change their picture on a button
-  Machine::runFrame(input);
+  console.runFrame(input);
   input[J1_FIRE1] = 0;
-  Machine::runFrame(input);
+  console.runFrame(input);
   return 0;
 }

@@ -3,11 +3,8 @@
 // in either layout (tagged blocks, or the old fixed 16445 and 32829 bytes).
 // A failed load files a report and leaves the machine untouched; one that
 // succeeds runs a frame from the restored state.
-#include "Cartridge.h"
-#include "Cpu.h"
+#include "Console.h"
 #include "FuzzSupport.h"
-#include "Machine.h"
-#include "Memory.h"
 #include "SaveState.h"
 
 namespace {
@@ -15,38 +12,42 @@ namespace {
 constexpr uint16_t MARK_ADDRESS = 0x2345;  // RAM a reset clears
 constexpr uint8_t MARK = 0x77;
 
-void mark() {
-  Cpu::registers.a = 0x99;
-  Memory::base()[MARK_ADDRESS] = MARK;
+void mark(Console& console) {
+  console.cpu.registers.a = 0x99;
+  console.memory.base()[MARK_ADDRESS] = MARK;
 }
-bool marked() { return Cpu::registers.a == 0x99 && Memory::base()[MARK_ADDRESS] == MARK; }
+bool marked(Console& console) {
+  return console.cpu.registers.a == 0x99 && console.memory.base()[MARK_ADDRESS] == MARK;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Console& console = fuzz::console();
   fuzz::countReports();
   const fuzz::Bytes image = fuzz::bankedRamCartridge();
-  fuzz::expect(Cartridge::loadData(image.data(), uint32_t(image.size())), "the cartridge loads");
-  fuzz::expect(Cartridge::info.type == CART_BANKED_RAM, "the cartridge has RAM");
-  Machine::reset();
+  fuzz::expect(console.cartridge.loadData(image.data(), uint32_t(image.size())), "the cartridge loads");
+  fuzz::expect(console.cartridge.info.type == CART_BANKED_RAM, "the cartridge has RAM");
+  console.reset();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Console& console = fuzz::console();
   const std::string path = fuzz::writeInput("sav_game_0.sta", data, size);
   for (uint8_t type : {CART_BANKED_RAM, CART_PLAIN}) {
-    Cartridge::info.type = type;
-    mark();
+    console.cartridge.info.type = type;
+    mark(console);
     fuzz::clearReports();
-    if (SaveState::load(path)) {
+    if (SaveState::load(console, path)) {
       // The restored registers and memory (Maria's and the TIA's registers
       // among them) are the file's: the machine runs on from them.
-      Machine::runFrame(MachineInput{});
+      console.runFrame(MachineInput{});
       continue;
     }
     fuzz::expect(fuzz::errorReports() > 0, "a failed load files a report");
-    fuzz::expect(marked(), "a refused state leaves the machine untouched");
+    fuzz::expect(marked(console), "a refused state leaves the machine untouched");
   }
-  Cartridge::info.type = CART_BANKED_RAM;
+  console.cartridge.info.type = CART_BANKED_RAM;
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Archive.h"
-#include "Cartridge.h"
+#include "Console.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -53,14 +53,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Console& console = fuzz::console();
   const std::string path = fuzz::writeInput("game.zip", data, size);
   fuzz::Bytes bytes;
   fuzz::clearReports();
-  FileIo::ReadResult result = Archive::readEntry(path, BOUND, bytes, CARTRIDGE_NAMES);
+  FileIo::ReadResult result = Archive::readEntry(path, BOUND, bytes, CARTRIDGE_NAMES, &console.log);
   if (result == FileIo::ReadResult::Ok) {
     fuzz::expect(!bytes.empty() && bytes.size() <= BOUND, "an entry within the bound");
     fuzz::expect(someEntryDeclares(path, bytes), "an entry whole, as its directory declares it");
-    Cartridge::loadData(bytes.data(), uint32_t(bytes.size()));
+    console.cartridge.loadData(bytes.data(), uint32_t(bytes.size()));
   } else {
     fuzz::expect(bytes.empty(), "a refused entry gives no bytes");
     fuzz::expect(result == FileIo::ReadResult::TooLarge || fuzz::errorReports() > 0,
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   fuzz::clearReports();
-  result = Archive::readFileOrEntry(path, BOUND, bytes);
+  result = Archive::readFileOrEntry(path, BOUND, bytes, Archive::EntryNames(), &console.log);
   const bool isZip = opensAsZip(path);
   if (result == FileIo::ReadResult::Ok && isZip) {
     fuzz::expect(someEntryDeclares(path, bytes), "the first entry whole, as its directory declares it");

@@ -15,17 +15,14 @@
 #include <string>
 
 #include "Archive.h"
-#include "Cartridge.h"
 #include "CheatMenu.h"
 #include "Cheats.h"
+#include "Console.h"
 #include "FuzzSupport.h"
 #include "HelpViewer.h"
 #include "Input.h"
-#include "Machine.h"
-#include "Memory.h"
 #include "Paths.h"
 #include "Profiles.h"
-#include "Region.h"
 #include "SaveState.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -142,9 +139,11 @@ void bios() {
 
 void database() {
   const std::string dir = target("database");
+  Console& console = fuzz::console();
   const Bytes image = fuzz::largeHeaderlessImage();
-  fuzz::expect(Cartridge::loadData(image.data(), uint32_t(image.size())), "the database's cartridge loads");
-  const std::string& digest = Cartridge::info.digest;
+  fuzz::expect(console.cartridge.loadData(image.data(), uint32_t(image.size())),
+               "the database's cartridge loads");
+  const std::string& digest = console.cartridge.info.digest;
   std::string text = "; records of the fuzzed cartridge, one for every scheme\n";
   for (int type = 0; type <= CART_TYPE_COUNT; ++type) {
     std::string file = text + "[" + digest + "]\ntitle=Fuzz " + std::to_string(type) +
@@ -172,16 +171,19 @@ void database() {
 
 void states() {
   const std::string dir = target("savestate");
+  Console& console = fuzz::console();
   const Bytes image = fuzz::bankedRamCartridge();
-  fuzz::expect(Cartridge::loadData(image.data(), uint32_t(image.size())), "the state's cartridge loads");
-  Machine::reset();
-  for (uint32_t a = 0x1800; a < 0x1900; ++a) Memory::base()[a] = uint8_t(a);
+  fuzz::expect(console.cartridge.loadData(image.data(), uint32_t(image.size())),
+               "the state's cartridge loads");
+  console.reset();
+  uint8_t* memory = console.memory.base();
+  for (uint32_t a = 0x1800; a < 0x1900; ++a) memory[a] = uint8_t(a);
   const std::string ram = dir + "/ram.sta";
-  fuzz::expect(SaveState::save(ram), "a state with cartridge RAM");
-  Cartridge::info.type = CART_PLAIN;
+  fuzz::expect(SaveState::save(console, ram), "a state with cartridge RAM");
+  console.cartridge.info.type = CART_PLAIN;
   const std::string plain = dir + "/plain.sta";
-  fuzz::expect(SaveState::save(plain), "a state without");
-  Cartridge::info.type = CART_BANKED_RAM;
+  fuzz::expect(SaveState::save(console, plain), "a state without");
+  console.cartridge.info.type = CART_BANKED_RAM;
   // The same states unzipped, as the loader also reads them, and each in
   // the old fixed layout: registers, bank, 0x0000-0x3FFF, then the RAM.
   for (const std::string& zip : {ram, plain}) {
@@ -192,7 +194,7 @@ void states() {
     Bytes old(zip == ram ? SaveState::STATE_SIZE_WITH_RAM : SaveState::STATE_SIZE, 0);
     std::copy(bytes.begin(), bytes.begin() + SaveState::BLOCKS_OFFSET, old.begin());
     old[16] = 1;
-    std::copy(Memory::base(), Memory::base() + 0x4000, old.begin() + 61);
+    std::copy(memory, memory + 0x4000, old.begin() + 61);
     write(zip + ".v1", old);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "Region.h"
 #include "SampleBuffer.h"
+#include "TestSupport.h"
 #include "Tia.h"
 
 namespace spectrum {
@@ -21,15 +22,17 @@ struct TiaTone {
 // Runs the TIA for a number of frames, two clocks a line, and keeps every
 // frame's levels in order, as the front end takes them after each frame.
 inline std::vector<uint8_t> tia_levels(const TiaTone& tone, int frames) {
-  Region::reset();
-  Tia::reset();
-  Tia::writeRegister(Tia::AUDC0, tone.control);
-  Tia::writeRegister(Tia::AUDF0, tone.divider);
-  Tia::writeRegister(Tia::AUDV0, tone.volume);
+  Console& console = test::console();
+  console.region.reset();
+  console.tia.reset();
+  console.tia.writeRegister(Tia::AUDC0, tone.control);
+  console.tia.writeRegister(Tia::AUDF0, tone.divider);
+  console.tia.writeRegister(Tia::AUDV0, tone.volume);
   std::vector<uint8_t> levels;
   for (int frame = 0; frame < frames; ++frame) {
-    for (int line = 0; line < 262; ++line) Tia::process(2);
-    levels.insert(levels.end(), Tia::samples.begin(), Tia::samples.begin() + Region::state.tia_sample_count);
+    for (int line = 0; line < 262; ++line) console.tia.process(2);
+    levels.insert(levels.end(), console.tia.samples.begin(),
+                  console.tia.samples.begin() + console.region.state.tia_sample_count);
   }
   return levels;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "App.h"
-#include "Machine.h"
+#include "FrontEndConsole.h"
 #include "MainMenu.h"
 #include "Menu.h"
 #include "PlayedGame.h"
@@ -44,10 +44,12 @@ TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheAppli
   bool played = false;
   int deepest = 0;
   for (int pass = 0; pass < 200 && !played; ++pass) {
-    const int frames = Machine::state.frame_counter;
+    const int frames = frontEndConsole().state.frame_counter;
     played = app_step();
     // A load puts the counter back to power-on; only a frame of play moves it on.
-    if (!played) EXPECT_LE(int(Machine::state.frame_counter), frames) << "a frame ran under the menu";
+    if (!played) {
+      EXPECT_LE(int(frontEndConsole().state.frame_counter), frames) << "a frame ran under the menu";
+    }
     deepest = std::max(deepest, menu_depth());
   }
   const std::string errors = testing::internal::GetCapturedStderr();
@@ -57,7 +59,7 @@ TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheAppli
   EXPECT_NE(errors.find("can't load ./roms/noise.a78: It is not a cartridge image"), std::string::npos)
       << errors;
   EXPECT_EQ(game_name, "buttons");
-  EXPECT_EQ(int(Machine::state.frame_counter), 1) << "the loaded game starts from power-on";
+  EXPECT_EQ(int(frontEndConsole().state.frame_counter), 1) << "the loaded game starts from power-on";
 }
 
 }  // namespace

@@ -16,10 +16,10 @@
 
 #include "Audio.h"
 #include "Cartridge.h"
+#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Log.h"
-#include "Machine.h"
 #include "MainMenu.h"
 #include "Memory.h"
 #include "Paths.h"
@@ -102,30 +102,30 @@ TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
   Bytes rom(131072);
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i / 16384);
   test::writeFile("./banked.bin", rom);
-  ASSERT_TRUE(Cartridge::loadData(rom.data(), uint32_t(rom.size())));
-  std::string digest = Cartridge::info.digest;
+  ASSERT_TRUE(frontEndConsole().cartridge.loadData(rom.data(), uint32_t(rom.size())));
+  std::string digest = frontEndConsole().cartridge.info.digest;
   std::string record = "#" + digest + "\ntitle=Banked\ntype=1\npokey=false\nc1=1\nc2=1\nregion=0\nflags=0\n";
   test::writeFile("./korvaxeon.dat", Bytes(record.begin(), record.end()));
 
   ASSERT_TRUE(load_cartridge_file("./banked.bin"));
-  EXPECT_EQ(Cartridge::info.type, 1);
-  EXPECT_EQ(Cartridge::info.title, "Banked");
-  EXPECT_EQ(Memory::base()[0xC000], 7);  // the last bank, fixed at the top
-  EXPECT_TRUE(Machine::active());
+  EXPECT_EQ(frontEndConsole().cartridge.info.type, 1);
+  EXPECT_EQ(frontEndConsole().cartridge.info.title, "Banked");
+  EXPECT_EQ(frontEndConsole().memory.base()[0xC000], 7);  // the last bank, fixed at the top
+  EXPECT_TRUE(frontEndConsole().active());
 }
 
 TEST_F(AppTest, GameFileFollowsTheCartridgeOnlyWhenItLoads) {
   test::writeFile("./roms/first.a78", cartridge(1));
   ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
   EXPECT_EQ(game_name, "first");
-  EXPECT_EQ(Memory::base()[0x4000], 1);
+  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1);
 
   test::writeFile("./roms/broken.a78", Bytes(50, 0));
   EXPECT_EQ(load_game_file("./roms/broken.a78"), -1);
   EXPECT_EQ(load_game_file("./roms/missing.a78"), -1);
   EXPECT_EQ(game_name, "first");
-  EXPECT_TRUE(Cartridge::isLoaded());
-  EXPECT_EQ(Memory::base()[0x4000], 1);
+  EXPECT_TRUE(frontEndConsole().cartridge.isLoaded());
+  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1);
 
   test::writeZip("./roms/zipped.zip", "readme.txt", Bytes(10, 'x'));  // no cartridge entry
   EXPECT_EQ(load_game_file("./roms/zipped.zip"), -1);
@@ -181,12 +181,12 @@ TEST_F(AppTest, RefusedGameFileKeepsTheRunningGameAndSaysWhy) {
     EXPECT_EQ(load_game_file(c.file), -1) << c.file;
     EXPECT_EQ(load_game_failure(), c.reason) << c.file;
     EXPECT_EQ(game_name, "first") << c.file;
-    EXPECT_EQ(Memory::base()[0x4000], 1) << c.file << ": the running game is left alone";
+    EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1) << c.file << ": the running game is left alone";
   }
   test::writeFile("./roms/refused.a78", refused_header);
   EXPECT_EQ(load_game_file("./roms/refused.a78"), -1);
   EXPECT_EQ(load_game_failure().rfind("The cartridge header", 0), 0u) << load_game_failure();
-  EXPECT_EQ(Memory::base()[0x4000], 1);
+  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1);
 }
 
 // A cartridge whose program counts in RAM at 0x1800, to see that it runs.
@@ -194,7 +194,7 @@ Bytes counting_cartridge() {
   return test::makeA78(test::makeRom(0xC000, 0xC000, {0xEE, 0x00, 0x18, 0x4C, 0x00, 0xC0}));
 }
 
-bool game_ran() { return Memory::base()[0x1800] != 0 && game_name == "count"; }
+bool game_ran() { return frontEndConsole().memory.base()[0x1800] != 0 && game_name == "count"; }
 bool menu_says_no_cartridge() {
   return main_menu_notice().find("It is not a cartridge image") != std::string::npos;
 }
@@ -238,7 +238,7 @@ TEST_F(AppTest, ZippedCartridgeLoadsByItsEntryName) {
 
   ASSERT_EQ(load_game_file("./roms/pack.zip"), 1);
   EXPECT_EQ(game_name, "pack");
-  EXPECT_EQ(Memory::base()[0x4000], 2);
+  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 2);
 }
 
 TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
@@ -254,7 +254,7 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
   EXPECT_EQ(app_main(2, helpArgs), 0);
   EXPECT_EQ(app_main(2, versionArgs), 0);
   EXPECT_EQ(app_main(3, logVersionArgs), 0);
-  Log::setSink(nullptr);
+  frontEndConsole().log.setSink(nullptr);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("usage: korvaxeon"), std::string::npos);
   EXPECT_NE(printed.find("korvaxeon 0."), std::string::npos);

@@ -13,6 +13,7 @@
 
 #include "Audio.h"
 #include "Cartridge.h"
+#include "FrontEndConsole.h"
 #include "Platform.h"
 #include "Pokey.h"
 #include "Region.h"
@@ -89,9 +90,9 @@ class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    Cartridge::info.pokey = false;
-    Tia::samples.fill(0);
-    Pokey::samples.fill(0);
+    frontEndConsole().cartridge.info.pokey = false;
+    frontEndConsole().tia.samples.fill(0);
+    frontEndConsole().pokey.samples.fill(0);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
     ASSERT_GT(volume_get(), 0);
   }
@@ -109,7 +110,7 @@ TEST_F(AudioTest, SteadySquareWaveComesOutAtItsFrequency) {
     long position = 0;
     Playback run = simulate(600, 1.0, [&](int) {
       for (int i = 0; i < SAMPLES_PER_FRAME; ++i, ++position)
-        Tia::samples[size_t(i)] = (position % c.period) < c.period / 2 ? 60 : 0;
+        frontEndConsole().tia.samples[size_t(i)] = (position % c.period) < c.period / 2 ? 60 : 0;
     });
     const double expected = 31440.0 / c.period;
     EXPECT_NEAR(rising_crossings_per_second(run.output), expected, expected * 0.01);
@@ -123,7 +124,7 @@ TEST_F(AudioTest, FillStaysNearItsTargetWhenTheDeviceClockDisagrees) {
   for (double speed : {0.998, 1.0, 1.002}) {
     SCOPED_TRACE(speed);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    set_levels(Tia::samples, 30);
+    set_levels(frontEndConsole().tia.samples, 30);
     uint32_t settled_underruns = 0;
     Playback run = simulate(FRAMES, speed, [&](int frame) {
       if (frame == SETTLE) settled_underruns = audio_stats().underruns;
@@ -161,7 +162,7 @@ TEST_F(AudioTest, RatioStaysPutAfterAStartWhenTheClocksAgree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    set_levels(Tia::samples, 30);
+    set_levels(frontEndConsole().tia.samples, 30);
     if (c.piled_frames > 0) {
       for (int i = 0; i < c.piled_frames; ++i) audio_push_frame();
       audio_resume();
@@ -285,10 +286,10 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
   for (const Loudest& c : loudest) {
     SCOPED_TRACE(c.name);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    Cartridge::info.pokey = c.pokey;
+    frontEndConsole().cartridge.info.pokey = c.pokey;
     const Playback run = simulate(120, 1.0, [](int frame) {
-      set_levels(Tia::samples, frame < 60 ? 120 : 0);
-      set_levels(Pokey::samples, frame < 60 ? 248 : 0);
+      set_levels(frontEndConsole().tia.samples, frame < 60 ? 120 : 0);
+      set_levels(frontEndConsole().pokey.samples, frame < 60 ? 248 : 0);
     });
     const auto [trough, peak] = std::minmax_element(run.output.begin(), run.output.end());
     EXPECT_GT(*peak, c.level_times_scale);
@@ -299,7 +300,7 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
 }
 
 TEST_F(AudioTest, PushingWithoutADeviceDropsTheOldestAndKeepsTheDelayBounded) {
-  set_levels(Tia::samples, 10);
+  set_levels(frontEndConsole().tia.samples, 10);
   for (int i = 0; i < 200; ++i) audio_push_frame();
   const AudioStats stats = audio_stats();
   EXPECT_LE(stats.fill, 3 * stats.target_fill);
@@ -313,13 +314,15 @@ TEST_F(AudioTest, PushingWithoutADeviceDropsTheOldestAndKeepsTheDelayBounded) {
 // Runs the TIA on its own, a frame at a time (two clocks a line), into the
 // levels audio_push_frame takes.
 void play_tia_frame() {
-  for (int line = 0; line < Region::state.lines_per_frame; ++line) Tia::process(2);
+  Console& console = frontEndConsole();
+  for (int line = 0; line < console.region.state.lines_per_frame; ++line) console.tia.process(2);
 }
 
 void set_tia_tone(const TiaTone& tone) {
-  Tia::writeRegister(Tia::AUDC0, tone.control);
-  Tia::writeRegister(Tia::AUDF0, tone.divider);
-  Tia::writeRegister(Tia::AUDV0, tone.volume);
+  Tia& tia = frontEndConsole().tia;
+  tia.writeRegister(Tia::AUDC0, tone.control);
+  tia.writeRegister(Tia::AUDF0, tone.divider);
+  tia.writeRegister(Tia::AUDV0, tone.volume);
 }
 
 // The whole path, on every engine: the TIA's registers, its levels pushed
@@ -328,8 +331,8 @@ class AudioPathTest : public AudioTest, public ::testing::WithParamInterface<Res
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    Region::reset();
-    Tia::reset();
+    frontEndConsole().region.reset();
+    frontEndConsole().tia.reset();
     ASSERT_TRUE(audio_use_engine(GetParam()));
   }
 };

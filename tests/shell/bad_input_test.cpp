@@ -33,6 +33,7 @@
 #include "App.h"
 #include "Cartridge.h"
 #include "Cheats.h"
+#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Memory.h"
@@ -161,7 +162,7 @@ class BadInputTest : public ::testing::Test {
     ASSERT_EQ(load_game_file("./roms/running.a78"), 1);
     ASSERT_EQ(game_name, "running");
     ASSERT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], 12);
-    runningDigest = Cartridge::info.digest;
+    runningDigest = frontEndConsole().cartridge.info.digest;
   }
   void TearDown() override {
     game_name = "default";
@@ -194,8 +195,8 @@ class BadInputTest : public ::testing::Test {
         if (answer != 1) {
           // Nothing of the running game is lost: its cartridge, its name and
           // its profile stay, and no file is written or removed.
-          EXPECT_EQ(Cartridge::info.digest, runningDigest);
-          EXPECT_EQ(Memory::base()[0x4000], 0x11);
+          EXPECT_EQ(frontEndConsole().cartridge.info.digest, runningDigest);
+          EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 0x11);
           EXPECT_EQ(game_name, "running");
           EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], 12);
           EXPECT_TRUE(homeFiles() == before) << "the home folder's files are as they were";
@@ -371,8 +372,8 @@ TEST_F(BadInputTest, GameFiles) {
   auto loaded = [](const char* name, uint32_t size) {
     return [name, size] {
       EXPECT_EQ(game_name, name);
-      EXPECT_EQ(Cartridge::size(), size);
-      EXPECT_EQ(Cartridge::image()[0], 0x22);
+      EXPECT_EQ(frontEndConsole().cartridge.size(), size);
+      EXPECT_EQ(frontEndConsole().cartridge.image()[0], 0x22);
     };
   };
   run({
@@ -403,7 +404,7 @@ TEST_F(BadInputTest, OnlyARealZipsDamageIsReported) {
   Bytes cut = zipOf({{"game.a78", cartridge(0x22)}});
   cut.resize(cut.size() / 2);
   test::writeFile("./roms/cut.a78", cut);
-  test::LogCapture log;
+  test::LogCapture log(frontEndConsole().log);
   EXPECT_EQ(load_game_file("./roms/plain.a78"), 1);
   EXPECT_TRUE(log.errors().empty()) << log.errors().front();
   EXPECT_EQ(load_game_file("./roms/cut.a78"), -1);
@@ -416,7 +417,7 @@ TEST_F(BadInputTest, GameFilesThatAreNoRegularFilesFailAtOnce) {
     SCOPED_TRACE(name);
     ASSERT_EQ(mkfifo(name, 0644), 0);
     EXPECT_EQ(load_game_file(name), -1);
-    EXPECT_EQ(Cartridge::info.digest, runningDigest);
+    EXPECT_EQ(frontEndConsole().cartridge.info.digest, runningDigest);
     EXPECT_EQ(game_name, "running");
     std::remove(name);
   }

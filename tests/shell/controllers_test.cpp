@@ -13,6 +13,7 @@
 #include "App.h"
 #include "Buttons.h"
 #include "DeviceCarts.h"
+#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Memory.h"
@@ -57,9 +58,10 @@ void pushButton(uint8_t button, bool down) {
   SDL_PushEvent(&event);
 }
 
-std::string result() { return reinterpret_cast<const char*>(Memory::base() + RESULT); }
+std::string result() { return reinterpret_cast<const char*>(frontEndConsole().memory.base() + RESULT); }
 std::vector<uint8_t> values(size_t count) {
-  return std::vector<uint8_t>(Memory::base() + VALUES, Memory::base() + VALUES + count);
+  const uint8_t* memory = frontEndConsole().memory.base();
+  return std::vector<uint8_t>(memory + VALUES, memory + VALUES + count);
 }
 
 class ControllersTest : public ::testing::Test {
@@ -148,17 +150,17 @@ TEST_F(ControllersTest, KeypadKeysOfEachPortReachOnlyTheirKeypad) {
 
   // Port 2's keys through the console's own read: its row 4 5 6 driven low,
   // key 5's column is pin 9 (INPT3).
-  Ports::setOverride(1, uint8_t(Controller::Keypad));
-  Ports::applyChoice(Cartridge::info);
+  frontEndConsole().ports.setOverride(1, uint8_t(Controller::Keypad));
+  frontEndConsole().ports.applyChoice(frontEndConsole().cartridge.info);
   test::pushKey(SDLK_s, true);
   frames(1);
-  Memory::write(0x0281, 0x0F);
-  Memory::write(0x0280, 0xFD);
-  EXPECT_EQ(Memory::read(0x0B) & 0x80, 0) << "pressed: the column pulled low";
+  frontEndConsole().memory.write(0x0281, 0x0F);
+  frontEndConsole().memory.write(0x0280, 0xFD);
+  EXPECT_EQ(frontEndConsole().memory.read(0x0B) & 0x80, 0) << "pressed: the column pulled low";
   test::pushKey(SDLK_s, false);
   frames(1);
-  Memory::write(0x0280, 0xFD);
-  EXPECT_EQ(Memory::read(0x0B) & 0x80, 0x80);
+  frontEndConsole().memory.write(0x0280, 0xFD);
+  EXPECT_EQ(frontEndConsole().memory.read(0x0B) & 0x80, 0x80);
 }
 
 TEST_F(ControllersTest, TheVirtualKeyboardTypesAKeypadKeyOnlyWhenAKeypadIsThere) {
@@ -294,14 +296,14 @@ TEST_F(ControllersTest, DpadSteersAtTheSpeedOfTheSettings) {
     settings.dpad_speed = c.speed;
     settings.port1_device = int32_t(c.device);
     controllers_apply_settings();
-    Ports::state.port[0].input.paddle[0] = 200;
+    frontEndConsole().ports.state.port[0].input.paddle[0] = 200;
     frames(1);
-    const PortState before = Ports::state.port[0];
+    const PortState before = frontEndConsole().ports.state.port[0];
     test::pushKey(SDLK_RIGHT, true);
     frames(10);
     test::pushKey(SDLK_RIGHT, false);
     frames(2);  // the release, and the frame that takes its last steps
-    const PortState& after = Ports::state.port[0];
+    const PortState& after = frontEndConsole().ports.state.port[0];
     EXPECT_EQ(after.input.paddle[0] - before.input.paddle[0], c.paddle_step * HELD_FRAMES);
     EXPECT_EQ(after.motion.x + after.motion.step_x - before.motion.x - before.motion.step_x,
               c.motion_step * HELD_FRAMES);
@@ -355,23 +357,25 @@ TEST_F(ControllersTest, ShoulderButtonsAreTheSnesPadsLAndRAndOpenNoLayerThen) {
 
 TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemToTheCartridge) {
   play("buttons.a78");
-  ASSERT_EQ(Ports::device(0), Controller::Joystick);
+  ASSERT_EQ(frontEndConsole().ports.device(0), Controller::Joystick);
   settings.port1_device = int32_t(Controller::Keypad);
   settings.port2_device = int32_t(Controller::Paddles);
   ASSERT_TRUE(save_settings());
   play("mouse.a78");
-  EXPECT_EQ(Ports::device(0), Controller::StMouse) << "another game, without a settings file";
+  EXPECT_EQ(frontEndConsole().ports.device(0), Controller::StMouse)
+      << "another game, without a settings file";
   play("buttons.a78");
-  EXPECT_EQ(Ports::device(0), Controller::Keypad);
-  EXPECT_EQ(Ports::device(1), Controller::Paddles);
+  EXPECT_EQ(frontEndConsole().ports.device(0), Controller::Keypad);
+  EXPECT_EQ(frontEndConsole().ports.device(1), Controller::Paddles);
   EXPECT_EQ(controllers_summary(0), "Port 1: Keypad");
   EXPECT_EQ(controllers_summary(1), "Port 2: Paddles");
 
   test::writeFile("./set/buttons.set",
                   {'a', 't', 'a', 'r', 'i', '_', 'v', 's', 'y', 'n', 'c', '=', '1', '\n'});
   play("buttons.a78");
-  EXPECT_EQ(Ports::device(0), Controller::Joystick) << "a file from before the ports' settings";
-  EXPECT_EQ(Ports::device(1), Controller::Joystick);
+  EXPECT_EQ(frontEndConsole().ports.device(0), Controller::Joystick)
+      << "a file from before the ports' settings";
+  EXPECT_EQ(frontEndConsole().ports.device(1), Controller::Joystick);
 }
 
 }  // namespace

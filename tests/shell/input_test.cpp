@@ -11,8 +11,8 @@
 #include "Buttons.h"
 #include "Cartridge.h"
 #include "Cheats.h"
+#include "FrontEndConsole.h"
 #include "Input.h"
-#include "Machine.h"
 #include "MainMenu.h"
 #include "Memory.h"
 #include "Riot.h"
@@ -563,14 +563,14 @@ TEST_F(InputTest, CheatsAreWrittenOnEveryStepOfPlay) {
   cheat_table[0].state = CHEAT_ENABLED;
   cheat_table[0].address = 0x1840;
   cheat_table[0].value = 0x63;
-  Memory::base()[0x1840] = 0;
+  frontEndConsole().memory.base()[0x1840] = 0;
   start_play();
   frame();
-  EXPECT_EQ(Memory::base()[0x1840], 0x63);
-  Memory::base()[0x1840] = 0;
+  EXPECT_EQ(frontEndConsole().memory.base()[0x1840], 0x63);
+  frontEndConsole().memory.base()[0x1840] = 0;
   press(INPUT_START);
   frame();
-  EXPECT_EQ(Memory::base()[0x1840], 0x63) << "also while the virtual keyboard is open";
+  EXPECT_EQ(frontEndConsole().memory.base()[0x1840], 0x63) << "also while the virtual keyboard is open";
   cheats_clear();
 }
 
@@ -672,8 +672,8 @@ namespace {
 
 // SWCHB as the running machine's program reads it.
 uint8_t swchb_after_a_frame() {
-  Machine::runFrame(machine_input);
-  return Memory::base()[Riot::SWCHB];
+  frontEndConsole().runFrame(machine_input);
+  return frontEndConsole().memory.base()[Riot::SWCHB];
 }
 
 class SlideSwitchTest : public InputTest {
@@ -681,8 +681,8 @@ class SlideSwitchTest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}));
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-    Machine::reset();
+    ASSERT_TRUE(frontEndConsole().cartridge.loadData(image.data(), uint32_t(image.size())));
+    frontEndConsole().reset();
   }
 };
 
@@ -706,7 +706,7 @@ TEST_F(SlideSwitchTest, OnePressMovesADifficultySwitchAndItStays) {
     frame();
     EXPECT_EQ(swchb_after_a_frame() & c.bit, 0) << "the switch stays at B after the release";
     EXPECT_TRUE(difficulty_is_b(c.input == INPUT_X ? LEFT_DIFFICULTY : RIGHT_DIFFICULTY));
-    Machine::reset();
+    frontEndConsole().reset();
     carry_out(INPUT_EVENT_MENU);  // the menu lets go of everything else
     EXPECT_EQ(swchb_after_a_frame() & c.bit, 0) << "a reset and the menu leave it at B";
     press(c.input);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "App.h"
+#include "FrontEndConsole.h"
 #include "HighScore.h"
 #include "Log.h"
 #include "Platform.h"
@@ -195,10 +196,10 @@ TEST_F(PathsTest, DataFolderIsFoundInstalledOrInTheBuildTree) {
 
 TEST_F(PathsTest, TheHighScoreCartridgeIsReadFromTheUserFolder) {
   paths_set(home.path(), installed.data);
-  EXPECT_FALSE(HighScore::map()) << "no ROM in the user folder";
+  EXPECT_FALSE(frontEndConsole().high_score.map()) << "no ROM in the user folder";
   test::writeFile(home.file(HighScore::ROM_FILE), test::Bytes(HighScore::ROM_SIZE, 0xEA));
-  EXPECT_TRUE(HighScore::map());
-  HighScore::release();
+  EXPECT_TRUE(frontEndConsole().high_score.map());
+  frontEndConsole().high_score.release();
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 #include "App.h"
 #include "Audio.h"
+#include "FrontEndConsole.h"
 #include "Input.h"
 #include "InputRecording.h"
-#include "Machine.h"
 #include "MainMenu.h"
 #include "Maria.h"
 #include "Paths.h"
@@ -114,9 +114,9 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
     play_through_menu();  // then the first recorded frame
     ASSERT_TRUE(recording_active());
     EXPECT_EQ(recording_file(), c.file);
-    EXPECT_EQ(Machine::state.frame_counter, 1) << "the recording starts from power-on";
-    EXPECT_EQ(Region::state.system, c.system);
-    std::vector<std::string> live = {hash_line(1, Maria::pictureHash())};
+    EXPECT_EQ(frontEndConsole().state.frame_counter, 1) << "the recording starts from power-on";
+    EXPECT_EQ(frontEndConsole().region.state.system, c.system);
+    std::vector<std::string> live = {hash_line(1, frontEndConsole().maria.pictureHash())};
 
     const struct {
       int frame;
@@ -127,13 +127,13 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
       for (const auto& event : script)
         if (event.frame == frame) test::pushKey(event.key, event.down);
       app_play_frame();
-      live.push_back(hash_line(frame, Maria::pictureHash()));
+      live.push_back(hash_line(frame, frontEndConsole().maria.pictureHash()));
     }
 
     use_record_entry(true);
     play_through_menu();  // "Stop recording", then a frame of play that is not recorded
     EXPECT_FALSE(recording_active());
-    EXPECT_EQ(InputRecording::recorder.temporary, "");
+    EXPECT_EQ(recording_recorder().temporary(), "");
 
     const std::vector<std::string> lines = lines_of(c.file);
     ASSERT_EQ(lines.size(), 40u);
@@ -261,10 +261,10 @@ TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
 TEST_F(RecordingTest, FolderThatCannotTakeTheFileLeavesTheGameAlone) {
   for (int frame = 0; frame < 4; ++frame) app_play_frame();
   std::filesystem::remove_all("./roms");
-  const uint8_t counter = Machine::state.frame_counter;
+  const uint8_t counter = frontEndConsole().state.frame_counter;
   EXPECT_FALSE(recording_start());
   EXPECT_FALSE(recording_active());
-  EXPECT_EQ(Machine::state.frame_counter, counter) << "no power cycle";
+  EXPECT_EQ(frontEndConsole().state.frame_counter, counter) << "no power cycle";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 #include "Cartridge.h"
 #include "FileIo.h"
-#include "Machine.h"
+#include "FrontEndConsole.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Paths.h"
@@ -65,8 +65,8 @@ bool is_folder(const std::string& path) {
 // A tiny plain cartridge: the states are tied to its digest.
 void load_cartridge() {
   test::Bytes rom = test::makeRom(0x4000, 0xC000, {0x4C, 0x00, 0xC0});  // JMP $C000
-  ASSERT_TRUE(Cartridge::loadData(rom.data(), uint32_t(rom.size())));
-  Machine::reset();
+  ASSERT_TRUE(frontEndConsole().cartridge.loadData(rom.data(), uint32_t(rom.size())));
+  frontEndConsole().reset();
 }
 
 class SlotsTest : public ::testing::Test {
@@ -84,7 +84,8 @@ class SlotsTest : public ::testing::Test {
     load_cartridge();  // before the picture: a reset clears the frame buffer
     for (int i = 0; i < 256; ++i) host_palette[i] = uint16_t((i * 257) ^ 0x5A3C);
     for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
-      for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
+      for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
+        frontEndConsole().maria.frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
   }
   void TearDown() override {
     paths_set(".", ".");
@@ -132,14 +133,14 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
 
 TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   scan_slots("/roms/Game");
-  uint8_t* ram = Memory::base();
+  uint8_t* ram = frontEndConsole().memory.base();
   for (int i = 0; i < 0x800; ++i) ram[0x2000 + i] = uint8_t(i * 13);
   ASSERT_FALSE(is_folder(dir.file("save")));
 
   ASSERT_TRUE(save_slot(2));
   // The picture saved; loading the state starts the frame buffer again.
-  std::vector<uint8_t> saved_picture(&Maria::frameBuffer[0][0],
-                                     &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
+  const FrameBuffer& frame_buffer = frontEndConsole().maria.frameBuffer;
+  std::vector<uint8_t> saved_picture(&frame_buffer[0][0], &frame_buffer[0][0] + sizeof frame_buffer);
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
@@ -184,16 +185,18 @@ TEST_F(SlotsTest, ThumbnailIsTakenFromTheRowsTheScreenShows) {
     TvSystem system;
     int first_row, rows;
   } cases[] = {{TvSystem::Ntsc, 10, 224}, {TvSystem::Pal, 27, 240}};
+  Console& console = frontEndConsole();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
-    Region::reset(c.system);
+    console.region.reset(c.system);
     fill(images[0], SENTINEL);
     ASSERT_TRUE(make_thumbnail(images[0], dir.file("thumbnail.png").c_str()));
-    EXPECT_EQ(mismatches(images[0], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
-                         [&](int x, int y) {
-                           return host_palette[Maria::frameBuffer[c.first_row + c.rows * y / 89][5 * x / 2]];
-                         }),
-              0);
+    EXPECT_EQ(
+        mismatches(images[0], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
+                   [&](int x, int y) {
+                     return host_palette[console.maria.frameBuffer[c.first_row + c.rows * y / 89][5 * x / 2]];
+                   }),
+        0);
   }
 }
 
@@ -249,8 +252,8 @@ TEST_F(SlotsTest, FailedWriteLeavesThePreviousStateAndPicture) {
   ASSERT_TRUE(save_slot(1));
   const test::Bytes oldState = test::readFile(save_file("sav_Game_1.sta"));
   const test::Bytes oldPicture = test::readFile(save_file("sav_Game_1.png"));
-  Memory::base()[0x2000] ^= 0xFF;
-  Maria::frameBuffer[FIRST_PICTURE_ROW][0] ^= 0xFF;
+  frontEndConsole().memory.base()[0x2000] ^= 0xFF;
+  frontEndConsole().maria.frameBuffer[FIRST_PICTURE_ROW][0] ^= 0xFF;
 
   // The new state cannot be completed beside the old one (a full disk): the save fails.
   FileIo::injectWriteFailure("/sav_Game_1.sta", FileIo::FailureStage::Complete);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Audio.h"
-#include "Machine.h"
+#include "FrontEndConsole.h"
 #include "Picture.h"
 #include "PlayedGame.h"
 #include "Region.h"
@@ -66,19 +66,20 @@ class TelevisionTest : public ::testing::Test {
   test::FrontEndHome home;
 };
 
-struct Console {
+// What the player sees and hears of a console.
+struct ConsoleSeen {
   TvSystem system;
   uint16_t frames_per_second;
   int32_t sound_rate;
   const uint8_t* palette;
   Band band;  // the screen rows the picture covers
 };
-const Console NTSC = {TvSystem::Ntsc, 60, 31440, Region::default_palette, {8, 231}};
-const Console PAL = {TvSystem::Pal, 50, 31300, Region::pal_palette, {0, 239}};
+const ConsoleSeen NTSC = {TvSystem::Ntsc, 60, 31440, Region::default_palette, {8, 231}};
+const ConsoleSeen PAL = {TvSystem::Pal, 50, 31300, Region::pal_palette, {0, 239}};
 
 // pal_filled: the game is pal.a78, whose picture is all background.
-void expect_console(const Console& console, bool pal_filled) {
-  EXPECT_EQ(Region::state.system, console.system);
+void expect_console(const ConsoleSeen& console, bool pal_filled) {
+  EXPECT_EQ(frontEndConsole().region.state.system, console.system);
   EXPECT_EQ(audio_stats().source_rate, console.sound_rate);
   // Fifty frames at the console's rate, to within the limiter's polling.
   const double expected = 50.0 * 1e6 / console.frames_per_second;
@@ -95,7 +96,7 @@ TEST_F(TelevisionTest, TheCartridgeOrTheGamesSettingPicksTheConsoleThePlayerSees
   const struct {
     const char* cartridge;
     const char* settings_file;
-    const Console& console;
+    const ConsoleSeen& console;
   } cases[] = {
       {"pal.a78", nullptr, PAL},              // the TV byte
       {"pal.a78", "atari_region=0\n", PAL},   // auto: the TV byte
@@ -125,7 +126,7 @@ TEST_F(TelevisionTest, ChangingTheRegionStartsTheGameAgainOnTheOtherConsole) {
   const struct {
     RegionChoice setting;
     bool power_cycle;
-    const Console& console;
+    const ConsoleSeen& console;
   } steps[] = {
       {RegionChoice::Ntsc, true, NTSC},
       {RegionChoice::Auto, true, PAL},  // the TV byte
@@ -134,9 +135,9 @@ TEST_F(TelevisionTest, ChangingTheRegionStartsTheGameAgainOnTheOtherConsole) {
   for (const auto& step : steps) {
     SCOPED_TRACE(int(step.setting));
     settings.region = int32_t(step.setting);
-    const uint8_t before = Machine::state.frame_counter;
+    const uint8_t before = frontEndConsole().state.frame_counter;
     test::playFrames(1);
-    EXPECT_EQ(Machine::state.frame_counter,
+    EXPECT_EQ(frontEndConsole().state.frame_counter,
               step.power_cycle ? 1 : (before + 1) % step.console.frames_per_second);
     test::playFrames(9);
     expect_console(step.console, true);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "FrontEndConsole.h"
 #include "Input.h"
 #include "Maria.h"
 #include "Memory.h"
@@ -61,7 +62,7 @@ void distinct_palette() {
 }
 
 void fill_picture(uint8_t value) {
-  for (auto& row : Maria::frameBuffer)
+  for (auto& row : frontEndConsole().maria.frameBuffer)
     for (uint8_t& b : row) b = value;
 }
 
@@ -87,7 +88,7 @@ class VideoTest : public ::testing::Test {
     fill(screen, SENTINEL);
   }
   void TearDown() override {
-    Region::reset(TvSystem::Ntsc);
+    frontEndConsole().region.reset(TvSystem::Ntsc);
     paths_set(".", ".");
     ticks_set_source(nullptr);
     ui_set_screen(nullptr);
@@ -110,8 +111,9 @@ class VideoTest : public ::testing::Test {
 // the 240-row screen; PAL's 274 (rows 10 to 283) do not fit, and the middle
 // 240 of them (rows 27 to 266) fill it.
 TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
+  Console& console = frontEndConsole();
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) console.maria.frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
   struct System {
     TvSystem system;
     int first_row, rows, screen_top;
@@ -122,7 +124,7 @@ TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
   ASSERT_NE(wide->pitch, 640);
   for (const System& system : systems) {
     SCOPED_TRACE(system.first_row);
-    Region::reset(system.system);
+    console.region.reset(system.system);
     fill(screen, SENTINEL);
     fill(wide, SENTINEL);
     video_present_frame_on(screen);
@@ -137,7 +139,7 @@ TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
         for (int x = 0; x < c.surface->w; ++x) {
           const int k = y - c.top;
           uint16_t expected = k >= 0 && k < system.rows && x < PICTURE_COLUMNS
-                                  ? host_palette[Maria::frameBuffer[system.first_row + k][x]]
+                                  ? host_palette[console.maria.frameBuffer[system.first_row + k][x]]
                                   : SENTINEL;
           if (pixel(c.surface, x, y) != expected && ++wrong < 5)
             ADD_FAILURE() << "pixel (" << x << ", " << y << ") at top " << c.top;
@@ -152,14 +154,15 @@ TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
 // Rows Maria drew in host pixels are copied as they are, the others converted,
 // onto surfaces whose rows start on word boundaries and onto one whose do not.
 TEST_F(VideoTest, RowsDrawnInHostPixelsAreCopiedAndTheOthersConverted) {
+  Console& console = frontEndConsole();
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) Maria::frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
-  uint8_t* registers = Memory::base() + Maria::BACKGRND;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) console.maria.frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
+  uint8_t* registers = console.memory.base() + Maria::BACKGRND;
   for (int i = 0; i < 32; ++i) registers[i] = uint8_t(0x40 + 5 * i);
   uint8_t entries[LINE_BUFFER_SIZE];
   for (int x = 0; x < LINE_BUFFER_SIZE; ++x) entries[x] = uint8_t(x * 11);
-  Maria::setColourPalette(host_palette);
-  for (int r = FIRST_PICTURE_ROW; r <= LAST_PICTURE_ROW; r += 3) Maria::storeLine(r, 0, entries);
+  console.maria.setColourPalette(host_palette);
+  for (int r = FIRST_PICTURE_ROW; r <= LAST_PICTURE_ROW; r += 3) console.maria.storeLine(r, 0, entries);
 
   SDL_Surface* odd = SDL_CreateRGBSurface(0, 321, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
   ASSERT_NE(odd, nullptr);
@@ -171,14 +174,14 @@ TEST_F(VideoTest, RowsDrawnInHostPixelsAreCopiedAndTheOthersConverted) {
     int wrong = 0;
     for (int k = 0; k < PICTURE_ROWS; ++k) {
       const int r = FIRST_PICTURE_ROW + k;
-      EXPECT_EQ(Maria::colourRowCurrent(r), (r - FIRST_PICTURE_ROW) % 3 == 0);
+      EXPECT_EQ(console.maria.colourRowCurrent(r), (r - FIRST_PICTURE_ROW) % 3 == 0);
       for (int x = 0; x < PICTURE_COLUMNS; ++x)
-        if (pixel(surface, x, k) != host_palette[Maria::frameBuffer[r][x]] && ++wrong < 5)
+        if (pixel(surface, x, k) != host_palette[console.maria.frameBuffer[r][x]] && ++wrong < 5)
           ADD_FAILURE() << "pixel (" << x << ", " << k << ")";
     }
     EXPECT_EQ(wrong, 0);
   }
-  Maria::setColourPalette(nullptr);
+  console.maria.setColourPalette(nullptr);
   SDL_FreeSurface(odd);
 }
 
@@ -194,7 +197,7 @@ TEST_F(VideoTest, ScreenRowsNameThePictureRowsTheyShow) {
       {TvSystem::Pal, 240, -1},  {TvSystem::Pal, -1, -1},
   };
   for (const auto& c : cases) {
-    Region::reset(c.system);
+    frontEndConsole().region.reset(c.system);
     EXPECT_EQ(picture_row_on_screen(c.screen_row), c.picture_row)
         << c.screen_row << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
   }
@@ -296,7 +299,7 @@ TEST_F(VideoTest, LimitIsTheSettingButNoMoreThanTheConsolesRate) {
       {TvSystem::Pal, 30, 30},  {TvSystem::Pal, 0, 0},   {TvSystem::Ntsc, 0, 0},
   };
   for (const auto& c : cases) {
-    Region::reset(c.system);
+    frontEndConsole().region.reset(c.system);
     settings.speed_limit_fps = c.setting;
     EXPECT_EQ(video_frame_limit(), c.limit) << c.setting << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
   }
@@ -328,7 +331,7 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
   settings.clock_applied = 430;
   present(50);
   EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/60 fps" : " 60/60 fps");
-  Region::reset(TvSystem::Pal);
+  frontEndConsole().region.reset(TvSystem::Pal);
   present(0);  // skipped
   present(51);
   EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/50 fps" : " 60/50 fps")

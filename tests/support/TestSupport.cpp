@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "FileIo.h"
@@ -37,11 +38,12 @@ void captureSink(Log::Level level, const std::string& source, const std::string&
 }
 }  // namespace
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture() : LogCapture(console().log) {}
+LogCapture::LogCapture(Log& capturedLog) : log(&capturedLog) {
   captured.clear();
-  Log::setSink(captureSink);
+  log->setSink(captureSink);
 }
-LogCapture::~LogCapture() { Log::setSink(nullptr); }
+LogCapture::~LogCapture() { log->setSink(nullptr); }
 const std::vector<LogReport>& LogCapture::reports() const { return captured; }
 std::vector<std::string> LogCapture::errors() const {
   std::vector<std::string> result;
@@ -147,6 +149,27 @@ void killWriterHalfWay(const std::string& target) {
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+namespace {
+
+std::unique_ptr<Console> running_test_console;
+
+// Drops the console a test made once the test is over.
+class ConsoleReset : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { running_test_console.reset(); }
+};
+
+const bool console_reset_installed = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ConsoleReset);
+  return true;
+}();
+
+}  // namespace
+
+Console& console() {
+  if (!running_test_console) running_test_console = std::make_unique<Console>();
+  return *running_test_console;
 }
 
 }  // namespace test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Console.h"
 #include "Log.h"
 
 namespace test {
@@ -36,13 +37,23 @@ struct LogReport {
 
 class LogCapture {
  public:
+  // Captures the reports of the log given, by default the test console's.
   LogCapture();
+  explicit LogCapture(Log& log);
   ~LogCapture();
   const std::vector<LogReport>& reports() const;
   std::vector<std::string> errors() const;  // messages of error reports, in order
   bool hasError(const std::string& message, const std::string& source) const;
   void clear();
+
+ private:
+  Log* log;
 };
+
+// The console of the test that is running: made afresh for each test on its
+// first use, and dropped when the test ends, so no test sees what another
+// left in a console.
+Console& console();
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);

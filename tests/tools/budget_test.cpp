@@ -23,17 +23,18 @@ constexpr double CLOCKS_PER_PASS = 44;  // INC zp, BIT zp, BPL taken: 11 cycles
 
 const std::string CARTRIDGE = std::string(KORVAXEON_CARTS_DIR) + "/budget.a78";
 
-int passes(int interrupt) { return Memory::base()[PASSES + interrupt]; }
+int passes(int interrupt) { return test::console().memory.base()[PASSES + interrupt]; }
 
 void play(const std::string& database) {
+  Console& console = test::console();
   runner::Options options;
   options.cartridge = CARTRIDGE;
   options.database = database;
   options.frames = 10;
   FILE* out = std::tmpfile();
-  ASSERT_EQ(runner::run(options, out, out), runner::EXIT_OK);
+  ASSERT_EQ(runner::run(console, options, out, out), runner::EXIT_OK);
   std::fclose(out);
-  ASSERT_GE(Memory::base()[FRAMES], 8);
+  ASSERT_GE(console.memory.base()[FRAMES], 8);
 }
 
 // Interrupt k comes as line 16 + k's DMA ends and counts the passes since
@@ -49,6 +50,7 @@ double objectLoss() {
 }
 
 TEST(LineBudget, ObjectDmaTakesItsTimeFromTheProcessor) {
+  Console& console = test::console();
   test::TempDir dir;
   const std::string empty = dir.file("empty.dat");
   test::writeFile(empty, {});
@@ -62,12 +64,12 @@ TEST(LineBudget, ObjectDmaTakesItsTimeFromTheProcessor) {
 
   // The database's flag 4: the processor keeps the DMA time, every line alike.
   const std::string database = dir.file("budget.dat");
-  const std::string record = "[" + Cartridge::info.digest +
+  const std::string record = "[" + console.cartridge.info.digest +
                              "]\ntitle=budget\ntype=0\npokey=false\n"
                              "controller1=1\ncontroller2=1\nregion=0\nflags=4\n";
   test::writeFile(database, test::Bytes(record.begin(), record.end()));
   play(database);
-  EXPECT_EQ(Cartridge::info.flags, CART_FLAG_NO_DMA_CHARGE);
+  EXPECT_EQ(console.cartridge.info.flags, CART_FLAG_NO_DMA_CHARGE);
   EXPECT_NEAR(objectLoss(), 0.0, 0.5);
   for (int k = 2; k < 240; ++k)
     ASSERT_NEAR(passes(k), (456.0 - 4 * 52) / CLOCKS_PER_PASS, 1.0) << "interrupt " << k;

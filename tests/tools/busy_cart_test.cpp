@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Korvaxeon.h"
+#include "TestSupport.h"
 
 #ifndef KORVAXEON_CARTS_DIR
 #error "carts/CMakeLists.txt defines where the cartridges are built"
@@ -24,11 +25,12 @@ constexpr uint16_t FRAMES = 0x2280;
 // Non-black FrameBuffer pixels in each sprite zone, counted from the first
 // non-black row.
 std::array<int, ZONES> litPixelsByZone() {
+  Console& console = test::console();
   std::array<int, ZONES> lit{};
   int first = -1;
   for (int row = 0; row < FRAME_BUFFER_ROWS; ++row) {
     for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
-      if (Maria::frameBuffer[row][column] == 0) continue;
+      if (console.maria.frameBuffer[row][column] == 0) continue;
       if (first < 0) first = row;
       const int zone = (row - first) / ZONE_ROWS;
       if (zone < ZONES) ++lit[zone];
@@ -38,17 +40,19 @@ std::array<int, ZONES> litPixelsByZone() {
 }
 
 std::vector<uint8_t> picture() {
-  const uint8_t* pixels = &Maria::frameBuffer[0][0];
+  Console& console = test::console();
+  const uint8_t* pixels = &console.maria.frameBuffer[0][0];
   return std::vector<uint8_t>(pixels, pixels + FRAME_BUFFER_ROWS * FRAME_BUFFER_COLUMNS);
 }
 
 TEST(BusyCart, EveryFrameShowsAll86SpritesWholeAndMoving) {
-  ASSERT_TRUE(Cartridge::loadFile(std::string(KORVAXEON_CARTS_DIR) + "/busy.a78"));
-  Machine::reset();
+  Console& console = test::console();
+  ASSERT_TRUE(console.cartridge.loadFile(std::string(KORVAXEON_CARTS_DIR) + "/busy.a78"));
+  console.reset();
   // The lists go up and DMA comes on in the first vertical blank, after the
   // start-up's clearing of RAM: the next frame is the first drawn whole.
-  Machine::runFrame(MachineInput{});
-  Machine::runFrame(MachineInput{});
+  console.runFrame(MachineInput{});
+  console.runFrame(MachineInput{});
   // Zones 0 and 1 hold eight sprites, the other ten seven: 86 in all.
   std::array<int, ZONES> expected{};
   for (int zone = 0; zone < ZONES; ++zone) expected[zone] = (zone < 2 ? 8 : 7) * SPRITE_PIXELS;
@@ -56,13 +60,13 @@ TEST(BusyCart, EveryFrameShowsAll86SpritesWholeAndMoving) {
   std::vector<uint8_t> previous = picture();
   for (int frame = 3; frame <= 40; ++frame) {
     SCOPED_TRACE("frame " + std::to_string(frame));
-    Machine::runFrame(MachineInput{});
+    console.runFrame(MachineInput{});
     EXPECT_EQ(litPixelsByZone(), expected);
     const std::vector<uint8_t> now = picture();
     EXPECT_TRUE(now != previous) << "the sprites stood still";
     previous = now;
   }
-  const uint8_t* ram = Memory::base();
+  const uint8_t* ram = console.memory.base();
   EXPECT_GE(ram[FRAMES] | ram[FRAMES + 1] << 8, 38) << "the main loop missed frames";
 }
 

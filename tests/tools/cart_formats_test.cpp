@@ -40,7 +40,7 @@ std::string play(const std::string& cartridge, uint32_t frames, std::vector<std:
   size_t size = 0;
   FILE* out = open_memstream(&text, &size);
   FILE* err = std::tmpfile();
-  int code = runner::runCommandLine(int(argv.size()), argv.data(), out, err);
+  int code = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
   std::fclose(out);
   std::fclose(err);
   std::string line = text ? text : "";
@@ -49,7 +49,7 @@ std::string play(const std::string& cartridge, uint32_t frames, std::vector<std:
   return line;
 }
 
-std::string result() { return reinterpret_cast<const char*>(Memory::base() + RESULT); }
+std::string result() { return reinterpret_cast<const char*>(test::console().memory.base() + RESULT); }
 
 // The tone in a WAV's last second: level changes a second, halved.
 double toneFrequency(const test::Bytes& wav) {
@@ -67,6 +67,7 @@ struct PokeyCartCase {
 };
 
 TEST(CartridgeFormats, PokeyAnswersAndPlaysWhereverTheHeaderPutsIt) {
+  Console& console = test::console();
   // AUDF1 = 9 from the 64 kHz base: 1789773 / (2 x 10 x 28) = 3196 Hz.
   const PokeyCartCase cases[] = {
       {"pokey4000.a78", CART_POKEY_AT_4000, "POKEY", 3196},
@@ -80,7 +81,7 @@ TEST(CartridgeFormats, PokeyAnswersAndPlaysWhereverTheHeaderPutsIt) {
     SCOPED_TRACE(c.file);
     const std::string wav = dir.file("tone.wav");
     play(CARTS + "/" + c.file, 120, {"--wav", wav});
-    EXPECT_EQ(Cartridge::info.pokeyLocations, c.locations);
+    EXPECT_EQ(console.cartridge.info.pokeyLocations, c.locations);
     EXPECT_EQ(result(), c.detected);
     EXPECT_NEAR(toneFrequency(test::readFile(wav)), c.tone, c.tone * 0.03 + 1);
   }
@@ -101,27 +102,30 @@ TEST(CartridgeFormats, TwoPokeysAreFoundAndMixedWithoutClipping) {
 }
 
 TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {
+  Console& console = test::console();
   std::string line = play(CARTS + "/supergame512.a78", 10);
-  EXPECT_EQ(Cartridge::info.type, CART_BANKED);
-  EXPECT_EQ(Cartridge::info.headerVersion, 4);
+  EXPECT_EQ(console.cartridge.info.type, CART_BANKED);
+  EXPECT_EQ(console.cartridge.info.headerVersion, 4);
   EXPECT_NE(line.find(" mapper=supergame pokeyat=none save=none "), std::string::npos) << line;
   EXPECT_EQ(result(), "0123456789ABCDEFGHIJKLMNOPQRSTUVV");
 }
 
 TEST(CartridgeFormats, RamBanksFollowBitFiveOfTheBankWrite) {
+  Console& console = test::console();
   play(CARTS + "/rambanks.a78", 10);
-  EXPECT_EQ(Cartridge::info.type, CART_BANKED_RAM_BANKS);
+  EXPECT_EQ(console.cartridge.info.type, CART_BANKED_RAM_BANKS);
   EXPECT_EQ(result(), "BBAA34");
 }
 
 TEST(CartridgeFormats, BankSetsShowMariasImageWhileTheProcessorRunsItsOwn) {
+  Console& console = test::console();
   play(CARTS + "/bankset.a78", 30);
-  EXPECT_EQ(Cartridge::info.mapperOptions, CART_OPTION_BANKSETS);
+  EXPECT_EQ(console.cartridge.info.mapperOptions, CART_OPTION_BANKSETS);
   EXPECT_EQ(result(), "CPU");
   // The title line is drawn from Maria's font, which the processor's image lacks.
   int lit = 0;
   for (int row = 17; row < 24; ++row)
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) lit += Maria::frameBuffer[row][x] == 0x0F;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) lit += console.maria.frameBuffer[row][x] == 0x0F;
   EXPECT_GT(lit, 100);
 }
 
@@ -158,18 +162,19 @@ test::Bytes timerInterruptCartridge(uint8_t setOrClearI) {
 }
 
 TEST(CartridgeFormats, PokeyTimerInterruptsReachTheProcessor) {
+  Console& console = test::console();
   test::TempDir dir;
   const std::string file = dir.file("irq.a78");
   test::writeFile(file, timerInterruptCartridge(0x58));  // CLI
   play(file, 30);
   // 30 frames of 263 lines of 113.7 chip clocks, one interrupt every 7168.
   const int expected = 30 * 263 * 1137 / 71680;
-  EXPECT_NEAR(Memory::base()[0x2200], expected, 3);
-  EXPECT_EQ(Cartridge::info.interrupts, CART_IRQ_POKEY1);
+  EXPECT_NEAR(console.memory.base()[0x2200], expected, 3);
+  EXPECT_EQ(console.cartridge.info.interrupts, CART_IRQ_POKEY1);
 
   test::writeFile(file, timerInterruptCartridge(0x78));  // SEI: the line is ignored
   play(file, 30);
-  EXPECT_EQ(Memory::base()[0x2200], 0);
+  EXPECT_EQ(console.memory.base()[0x2200], 0);
 }
 
 // Runs in a working folder of its own, where the High Score Cartridge's files live.
@@ -182,7 +187,7 @@ class HighScoreRuns : public ::testing::Test {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
   void TearDown() override {
-    HighScore::release();
+    test::console().high_score.release();
     ASSERT_EQ(chdir(previous.c_str()), 0);
   }
   // A stand-in for the user's ROM: only the bytes the games check for.
@@ -199,6 +204,7 @@ class HighScoreRuns : public ::testing::Test {
 };
 
 TEST_F(HighScoreRuns, BatteryRamSurvivesARestart) {
+  Console& console = test::console();
   writeStandInRom();
   std::string line = play(CARTS + "/hsc.a78", 90);
   EXPECT_NE(line.find(" save=hsc "), std::string::npos) << line;
@@ -208,7 +214,7 @@ TEST_F(HighScoreRuns, BatteryRamSurvivesARestart) {
   ASSERT_EQ(ram.size(), HighScore::RAM_SIZE);
   EXPECT_EQ(ram[0x7F0], 1);
 
-  HighScore::release();  // as a new start of the program
+  console.high_score.release();  // as a new start of the program
   play(CARTS + "/hsc.a78", 90);
   EXPECT_EQ(result(), "HSC2");
   EXPECT_EQ(test::readFile(dir.file(HighScore::RAM_FILE))[0x7F0], 2);

@@ -44,7 +44,7 @@ RunResult runRunner(const std::vector<std::string>& args) {
   FILE* out = open_memstream(&text, &size);
   FILE* err = std::tmpfile();
   RunResult run;
-  run.exitCode = runner::runCommandLine(int(argv.size()), argv.data(), out, err);
+  run.exitCode = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
   std::fclose(out);
   std::fclose(err);
   run.output = text ? text : "";
@@ -60,7 +60,7 @@ RunResult play(const std::string& cartridge, uint32_t frames, std::vector<std::s
   return run;
 }
 
-const uint8_t* ram() { return Memory::base(); }
+const uint8_t* ram() { return test::console().memory.base(); }
 uint16_t ram16(uint16_t address) { return uint16_t(ram()[address] | ram()[address + 1] << 8); }
 
 std::string textFile(const std::string& path) {
@@ -86,17 +86,19 @@ std::string result() { return reinterpret_cast<const char*>(ram() + RESULT); }
 
 // The pixels of text line `line` from character column `column` on.
 std::vector<uint8_t> textPixels(int line, int column) {
+  Console& console = test::console();
   std::vector<uint8_t> pixels;
   for (int row = textRow(line); row < textRow(line) + 7; ++row)
     for (int x = TEXT_LEFT + CELL * column; x < FRAME_BUFFER_COLUMNS; ++x)
-      pixels.push_back(Maria::frameBuffer[row][x]);
+      pixels.push_back(console.maria.frameBuffer[row][x]);
   return pixels;
 }
 
 int countColour(int firstRow, int lastRow, uint8_t colour) {
+  Console& console = test::console();
   int count = 0;
   for (int row = firstRow; row <= lastRow; ++row)
-    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) count += Maria::frameBuffer[row][x] == colour;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) count += console.maria.frameBuffer[row][x] == colour;
   return count;
 }
 
@@ -130,11 +132,12 @@ const BankCase BANK_CASES[] = {
 // clang-format on
 
 TEST(TestCartridges, EveryBankSwitchingTypeSeesItsBanks) {
+  Console& console = test::console();
   for (const BankCase& c : BANK_CASES) {
     SCOPED_TRACE(c.file);
     play(CARTS + "/" + c.file, 300);
-    EXPECT_EQ(Cartridge::info.type, c.type);
-    EXPECT_EQ(Cartridge::info.pokey, c.pokey);
+    EXPECT_EQ(console.cartridge.info.type, c.type);
+    EXPECT_EQ(console.cartridge.info.pokey, c.pokey);
     EXPECT_EQ(result(), c.found);
     EXPECT_GE(ram16(FRAMES), 295) << "the main loop stalled";
     EXPECT_LE(ram16(FRAMES), 300);
@@ -155,41 +158,44 @@ std::string firstDigest(const std::string& database) {
 }
 
 TEST(TestCartridges, HeaderlessCopyTakesItsTypeFromTheDatabase) {
+  Console& console = test::console();
   // A cartridge of another type first: the headerless image must not simply
   // keep the properties the last one left behind.
   play(CARTS + "/bank6.a78", 5);
-  ASSERT_EQ(Cartridge::info.type, CART_HIGH_SELECT);
+  ASSERT_EQ(console.cartridge.info.type, CART_HIGH_SELECT);
 
   play(CARTS + "/bank1.bin", 300, {"--db", HOME + "/korvaxeon.dat"});
-  EXPECT_EQ(firstDigest(DATA + "/korvaxeon.dat"), Cartridge::info.digest)
+  EXPECT_EQ(firstDigest(DATA + "/korvaxeon.dat"), console.cartridge.info.digest)
       << "data/korvaxeon.dat no longer lists the digest of bank1.bin: update its record";
-  EXPECT_EQ(Cartridge::info.title, "Korvaxeon headerless bank test");
-  EXPECT_EQ(Cartridge::info.type, CART_BANKED);
+  EXPECT_EQ(console.cartridge.info.title, "Korvaxeon headerless bank test");
+  EXPECT_EQ(console.cartridge.info.type, CART_BANKED);
   EXPECT_EQ(result(), "0123456777");
 
   // The same ROM with its header has the same digest.
-  std::string headerless = Cartridge::info.digest;
+  std::string headerless = console.cartridge.info.digest;
   play(CARTS + "/bank1.a78", 1);
-  EXPECT_EQ(Cartridge::info.digest, headerless);
+  EXPECT_EQ(console.cartridge.info.digest, headerless);
 }
 
 TEST(TestCartridges, PokeyCartridgePlaysItsFirstChannel) {
+  Console& console = test::console();
   play(CARTS + "/pokey.a78", 300);
-  EXPECT_EQ(Cartridge::info.type, CART_PLAIN);
-  EXPECT_TRUE(Cartridge::info.pokey);
+  EXPECT_EQ(console.cartridge.info.type, CART_PLAIN);
+  EXPECT_TRUE(console.cartridge.info.pokey);
   EXPECT_EQ(result(), "POKEY");
   // Volume 8: the level alternates between silence (8) and 4 x 8 + 8.
   int low = 0, high = 0, changes = 0;
   for (int i = 0; i < SAMPLES_PER_FRAME; ++i) {
-    uint8_t s = Pokey::samples[i];
+    uint8_t s = console.pokey.samples[i];
     ASSERT_TRUE(s == 8 || s == 40) << "sample " << i << " is " << int(s);
     (s == 8 ? low : high)++;
-    if (i > 0 && s != Pokey::samples[i - 1]) ++changes;
+    if (i > 0 && s != console.pokey.samples[i - 1]) ++changes;
   }
   EXPECT_GT(low, 100);
   EXPECT_GT(high, 100);
   EXPECT_GT(changes, 50);  // a tone, not a level
-  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) ASSERT_EQ(Tia::samples[i], 0) << "the TIA must stay silent";
+  for (int i = 0; i < SAMPLES_PER_FRAME; ++i)
+    ASSERT_EQ(console.tia.samples[i], 0) << "the TIA must stay silent";
 }
 
 // modes.s and indirect.s give colour register 0x20 + i the value i x 8 + 4.
@@ -210,7 +216,9 @@ std::vector<uint8_t> pixels160(const std::vector<int>& indices) {
 }
 
 std::vector<uint8_t> frameRow(int row) {
-  return std::vector<uint8_t>(Maria::frameBuffer[row], Maria::frameBuffer[row] + FRAME_BUFFER_COLUMNS);
+  Console& console = test::console();
+  return std::vector<uint8_t>(console.maria.frameBuffer[row],
+                              console.maria.frameBuffer[row] + FRAME_BUFFER_COLUMNS);
 }
 
 TEST(TestCartridges, GraphicsModesDrawTheirBands) {
@@ -262,6 +270,7 @@ TEST(TestCartridges, IndirectModeFetchesCharacters) {
 }
 
 TEST(TestCartridges, DisplayListInterruptOnEveryLine) {
+  Console& console = test::console();
   play(CARTS + "/dli.a78", 300);
   // The first two zone entries are both loaded during line 16's DMA, and the
   // processor takes their interrupts as one; then one at the end of every
@@ -272,9 +281,9 @@ TEST(TestCartridges, DisplayListInterruptOnEveryLine) {
   // the row before, all across.
   for (int row = FIRST_PICTURE_ROW; row <= LAST_PICTURE_ROW; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ(frameRow(row), std::vector<uint8_t>(FRAME_BUFFER_COLUMNS, Maria::frameBuffer[row][0]));
+    EXPECT_EQ(frameRow(row), std::vector<uint8_t>(FRAME_BUFFER_COLUMNS, console.maria.frameBuffer[row][0]));
     if (row > FIRST_PICTURE_ROW) {
-      EXPECT_EQ(Maria::frameBuffer[row][0], uint8_t(Maria::frameBuffer[row - 1][0] + 1));
+      EXPECT_EQ(console.maria.frameBuffer[row][0], uint8_t(console.maria.frameBuffer[row - 1][0] + 1));
     }
   }
 }
@@ -300,9 +309,10 @@ bool inSprite(int row, int x) {
 }
 
 TEST(DefaultCartridge, ShowsTitleAndPaletteForThousandsOfFrames) {
+  Console& console = test::console();
   RunResult run = play(DEFAULT_CART, 3000);
   EXPECT_NE(run.output.find("title=\"KORVAXEON\""), std::string::npos) << run.output;
-  EXPECT_EQ(Cartridge::info.type, CART_PLAIN);
+  EXPECT_EQ(console.cartridge.info.type, CART_PLAIN);
   EXPECT_GE(ram16(FRAME), 2990) << "the main loop stalled";
 
   // Bar h, luminance l: 7 rows of colour h x 16 + l, 16 pixels wide, then a
@@ -314,20 +324,22 @@ TEST(DefaultCartridge, ShowsTitleAndPaletteForThousandsOfFrames) {
         if (inSprite(row, x)) continue;
         int l = (x - BARS_LEFT) / 16;
         bool bar = line < 7 && x >= BARS_LEFT && l < 16;
-        ASSERT_EQ(Maria::frameBuffer[row][x], bar ? uint8_t(h << 4 | l) : 0) << "row " << row << ", x " << x;
+        ASSERT_EQ(console.maria.frameBuffer[row][x], bar ? uint8_t(h << 4 | l) : 0)
+            << "row " << row << ", x " << x;
       }
     }
   }
   // KORVAXEON: lit pixels of one colour, of luminance 10 (the hue cycles).
-  uint8_t title = Maria::frameBuffer[TITLE_ROWS[0]][125];  // the K's upright
+  uint8_t title = console.maria.frameBuffer[TITLE_ROWS[0]][125];  // the K's upright
   EXPECT_EQ(title & 0x0F, 0x0A);
   EXPECT_EQ(countColour(TITLE_ROWS[0], TITLE_ROWS[1], title) + countColour(TITLE_ROWS[0], TITLE_ROWS[1], 0),
             16 * FRAME_BUFFER_COLUMNS);
   EXPECT_GT(countColour(TITLE_ROWS[0], TITLE_ROWS[1], title), 250);
-  EXPECT_EQ(Maria::frameBuffer[spriteRow() + 3][spriteColumn()], SPRITE_COLOUR);
+  EXPECT_EQ(console.maria.frameBuffer[spriteRow() + 3][spriteColumn()], SPRITE_COLOUR);
 }
 
 TEST(DefaultCartridge, JoystickMovesTheSprite) {
+  Console& console = test::console();
   struct Case {
     const char* press;
     int dx, dy;
@@ -341,12 +353,12 @@ TEST(DefaultCartridge, JoystickMovesTheSprite) {
     // setting up), none after.
     EXPECT_NEAR(x, SPRITE_X0 + 40 * c.dx, 1);
     EXPECT_NEAR(y, SPRITE_Y0 + 40 * c.dy, 1);
-    EXPECT_EQ(Maria::frameBuffer[spriteRow() + 3][spriteColumn() + 1], SPRITE_COLOUR)
+    EXPECT_EQ(console.maria.frameBuffer[spriteRow() + 3][spriteColumn() + 1], SPRITE_COLOUR)
         << "drawn where it went";
     // Where it started shows the bars again.
     int row = BARS_TOP + SPRITE_Y0 + 3, column = 2 * SPRITE_X0 + 8;
     if (!inSprite(row, column)) {
-      EXPECT_NE(Maria::frameBuffer[row][column], SPRITE_COLOUR);
+      EXPECT_NE(console.maria.frameBuffer[row][column], SPRITE_COLOUR);
     }
   }
   play(DEFAULT_CART, 60);
@@ -380,33 +392,38 @@ test::Bytes handOverBios() {
 }
 
 TEST(DefaultCartridge, StartsAfterABootRomsHandOver) {
+  Console& console = test::console();
   test::TempDir dir;
   test::writeFile(dir.file("7800.rom"), handOverBios());
   play(DEFAULT_CART, 300, {"--bios", dir.file("7800.rom")});
-  Bios::enabled = false;  // for whatever runs next in this process
-  Bios::release();
+  console.bios.enabled = false;  // for whatever runs next on this console
+  console.bios.release();
   EXPECT_GE(ram16(FRAME), 295);
-  EXPECT_EQ(Maria::frameBuffer[BARS_TOP + 8 * 5 + 2][BARS_LEFT + 16 * 9 + 4], 0x59) << "bar 5, luminance 9";
-  EXPECT_EQ(Maria::frameBuffer[spriteRow() + 3][spriteColumn()], SPRITE_COLOUR);
+  EXPECT_EQ(console.maria.frameBuffer[BARS_TOP + 8 * 5 + 2][BARS_LEFT + 16 * 9 + 4], 0x59)
+      << "bar 5, luminance 9";
+  EXPECT_EQ(console.maria.frameBuffer[spriteRow() + 3][spriteColumn()], SPRITE_COLOUR);
 }
 
 // Level changes in the last frame's TIA samples.
 int toneChanges() {
+  Console& console = test::console();
   int changes = 0;
-  for (int i = 1; i < SAMPLES_PER_FRAME; ++i) changes += Tia::samples[i] != Tia::samples[i - 1];
+  for (int i = 1; i < SAMPLES_PER_FRAME; ++i) changes += console.tia.samples[i] != console.tia.samples[i - 1];
   return changes;
 }
 
 TEST(DefaultCartridge, FireButtonsPlayATone) {
+  Console& console = test::console();
   play(DEFAULT_CART, 120);
   EXPECT_EQ(toneChanges(), 0);
-  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) ASSERT_EQ(Tia::samples[i], 0) << "silent without a button";
+  for (int i = 0; i < SAMPLES_PER_FRAME; ++i)
+    ASSERT_EQ(console.tia.samples[i], 0) << "silent without a button";
 
   play(DEFAULT_CART, 120, {"--press", "J1_FIRE1@60-120"});
   int low = toneChanges();
   EXPECT_GT(low, 20);
   bool loud = false;
-  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) loud = loud || Tia::samples[i] > 0;
+  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) loud = loud || console.tia.samples[i] > 0;
   EXPECT_TRUE(loud);
 
   play(DEFAULT_CART, 120, {"--press", "J1_FIRE2@60-120"});

@@ -28,14 +28,15 @@ void play(const std::string& cartridge, uint32_t frames, std::vector<std::string
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   FILE* sink = std::tmpfile();
-  const int code = runner::runCommandLine(int(argv.size()), argv.data(), sink, sink);
+  const int code = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), sink, sink);
   std::fclose(sink);
   ASSERT_EQ(code, runner::EXIT_OK) << cartridge;
 }
 
-std::string result() { return reinterpret_cast<const char*>(Memory::base() + RESULT); }
+std::string result() { return reinterpret_cast<const char*>(test::console().memory.base() + RESULT); }
 std::vector<uint8_t> values(size_t count) {
-  return std::vector<uint8_t>(Memory::base() + VALUES, Memory::base() + VALUES + count);
+  Console& console = test::console();
+  return std::vector<uint8_t>(console.memory.base() + VALUES, console.memory.base() + VALUES + count);
 }
 
 TEST(DeviceCarts, JoysticksReadAsWiredInBothButtonModes) {

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "Ports.h"
+#include "Console.h"
 #include "RunnerOptions.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ bool parse(std::vector<const char*> args, runner::Options& options, std::string&
 }
 
 TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
+  Console& console = test::console();
   runner::Options options;
   std::string error;
   ASSERT_TRUE(parse({"--port1", "Light gun", "--port2", "AUTO", "--paddle", "3=200@2-4", "--mouse",
@@ -27,19 +29,19 @@ TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
   EXPECT_EQ(options.devices.choice[1], Ports::AUTO);
   EXPECT_EQ(options.devices.saveKeyFile, "x.eep");
 
-  runner::feedDevices(options.devices, 3);
-  const PortState& left = Ports::state.port[0];
-  const PortState& right = Ports::state.port[1];
+  runner::feedDevices(console, options.devices, 3);
+  const PortState& left = console.ports.state.port[0];
+  const PortState& right = console.ports.state.port[1];
   EXPECT_EQ(right.input.paddle[1], 200);
   EXPECT_EQ(right.input.motion_x, -4) << "holds of one frame add up";
   EXPECT_EQ(right.input.motion_y, 8);
   EXPECT_EQ(left.input.keypad, (1u << 11) | 1u);
   EXPECT_EQ(left.input.gun_x, -1) << "the aim held only in frame 1";
-  runner::feedDevices(options.devices, 1);
+  runner::feedDevices(console, options.devices, 1);
   EXPECT_EQ(left.input.gun_x, 319);
   EXPECT_EQ(right.input.gun_y, 273);
   EXPECT_EQ(right.input.paddle[1], 0);
-  runner::feedDevices(options.devices, 10);
+  runner::feedDevices(console, options.devices, 10);
   EXPECT_EQ(right.input.motion_x, 0);
 }
 

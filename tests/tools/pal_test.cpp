@@ -21,13 +21,17 @@ namespace {
 constexpr uint16_t RESULT = 0x2200;
 constexpr uint16_t FRAMES = 0x2280;
 
-unsigned ram16(uint16_t address) { return Memory::base()[address] | Memory::base()[address + 1] << 8; }
+unsigned ram16(uint16_t address) {
+  const uint8_t* memory = test::console().memory.base();
+  return memory[address] | memory[address + 1] << 8;
+}
 
 uint32_t littleEndian32(const test::Bytes& bytes, size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
 }
 
 TEST(PalCartridge, RunsThePalFrameWithItsRateAndPalette) {
+  Console& console = test::console();
   struct Case {
     const char* name;
     RegionChoice region;
@@ -51,21 +55,21 @@ TEST(PalCartridge, RunsThePalFrameWithItsRateAndPalette) {
     options.region = c.region;
     options.wav = dir.file("s.wav");
     FILE* out = std::tmpfile();
-    ASSERT_EQ(runner::run(options, out, out), runner::EXIT_OK);
+    ASSERT_EQ(runner::run(console, options, out, out), runner::EXIT_OK);
     std::fclose(out);
 
-    EXPECT_EQ(Cartridge::info.region, 1);
-    EXPECT_EQ(Region::state.system, c.system);
+    EXPECT_EQ(console.cartridge.info.region, 1);
+    EXPECT_EQ(console.region.state.system, c.system);
     EXPECT_EQ(ram16(RESULT), c.dma_lines) << "lines with MSTAT clear";
-    EXPECT_EQ(Memory::base()[RESULT + 2], c.blank_lines) << "lines of vertical blank";
+    EXPECT_EQ(console.memory.base()[RESULT + 2], c.blank_lines) << "lines of vertical blank";
     EXPECT_GE(ram16(FRAMES), 98u);
-    EXPECT_EQ(Machine::framesPerSecond(), c.frames_per_second);
+    EXPECT_EQ(console.framesPerSecond(), c.frames_per_second);
     EXPECT_EQ(littleEndian32(test::readFile(options.wav), 24), c.sample_rate);
     EXPECT_EQ(test::readFile(options.wav).size(), 44u + 100u * (c.sample_rate / c.frames_per_second));
 
     // Every picture row, the last included, in the background's colour of the system's palette.
-    const std::vector<uint8_t> rgb = runner::pictureRgb();
-    ASSERT_EQ(runner::pictureHeight(), c.picture_rows);
+    const std::vector<uint8_t> rgb = runner::pictureRgb(console);
+    ASSERT_EQ(runner::pictureHeight(console), c.picture_rows);
     ASSERT_EQ(rgb.size(), size_t(320) * size_t(c.picture_rows) * 3);
     for (size_t pixel = 0; pixel < rgb.size() / 3; pixel += 97)
       ASSERT_EQ(std::vector<uint8_t>(rgb.begin() + 3 * pixel, rgb.begin() + 3 * pixel + 3),

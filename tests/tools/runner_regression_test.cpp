@@ -42,7 +42,7 @@ Outcome runRunner(std::vector<std::string> args) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   Outcome run;
-  run.exitCode = runner::runCommandLine(int(argv.size()), argv.data(), out, err);
+  run.exitCode = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
   run.out = contents(out);
   run.err = contents(err);
   return run;
@@ -166,6 +166,7 @@ TEST(RunnerRegression, TraceWritesOneLinePerInstruction) {
 }
 
 TEST(RunnerRegression, RegionOptionIsNtscOrPal) {
+  Console& console = test::console();
   struct Case {
     const char* value;
     bool valid;
@@ -184,9 +185,9 @@ TEST(RunnerRegression, RegionOptionIsNtscOrPal) {
   }
   const Outcome pal = runRunner({"--frames", "3", "--region", "pal"});
   ASSERT_EQ(pal.exitCode, runner::EXIT_OK) << pal.err;
-  EXPECT_EQ(Region::state.system, TvSystem::Pal);
+  EXPECT_EQ(console.region.state.system, TvSystem::Pal);
   ASSERT_EQ(runRunner({"--frames", "3"}).exitCode, runner::EXIT_OK);
-  EXPECT_EQ(Region::state.system, TvSystem::Ntsc) << "each run starts from the cartridge's own system";
+  EXPECT_EQ(console.region.state.system, TvSystem::Ntsc) << "each run starts from the cartridge's own system";
 }
 
 }  // namespace

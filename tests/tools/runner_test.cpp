@@ -36,7 +36,7 @@ RunResult runRunner(const std::vector<std::string>& args) {
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   RunResult run;
-  run.exitCode = runner::runCommandLine(int(argv.size()), argv.data(), out, err);
+  run.exitCode = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
   run.out = readStream(out);
   run.err = readStream(err);
   std::fclose(out);
@@ -47,7 +47,7 @@ RunResult runRunner(const std::vector<std::string>& args) {
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Bios::enabled = false;
+    test::console().bios.enabled = false;
     // Counts frames in 0x80 by waiting for vertical blank; writes a tone.
     const test::Bytes program = {
         0xA9, 0x04, 0x85, 0x15,  // C000 LDA #4 : STA AUDC0
@@ -64,21 +64,22 @@ class RunnerTest : public ::testing::Test {
     cartridge = dir.file("runner.a78");
     test::writeFile(cartridge, test::makeA78(test::makeRom(0xC000, 0xC000, program), header));
   }
-  void TearDown() override { Bios::enabled = false; }
+  void TearDown() override { test::console().bios.enabled = false; }
 
   test::TempDir dir;
   std::string cartridge;
 };
 
 TEST_F(RunnerTest, PrintsTheResultLine) {
+  Console& console = test::console();
   RunResult run = runRunner({"--frames", "5", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + Cartridge::info.digest +
+  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + console.cartridge.info.digest +
                               " type=0 pokey=0 mapper=linear pokeyat=none save=none fps=",
                           0),
             0u)
       << run.out;
-  EXPECT_EQ(Memory::base()[0x80], 5);  // one count a frame
+  EXPECT_EQ(console.memory.base()[0x80], 5);  // one count a frame
 }
 
 TEST_F(RunnerTest, WritesItsFiles) {
@@ -101,11 +102,12 @@ TEST_F(RunnerTest, WritesItsFiles) {
 }
 
 TEST_F(RunnerTest, StatesCarryTheMachineAcrossRuns) {
+  Console& console = test::console();
   std::string state = dir.file("s.sta");
   ASSERT_EQ(runRunner({"--frames", "7", "--save-state", state, cartridge}).exitCode, runner::EXIT_OK);
   RunResult run = runRunner({"--frames", "2", "--load-state", state, cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(Memory::base()[0x80], 9);
+  EXPECT_EQ(console.memory.base()[0x80], 9);
 }
 
 TEST_F(RunnerTest, FailedLoadsExitWithOne) {
@@ -190,12 +192,13 @@ TEST_F(RunnerTest, BadUsageExitsWithTwoAndPrintsTheUsage) {
 }
 
 TEST_F(RunnerTest, PressHoldsAnInputForItsFrames) {
+  Console& console = test::console();
   // The frame loop copies the input into the ports before the first line.
   RunResult run = runRunner({"--frames", "4", "--press", "J1_LEFT@2-4", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK);
-  EXPECT_EQ(Memory::base()[Memory::SWCHA], 0xBF);
+  EXPECT_EQ(console.memory.base()[Memory::SWCHA], 0xBF);
   run = runRunner({"--frames", "4", "--press", "J1_LEFT@2-3", cartridge});
-  EXPECT_EQ(Memory::base()[Memory::SWCHA], 0xFF);
+  EXPECT_EQ(console.memory.base()[Memory::SWCHA], 0xFF);
 }
 
 }  // namespace

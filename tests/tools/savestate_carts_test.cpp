@@ -28,16 +28,18 @@ struct Snapshot {
 };
 
 Snapshot take() {
-  return {std::vector<uint8_t>(Memory::base(), Memory::base() + Memory::ADDRESS_SPACE_SIZE),
-          Cpu::registers,
-          Cpu::halted(),
-          Region::state.system,
-          Maria::pictureHash(),
-          Riot::timer};
+  Console& console = test::console();
+  return {std::vector<uint8_t>(console.memory.base(), console.memory.base() + Memory::ADDRESS_SPACE_SIZE),
+          console.cpu.registers,
+          console.cpu.halted(),
+          console.region.state.system,
+          console.maria.pictureHash(),
+          console.riot.timer};
 }
 
 void runFrames(uint32_t frames) {
-  for (uint32_t frame = 0; frame < frames; ++frame) Machine::runFrame(MachineInput{});
+  Console& console = test::console();
+  for (uint32_t frame = 0; frame < frames; ++frame) console.runFrame(MachineInput{});
 }
 
 void expectSame(const Snapshot& expected, const Snapshot& actual) {
@@ -57,48 +59,50 @@ void expectSame(const Snapshot& expected, const Snapshot& actual) {
 
 class SaveStateCartridges : public ::testing::Test {
  protected:
-  void SetUp() override { Bios::enabled = false; }
-  void TearDown() override { Machine::setRegion(RegionChoice::Auto); }
+  void SetUp() override { test::console().bios.enabled = false; }
+  void TearDown() override { test::console().setRegion(RegionChoice::Auto); }
   test::TempDir dir;
 };
 
 TEST_F(SaveStateCartridges, ALoadedStateRunsOnAsTheSavedMachine) {
+  Console& console = test::console();
   struct Case {
     const char* name;
     const char* cartridge;
-    uint32_t frames_before;  // run before the save
-    uint32_t frames_after;   // run after it, and after the load
-    RegionChoice elsewhere;  // the setting the machine runs on between the two
-    bool (*shows)();         // what the saved machine must be in for the case to prove anything
+    uint32_t frames_before;   // run before the save
+    uint32_t frames_after;    // run after it, and after the load
+    RegionChoice elsewhere;   // the setting the machine runs on between the two
+    bool (*shows)(Console&);  // what the saved machine must be in for the case to prove anything
   };
   const Case cases[] = {
-      {"a halted processor", "halt.a78", 12, 20, RegionChoice::Auto, [] { return Cpu::halted(); }},
+      {"a halted processor", "halt.a78", 12, 20, RegionChoice::Auto,
+       [](Console& console) { return console.cpu.halted(); }},
       {"a PAL machine over an NTSC one", "pal.a78", 30, 20, RegionChoice::Ntsc,
-       [] { return Region::state.system == TvSystem::Pal; }},
+       [](Console& console) { return console.region.state.system == TvSystem::Pal; }},
       {"the timer between whole cycles", "timer.a78", 7, 10, RegionChoice::Auto,
-       [] { return Riot::timer.held_clocks != 0; }},
+       [](Console& console) { return console.riot.timer.held_clocks != 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Machine::setRegion(RegionChoice::Auto);
-    Riot::timer = RiotTimer{};  // as at power-on: the timer outlives resets, and the last case's stays
-    ASSERT_TRUE(Machine::loadCartridge(std::string(KORVAXEON_CARTS_DIR) + "/" + c.cartridge));
+    console.setRegion(RegionChoice::Auto);
+    console.riot.timer = RiotTimer{};  // as at power-on: the timer outlives resets, and the last case's stays
+    ASSERT_TRUE(console.loadCartridge(std::string(KORVAXEON_CARTS_DIR) + "/" + c.cartridge));
     runFrames(c.frames_before);
-    ASSERT_TRUE(c.shows());
-    const uint8_t savedHeld = Riot::timer.held_clocks;
+    ASSERT_TRUE(c.shows(console));
+    const uint8_t savedHeld = console.riot.timer.held_clocks;
     const std::string file = dir.file(std::string(c.cartridge) + ".sta");
-    ASSERT_TRUE(SaveState::save(file));
+    ASSERT_TRUE(SaveState::save(console, file));
     runFrames(c.frames_after);
     const Snapshot uninterrupted = take();
 
     // The machine goes elsewhere: a reset on the other setting, frames run,
     // its timer wherever the running game left it.
-    Machine::setRegion(c.elsewhere);
-    Machine::reset();
+    console.setRegion(c.elsewhere);
+    console.reset();
     runFrames(3);
-    Riot::timer.held_clocks = uint8_t((savedHeld + 1) % Machine::CLOCKS_PER_CYCLE);
+    console.riot.timer.held_clocks = uint8_t((savedHeld + 1) % Console::CLOCKS_PER_CYCLE);
 
-    ASSERT_TRUE(SaveState::load(file));
+    ASSERT_TRUE(SaveState::load(console, file));
     runFrames(c.frames_after);
     expectSame(uninterrupted, take());
   }

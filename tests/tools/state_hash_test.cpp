@@ -51,18 +51,20 @@ struct Hash {
 // What a program sees of the machine after a frame. The timer's registers are
 // taken as a read would give them, not from wherever the timer keeps them.
 void addFrame(Hash& hash) {
-  const uint8_t* memory = Memory::base();
+  Console& console = test::console();
+  const uint8_t* memory = console.memory.base();
   hash.addBytes(memory, Memory::INTIM);
-  hash.add(Riot::peekTimer(Memory::INTIM));
-  hash.add(Riot::peekTimer(Memory::TIMER_FLAG));
+  hash.add(console.riot.peekTimer(Memory::INTIM));
+  hash.add(console.riot.peekTimer(Memory::TIMER_FLAG));
   hash.addBytes(memory + Memory::TIMER_FLAG + 1, Memory::ADDRESS_SPACE_SIZE - Memory::TIMER_FLAG - 1);
-  const CpuRegisters& r = Cpu::registers;
+  const CpuRegisters& r = console.cpu.registers;
   hash.add(uint64_t(r.a) | uint64_t(r.x) << 8 | uint64_t(r.y) << 16 | uint64_t(r.p) << 24 |
-           uint64_t(r.s) << 32 | uint64_t(r.pc) << 40 | uint64_t(Cpu::halted()) << 56);
-  hash.add(Machine::state.cycle_counter);
-  hash.addBytes(Tia::samples.data(), size_t(Region::state.tia_sample_count));
-  if (Cartridge::info.pokey) hash.addBytes(Pokey::samples.data(), size_t(Region::state.pokey_sample_count));
-  hash.addBytes(&Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
+           uint64_t(r.s) << 32 | uint64_t(r.pc) << 40 | uint64_t(console.cpu.halted()) << 56);
+  hash.add(console.state.cycle_counter);
+  hash.addBytes(console.tia.samples.data(), size_t(console.region.state.tia_sample_count));
+  if (console.cartridge.info.pokey)
+    hash.addBytes(console.pokey.samples.data(), size_t(console.region.state.pokey_sample_count));
+  hash.addBytes(&console.maria.frameBuffer[0][0], sizeof console.maria.frameBuffer);
 }
 
 std::string hex(uint64_t value) {
@@ -81,20 +83,21 @@ struct FrameHooks {
 std::string playCartridge(const std::string& name, const std::string& file,
                           const std::vector<MachineInput>& recording, const test::TempDir& dir,
                           uint32_t frames = FRAMES, const FrameHooks& hooks = {}) {
-  SaveKey::setFile(dir.file(name + ".eep"));
-  if (!Cartridge::loadFile(file)) return name + " can't load\n";
-  Database::load(Cartridge::info.digest);
+  Console& console = test::console();
+  console.save_key.setFile(dir.file(name + ".eep"));
+  if (!console.cartridge.loadFile(file)) return name + " can't load\n";
+  console.database.load(console.cartridge.info.digest);
   // The timer outlives resets: each cartridge starts from the power-on timer,
   // not from whatever the cartridge played before it left.
-  Riot::timer = RiotTimer{};
-  Machine::reset();
+  console.riot.timer = RiotTimer{};
+  console.reset();
   Hash hash;
   std::string lines;
   for (uint32_t frame = 1; frame <= frames; ++frame) {
-    Ports::setInput(0, PortInput{});
-    Ports::setInput(1, PortInput{});
+    console.ports.setInput(0, PortInput{});
+    console.ports.setInput(1, PortInput{});
     hooks.before(frame);
-    Machine::runFrame(frame <= recording.size() ? recording[frame - 1] : MachineInput{});
+    console.runFrame(frame <= recording.size() ? recording[frame - 1] : MachineInput{});
     hooks.after(frame);
     addFrame(hash);
     if (frame % CHECKPOINT == 0) lines += name + " " + std::to_string(frame) + " " + hex(hash.value) + "\n";
@@ -181,6 +184,7 @@ TEST(StateHashes, EveryCartridgeLeavesTheStoredMachineState) {
 // row through the palette, and a frame drawn with them has every picture row
 // in them.
 TEST(StateHashes, HostPixelsAreTheFrameBufferThroughThePalette) {
+  Console& console = test::console();
   constexpr uint32_t PLAYED = 100;
   uint16_t palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = uint16_t((i * 257) ^ 0x5A3C);  // every value distinct
@@ -188,19 +192,19 @@ TEST(StateHashes, HostPixelsAreTheFrameBufferThroughThePalette) {
   ASSERT_FALSE(stored_lines.empty());
 
   FrameHooks hooks;
-  hooks.before = [](uint32_t frame) { Maria::drawColours(frame % 3 != 0); };
+  hooks.before = [&](uint32_t frame) { console.maria.drawColours(frame % 3 != 0); };
   std::string failure;
   hooks.after = [&](uint32_t frame) {
     const bool drawn = frame % 3 != 0;
-    const int first = int(Region::state.picture_window.top - Region::state.dma_window.top);
-    const int last = int(Region::state.picture_window.bottom - Region::state.dma_window.top);
+    const int first = int(console.region.state.picture_window.top - console.region.state.dma_window.top);
+    const int last = int(console.region.state.picture_window.bottom - console.region.state.dma_window.top);
     for (int row = 0; row < FRAME_BUFFER_ROWS && failure.empty(); ++row) {
       const bool shown = row >= first && row <= last;
-      if (shown && Maria::colourRowCurrent(row) != drawn)
+      if (shown && console.maria.colourRowCurrent(row) != drawn)
         failure = "frame " + std::to_string(frame) + " row " + std::to_string(row) + " current is wrong";
-      if (!Maria::colourRowCurrent(row)) continue;
+      if (!console.maria.colourRowCurrent(row)) continue;
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
-        if (Maria::colourFrame[row][x] != palette[Maria::frameBuffer[row][x]]) {
+        if (console.maria.colourFrame[row][x] != palette[console.maria.frameBuffer[row][x]]) {
           failure = "frame " + std::to_string(frame) + " row " + std::to_string(row) + " column " +
                     std::to_string(x);
           break;
@@ -211,12 +215,12 @@ TEST(StateHashes, HostPixelsAreTheFrameBufferThroughThePalette) {
   const std::vector<MachineInput> recording = recordedInput();
   test::TempDir dir;
   std::string got;
-  Maria::setColourPalette(palette);
+  console.maria.setColourPalette(palette);
   for (const auto& [name, file] : cartridges(false)) {
     got += playCartridge(name, file, recording, dir, PLAYED, hooks);
     ASSERT_EQ(failure, "") << name;
   }
-  Maria::setColourPalette(nullptr);
+  console.maria.setColourPalette(nullptr);
   const std::vector<std::string> played = checkpoint(lines(got), PLAYED);
   ASSERT_EQ(played.size(), stored_lines.size());
   for (size_t i = 0; i < played.size(); ++i)

@@ -20,6 +20,7 @@
 #include "Buttons.h"
 #include "Cartridge.h"
 #include "Cheats.h"
+#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Settings.h"
@@ -646,7 +647,7 @@ class LoadTest : public RequesterTest {
     test::writeFile("roms/Good.a78", cartridge("GOOD"));
     ASSERT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_DOWN, K_A})), 1);  // "..", Good.a78
     ASSERT_EQ(game_name, "Good");
-    ASSERT_EQ(Cartridge::info.title, "GOOD");
+    ASSERT_EQ(frontEndConsole().cartridge.info.title, "GOOD");
     requester_cursor = 0;
   }
 };
@@ -671,7 +672,7 @@ TEST_F(LoadTest, PickedCartridgeBecomesTheGame) {
   // "..", Good.a78, Next.a78
   EXPECT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_DOWN, SDLK_DOWN, K_B})), 1);
   EXPECT_EQ(game_name, "Next");
-  EXPECT_EQ(Cartridge::info.title, "NEXT");
+  EXPECT_EQ(frontEndConsole().cartridge.info.title, "NEXT");
   EXPECT_TRUE(save_slots[1].used);
   EXPECT_FALSE(save_slots[0].used);
   EXPECT_EQ(settings.speed_limit_fps, 45);
@@ -684,7 +685,7 @@ TEST_F(LoadTest, ZippedCartridgeIsFoundByItsExtension) {
   // "..", Good.a78, pack.zip
   EXPECT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_RIGHT, K_A})), 1);
   EXPECT_EQ(game_name, "pack");
-  EXPECT_EQ(Cartridge::info.title, "ZIPPED");
+  EXPECT_EQ(frontEndConsole().cartridge.info.title, "ZIPPED");
 }
 
 TEST_F(LoadTest, FailedLoadKeepsTheRunningGame) {
@@ -705,7 +706,7 @@ TEST_F(LoadTest, FailedLoadKeepsTheRunningGame) {
     }
     EXPECT_EQ(request(FILE_KIND_CARTRIDGE, c.cursor == 3 ? Script{} : taps({K_A})), -1) << c.what;
     EXPECT_EQ(game_name, "Good") << c.what;
-    EXPECT_EQ(Cartridge::info.title, "GOOD") << c.what;
+    EXPECT_EQ(frontEndConsole().cartridge.info.title, "GOOD") << c.what;
   }
 }
 
@@ -738,7 +739,7 @@ TEST_F(LoadTest, ProfileFilesLoadThroughTheirOwners) {
   EXPECT_EQ(request(FILE_KIND_SETTINGS, taps({SDLK_DOWN, SDLK_DOWN, K_A})), 1);
   EXPECT_EQ(settings.speed_limit_fps, 60);
   EXPECT_EQ(game_name, "Good");
-  EXPECT_EQ(Cartridge::info.title, "GOOD");
+  EXPECT_EQ(frontEndConsole().cartridge.info.title, "GOOD");
   EXPECT_EQ(file_requester_start_directory(FILE_KIND_SETTINGS), "./set/");
 }
 

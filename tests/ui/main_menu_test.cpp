@@ -6,9 +6,9 @@
 #include "App.h"
 #include "Buttons.h"
 #include "Cartridge.h"
+#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
-#include "Machine.h"
 #include "Memory.h"
 #include "Menu.h"
 #include "Platform.h"
@@ -51,8 +51,8 @@ class MainMenuTest : public ::testing::Test {
 
   static void startCartridge() {
     test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}));
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-    Machine::reset();
+    ASSERT_TRUE(frontEndConsole().cartridge.loadData(image.data(), uint32_t(image.size())));
+    frontEndConsole().reset();
   }
 
   // Runs the menu on the keys, each tapped in turn; the menu must have left by
@@ -190,10 +190,10 @@ TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
   startCartridge();
   main_menu_item = 14;
   runMenu({SDLK_LCTRL});  // A acts like B
-  Memory::base()[0x1000] = 0x42;
+  frontEndConsole().memory.base()[0x1000] = 0x42;
   main_menu_item = 5;
   runMenu({SDLK_BACKSPACE});  // RTRIGGER resets from any entry
-  EXPECT_EQ(Memory::base()[0x1000], 0);
+  EXPECT_EQ(frontEndConsole().memory.base()[0x1000], 0);
 }
 
 TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Console.h"
 #include "Device.h"
 #include "Maria.h"
-#include "SaveKey.h"
 
 namespace runner {
 namespace {
@@ -153,18 +153,18 @@ const char* deviceUsage() {
          "  --savekey FILE      the SaveKey's memory file (default ./savekey.eep)\n";
 }
 
-void prepareDevices(const DeviceOptions& options) {
-  Ports::setOverride(0, options.choice[0]);
-  Ports::setOverride(1, options.choice[1]);
-  SaveKey::setFile(options.saveKeyFile.empty() ? SaveKey::DEFAULT_FILE : options.saveKeyFile);
+void prepareDevices(Console& console, const DeviceOptions& options) {
+  console.ports.setOverride(0, options.choice[0]);
+  console.ports.setOverride(1, options.choice[1]);
+  console.save_key.setFile(options.saveKeyFile.empty() ? SaveKey::DEFAULT_FILE : options.saveKeyFile);
 }
 
-void feedDevices(const DeviceOptions& options, uint32_t frame) {
+void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame) {
   PortInput input[2];
   for (const DeviceHold& hold : options.holds)
     if (frame >= hold.first && frame <= hold.last) apply(hold, input);
-  Ports::setInput(0, input[0]);
-  Ports::setInput(1, input[1]);
+  console.ports.setInput(0, input[0]);
+  console.ports.setInput(1, input[1]);
 }
 
 }  // namespace runner

@@ -7,6 +7,8 @@
 
 #include "Ports.h"
 
+class Console;
+
 namespace runner {
 
 // One scripted hold, during frames first to last (from 1, inclusive).
@@ -37,9 +39,9 @@ Parsed parseDeviceOption(int argc, const char* const* argv, int& i, DeviceOption
 const char* deviceUsage();
 
 // Before the cartridge's reset: the port choices and the SaveKey's file.
-void prepareDevices(const DeviceOptions& options);
+void prepareDevices(Console& console, const DeviceOptions& options);
 
 // Before each frame: both ports' PortInput for that frame.
-void feedDevices(const DeviceOptions& options, uint32_t frame);
+void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame);
 
 }  // namespace runner

@@ -4,9 +4,8 @@
 
 #include <cstdio>
 
+#include "Console.h"
 #include "FileIo.h"
-#include "Maria.h"
-#include "Region.h"
 
 namespace runner {
 namespace {
@@ -17,18 +16,19 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-int pictureHeight() {
-  const ScreenWindow& picture = Region::state.picture_window;
+int pictureHeight(const Console& console) {
+  const ScreenWindow& picture = console.region.state.picture_window;
   return int(picture.bottom - picture.top + 1);
 }
 
-std::vector<uint8_t> pictureRgb() {
+std::vector<uint8_t> pictureRgb(const Console& console) {
+  const Region::State& region = console.region.state;
   std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(PICTURE_WIDTH) * size_t(pictureHeight()) * 3);
-  const int first = int(Region::state.picture_window.top - Region::state.dma_window.top);
-  for (int row = first; row < first + pictureHeight(); ++row) {
+  rgb.reserve(size_t(PICTURE_WIDTH) * size_t(pictureHeight(console)) * 3);
+  const int first = int(region.picture_window.top - region.dma_window.top);
+  for (int row = first; row < first + pictureHeight(console); ++row) {
     for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
-      const uint8_t* entry = &Region::state.active_palette[3 * Maria::frameBuffer[row][column]];
+      const uint8_t* entry = &region.active_palette[3 * console.maria.frameBuffer[row][column]];
       rgb.insert(rgb.end(), entry, entry + 3);
     }
   }
@@ -59,8 +59,8 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
   return FileIo::commitTemporary(file, temporary, path);
 }
 
-bool writeFrameDump(const std::string& path) {
-  return FileIo::replaceFile(path, &Maria::frameBuffer[0][0], sizeof Maria::frameBuffer);
+bool writeFrameDump(const Console& console, const std::string& path) {
+  return FileIo::replaceFile(path, &console.maria.frameBuffer[0][0], sizeof console.maria.frameBuffer);
 }
 
 bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<uint8_t>& samples) {

@@ -5,16 +5,19 @@
 
 #include "RunnerOptions.h"
 
+class Console;
+
 namespace runner {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_LOAD_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// Returns the process exit code; the result line goes to out, failures to err.
-int run(Options options, FILE* out, FILE* err);
+// Runs on console, which keeps what the run left in it; returns the process
+// exit code. The result line goes to out, failures to err.
+int run(Console& console, Options options, FILE* out, FILE* err);
 
 // Parses argv and runs; bad usage prints the usage to err.
-int runCommandLine(int argc, const char* const* argv, FILE* out, FILE* err);
+int runCommandLine(Console& console, int argc, const char* const* argv, FILE* out, FILE* err);
 
 }  // namespace runner

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class Console;
+
 // The numbers are those of the cartridge header's controller bytes.
 enum class Controller : uint8_t {
   None = 0,
@@ -120,6 +122,9 @@ struct PortBus {
   uint32_t frame_length = 1;   // Maria clocks in a frame
   uint16_t line = 0;           // Maria's current scanline (from 1)
   uint32_t line_clock = 0;     // Maria clocks into that line
+  // The console the port belongs to, for the devices that look past their
+  // port: the light gun at the picture, the SaveKey at its EEPROM.
+  Console* console = nullptr;
 };
 
 // One device kind. pins, pots and trigger only look; changed is told of every

@@ -2,23 +2,11 @@
 
 #include <algorithm>
 
-#include "Machine.h"
-#include "Maria.h"
-#include "Region.h"
-#include "SaveKey.h"
-#include "Tia.h"
-
-namespace Ports {
-
-PortsState state;
+#include "Console.h"
 
 namespace {
 
-uint8_t overrides[2] = {AUTO, AUTO};
-
 int clampPort(int port) { return port == 0 ? 0 : 1; }
-
-const DeviceOps& opsOf(int port) { return Devices::of(state.port[port].device); }
 
 // The joystick bytes of one player: J1 for the left port, J2 for the right.
 StickInput stickOf(const MachineInput& input, int port) {
@@ -51,24 +39,24 @@ void startMotion(PortState& port) {
 
 }  // namespace
 
-void setOverride(int port, uint8_t choice) {
+void Ports::setOverride(int port, uint8_t choice) {
   overrides[clampPort(port)] = choice < CONTROLLER_COUNT ? choice : AUTO;
 }
 
-uint8_t override(int port) { return overrides[clampPort(port)]; }
+uint8_t Ports::override(int port) const { return overrides[clampPort(port)]; }
 
-Controller fromHeaderByte(uint8_t value) {
+Controller Ports::fromHeaderByte(uint8_t value) {
   if (value == 0 || value >= CONTROLLER_COUNT) return Controller::Joystick;
   return Controller(value);
 }
 
-Controller cartridgeDevice(const CartridgeInfo& info, int port) {
+Controller Ports::cartridgeDevice(const CartridgeInfo& info, int port) {
   // The SaveKey plugs into the right port, in place of its joystick.
   if (port == 1 && (info.saveDevice & CART_SAVE_SAVEKEY)) return Controller::SaveKey;
   return fromHeaderByte(port == 0 ? info.controller1 : info.controller2);
 }
 
-void applyChoice(const CartridgeInfo& info) {
+void Ports::applyChoice(const CartridgeInfo& info) {
   for (int port = 0; port < 2; ++port) {
     PortState fresh;
     fresh.stick = state.port[port].stick;  // what the player holds survives a reset
@@ -77,70 +65,69 @@ void applyChoice(const CartridgeInfo& info) {
     state.port[port] = fresh;
   }
   if (state.port[0].device == Controller::SaveKey || state.port[1].device == Controller::SaveKey)
-    SaveKey::attach();
+    console.save_key.attach();
 }
 
-Controller device(int port) { return state.port[clampPort(port)].device; }
+Controller Ports::device(int port) const { return state.port[clampPort(port)].device; }
 
-void setInput(int port, const PortInput& input) { state.port[clampPort(port)].input = input; }
+void Ports::setInput(int port, const PortInput& input) { state.port[clampPort(port)].input = input; }
 
-void beginFrame(const MachineInput& input) {
+void Ports::beginFrame(const MachineInput& input) {
   state.frame_start += state.frame_length;
   state.frame_length =
-      std::max<uint32_t>(1, uint32_t(Region::state.lines_per_frame) * Machine::CLOCKS_PER_LINE);
+      std::max<uint32_t>(1, uint32_t(console.region.state.lines_per_frame) * Console::CLOCKS_PER_LINE);
   for (int port = 0; port < 2; ++port) {
     PortState& p = state.port[port];
     p.stick = stickOf(input, port);
     startMotion(p);
   }
-  SaveKey::frameEnded();
+  console.save_key.frameEnded();
 }
 
-uint64_t now() {
-  uint16_t line = Maria::state.line_number;
-  uint32_t clock = uint32_t(line ? line - 1 : 0) * Machine::CLOCKS_PER_LINE + Machine::state.cycle_counter;
+uint64_t Ports::now() const {
+  uint16_t line = console.maria.state.line_number;
+  uint32_t clock = uint32_t(line ? line - 1 : 0) * Console::CLOCKS_PER_LINE + console.state.cycle_counter;
   return state.frame_start + std::min(clock, state.frame_length - 1);
 }
 
-PortBus bus(int port) {
+PortBus Ports::bus(int port) const {
   port = clampPort(port);
   const int shift = port == 0 ? 4 : 0;
   PortBus b;
-  b.driven = uint8_t((Riot::ports.a_direction >> shift) & ALL_PINS);
-  b.level = uint8_t((Riot::ports.a_latch >> shift) & ALL_PINS);
+  b.driven = uint8_t((console.riot.ports.a_direction >> shift) & ALL_PINS);
+  b.level = uint8_t((console.riot.ports.a_latch >> shift) & ALL_PINS);
   b.lines = uint8_t((b.level & b.driven) | (~b.driven & ALL_PINS));
-  b.two_button = Riot::twoButtonMode(port);
-  b.pots_dumped = Tia::potsDumped();
+  b.two_button = console.riot.twoButtonMode(port);
+  b.pots_dumped = console.tia.potsDumped();
   const uint64_t time = now();
-  const uint64_t released = Tia::inputs.released_at;
+  const uint64_t released = console.tia.inputs.released_at;
   b.since_release = time > released ? uint32_t(std::min<uint64_t>(time - released, UINT32_MAX)) : 0;
   b.frame_clock = uint32_t(time - state.frame_start);
   b.frame_length = state.frame_length;
-  b.line = Maria::state.line_number;
-  b.line_clock = Machine::state.cycle_counter;
+  b.line = console.maria.state.line_number;
+  b.line_clock = console.state.cycle_counter;
+  b.console = &console;
   return b;
 }
 
-uint8_t pins(int port) {
+uint8_t Ports::pins(int port) {
   port = clampPort(port);
   return uint8_t(opsOf(port).pins(state.port[port], bus(port)) & ALL_PINS);
 }
 
-uint8_t pots(int port) {
+uint8_t Ports::pots(int port) {
   port = clampPort(port);
   return uint8_t(opsOf(port).pots(state.port[port], bus(port)) & 0x03);
 }
 
-bool trigger(int port) {
+bool Ports::trigger(int port) {
   port = clampPort(port);
   return opsOf(port).trigger(state.port[port], bus(port));
 }
 
-void consoleChanged() {
+void Ports::consoleChanged() {
   for (int port = 0; port < 2; ++port) {
     const DeviceOps& ops = opsOf(port);
     if (ops.changed) ops.changed(state.port[port], bus(port));
   }
 }
-
-}  // namespace Ports

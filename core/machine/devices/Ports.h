@@ -7,17 +7,17 @@
 // database), chosen again at every machine reset.
 //
 // A front end drives the ports like this:
-//   - before a game's reset, Ports::setOverride(port, choice) with the game's
+//   - before a game's reset, ports.setOverride(port, choice) with the game's
 //     setting (AUTO, or a Controller number; Devices::parseChoice reads the
 //     names of CONTROLLER_NAMES and "Auto");
-//   - every frame, before Machine::runFrame, Ports::setInput(port, input)
+//   - every frame, before Console::runFrame, ports.setInput(port, input)
 //     with that frame's PortInput: paddle positions, mouse, trak-ball and
 //     driving motion (relative, used up by the frame), keypad keys, the gun's
 //     aim and trigger, the pads' extra buttons. The joystick bytes of
 //     MachineInput also reach every device (its directions, and the main and
 //     second fire keys as its buttons);
-//   - Ports::device(port) names the device in use, for the menus;
-//   - at exit, Machine::flushSaveDevices (or SaveKey::flush) writes a SaveKey write
+//   - ports.device(port) names the device in use, for the menus;
+//   - at exit, Console::flushSaveDevices (or save_key.flush) writes a SaveKey write
 //     still waiting for its once-a-second flush.
 #pragma once
 #include <cstdint>
@@ -32,50 +32,61 @@ struct PortsState {
   uint32_t frame_length = 1;  // Maria clocks in this frame
 };
 
-namespace Ports {
+class Console;
 
-constexpr uint8_t AUTO = 0xFF;  // the override that leaves the choice to the cartridge
+class Ports {
+ public:
+  explicit Ports(Console& console) : console(console) {}
+  Ports(const Ports&) = delete;
+  Ports& operator=(const Ports&) = delete;
 
-extern PortsState state;
+  static constexpr uint8_t AUTO = 0xFF;  // the override that leaves the choice to the cartridge
 
-// The player's choice for a port (0 left, 1 right): AUTO or a Controller
-// number. It holds until changed and takes effect at the next reset (or at
-// once through applyChoice).
-void setOverride(int port, uint8_t choice);
-uint8_t override(int port);
+  PortsState state;
 
-// A header controller byte as a device: 0 and values past the table (which
-// headerless images and old headers leave) read as the two-button joystick.
-Controller fromHeaderByte(uint8_t value);
+  // The player's choice for a port (0 left, 1 right): AUTO or a Controller
+  // number. It holds until changed and takes effect at the next reset (or at
+  // once through applyChoice).
+  void setOverride(int port, uint8_t choice);
+  uint8_t override(int port) const;
 
-// The device the cartridge asks for in a port (0 left, 1 right): its
-// controller byte, or the SaveKey on the right port when its save-device
-// byte names one.
-Controller cartridgeDevice(const CartridgeInfo& info, int port);
+  // A header controller byte as a device: 0 and values past the table (which
+  // headerless images and old headers leave) read as the two-button joystick.
+  static Controller fromHeaderByte(uint8_t value);
 
-// Picks both devices from the cartridge and the overrides; motion and
-// clocked state start afresh, what the player holds stays. Every machine reset calls it.
-void applyChoice(const CartridgeInfo& info);
-Controller device(int port);
+  // The device the cartridge asks for in a port (0 left, 1 right): its
+  // controller byte, or the SaveKey on the right port when its save-device
+  // byte names one.
+  static Controller cartridgeDevice(const CartridgeInfo& info, int port);
 
-// This frame's input of a port's device; it holds until the next call.
-void setInput(int port, const PortInput& input);
+  // Picks both devices from the cartridge and the overrides; motion and
+  // clocked state start afresh, what the player holds stays. Every machine reset calls it.
+  void applyChoice(const CartridgeInfo& info);
+  Controller device(int port) const;
 
-// The frame loop's step at the start of every frame, from the joystick bytes.
-void beginFrame(const MachineInput& input);
+  // This frame's input of a port's device; it holds until the next call.
+  void setInput(int port, const PortInput& input);
 
-// Maria clocks since power-on, at this instant of the frame.
-uint64_t now();
+  // The frame loop's step at the start of every frame, from the joystick bytes.
+  void beginFrame(const MachineInput& input);
 
-// The lines, as the port's device puts them now.
-uint8_t pins(int port);  // pins 1-4 left high
-uint8_t pots(int port);  // bit 0 pin 5, bit 1 pin 9 read high (before the TIA's dump)
-bool trigger(int port);  // pin 6 high
+  // Maria clocks since power-on, at this instant of the frame.
+  uint64_t now() const;
 
-// The console changed what it drives on the ports (SWCHA, its direction register).
-void consoleChanged();
+  // The lines, as the port's device puts them now.
+  uint8_t pins(int port);  // pins 1-4 left high
+  uint8_t pots(int port);  // bit 0 pin 5, bit 1 pin 9 read high (before the TIA's dump)
+  bool trigger(int port);  // pin 6 high
 
-// Everything the device of a port sees of the console now.
-PortBus bus(int port);
+  // The console changed what it drives on the ports (SWCHA, its direction register).
+  void consoleChanged();
 
-}  // namespace Ports
+  // Everything the device of a port sees of the console now.
+  PortBus bus(int port) const;
+
+ private:
+  const DeviceOps& opsOf(int port) const { return Devices::of(state.port[port].device); }
+
+  Console& console;
+  uint8_t overrides[2] = {AUTO, AUTO};
+};

@@ -3,29 +3,17 @@
 #include <cstring>
 #include <vector>
 
+#include "Console.h"
 #include "Device.h"
 #include "FileIo.h"
-#include "Log.h"
-
-namespace SaveKey {
-
-SaveKeyBus bus;
 
 namespace {
 
-constexpr uint16_t ADDRESS_MASK = SIZE - 1;  // the top address bit is ignored
+constexpr uint16_t ADDRESS_MASK = SaveKey::SIZE - 1;  // the top address bit is ignored
 
-struct Store {
-  uint8_t bytes[SIZE];
-  std::string path = DEFAULT_FILE;
-  bool loaded = false;
-  bool writable = true;  // false: the file was not ours; it is never replaced
-  bool dirty = false;
-  uint32_t frames_since_flush = FLUSH_FRAMES;
-};
-Store store;
+}  // namespace
 
-void load() {
+void SaveKey::load() {
   std::memset(store.bytes, 0xFF, SIZE);
   store.loaded = true;
   store.dirty = false;
@@ -37,27 +25,27 @@ void load() {
   std::vector<uint8_t> data;
   FileIo::ReadResult result = FileIo::readWholeFile(store.path, SIZE, data);
   if (result == FileIo::ReadResult::Missing) {
-    Log::info("SaveKey: no " + store.path + ", the memory starts erased");
+    console.log.info("SaveKey: no " + store.path + ", the memory starts erased");
     return;
   }
   if (result == FileIo::ReadResult::Ok && data.size() == SIZE) {
     std::memcpy(store.bytes, data.data(), SIZE);
-    Log::info("SaveKey: read " + store.path);
+    console.log.info("SaveKey: read " + store.path);
     return;
   }
   // Not a SaveKey image: keep it untouched and let this session's saves stay in memory.
   store.writable = false;
-  Log::error("not a 32768-byte SaveKey image; saves stay in memory", store.path);
+  console.log.error("not a 32768-byte SaveKey image; saves stay in memory", store.path);
 }
 
-void commitPage() {
+void SaveKey::commitPage() {
   for (uint32_t i = 0; i < PAGE_SIZE; ++i)
     if (bus.page_pending & (uint64_t(1) << i)) store.bytes[bus.page_base + i] = bus.page[i];
   if (bus.page_pending) store.dirty = true;
   bus.page_pending = 0;
 }
 
-void start() {
+void SaveKey::start() {
   bus.phase = DEVICE;
   bus.bit_count = 0;
   bus.shift = 0;
@@ -67,7 +55,7 @@ void start() {
   bus.page_pending = 0;  // a new transfer drops a write that never saw its stop
 }
 
-void stop() {
+void SaveKey::stop() {
   if (bus.phase == WRITING) commitPage();
   bus.phase = IDLE;
   bus.sending = false;
@@ -76,7 +64,7 @@ void stop() {
 }
 
 // A whole byte from the program; true to acknowledge it.
-bool receive(uint8_t byte) {
+bool SaveKey::receive(uint8_t byte) {
   switch (bus.phase) {
     case DEVICE:
       if ((byte & 0xFE) != DEVICE_ADDRESS) {
@@ -108,7 +96,7 @@ bool receive(uint8_t byte) {
 }
 
 // The next byte to send; sequential reads run on across the whole array.
-void loadByteToSend() {
+void SaveKey::loadByteToSend() {
   bus.shift = store.bytes[bus.pointer];
   bus.pointer = uint16_t((bus.pointer + 1) & ADDRESS_MASK);
   bus.bit_count = 0;
@@ -116,7 +104,7 @@ void loadByteToSend() {
   bus.pulling_low = !(bus.shift & 0x80);
 }
 
-void clockRose(bool sda) {
+void SaveKey::clockRose(bool sda) {
   if (bus.phase == IDLE) return;
   if (bus.ack_slot) {
     if (bus.sending) bus.master_acked = !sda;
@@ -126,7 +114,7 @@ void clockRose(bool sda) {
   ++bus.bit_count;
 }
 
-void clockFell() {
+void SaveKey::clockFell() {
   if (bus.phase == IDLE) return;
   if (bus.ack_slot) {
     bus.ack_slot = false;
@@ -156,7 +144,7 @@ void clockFell() {
   }
 }
 
-void linesChanged(PortState&, const PortBus& port) {
+void SaveKey::linesChanged(const PortBus& port) {
   const bool scl = (port.lines & PIN4) != 0;
   const bool sda = (port.lines & PIN3) && !bus.pulling_low;
   if (scl && bus.scl && sda != bus.sda) {
@@ -174,48 +162,49 @@ void linesChanged(PortState&, const PortBus& port) {
   bus.sda = (port.lines & PIN3) && !bus.pulling_low;
 }
 
-uint8_t pins(const PortState&, const PortBus&) {
-  return uint8_t(bus.pulling_low ? ALL_PINS & ~PIN3 : ALL_PINS);
-}
+uint8_t SaveKey::pins() const { return uint8_t(bus.pulling_low ? ALL_PINS & ~PIN3 : ALL_PINS); }
 
-}  // namespace
-
-void setFile(const std::string& path) {
+void SaveKey::setFile(const std::string& path) {
   store.path = path;
   store.loaded = false;
   store.dirty = false;
   bus = SaveKeyBus{};
 }
 
-const std::string& file() { return store.path; }
+const std::string& SaveKey::file() const { return store.path; }
 
-void attach() {
+void SaveKey::attach() {
   if (!store.loaded) load();
 }
 
-const uint8_t* contents() {
+const uint8_t* SaveKey::contents() {
   attach();
   return store.bytes;
 }
 
-bool flush() {
+bool SaveKey::flush() {
   if (!store.dirty || !store.writable) return true;
   store.frames_since_flush = 0;
   if (!FileIo::replaceFile(store.path, store.bytes, SIZE)) {
-    Log::error("can't write the SaveKey memory", store.path);
+    console.log.error("can't write the SaveKey memory", store.path);
     return false;
   }
   store.dirty = false;
   return true;
 }
 
-void frameEnded() {
+void SaveKey::frameEnded() {
   if (store.frames_since_flush < FLUSH_FRAMES) ++store.frames_since_flush;
   if (store.dirty && bus.phase == IDLE && store.frames_since_flush >= FLUSH_FRAMES) flush();
 }
 
-}  // namespace SaveKey
-
 namespace Devices {
-const DeviceOps SAVE_KEY = {SaveKey::pins, noPots, triggerHigh, SaveKey::linesChanged};
-}
+namespace {
+
+uint8_t saveKeyPins(const PortState&, const PortBus& port) { return port.console->save_key.pins(); }
+void saveKeyLinesChanged(PortState&, const PortBus& port) { port.console->save_key.linesChanged(port); }
+
+}  // namespace
+
+const DeviceOps SAVE_KEY = {saveKeyPins, noPots, triggerHigh, saveKeyLinesChanged};
+}  // namespace Devices

@@ -31,35 +31,69 @@ struct SaveKeyBus {
   uint8_t page[64] = {};
 };
 
-namespace SaveKey {
+class Console;
+struct PortBus;
 
-constexpr uint32_t SIZE = 32768;
-constexpr uint32_t PAGE_SIZE = 64;
-constexpr uint8_t DEVICE_ADDRESS = 0xA0;  // 1010 and the three address pins at 0
-constexpr const char* DEFAULT_FILE = "savekey.eep";
-constexpr uint32_t FLUSH_FRAMES = 60;  // at most one file write a second
+class SaveKey {
+ public:
+  explicit SaveKey(Console& console) : console(console) {}
+  SaveKey(const SaveKey&) = delete;
+  SaveKey& operator=(const SaveKey&) = delete;
 
-enum Phase : uint8_t { IDLE, DEVICE, ADDRESS_HIGH, ADDRESS_LOW, WRITING, READING };
+  static constexpr uint32_t SIZE = 32768;
+  static constexpr uint32_t PAGE_SIZE = 64;
+  static constexpr uint8_t DEVICE_ADDRESS = 0xA0;  // 1010 and the three address pins at 0
+  static constexpr const char* DEFAULT_FILE = "savekey.eep";
+  static constexpr uint32_t FLUSH_FRAMES = 60;  // at most one file write a second
 
-extern SaveKeyBus bus;
+  enum Phase : uint8_t { IDLE, DEVICE, ADDRESS_HIGH, ADDRESS_LOW, WRITING, READING };
 
-// The file behind the memory (default "savekey.eep"); a new name drops the
-// memory, which the next attach reads from the new file. An empty name keeps
-// the memory without any file, erased at every attach.
-void setFile(const std::string& path);
-const std::string& file();
+  SaveKeyBus bus;
 
-// Reads the file into memory the first time a port gets the device.
-void attach();
+  // The file behind the memory (default "savekey.eep"); a new name drops the
+  // memory, which the next attach reads from the new file. An empty name keeps
+  // the memory without any file, erased at every attach.
+  void setFile(const std::string& path);
+  const std::string& file() const;
 
-// The memory as the EEPROM holds it.
-const uint8_t* contents();
+  // Reads the file into memory the first time a port gets the device.
+  void attach();
 
-// Writes the memory to the file when a write has changed it; false when the
-// file could not be written (the old one stays). Called at exit.
-bool flush();
+  // The memory as the EEPROM holds it.
+  const uint8_t* contents();
 
-// Once a frame: flushes a finished write when a second has passed since the last flush.
-void frameEnded();
+  // Writes the memory to the file when a write has changed it; false when the
+  // file could not be written (the old one stays). Called at exit.
+  bool flush();
 
-}  // namespace SaveKey
+  // Once a frame: flushes a finished write when a second has passed since the last flush.
+  void frameEnded();
+
+  // The device's side of its port (Devices::SAVE_KEY): pins 1-4 as it leaves
+  // them, and the console's new levels on the clock and data lines.
+  uint8_t pins() const;
+  void linesChanged(const PortBus& port);
+
+ private:
+  // The EEPROM's memory and the file behind it.
+  struct Store {
+    uint8_t bytes[SIZE] = {};
+    std::string path = DEFAULT_FILE;
+    bool loaded = false;
+    bool writable = true;  // false: the file was not ours; it is never replaced
+    bool dirty = false;
+    uint32_t frames_since_flush = FLUSH_FRAMES;
+  };
+
+  void load();
+  void commitPage();
+  void start();
+  void stop();
+  bool receive(uint8_t byte);
+  void loadByteToSend();
+  void clockRose(bool sda);
+  void clockFell();
+
+  Console& console;
+  Store store;
+};

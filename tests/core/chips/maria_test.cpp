@@ -9,8 +9,11 @@
 
 #include "Cpu.h"
 #include "Memory.h"
+#include "TestSupport.h"
 
 namespace {
+
+using test::console;
 
 constexpr uint16_t ZONES = 0x1800;  // zone entries, three bytes each
 constexpr uint16_t LIST = 0x1900;   // a display list
@@ -28,10 +31,10 @@ class MariaTest : public ::testing::Test {
 
   // Cleared memory and chip, DMA on, the zone list at ZONES, every colour register distinct.
   void fresh() {
-    Memory::reset();
-    memory = Memory::base();
-    Maria::state = MariaState{};
-    Maria::reset();
+    console().memory.reset();
+    memory = console().memory.base();
+    console().maria.state = MariaState{};
+    console().maria.reset();
     // The colour registers share 0x20-0x3F with DPPH, DPPL, CHARBASE and CTRL.
     for (uint16_t reg = 0x20; reg < 0x40; ++reg) memory[reg] = colourOf(reg);
     memory[Maria::CTRL] = DMA_ON;
@@ -57,16 +60,16 @@ class MariaTest : public ::testing::Test {
   }
 
   int32_t render(uint16_t line) {
-    Maria::state.line_number = line;
-    return Maria::renderLine();
+    console().maria.state.line_number = line;
+    return console().maria.renderLine();
   }
   // The entries the last render built for the line after it.
-  uint8_t* lineBuffer() const { return Maria::state.line_buffer[Maria::state.building]; }
-  const uint8_t* row(int r) const { return Maria::frameBuffer[r]; }
+  uint8_t* lineBuffer() const { return console().maria.state.line_buffer[console().maria.state.building]; }
+  const uint8_t* row(int r) const { return console().maria.frameBuffer[r]; }
   // Walks zone 0 (one line) on line 25 and shows it on line 26, FrameBuffer row 10.
   int32_t drawRow10() {
-    Maria::state.zone_entry = ZONES;
-    Maria::state.zone_offset = 0;
+    console().maria.state.zone_entry = ZONES;
+    console().maria.state.zone_offset = 0;
     render(25);
     return render(26);
   }
@@ -118,7 +121,7 @@ TEST_F(MariaTest, LineCostCountsHeadersAndFetches) {
     put(LIST, c.list);
     // The first line also reads the first zone entry, the last the next one.
     EXPECT_EQ(render(16), FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
-    EXPECT_EQ(Maria::state.dma_cost, FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
+    EXPECT_EQ(console().maria.state.dma_cost, FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
     EXPECT_EQ(render(17), FIXED + c.fetching) << c.name;
     EXPECT_EQ(render(18), FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
   }
@@ -129,8 +132,8 @@ TEST_F(MariaTest, DmaOffFetchesNothingAndShowsTheBackground) {
   put(LIST, oneByte(0xA000, 0));
   memory[0xA000] = 0xFF;
   memory[Maria::BACKGRND] = 0x47;
-  std::memset(Maria::frameBuffer, 0x5A, sizeof Maria::frameBuffer);
-  const MariaState before = Maria::state;
+  std::memset(console().maria.frameBuffer, 0x5A, sizeof console().maria.frameBuffer);
+  const MariaState before = console().maria.state;
 
   for (uint8_t ctrl : {0x00, 0x20, 0x60, 0x9F, 0xE3}) {
     memory[Maria::CTRL] = ctrl;
@@ -141,14 +144,14 @@ TEST_F(MariaTest, DmaOffFetchesNothingAndShowsTheBackground) {
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
       ASSERT_EQ(row(r)[x], picture ? 0x47 : 0x5A) << r << " " << x;
   }
-  EXPECT_EQ(Maria::state.zone_entry, before.zone_entry);
-  EXPECT_EQ(Maria::state.zone_offset, before.zone_offset);
+  EXPECT_EQ(console().maria.state.zone_entry, before.zone_entry);
+  EXPECT_EQ(console().maria.state.zone_offset, before.zone_offset);
 
   // A line shows what the line before fetched, whatever CTRL says by then;
   // after a line that fetched nothing it shows the background.
   memory[Maria::CTRL] = DMA_ON;
-  Maria::state.zone_entry = ZONES;
-  Maria::state.zone_offset = 0;
+  console().maria.state.zone_entry = ZONES;
+  console().maria.state.zone_offset = 0;
   render(25);
   memory[Maria::CTRL] = 0x60;
   render(26);
@@ -167,7 +170,7 @@ TEST_F(MariaTest, DmaWindowIsTheLinesMariaFetchesOn) {
   // The last DMA line still fetches, for the line after it.
   EXPECT_EQ(render(258), Maria::DMA_LINE_CLOCKS + 8 + Maria::ROM_BYTE_CLOCKS);
   EXPECT_EQ(lineBuffer()[0], 3);
-  EXPECT_EQ(Maria::state.buffer_line[Maria::state.building], 259);
+  EXPECT_EQ(console().maria.state.buffer_line[console().maria.state.building], 259);
 }
 
 // DMA time ends with the line: objects whose headers come after it are not
@@ -215,7 +218,7 @@ TEST_F(MariaTest, ZoneOffsetSelectsTheGraphicsPage) {
     EXPECT_EQ(lineBuffer()[4], colour) << line;
     EXPECT_EQ(lineBuffer()[8], 0) << line;
   }
-  EXPECT_EQ(Maria::state.zone_entry, ZONES + 3);
+  EXPECT_EQ(console().maria.state.zone_entry, ZONES + 3);
   render(19);
   EXPECT_EQ(lineBuffer()[0], 0);
   EXPECT_EQ(lineBuffer()[8], 1);
@@ -232,7 +235,7 @@ TEST_F(MariaTest, DmaOffMidFrameFreezesTheWalk) {
   memory[Maria::CTRL] = DMA_ON;
   render(19);  // resumes with the zone's last line
   EXPECT_EQ(lineBuffer()[0], 3);
-  EXPECT_EQ(Maria::state.zone_entry, ZONES + 3);
+  EXPECT_EQ(console().maria.state.zone_entry, ZONES + 3);
 }
 
 TEST_F(MariaTest, OneLineZonesLoadTheNextEntryEveryLine) {
@@ -246,7 +249,7 @@ TEST_F(MariaTest, OneLineZonesLoadTheNextEntryEveryLine) {
     const int32_t entries = (i ? 1 : 2) * Maria::ZONE_ENTRY_CLOCKS;  // the first line reads two
     EXPECT_EQ(render(uint16_t(16 + i)), Maria::DMA_LINE_CLOCKS + entries + 11);
     for (int j = 0; j < 4; ++j) EXPECT_EQ(lineBuffer()[8 * j], i == j ? 3 : 0) << i << " " << j;
-    EXPECT_EQ(Maria::state.zone_entry, ZONES + 3 * (i + 1));
+    EXPECT_EQ(console().maria.state.zone_entry, ZONES + 3 * (i + 1));
   }
 }
 
@@ -299,7 +302,7 @@ TEST_F(MariaTest, AddressesWrapAtTheTopOfMemory) {
   memory[0xA000] = 0x40;
   EXPECT_EQ(render(16), Maria::DMA_LINE_CLOCKS + 2 * Maria::ZONE_ENTRY_CLOCKS + 11);
   EXPECT_EQ(lineBuffer()[20], 1);
-  EXPECT_EQ(Maria::state.zone_entry, 0x0001);
+  EXPECT_EQ(console().maria.state.zone_entry, 0x0001);
 }
 
 // A 4-byte header has no write-mode bit: it draws in the mode of the last
@@ -316,15 +319,15 @@ TEST_F(MariaTest, ShortHeaderInheritsTheLastWriteMode) {
   };
   auto drewWriteModeOne = [&] {
     return lineBuffer()[40] == 0x0F && lineBuffer()[41] == 0x0F && lineBuffer()[42] == 0 &&
-           Maria::state.line_position == 42;
+           console().maria.state.line_position == 42;
   };
   auto drewWriteModeZero = [&] {
-    return lineBuffer()[40] == 3 && lineBuffer()[43] == 3 && Maria::state.line_position == 44;
+    return lineBuffer()[40] == 3 && lineBuffer()[43] == 3 && console().maria.state.line_position == 44;
   };
 
   frame({0x00, 0xC0, 0xA0, 0x1F, 0x00});  // 5-byte header, write mode 1
   EXPECT_TRUE(drewWriteModeOne());
-  Maria::reset();
+  console().maria.reset();
   frame({});  // next frame: the short header alone
   EXPECT_TRUE(drewWriteModeOne());
   frame({0x00, 0x40, 0xA0, 0x1F, 0x00});  // 5-byte header, write mode 0
@@ -370,13 +373,13 @@ TEST_F(MariaTest, GraphicByteFillsEntriesByWriteMode) {
       {0xC3, 0x80, 0x00, 255, false, {{0, 0x0C}}, 1},
   };
   for (const ByteCase& c : cases) {
-    std::memset(Maria::state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
-    Maria::state.graphics_pointer = 0x2345;
+    std::memset(console().maria.state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
+    console().maria.state.graphics_pointer = 0x2345;
     memory[0x2345] = c.data;
-    Maria::state.write_mode = c.write_mode;
-    Maria::state.palette_bits = c.palette_bits;
-    Maria::state.line_position = c.position;
-    Maria::storeGraphicByte(c.kangaroo ? DMA_ON | Maria::CTRL_KANGAROO : DMA_ON);
+    console().maria.state.write_mode = c.write_mode;
+    console().maria.state.palette_bits = c.palette_bits;
+    console().maria.state.line_position = c.position;
+    console().maria.storeGraphicByte(c.kangaroo ? DMA_ON | Maria::CTRL_KANGAROO : DMA_ON);
 
     uint8_t expected[LINE_BUFFER_SIZE];
     std::memset(expected, PREFILL, sizeof expected);
@@ -385,8 +388,9 @@ TEST_F(MariaTest, GraphicByteFillsEntriesByWriteMode) {
       EXPECT_EQ(lineBuffer()[p], expected[p])
           << "data " << int(c.data) << " mode " << int(c.write_mode) << " at " << int(c.position)
           << " kangaroo " << c.kangaroo << ": position " << p;
-    EXPECT_EQ(Maria::state.line_position, c.next_position) << int(c.data) << " at " << int(c.position);
-    EXPECT_EQ(Maria::state.graphics_pointer, 0x2346);
+    EXPECT_EQ(console().maria.state.line_position, c.next_position)
+        << int(c.data) << " at " << int(c.position);
+    EXPECT_EQ(console().maria.state.graphics_pointer, 0x2346);
   }
 }
 
@@ -403,21 +407,21 @@ TEST_F(MariaTest, HolesReadAsNothing) {
   };
   for (const Case& c : cases) {
     for (bool kangaroo : {false, true}) {
-      std::memset(Maria::state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
+      std::memset(console().maria.state.line_buffer, PREFILL, LINE_BUFFER_SIZE);
       memory[c.address] = 0xFF;
-      Maria::state.graphics_pointer = c.address;
-      Maria::state.holey16 = c.holey16;
-      Maria::state.holey8 = c.holey8;
-      Maria::state.write_mode = 0;
-      Maria::state.palette_bits = 0x04;
-      Maria::state.line_position = 0;
-      Maria::storeGraphicByte(kangaroo ? DMA_ON | Maria::CTRL_KANGAROO : DMA_ON);
+      console().maria.state.graphics_pointer = c.address;
+      console().maria.state.holey16 = c.holey16;
+      console().maria.state.holey8 = c.holey8;
+      console().maria.state.write_mode = 0;
+      console().maria.state.palette_bits = 0x04;
+      console().maria.state.line_position = 0;
+      console().maria.storeGraphicByte(kangaroo ? DMA_ON | Maria::CTRL_KANGAROO : DMA_ON);
       const uint8_t expected = !c.hole ? 0x07 : kangaroo ? 0x00 : PREFILL;
       for (int p = 0; p < 4; ++p)
         EXPECT_EQ(lineBuffer()[p], expected) << std::hex << c.address << " " << int(c.holey16) << " "
                                              << int(c.holey8) << " kangaroo " << kangaroo;
-      EXPECT_EQ(Maria::state.line_position, 4);
-      EXPECT_EQ(Maria::state.graphics_pointer, uint16_t(c.address + 1));
+      EXPECT_EQ(console().maria.state.line_position, 4);
+      EXPECT_EQ(console().maria.state.graphics_pointer, uint16_t(c.address + 1));
     }
   }
 }
@@ -451,7 +455,7 @@ TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {
     for (int at : {6, 7}) {
       uint8_t entries[LINE_BUFFER_SIZE] = {};
       entries[at] = c.entry;
-      Maria::storeLine(50, c.read_mode, entries);
+      console().maria.storeLine(50, c.read_mode, entries);
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) {
         const uint16_t reg = x == 2 * at ? c.left : x == 2 * at + 1 ? c.right : Maria::BACKGRND;
         EXPECT_EQ(row(50)[x], colourOf(reg)) << "mode " << int(c.read_mode) << " entry " << std::hex
@@ -466,7 +470,7 @@ TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {
 TEST_F(MariaTest, StoreLineDrawsHostPixelsThatFollowTheColourRegisters) {
   uint16_t palette[256];
   for (int i = 0; i < 256; ++i) palette[i] = uint16_t(0xF000 ^ (i * 0x0101));
-  Maria::setColourPalette(palette);
+  console().maria.setColourPalette(palette);
   uint8_t entries[LINE_BUFFER_SIZE] = {};
   entries[0] = 0x01;
   entries[3] = 0x1A;
@@ -480,22 +484,23 @@ TEST_F(MariaTest, StoreLineDrawsHostPixelsThatFollowTheColourRegisters) {
                         {43, 2, 0, 0}, {44, 2, 0x33, 0x77}, {45, 0, 0x20, 0x99}};
   for (const Step& s : steps) {
     if (s.reg) memory[s.reg] = s.value;
-    Maria::storeLine(s.row, s.read_mode, entries);
-    ASSERT_TRUE(Maria::colourRowCurrent(s.row));
+    console().maria.storeLine(s.row, s.read_mode, entries);
+    ASSERT_TRUE(console().maria.colourRowCurrent(s.row));
     // Entry 0x01 is colour 1 in 160A; in 320B only its right pixel is drawn.
     const uint8_t left_reg = s.read_mode == 0 ? 0x21 : 0x20;
     EXPECT_EQ(row(s.row)[0], memory[left_reg]) << "row " << s.row;
     EXPECT_EQ(row(s.row)[6], memory[s.read_mode == 0 ? 0x3A : 0x33]) << "row " << s.row;
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
-      ASSERT_EQ(Maria::colourFrame[s.row][x], palette[row(s.row)[x]]) << "row " << s.row << " column " << x;
+      ASSERT_EQ(console().maria.colourFrame[s.row][x], palette[row(s.row)[x]])
+          << "row " << s.row << " column " << x;
   }
-  Maria::drawColours(false);
-  Maria::storeLine(46, 0, entries);
-  EXPECT_FALSE(Maria::colourRowCurrent(46));
-  EXPECT_TRUE(Maria::colourRowCurrent(45));
-  Maria::setColourPalette(nullptr);
-  EXPECT_FALSE(Maria::colourRowCurrent(45)) << "drawn through a palette no longer given";
-  Maria::drawColours(true);
+  console().maria.drawColours(false);
+  console().maria.storeLine(46, 0, entries);
+  EXPECT_FALSE(console().maria.colourRowCurrent(46));
+  EXPECT_TRUE(console().maria.colourRowCurrent(45));
+  console().maria.setColourPalette(nullptr);
+  EXPECT_FALSE(console().maria.colourRowCurrent(45)) << "drawn through a palette no longer given";
+  console().maria.drawColours(true);
 }
 
 TEST_F(MariaTest, ReadModeOneKeepsTheLastPicture) {
@@ -559,10 +564,10 @@ TEST_F(MariaTest, DisplayListInterruptIsAskedForAsItsEntryIsLoaded) {
   const std::pair<uint16_t, bool> lines[] = {{16, true}, {17, false}, {18, true},
                                              {19, true}, {20, true},  {21, false}};
   for (const auto& [line, asked] : lines) {
-    Maria::state.dli_pending = false;
+    console().maria.state.dli_pending = false;
     const int32_t entries = (line == 16 ? 1 : 0) + (line != 17 && line != 21 ? 1 : 0);
     EXPECT_EQ(render(line), Maria::DMA_LINE_CLOCKS + entries * Maria::ZONE_ENTRY_CLOCKS + 11) << line;
-    EXPECT_EQ(Maria::state.dli_pending, asked) << line;
+    EXPECT_EQ(console().maria.state.dli_pending, asked) << line;
   }
 }
 
@@ -603,14 +608,14 @@ TEST_F(MariaTest, WholeFrameDrawsEachLineOnTheNext) {
 }
 
 TEST_F(MariaTest, ResetAndClearFrameEmptyThePicture) {
-  std::memset(Maria::frameBuffer, 0x77, sizeof Maria::frameBuffer);
-  Maria::state.line_number = 200;
-  Maria::reset();
-  EXPECT_EQ(Maria::state.line_number, 1);
+  std::memset(console().maria.frameBuffer, 0x77, sizeof console().maria.frameBuffer);
+  console().maria.state.line_number = 200;
+  console().maria.reset();
+  EXPECT_EQ(console().maria.state.line_number, 1);
   EXPECT_EQ(row(0)[0], 0);
   EXPECT_EQ(row(FRAME_BUFFER_ROWS - 1)[FRAME_BUFFER_COLUMNS - 1], 0);
-  std::memset(Maria::frameBuffer, 0x77, sizeof Maria::frameBuffer);
-  Maria::clearFrame();
+  std::memset(console().maria.frameBuffer, 0x77, sizeof console().maria.frameBuffer);
+  console().maria.clearFrame();
   EXPECT_EQ(row(120)[160], 0);
   EXPECT_EQ(row(FRAME_BUFFER_ROWS - 1)[FRAME_BUFFER_COLUMNS - 1], 0);
 }

@@ -6,10 +6,12 @@
 
 #include "Pokey.h"
 #include "Region.h"
+#include "TestSupport.h"
 
 namespace {
 
 using Samples = std::vector<int>;
+using test::console;
 
 constexpr uint16_t AUDF1 = 0x4000, AUDC1 = 0x4001, AUDF2 = 0x4002, AUDC2 = 0x4003, AUDF3 = 0x4004,
                    AUDC3 = 0x4005, AUDF4 = 0x4006, AUDC4 = 0x4007, AUDCTL = 0x4008;
@@ -23,24 +25,24 @@ struct Write {
 class PokeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Region::reset();
-    Pokey::reset();
-    Pokey::clearSamples();
-    Pokey::sample_position = 0;
+    console().region.reset();
+    console().pokey.reset();
+    console().pokey.clearSamples();
+    console().pokey.sample_position = 0;
   }
 
   static void write(const std::vector<Write>& writes) {
-    for (const Write& w : writes) Pokey::writeRegister(w.address, w.value);
+    for (const Write& w : writes) console().pokey.writeRegister(w.address, w.value);
   }
 
   // Produces count samples two at a time, as the frame loop does.
   static Samples run(int count) {
     Samples out;
     for (int i = 0; i < count; i += 2) {
-      int32_t position = Pokey::sample_position;
-      Pokey::process(2);
-      out.push_back(Pokey::samples[position]);
-      out.push_back(Pokey::samples[position + 1]);
+      int32_t position = console().pokey.sample_position;
+      console().pokey.process(2);
+      out.push_back(console().pokey.samples[position]);
+      out.push_back(console().pokey.samples[position + 1]);
     }
     out.resize(count);
     return out;
@@ -76,13 +78,13 @@ Samples referenceChannel1(uint8_t audc, uint32_t period, uint32_t noiseLength, i
 }
 
 TEST_F(PokeyTest, ResetState) {
-  Pokey::sample_position = 10;
-  Pokey::samples[3] = 99;
+  console().pokey.sample_position = 10;
+  console().pokey.samples[3] = 99;
   write({{AUDCTL, 0x81}, {AUDC1, 0xAF}, {AUDF1, 9}});
-  Pokey::reset();
-  const PokeyState& s = Pokey::state;
-  EXPECT_EQ(Pokey::sample_position, 10) << "reset must leave the sample position";
-  EXPECT_EQ(Pokey::samples[3], 99) << "reset must leave the samples";
+  console().pokey.reset();
+  const PokeyState& s = console().pokey.state;
+  EXPECT_EQ(console().pokey.sample_position, 10) << "reset must leave the sample position";
+  EXPECT_EQ(console().pokey.samples[3], 99) << "reset must leave the samples";
   EXPECT_EQ(s.base_multiplier, 28);
   EXPECT_EQ(s.noise_length, 131071);
   EXPECT_EQ(s.sample_period, 14554);
@@ -96,7 +98,7 @@ TEST_F(PokeyTest, ResetState) {
 
 TEST_F(PokeyTest, SilentAfterResetAndTheFractionCarries) {
   EXPECT_EQ(run(2), (Samples{8, 8}));
-  const PokeyState& s = Pokey::state;
+  const PokeyState& s = console().pokey.state;
   // Every channel had its event at clock 0, then the samples at 0 and 56.
   for (int k = 0; k < 4; ++k) EXPECT_EQ(s.channel_count[k], FROZEN - 56) << k;
   EXPECT_EQ(s.sample_counter, 2u * 14554 - 56 * 256);
@@ -123,8 +125,8 @@ TEST_F(PokeyTest, FrozenChannelsHoldAConstantLevel) {
     const Samples s = run(1000);
     EXPECT_EQ(s, Samples(1000, c.sample)) << c.name;
     for (int k = 0; k < 4; ++k) {
-      if (Pokey::state.audc[k]) {
-        EXPECT_EQ(Pokey::state.channel_period[k], FROZEN) << c.name << " " << k;
+      if (console().pokey.state.audc[k]) {
+        EXPECT_EQ(console().pokey.state.channel_period[k], FROZEN) << c.name << " " << k;
       }
     }
   }
@@ -179,7 +181,7 @@ TEST_F(PokeyTest, ChannelPeriods) {
         write({dividers[3], dividers[2], dividers[1], dividers[0]});
       }
       for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(Pokey::state.channel_period[k], c.period[k])
+        EXPECT_EQ(console().pokey.state.channel_period[k], c.period[k])
             << "AUDCTL " << std::hex << int(c.audctl) << " order " << order << " channel " << k + 1;
     }
   }
@@ -187,15 +189,15 @@ TEST_F(PokeyTest, ChannelPeriods) {
 
 TEST_F(PokeyTest, ControlSelectsNoiseLengthAndBase) {
   write({{AUDCTL, 0x81}});
-  EXPECT_EQ(Pokey::state.noise_length, 511);
-  EXPECT_EQ(Pokey::state.base_multiplier, 114);
+  EXPECT_EQ(console().pokey.state.noise_length, 511);
+  EXPECT_EQ(console().pokey.state.base_multiplier, 114);
   write({{AUDCTL, 0x06}});  // bits 2 and 1 are stored only
-  EXPECT_EQ(Pokey::state.audctl, 0x06);
-  EXPECT_EQ(Pokey::state.noise_length, 131071);
-  EXPECT_EQ(Pokey::state.base_multiplier, 28);
-  for (uint16_t address : {0x3FFF, 0x4009, 0x400F}) Pokey::writeRegister(address, 0xFF);
-  EXPECT_EQ(Pokey::state.audctl, 0x06);
-  EXPECT_EQ(Pokey::state.audf[0] | Pokey::state.audc[3], 0);
+  EXPECT_EQ(console().pokey.state.audctl, 0x06);
+  EXPECT_EQ(console().pokey.state.noise_length, 131071);
+  EXPECT_EQ(console().pokey.state.base_multiplier, 28);
+  for (uint16_t address : {0x3FFF, 0x4009, 0x400F}) console().pokey.writeRegister(address, 0xFF);
+  EXPECT_EQ(console().pokey.state.audctl, 0x06);
+  EXPECT_EQ(console().pokey.state.audf[0] | console().pokey.state.audc[3], 0);
 }
 
 // A pure tone of period 280 flips every 280 clocks; samples come every 56.85,
@@ -239,7 +241,7 @@ TEST_F(PokeyTest, OneChannelMatchesAClockByClockModel) {
   for (const Case& c : cases) {
     SetUp();
     write({{AUDCTL, c.audctl}, {AUDF1, c.audf}, {AUDC1, c.audc}});
-    ASSERT_EQ(Pokey::state.channel_period[0], c.period) << c.name;
+    ASSERT_EQ(console().pokey.state.channel_period[0], c.period) << c.name;
     const Samples s = run(2000);
     const Samples expected = referenceChannel1(c.audc, c.period, c.noise_length, 2000);
     for (size_t j = 0; j < s.size(); ++j) ASSERT_EQ(s[j], expected[j]) << c.name << ", sample " << j;
@@ -249,7 +251,7 @@ TEST_F(PokeyTest, OneChannelMatchesAClockByClockModel) {
 TEST_F(PokeyTest, ShorterPeriodsCutTheRunningCount) {
   write({{AUDF1, 0xFF}, {AUDC1, 0xA8}, {AUDF2, 0xFF}, {AUDC2, 0xA8}});
   run(2);
-  const PokeyState& s = Pokey::state;
+  const PokeyState& s = console().pokey.state;
   ASSERT_EQ(s.channel_count[1], 7168u - 56);
 
   write({{AUDF2, 4}});  // 140 clocks
@@ -304,7 +306,7 @@ TEST_F(PokeyTest, NoiseComesFromMaximalPolynomialsTheSameEveryReset) {
   EXPECT_EQ(longest, 17);
 
   std::vector<uint8_t> before(Pokey::noise_table, Pokey::noise_table + POKEY_NOISE_TABLE_SIZE);
-  Pokey::reset();
+  console().pokey.reset();
   EXPECT_TRUE(std::equal(before.begin(), before.end(), Pokey::noise_table));
 }
 
@@ -317,59 +319,63 @@ TEST_F(PokeyTest, RandomFollowsThePolynomialAndStopsInInitialisation) {
       value |= uint8_t(Pokey::noise_table[(index + bit) % POKEY_NOISE_TABLE_SIZE] << bit);
     return value;
   };
-  EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET), expected(0));
-  EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET, 40), expected(40));
-  Pokey::process(2);  // the second sample comes 56 clocks after the first
-  EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET), expected(56));
+  EXPECT_EQ(console().pokey.read(0, Pokey::RANDOM_OFFSET), expected(0));
+  EXPECT_EQ(console().pokey.read(0, Pokey::RANDOM_OFFSET, 40), expected(40));
+  console().pokey.process(2);  // the second sample comes 56 clocks after the first
+  EXPECT_EQ(console().pokey.read(0, Pokey::RANDOM_OFFSET), expected(56));
   // The detection sequence: all registers zero holds RANDOM at 0xFF, SKCTL 3 frees it.
-  for (uint8_t offset = 0; offset < 16; ++offset) Pokey::write(0, offset, 0);
-  for (uint32_t ahead : {0u, 5u, 90u}) EXPECT_EQ(Pokey::read(0, Pokey::RANDOM_OFFSET, ahead), 0xFF);
-  Pokey::write(0, Pokey::SKCTL_OFFSET, 3);
+  for (uint8_t offset = 0; offset < 16; ++offset) console().pokey.write(0, offset, 0);
+  for (uint32_t ahead : {0u, 5u, 90u}) EXPECT_EQ(console().pokey.read(0, Pokey::RANDOM_OFFSET, ahead), 0xFF);
+  console().pokey.write(0, Pokey::SKCTL_OFFSET, 3);
   bool varies = false;
-  for (uint32_t ahead : {0u, 5u, 90u}) varies = varies || Pokey::read(0, Pokey::RANDOM_OFFSET, ahead) != 0xFF;
+  for (uint32_t ahead : {0u, 5u, 90u})
+    varies = varies || console().pokey.read(0, Pokey::RANDOM_OFFSET, ahead) != 0xFF;
   EXPECT_TRUE(varies);
 }
 
 TEST_F(PokeyTest, IdleReadsOfTheUnusedPins) {
-  for (uint8_t offset = 0; offset < 8; ++offset) EXPECT_EQ(Pokey::read(0, offset), 228) << int(offset);
+  for (uint8_t offset = 0; offset < 8; ++offset)
+    EXPECT_EQ(console().pokey.read(0, offset), 228) << int(offset);
   for (uint8_t offset : {0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F})
-    EXPECT_EQ(Pokey::read(0, offset), 0xFF) << int(offset);
+    EXPECT_EQ(console().pokey.read(0, offset), 0xFF) << int(offset);
 }
 
 TEST_F(PokeyTest, TimerInterruptsAreRaisedWhenEnabledAndClearedByIrqen) {
   // Timer 1 at 64 kHz, AUDF1 = 9: 280 clocks, silent (volume 0) as timers often are.
-  Pokey::write(0, 0, 9);
-  Pokey::process(8);  // about 455 clocks
-  EXPECT_EQ(Pokey::read(0, Pokey::IRQEN_OFFSET), 0xFF) << "not enabled: nothing pending";
-  EXPECT_FALSE(Pokey::irqPending());
-  Pokey::write(0, Pokey::IRQEN_OFFSET, 0x01);
-  Pokey::process(8);
-  EXPECT_EQ(Pokey::read(0, Pokey::IRQEN_OFFSET), 0xFE);
-  EXPECT_TRUE(Pokey::irqPending());
-  Pokey::write(0, Pokey::IRQEN_OFFSET, 0x00);
-  EXPECT_EQ(Pokey::read(0, Pokey::IRQEN_OFFSET), 0xFF);
-  EXPECT_FALSE(Pokey::irqPending());
+  console().pokey.write(0, 0, 9);
+  console().pokey.process(8);  // about 455 clocks
+  EXPECT_EQ(console().pokey.read(0, Pokey::IRQEN_OFFSET), 0xFF) << "not enabled: nothing pending";
+  EXPECT_FALSE(console().pokey.irqPending());
+  console().pokey.write(0, Pokey::IRQEN_OFFSET, 0x01);
+  console().pokey.process(8);
+  EXPECT_EQ(console().pokey.read(0, Pokey::IRQEN_OFFSET), 0xFE);
+  EXPECT_TRUE(console().pokey.irqPending());
+  console().pokey.write(0, Pokey::IRQEN_OFFSET, 0x00);
+  EXPECT_EQ(console().pokey.read(0, Pokey::IRQEN_OFFSET), 0xFF);
+  EXPECT_FALSE(console().pokey.irqPending());
 }
 
 TEST_F(PokeyTest, TwoChipsMixWithoutClipping) {
-  Pokey::setChipCount(2);
+  console().pokey.setChipCount(2);
   for (int chip = 0; chip < 2; ++chip)
-    for (uint8_t channel = 0; channel < 4; ++channel) Pokey::write(chip, uint8_t(2 * channel + 1), 0x1F);
+    for (uint8_t channel = 0; channel < 4; ++channel)
+      console().pokey.write(chip, uint8_t(2 * channel + 1), 0x1F);
   Samples loud = run(4);
   for (int level : loud) EXPECT_EQ(level, 2 * 120 + 8);
-  Pokey::write(1, 1, 0x10);  // one channel of the second chip silent
+  console().pokey.write(1, 1, 0x10);  // one channel of the second chip silent
   Samples less = run(2);
   for (int level : less) EXPECT_EQ(level, 2 * 105 + 8);
-  Pokey::setChipCount(1);
+  console().pokey.setChipCount(1);
 }
 
 TEST_F(PokeyTest, AFrameFillsPositionsZeroTo523AndWraps) {
-  Pokey::samples.fill(0xEE);
+  console().pokey.samples.fill(0xEE);
   write({{AUDC1, 0x1F}});
-  for (int line = 0; line < 262; ++line) Pokey::process(2);
-  EXPECT_EQ(Pokey::sample_position, 0);
-  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) ASSERT_EQ(Pokey::samples[i], 68) << i;
-  for (int i = SAMPLES_PER_FRAME; i < SAMPLE_BUFFER_SIZE; ++i) ASSERT_EQ(Pokey::samples[i], 0xEE) << i;
+  for (int line = 0; line < 262; ++line) console().pokey.process(2);
+  EXPECT_EQ(console().pokey.sample_position, 0);
+  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) ASSERT_EQ(console().pokey.samples[i], 68) << i;
+  for (int i = SAMPLES_PER_FRAME; i < SAMPLE_BUFFER_SIZE; ++i)
+    ASSERT_EQ(console().pokey.samples[i], 0xEE) << i;
 }
 
 }  // namespace

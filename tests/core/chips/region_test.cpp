@@ -10,6 +10,8 @@
 
 namespace {
 
+using test::console;
+
 struct Rgb {
   uint8_t r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
@@ -29,8 +31,8 @@ void expectWindow(const ScreenWindow& w, uint32_t left, uint32_t top, uint32_t r
 class RegionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Region::reset();
-    Region::state.palette_file_name.clear();
+    console().region.reset();
+    console().region.state.palette_file_name.clear();
   }
 };
 
@@ -47,30 +49,31 @@ TEST_F(RegionTest, ResetInstallsTheSystemsTimingAndPalette) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.system));
-    Region::state.dma_window = {1, 2, 3, 4};
-    Region::state.picture_window = {5, 6, 7, 8};
-    Region::state.lines_per_frame = 1;
-    Region::state.frames_per_second = 1;
-    Region::state.tia_sample_count = Region::state.pokey_sample_count = 1;
-    std::memset(Region::state.active_palette, 0x5A, Region::PALETTE_BYTES);
-    Region::state.palette_file_name = "kept.pal";
+    console().region.state.dma_window = {1, 2, 3, 4};
+    console().region.state.picture_window = {5, 6, 7, 8};
+    console().region.state.lines_per_frame = 1;
+    console().region.state.frames_per_second = 1;
+    console().region.state.tia_sample_count = console().region.state.pokey_sample_count = 1;
+    std::memset(console().region.state.active_palette, 0x5A, Region::PALETTE_BYTES);
+    console().region.state.palette_file_name = "kept.pal";
 
-    Region::reset(c.system);
-    EXPECT_EQ(Region::state.system, c.system);
-    expectWindow(Region::state.dma_window, 0, 16, 319, c.dma_bottom);
-    expectWindow(Region::state.picture_window, 0, 26, 319, c.picture_bottom);
-    EXPECT_EQ(Region::state.lines_per_frame, c.lines);
-    EXPECT_EQ(Region::state.frames_per_second, c.frames);
-    EXPECT_EQ(Region::state.tia_sample_count, 2 * c.lines);
-    EXPECT_EQ(Region::state.pokey_sample_count, 2 * c.lines);
-    EXPECT_EQ(Region::audioSampleRate(), 2u * c.lines * c.frames);
-    EXPECT_EQ(std::memcmp(Region::state.active_palette, c.palette, Region::PALETTE_BYTES), 0);
-    EXPECT_EQ(Region::state.palette_file_name, "kept.pal");
+    console().region.reset(c.system);
+    EXPECT_EQ(console().region.state.system, c.system);
+    expectWindow(console().region.state.dma_window, 0, 16, 319, c.dma_bottom);
+    expectWindow(console().region.state.picture_window, 0, 26, 319, c.picture_bottom);
+    EXPECT_EQ(console().region.state.lines_per_frame, c.lines);
+    EXPECT_EQ(console().region.state.frames_per_second, c.frames);
+    EXPECT_EQ(console().region.state.tia_sample_count, 2 * c.lines);
+    EXPECT_EQ(console().region.state.pokey_sample_count, 2 * c.lines);
+    EXPECT_EQ(console().region.audioSampleRate(), 2u * c.lines * c.frames);
+    EXPECT_EQ(std::memcmp(console().region.state.active_palette, c.palette, Region::PALETTE_BYTES), 0);
+    EXPECT_EQ(console().region.state.palette_file_name, "kept.pal");
   }
   // 243 and 293 DMA lines; the whole picture fits the FrameBuffer on both.
-  Region::reset(TvSystem::Pal);
-  EXPECT_EQ(Region::state.dma_window.bottom - Region::state.dma_window.top + 1, 293u);
-  EXPECT_LT(int(Region::state.dma_window.bottom + 1 - Region::state.dma_window.top), FRAME_BUFFER_ROWS);
+  console().region.reset(TvSystem::Pal);
+  EXPECT_EQ(console().region.state.dma_window.bottom - console().region.state.dma_window.top + 1, 293u);
+  EXPECT_LT(int(console().region.state.dma_window.bottom + 1 - console().region.state.dma_window.top),
+            FRAME_BUFFER_ROWS);
 }
 
 TEST_F(RegionTest, RegionComesFromTheCartridgeUnlessForced) {
@@ -118,7 +121,7 @@ TEST_F(RegionTest, DefaultPaletteEntries) {
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(entry(Region::default_palette, c.index) == c.rgb) << std::hex << c.index;
-    EXPECT_TRUE(entry(Region::state.active_palette, c.index) == c.rgb) << std::hex << c.index;
+    EXPECT_TRUE(entry(console().region.state.active_palette, c.index) == c.rgb) << std::hex << c.index;
   }
   // Hue 0 is a grey ramp that brightens with every luminance step.
   for (int i = 0; i < 16; ++i) {
@@ -133,8 +136,8 @@ TEST_F(RegionTest, DefaultPaletteEntries) {
 TEST_F(RegionTest, SetPaletteCopiesAllEntries) {
   std::vector<uint8_t> palette(Region::PALETTE_BYTES);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(255 - i % 256);
-  Region::setPalette(palette.data());
-  EXPECT_EQ(std::memcmp(Region::state.active_palette, palette.data(), Region::PALETTE_BYTES), 0);
+  console().region.setPalette(palette.data());
+  EXPECT_EQ(std::memcmp(console().region.state.active_palette, palette.data(), Region::PALETTE_BYTES), 0);
 }
 
 // Bytes unlike any default entry, so the test sees which ones were replaced.
@@ -163,11 +166,11 @@ TEST_F(RegionTest, PaletteFiles) {
     test::TempDir dir;
     const std::string path = dir.file(c.name);
     if (c.size >= 0) test::writeFile(path, paletteBytes(size_t(c.size)));
-    Region::reset();
-    Region::state.palette_file_name = "before.pal";
+    console().region.reset();
+    console().region.state.palette_file_name = "before.pal";
     test::LogCapture log;
 
-    EXPECT_EQ(Region::loadPaletteFile(path), c.loaded) << c.name;
+    EXPECT_EQ(console().region.loadPaletteFile(path), c.loaded) << c.name;
 
     std::vector<test::LogReport> expected = {{Log::Level::Info, "", "Opening palette file " + path + "."}};
     if (c.error) {
@@ -186,28 +189,30 @@ TEST_F(RegionTest, PaletteFiles) {
     const test::Bytes file = paletteBytes(c.replaced);
     for (size_t i = 0; i < Region::PALETTE_BYTES; ++i) {
       const uint8_t want = i < c.replaced ? file[i] : Region::default_palette[i];
-      ASSERT_EQ(Region::state.active_palette[i], want) << c.name << " byte " << i;
+      ASSERT_EQ(console().region.state.active_palette[i], want) << c.name << " byte " << i;
     }
-    EXPECT_EQ(Region::state.palette_file_name, c.loaded ? path : "before.pal") << c.name;
+    EXPECT_EQ(console().region.state.palette_file_name, c.loaded ? path : "before.pal") << c.name;
   }
 }
 
 TEST_F(RegionTest, EmptyPaletteNameFilesOneErrorAndChangesNothing) {
   test::LogCapture log;
-  EXPECT_FALSE(Region::loadPaletteFile(""));
+  EXPECT_FALSE(console().region.loadPaletteFile(""));
   ASSERT_EQ(log.reports().size(), 1u);
   EXPECT_TRUE(log.hasError("Palette filename is invalid.", "Palette"));
-  EXPECT_EQ(std::memcmp(Region::state.active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
-  EXPECT_EQ(Region::state.palette_file_name, "");
+  EXPECT_EQ(
+      std::memcmp(console().region.state.active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
+  EXPECT_EQ(console().region.state.palette_file_name, "");
 }
 
 TEST_F(RegionTest, ResetUndoesALoadedPalette) {
   test::TempDir dir;
   test::writeFile(dir.file("p.pal"), paletteBytes(768));
-  ASSERT_TRUE(Region::loadPaletteFile(dir.file("p.pal")));
-  Region::reset();
-  EXPECT_EQ(std::memcmp(Region::state.active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
-  EXPECT_EQ(Region::state.palette_file_name, dir.file("p.pal"));
+  ASSERT_TRUE(console().region.loadPaletteFile(dir.file("p.pal")));
+  console().region.reset();
+  EXPECT_EQ(
+      std::memcmp(console().region.state.active_palette, Region::default_palette, Region::PALETTE_BYTES), 0);
+  EXPECT_EQ(console().region.state.palette_file_name, dir.file("p.pal"));
 }
 
 }  // namespace

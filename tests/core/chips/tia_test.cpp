@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "Region.h"
+#include "TestSupport.h"
 #include "Tia.h"
 
 namespace {
 
 using Samples = std::vector<int>;
+using test::console;
 
 struct Write {
   uint16_t address;
@@ -18,22 +20,22 @@ struct Write {
 class TiaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Region::reset();
-    Tia::reset();
+    console().region.reset();
+    console().tia.reset();
   }
 
   static void write(std::initializer_list<Write> writes) {
-    for (const Write& w : writes) Tia::writeRegister(w.address, w.value);
+    for (const Write& w : writes) console().tia.writeRegister(w.address, w.value);
   }
 
   // Produces count samples one call of two at a time, as the frame loop does.
   static Samples run(int count) {
     Samples out;
     for (int i = 0; i < count; i += 2) {
-      int32_t position = Tia::sample_position;
-      Tia::process(2);
-      out.push_back(Tia::samples[position]);
-      if (i + 1 < count) out.push_back(Tia::samples[position + 1]);
+      int32_t position = console().tia.sample_position;
+      console().tia.process(2);
+      out.push_back(console().tia.samples[position]);
+      if (i + 1 < count) out.push_back(console().tia.samples[position + 1]);
     }
     return out;
   }
@@ -63,11 +65,11 @@ int poly9(int i) {
 TEST_F(TiaTest, ResetGivesSilence) {
   write({{Tia::AUDC0, 4}, {Tia::AUDV0, 15}, {Tia::AUDC1, 8}, {Tia::AUDV1, 15}});
   run(20);
-  Tia::reset();
-  EXPECT_EQ(Tia::sample_position, 0);
-  EXPECT_EQ(Tia::state.channel[0].divider_max, 0);
-  EXPECT_EQ(Tia::state.channel[1].poly9_position, 0);
-  for (int i = 0; i < SAMPLE_BUFFER_SIZE; ++i) ASSERT_EQ(Tia::samples[i], 0) << i;
+  console().tia.reset();
+  EXPECT_EQ(console().tia.sample_position, 0);
+  EXPECT_EQ(console().tia.state.channel[0].divider_max, 0);
+  EXPECT_EQ(console().tia.state.channel[1].poly9_position, 0);
+  for (int i = 0; i < SAMPLE_BUFFER_SIZE; ++i) ASSERT_EQ(console().tia.samples[i], 0) << i;
   EXPECT_EQ(run(2), (Samples{0, 0}));
 }
 
@@ -98,8 +100,8 @@ TEST_F(TiaTest, WriteOrderDecidesThePhase) {
       {"channel 1 alike", {{Tia::AUDV1, 8}, {Tia::AUDC1, 4}, {Tia::AUDF1, 0}}, {0, 32, 0, 32, 0, 32}},
   };
   for (const Case& c : cases) {
-    Tia::reset();
-    for (const Write& w : c.writes) Tia::writeRegister(w.address, w.value);
+    console().tia.reset();
+    for (const Write& w : c.writes) console().tia.writeRegister(w.address, w.value);
     EXPECT_EQ(run(6), c.expected) << c.name;
   }
 }
@@ -113,27 +115,29 @@ TEST_F(TiaTest, DividerFollowsToneControlAndFrequency) {
       {12, 0, 3}, {12, 31, 96}, {15, 31, 96}, {0x34, 0xE3, 4},  // only the low bits of each register count
   };
   for (const Case& c : cases) {
-    Tia::reset();
+    console().tia.reset();
     write({{Tia::AUDF0, c.audf}, {Tia::AUDC0, c.audc}});
-    EXPECT_EQ(Tia::state.channel[0].divider_max, c.divider_max) << int(c.audc) << " " << int(c.audf);
-    EXPECT_EQ(Tia::state.channel[0].divider_count, c.divider_max) << int(c.audc) << " " << int(c.audf);
+    EXPECT_EQ(console().tia.state.channel[0].divider_max, c.divider_max) << int(c.audc) << " " << int(c.audf);
+    EXPECT_EQ(console().tia.state.channel[0].divider_count, c.divider_max)
+        << int(c.audc) << " " << int(c.audf);
   }
 }
 
 TEST_F(TiaTest, RunningCountFinishesBeforeANewDivider) {
   write({{Tia::AUDV0, 15}, {Tia::AUDF0, 9}, {Tia::AUDC0, 4}});  // output 60, divider 10
   run(4);
-  EXPECT_EQ(Tia::state.channel[0].divider_count, 6);
+  EXPECT_EQ(console().tia.state.channel[0].divider_count, 6);
   write({{Tia::AUDF0, 9}});
-  EXPECT_EQ(Tia::state.channel[0].divider_count, 6) << "a rewrite of the same value restarted the count";
+  EXPECT_EQ(console().tia.state.channel[0].divider_count, 6)
+      << "a rewrite of the same value restarted the count";
   write({{Tia::AUDF0, 1}});
-  EXPECT_EQ(Tia::state.channel[0].divider_max, 2);
-  EXPECT_EQ(Tia::state.channel[0].divider_count, 6);
+  EXPECT_EQ(console().tia.state.channel[0].divider_max, 2);
+  EXPECT_EQ(console().tia.state.channel[0].divider_count, 6);
   // The old count expires on the sixth sample, then the output flips every second one.
   EXPECT_EQ(changes(run(14)), (std::vector<int>{5, 7, 9, 11, 13}));
   // Back to tone control 0: the channel stops at once and holds its volume.
   write({{Tia::AUDC0, 0}});
-  EXPECT_EQ(Tia::state.channel[0].divider_count, 0);
+  EXPECT_EQ(console().tia.state.channel[0].divider_count, 0);
   EXPECT_EQ(run(4), (Samples{60, 60, 60, 60}));
 }
 
@@ -151,7 +155,7 @@ TEST_F(TiaTest, PureTonePeriods) {
       {Tia::AUDC1, Tia::AUDF1, Tia::AUDV1, 12, 0, 3},  {Tia::AUDC0, Tia::AUDF0, Tia::AUDV0, 13, 31, 96},
   };
   for (const Case& c : cases) {
-    Tia::reset();
+    console().tia.reset();
     write({{c.audv, 10}, {c.audf, c.divider}, {c.audc, c.control}});  // starts at 40
     const Samples s = run(8 * c.n);
     for (int j = 0; j < int(s.size()); ++j) {
@@ -182,7 +186,7 @@ TEST_F(TiaTest, PolynomialSequences) {
       {9, 31, [](int i) { return POLY5[i]; }},
   };
   for (const Case& c : cases) {
-    Tia::reset();
+    console().tia.reset();
     write({{Tia::AUDV0, 15}, {Tia::AUDC0, c.control}});
     const Samples s = run(2 * c.length + 2);
     for (int i = 0; i < int(s.size()); ++i)
@@ -203,7 +207,7 @@ TEST_F(TiaTest, ClockGates) {
   EXPECT_EQ(s[0], 60);
 
   // The 5-bit gate toggles at each expiry whose new position holds a one.
-  Tia::reset();
+  console().tia.reset();
   write({{Tia::AUDV0, 15}, {Tia::AUDC0, 7}});
   s = run(31);
   int level = 60;
@@ -213,11 +217,11 @@ TEST_F(TiaTest, ClockGates) {
   }
 
   // Divide-by-31 gating the 4-bit polynomial steps it twice in 31 expiries.
-  Tia::reset();
+  console().tia.reset();
   write({{Tia::AUDV0, 15}, {Tia::AUDC0, 2}});
   run(62);
-  EXPECT_EQ(Tia::state.channel[0].poly4_position, 4);
-  EXPECT_EQ(Tia::state.channel[0].poly5_position, 0);
+  EXPECT_EQ(console().tia.state.channel[0].poly4_position, 4);
+  EXPECT_EQ(console().tia.state.channel[0].poly5_position, 0);
 }
 
 TEST_F(TiaTest, VolumeOfARunningToneChangesAtTheNextToggleOn) {
@@ -228,21 +232,21 @@ TEST_F(TiaTest, VolumeOfARunningToneChangesAtTheNextToggleOn) {
 }
 
 TEST_F(TiaTest, OtherAddressesAreIgnored) {
-  for (uint16_t address : {0x0014, 0x001B, 0x0115, 0x4017}) Tia::writeRegister(address, 0xFF);
-  const TiaChannel& c = Tia::state.channel[0];
+  for (uint16_t address : {0x0014, 0x001B, 0x0115, 0x4017}) console().tia.writeRegister(address, 0xFF);
+  const TiaChannel& c = console().tia.state.channel[0];
   EXPECT_EQ(c.tone_control | c.divider_value | c.volume_level | c.output_level, 0);
-  EXPECT_EQ(Tia::state.channel[1].volume_level, 0);
+  EXPECT_EQ(console().tia.state.channel[1].volume_level, 0);
 }
 
 TEST_F(TiaTest, AFrameFillsPositionsZeroTo523AndWraps) {
-  Tia::samples.fill(0xEE);
+  console().tia.samples.fill(0xEE);
   write({{Tia::AUDV0, 0x0F}});
-  for (int line = 0; line < 262; ++line) Tia::process(2);
-  EXPECT_EQ(Tia::sample_position, 0);
-  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) ASSERT_EQ(Tia::samples[i], 60) << i;
-  for (int i = SAMPLES_PER_FRAME; i < SAMPLE_BUFFER_SIZE; ++i) ASSERT_EQ(Tia::samples[i], 0xEE) << i;
-  Tia::process(0);
-  EXPECT_EQ(Tia::sample_position, 0);
+  for (int line = 0; line < 262; ++line) console().tia.process(2);
+  EXPECT_EQ(console().tia.sample_position, 0);
+  for (int i = 0; i < SAMPLES_PER_FRAME; ++i) ASSERT_EQ(console().tia.samples[i], 60) << i;
+  for (int i = SAMPLES_PER_FRAME; i < SAMPLE_BUFFER_SIZE; ++i) ASSERT_EQ(console().tia.samples[i], 0xEE) << i;
+  console().tia.process(0);
+  EXPECT_EQ(console().tia.sample_position, 0);
 }
 
 }  // namespace

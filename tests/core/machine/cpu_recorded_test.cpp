@@ -13,12 +13,15 @@
 
 #include "Cpu.h"
 #include "Memory.h"
+#include "TestSupport.h"
 
 #ifndef KORVAXEON_CPU_CASES
 #error "tests/CMakeLists.txt says where the recorded cases are"
 #endif
 
 namespace {
+
+using test::console;
 
 struct Byte {
   uint16_t address;
@@ -150,20 +153,21 @@ bool sameCycles(const Cpu::BusCycle* got, size_t count, const std::vector<Cpu::B
 // Traced, the bus cycles are compared too; untraced, the processor runs as
 // the frame loop runs it, skipping the cycles that only fill time.
 std::string runCase(const RecordedCase& c, bool traced) {
-  Memory::reset();
-  Memory::clearRam(0x0000, 0x8000);
-  Memory::clearRam(0x8000, 0x8000);
-  uint8_t* memory = Memory::base();
+  console().memory.reset();
+  console().memory.clearRam(0x0000, 0x8000);
+  console().memory.clearRam(0x8000, 0x8000);
+  uint8_t* memory = console().memory.base();
   for (const Byte& b : c.memory_before) memory[b.address] = b.value;
-  Cpu::setHalted(false);
-  Cpu::registers = c.before;
+  console().cpu.setHalted(false);
+  console().cpu.registers = c.before;
 
   Cpu::BusTrace trace;
-  const uint32_t cycles = traced ? Cpu::executeInstructionTraced(trace) : Cpu::executeInstruction();
+  const uint32_t cycles =
+      traced ? console().cpu.executeInstructionTraced(trace) : console().cpu.executeInstruction();
 
   std::string problems;
-  if (!sameRegisters(Cpu::registers, c.after))
-    problems += "\n  registers " + describe(Cpu::registers) + ", recorded " + describe(c.after);
+  if (!sameRegisters(console().cpu.registers, c.after))
+    problems += "\n  registers " + describe(console().cpu.registers) + ", recorded " + describe(c.after);
   for (const Byte& b : c.memory_after) {
     if (memory[b.address] == b.value) continue;
     char text[64];
@@ -174,8 +178,9 @@ std::string runCase(const RecordedCase& c, bool traced) {
   // A halt's recording is only the start of an endless stop: the processor
   // must stop there and stay stopped.
   if (isHalt(c.opcode)) {
-    if (!Cpu::halted()) problems += "\n  not halted";
-    if (Cpu::executeInstruction() != Cpu::HALTED_CYCLES || !sameRegisters(Cpu::registers, c.after))
+    if (!console().cpu.halted()) problems += "\n  not halted";
+    if (console().cpu.executeInstruction() != Cpu::HALTED_CYCLES ||
+        !sameRegisters(console().cpu.registers, c.after))
       problems += "\n  ran on after the halt";
   } else if (cycles != c.cycles.size()) {
     problems += "\n  " + std::to_string(cycles) + " cycles, recorded " + std::to_string(c.cycles.size());
@@ -208,7 +213,7 @@ TEST(CpuRecorded, EveryOpcodeMatchesTheChip) {
   }
   for (const auto& [opcode, count] : failures)
     ADD_FAILURE() << "opcode " << std::hex << opcode << std::dec << ": " << count << " cases differ";
-  Cpu::setHalted(false);
+  console().cpu.setHalted(false);
   std::printf("%d recorded cases of redirected stores left out\n", excluded);
 }
 

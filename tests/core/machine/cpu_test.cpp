@@ -6,8 +6,11 @@
 
 #include "Cpu.h"
 #include "Memory.h"
+#include "TestSupport.h"
 
 namespace {
+
+using test::console;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -33,25 +36,25 @@ struct FlagCase {
 
 class CpuTest : public ::testing::Test {
  protected:
-  CpuRegisters& r = Cpu::registers;
+  CpuRegisters& r = console().cpu.registers;
 
   void SetUp() override {
-    Memory::reset();
-    Cpu::setHalted(false);
+    console().memory.reset();
+    console().cpu.setHalted(false);
     r = CpuRegisters{};
     r.s = 0xFF;
   }
 
-  void TearDown() override { Cpu::setHalted(false); }
+  void TearDown() override { console().cpu.setHalted(false); }
 
-  static uint8_t at(uint16_t address) { return Memory::base()[address]; }
+  static uint8_t at(uint16_t address) { return console().memory.base()[address]; }
 
   static void load(uint16_t address, const Bytes& bytes) {
-    for (uint8_t b : bytes) Memory::base()[address++] = b;
+    for (uint8_t b : bytes) console().memory.base()[address++] = b;
   }
 
   static void poke(std::initializer_list<Poke> pokes) {
-    for (const Poke& p : pokes) Memory::base()[p.address] = p.value;
+    for (const Poke& p : pokes) console().memory.base()[p.address] = p.value;
   }
 
   static void setVector(uint16_t vector, uint16_t target) {
@@ -62,7 +65,7 @@ class CpuTest : public ::testing::Test {
   uint32_t run(const Bytes& bytes, uint16_t address = ORIGIN) {
     load(address, bytes);
     r.pc = address;
-    return Cpu::executeInstruction();
+    return console().cpu.executeInstruction();
   }
 
   // Runs each case's one instruction from A, P and the byte at 0x0080.
@@ -247,7 +250,7 @@ TEST_F(CpuTest, CountdownLoopTakesItsCycles) {
   load(ORIGIN, {0xA2, 0x05, 0xCA, 0xD0, 0xFD, 0xEA});
   r.pc = ORIGIN;
   uint32_t cycles = 0;
-  while (r.pc != ORIGIN + 5) cycles += Cpu::executeInstruction();
+  while (r.pc != ORIGIN + 5) cycles += console().cpu.executeInstruction();
   EXPECT_EQ(cycles, 2u + 5 * 2 + 4 * 3 + 2);
   EXPECT_EQ(r.x, 0);
   EXPECT_EQ(r.p, Z);
@@ -606,15 +609,15 @@ TEST_F(CpuTest, UndocumentedNopsOnlyAdvancePc) {
     SetUp();
     r = CpuRegisters{0x11, 0x22, 0x33, 0xE3, 0x44, ORIGIN};
     load(ORIGIN, {opcode, 0x80, 0x18});
-    std::memcpy(before, Memory::base(), sizeof before);
-    Cpu::executeInstruction();
+    std::memcpy(before, console().memory.base(), sizeof before);
+    console().cpu.executeInstruction();
     EXPECT_EQ(r.pc, ORIGIN + NMOS_LENGTHS[opcode]) << std::hex << int(opcode);
     EXPECT_EQ(r.a, 0x11);
     EXPECT_EQ(r.x, 0x22);
     EXPECT_EQ(r.y, 0x33);
     EXPECT_EQ(r.p, 0xE3);
     EXPECT_EQ(r.s, 0x44);
-    EXPECT_EQ(std::memcmp(before, Memory::base(), sizeof before), 0) << std::hex << int(opcode);
+    EXPECT_EQ(std::memcmp(before, console().memory.base(), sizeof before), 0) << std::hex << int(opcode);
   }
 }
 
@@ -627,23 +630,23 @@ TEST_F(CpuTest, HaltingOpcodesStopTheProcessorUntilReset) {
     load(0x2000, {0xE8});                // INX
     load(ORIGIN, {opcode, 0xE8, 0xE8});  // what would run if the processor went on
     r = CpuRegisters{0x11, 0x22, 0x33, 0xE1, 0xF0, ORIGIN};
-    EXPECT_GT(Cpu::executeInstruction(), 0u);
-    EXPECT_TRUE(Cpu::halted()) << std::hex << int(opcode);
-    std::memcpy(before, Memory::base(), sizeof before);
+    EXPECT_GT(console().cpu.executeInstruction(), 0u);
+    EXPECT_TRUE(console().cpu.halted()) << std::hex << int(opcode);
+    std::memcpy(before, console().memory.base(), sizeof before);
 
     uint32_t cycles = 0;
-    for (int i = 0; i < 100; ++i) cycles += Cpu::executeInstruction();
+    for (int i = 0; i < 100; ++i) cycles += console().cpu.executeInstruction();
     EXPECT_EQ(cycles, 100 * Cpu::HALTED_CYCLES);
-    EXPECT_EQ(Cpu::nmi(), 0u);  // the NMI does not wake it
+    EXPECT_EQ(console().cpu.nmi(), 0u);  // the NMI does not wake it
     EXPECT_EQ(r.pc, ORIGIN) << std::hex << int(opcode);
     EXPECT_EQ(r.x, 0x22);
     EXPECT_EQ(r.s, 0xF0);
     EXPECT_EQ(r.p, 0xE1);
-    EXPECT_EQ(std::memcmp(before, Memory::base(), sizeof before), 0) << std::hex << int(opcode);
+    EXPECT_EQ(std::memcmp(before, console().memory.base(), sizeof before), 0) << std::hex << int(opcode);
 
-    Cpu::resetSequence();
-    EXPECT_FALSE(Cpu::halted());
-    EXPECT_EQ(Cpu::executeInstruction(), 2u);
+    console().cpu.resetSequence();
+    EXPECT_FALSE(console().cpu.halted());
+    EXPECT_EQ(console().cpu.executeInstruction(), 2u);
     EXPECT_EQ(r.x, 0x23) << std::hex << int(opcode);
   }
 }
@@ -651,20 +654,20 @@ TEST_F(CpuTest, HaltingOpcodesStopTheProcessorUntilReset) {
 TEST_F(CpuTest, AHaltSetFromOutsideHoldsLikeOneExecuted) {
   load(ORIGIN, {0xE8});  // INX
   r.pc = ORIGIN;
-  Cpu::setHalted(true);  // as a save state restores it
-  EXPECT_EQ(Cpu::executeInstruction(), Cpu::HALTED_CYCLES);
+  console().cpu.setHalted(true);  // as a save state restores it
+  EXPECT_EQ(console().cpu.executeInstruction(), Cpu::HALTED_CYCLES);
   EXPECT_EQ(r.pc, ORIGIN);
   EXPECT_EQ(r.x, 0);
-  Cpu::setHalted(false);
-  EXPECT_EQ(Cpu::executeInstruction(), 2u);
+  console().cpu.setHalted(false);
+  EXPECT_EQ(console().cpu.executeInstruction(), 2u);
   EXPECT_EQ(r.x, 1);
 }
 
 TEST_F(CpuTest, StatusBitsFourAndFiveExistOnlyOnTheStack) {
-  Cpu::resetSequence();
+  console().cpu.resetSequence();
   r.pc = ORIGIN;
   load(ORIGIN, {0x08});  // PHP
-  EXPECT_EQ(Cpu::executeInstruction(), 3u);
+  EXPECT_EQ(console().cpu.executeInstruction(), 3u);
   EXPECT_EQ(at(0x01FF), 0x36);  // 0x26 with bits 4 and 5 set
   EXPECT_EQ(r.p, 0x26);
   EXPECT_EQ(r.s, 0xFE);
@@ -749,7 +752,7 @@ TEST_F(CpuTest, NmiIsTakenWhateverIAndRtiRestores) {
     setVector(Cpu::NMI_VECTOR, 0x3000);
     r.pc = 0x1234;
     r.p = p;
-    EXPECT_EQ(Cpu::nmi(), 7u);
+    EXPECT_EQ(console().cpu.nmi(), 7u);
     EXPECT_EQ(at(0x01FF), 0x12);
     EXPECT_EQ(at(0x01FE), 0x34);
     EXPECT_EQ(at(0x01FD), p);  // B clear, bit 5 set
@@ -766,7 +769,7 @@ TEST_F(CpuTest, NmiIsTakenWhateverIAndRtiRestores) {
 TEST_F(CpuTest, ResetSetsOnlyPAndPc) {
   setVector(Cpu::RESET_VECTOR, 0xF000);
   r = CpuRegisters{0x11, 0x22, 0x33, 0xFF, 0x44, 0x1234};
-  EXPECT_EQ(Cpu::resetSequence(), 6u);
+  EXPECT_EQ(console().cpu.resetSequence(), 6u);
   EXPECT_EQ(r.p, 0x26);
   EXPECT_EQ(r.pc, 0xF000);
   EXPECT_EQ(r.a, 0x11);
@@ -809,12 +812,12 @@ TEST_F(CpuTest, DisassemblesOneLineWithoutSideEffects) {
       {0xFFFE, {0x4C, 0x00, 0x10}, "FFFE  4C 00 10  JMP $1000"},  // the bytes wrap to 0x0000
   };
   for (const Case& c : cases) {
-    for (size_t i = 0; i < c.bytes.size(); ++i) Memory::base()[uint16_t(c.address + i)] = c.bytes[i];
-    EXPECT_EQ(Cpu::disassemble(c.address), c.line);
+    for (size_t i = 0; i < c.bytes.size(); ++i) console().memory.base()[uint16_t(c.address + i)] = c.bytes[i];
+    EXPECT_EQ(console().cpu.disassemble(c.address), c.line);
   }
 
   poke({{0x0284, 0xAD}, {Memory::TIMER_FLAG, 0x80}});
-  EXPECT_EQ(Cpu::disassemble(0x0284), "0284  AD 80 00  LDA $0080");
+  EXPECT_EQ(console().cpu.disassemble(0x0284), "0284  AD 80 00  LDA $0080");
   EXPECT_EQ(at(Memory::TIMER_FLAG), 0x80);
 }
 
@@ -842,10 +845,10 @@ const char* const MNEMONIC_ROWS[16] = {
 
 TEST_F(CpuTest, DisassemblerNamesEveryOpcodeByItsUsualMnemonicAndLength) {
   for (int opcode = 0; opcode < 256; ++opcode) {
-    Memory::base()[ORIGIN] = uint8_t(opcode);
-    Memory::base()[ORIGIN + 1] = 0x80;
-    Memory::base()[ORIGIN + 2] = 0x18;
-    const std::string line = Cpu::disassemble(ORIGIN);
+    console().memory.base()[ORIGIN] = uint8_t(opcode);
+    console().memory.base()[ORIGIN + 1] = 0x80;
+    console().memory.base()[ORIGIN + 2] = 0x18;
+    const std::string line = console().cpu.disassemble(ORIGIN);
     // "C000  A9 10     LDA #$10": the bytes in a column of eight, then the mnemonic.
     const std::string expected = std::string(MNEMONIC_ROWS[opcode >> 4]).substr(size_t(opcode & 15) * 4, 3);
     EXPECT_EQ(line.substr(16, 3), expected) << std::hex << opcode << ": " << line;

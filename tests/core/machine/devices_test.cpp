@@ -7,45 +7,48 @@
 #include <vector>
 
 #include "Cartridge.h"
-#include "Machine.h"
+#include "Console.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Ports.h"
 #include "Region.h"
 #include "Riot.h"
+#include "TestSupport.h"
 #include "Tia.h"
 
 namespace {
+
+using test::console;
 
 constexpr uint16_t INPT0 = 0x08, INPT1 = 0x09, INPT2 = 0x0A, INPT3 = 0x0B, INPT4 = 0x0C, INPT5 = 0x0D;
 
 class DevicesTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    Ports::setOverride(0, Ports::AUTO);
-    Ports::setOverride(1, Ports::AUTO);
-    Maria::state.line_number = 0;
-    Machine::state.cycle_counter = 0;
+    console().ports.setOverride(0, Ports::AUTO);
+    console().ports.setOverride(1, Ports::AUTO);
+    console().maria.state.line_number = 0;
+    console().state.cycle_counter = 0;
   }
   // Both ports get their devices as at a machine reset, then one frame begins.
   static void plug(Controller left, Controller right = Controller::Joystick) {
-    Memory::reset();
-    Cartridge::info = CartridgeInfo{};
-    Ports::setOverride(0, uint8_t(left));
-    Ports::setOverride(1, uint8_t(right));
-    Riot::resetPorts();
+    console().memory.reset();
+    console().cartridge.info = CartridgeInfo{};
+    console().ports.setOverride(0, uint8_t(left));
+    console().ports.setOverride(1, uint8_t(right));
+    console().riot.resetPorts();
     at(1, 0);
     frame();
   }
-  static void frame(const MachineInput& input = MachineInput{}) { Riot::setInput(input); }
-  static void feed(int port, const PortInput& input) { Ports::setInput(port, input); }
+  static void frame(const MachineInput& input = MachineInput{}) { console().riot.setInput(input); }
+  static void feed(int port, const PortInput& input) { console().ports.setInput(port, input); }
   // The beam's place: a scanline (from 1) and Maria clocks into it.
   static void at(uint16_t line, uint32_t clock) {
-    Maria::state.line_number = line;
-    Machine::state.cycle_counter = clock;
+    console().maria.state.line_number = line;
+    console().state.cycle_counter = clock;
   }
-  static uint8_t read(uint16_t address) { return Memory::read(address); }
-  static void write(uint16_t address, uint8_t value) { Memory::write(address, value); }
+  static uint8_t read(uint16_t address) { return console().memory.read(address); }
+  static void write(uint16_t address, uint8_t value) { console().memory.write(address, value); }
   static bool high(uint16_t address) { return (read(address) & 0x80) != 0; }
 };
 
@@ -73,15 +76,15 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
        CART_SAVE_SAVEKEY},
   };
   for (const Case& c : cases) {
-    Cartridge::info = CartridgeInfo{};
-    Cartridge::info.controller1 = c.byte1;
-    Cartridge::info.controller2 = c.byte2;
-    Cartridge::info.saveDevice = c.save_device;
-    Ports::setOverride(0, c.override1);
-    Ports::setOverride(1, c.override2);
-    Riot::resetPorts();
-    EXPECT_EQ(Ports::device(0), c.left) << int(c.byte1) << "/" << int(c.override1);
-    EXPECT_EQ(Ports::device(1), c.right) << int(c.byte2) << "/" << int(c.override2);
+    console().cartridge.info = CartridgeInfo{};
+    console().cartridge.info.controller1 = c.byte1;
+    console().cartridge.info.controller2 = c.byte2;
+    console().cartridge.info.saveDevice = c.save_device;
+    console().ports.setOverride(0, c.override1);
+    console().ports.setOverride(1, c.override2);
+    console().riot.resetPorts();
+    EXPECT_EQ(console().ports.device(0), c.left) << int(c.byte1) << "/" << int(c.override1);
+    EXPECT_EQ(console().ports.device(1), c.right) << int(c.byte2) << "/" << int(c.override2);
   }
 }
 
@@ -115,14 +118,14 @@ TEST_F(DevicesTest, JoystickOf2600PullsTheTriggerInEitherMode) {
 
 // Lines from the dump's release until the pot input turns high; -1 if never in a frame.
 int linesToCharge(uint16_t address) {
-  Maria::state.line_number = 1;
-  Machine::state.cycle_counter = 0;
-  Memory::write(Tia::VBLANK, 0x80);
-  EXPECT_FALSE(Memory::read(address) & 0x80) << "grounded while dumped";
-  Memory::write(Tia::VBLANK, 0x00);
+  console().maria.state.line_number = 1;
+  console().state.cycle_counter = 0;
+  console().memory.write(Tia::VBLANK, 0x80);
+  EXPECT_FALSE(console().memory.read(address) & 0x80) << "grounded while dumped";
+  console().memory.write(Tia::VBLANK, 0x00);
   for (uint16_t line = 1; line <= 262; ++line) {
-    Maria::state.line_number = line;
-    if (Memory::read(address) & 0x80) return line - 1;
+    console().maria.state.line_number = line;
+    if (console().memory.read(address) & 0x80) return line - 1;
   }
   return -1;
 }
@@ -295,7 +298,7 @@ TEST_F(DevicesTest, MouseButtonsAreLowWhilePressedAndHighOtherwise) {
 TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
   for (TvSystem system : {TvSystem::Ntsc, TvSystem::Pal}) {
     SCOPED_TRACE(system == TvSystem::Pal ? "PAL" : "NTSC");
-    Region::reset(system);
+    console().region.reset(system);
     plug(Controller::LightGun);
     PortInput aim;
     aim.gun_x = 100;
@@ -303,10 +306,10 @@ TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
     feed(0, aim);
     frame();
     // Picture row 50 is 50 lines below the picture's first line.
-    const uint16_t line = uint16_t(Region::state.picture_window.top + 50);
-    const int row = int(line - Region::state.dma_window.top);
+    const uint16_t line = uint16_t(console().region.state.picture_window.top + 50);
+    const int row = int(line - console().region.state.dma_window.top);
     const uint32_t pixel_clock = 456 - 320 + 100;
-    Maria::frameBuffer[row][100] = 0x0F;  // white
+    console().maria.frameBuffer[row][100] = 0x0F;  // white
     struct Case {
       uint16_t line;
       uint32_t clock;
@@ -325,7 +328,7 @@ TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
       at(c.line, c.clock);
       EXPECT_EQ(high(INPT4), !c.sees) << "line " << c.line << " clock " << c.clock;
     }
-    Maria::frameBuffer[row][100] = 0x02;  // a dark spot: no light
+    console().maria.frameBuffer[row][100] = 0x02;  // a dark spot: no light
     at(line, pixel_clock + 2);
     EXPECT_TRUE(high(INPT4));
 
@@ -333,9 +336,9 @@ TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
     aim.gun_trigger = true;
     feed(0, aim);
     EXPECT_EQ(read(Riot::SWCHA) & 0x10, 0x00) << "the trigger pulls pin 1 low";
-    Maria::frameBuffer[row][100] = 0;
+    console().maria.frameBuffer[row][100] = 0;
   }
-  Region::reset(TvSystem::Ntsc);
+  console().region.reset(TvSystem::Ntsc);
 }
 
 // --- SNES2Atari, Mega7800 ---------------------------------------------------------
@@ -343,16 +346,16 @@ TEST_F(DevicesTest, LightGunSeesTheBeamPassItsBrightAimPoint) {
 // The 17 data bits of a SNES2Atari read on the left port, 1 = line high.
 std::vector<int> readSnesPad() {
   std::vector<int> bits;
-  Memory::write(Riot::CTLSWA, 0x30);
-  Memory::write(Riot::SWCHA, 0x30);  // latch and clock high
-  Memory::write(Riot::SWCHA, 0x00);
+  console().memory.write(Riot::CTLSWA, 0x30);
+  console().memory.write(Riot::SWCHA, 0x30);  // latch and clock high
+  console().memory.write(Riot::SWCHA, 0x00);
   for (int i = 0; i < 16; ++i) {
-    bits.push_back((Memory::read(INPT4) & 0x80) ? 1 : 0);
-    Memory::write(Riot::SWCHA, 0x10);
-    Memory::write(Riot::SWCHA, 0x00);
+    bits.push_back((console().memory.read(INPT4) & 0x80) ? 1 : 0);
+    console().memory.write(Riot::SWCHA, 0x10);
+    console().memory.write(Riot::SWCHA, 0x00);
   }
-  bits.push_back((Memory::read(INPT4) & 0x80) ? 1 : 0);
-  Memory::write(Riot::CTLSWA, 0x00);
+  bits.push_back((console().memory.read(INPT4) & 0x80) ? 1 : 0);
+  console().memory.write(Riot::CTLSWA, 0x00);
   return bits;
 }
 
@@ -384,20 +387,20 @@ TEST_F(DevicesTest, Mega7800StepsThroughItsPairsOnPinTwo) {
   frame(input);
   EXPECT_EQ(read(Riot::SWCHA) & 0xF0, 0xE0) << "the d-pad as a joystick before the sequence";
 
-  Memory::write(Riot::CTLSWA, 0x30);
-  Memory::write(Riot::SWCHA, 0x00);
+  console().memory.write(Riot::CTLSWA, 0x30);
+  console().memory.write(Riot::SWCHA, 0x00);
   std::vector<int> pairs;  // pin 4 then pin 3 of each read, 1 = high
   for (int i = 0; i < 6; ++i) {
-    Memory::write(Riot::SWCHA, 0x00);
+    console().memory.write(Riot::SWCHA, 0x00);
     const uint8_t value = read(Riot::SWCHA);
     pairs.push_back(value >> 7 & 1);
     pairs.push_back(value >> 6 & 1);
-    Memory::write(Riot::SWCHA, 0x20);
+    console().memory.write(Riot::SWCHA, 0x20);
   }
   //                         type  conn  C B   St A  Y Z  Mo X
   const std::vector<int> want = {0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1};
   EXPECT_EQ(pairs, want);
-  Memory::write(Riot::CTLSWA, 0x00);
+  console().memory.write(Riot::CTLSWA, 0x00);
   EXPECT_EQ(read(Riot::SWCHA) & 0xF0, 0xE0);
 }
 

@@ -73,13 +73,14 @@ TEST(InputRecording, RecorderReplacesTheFileOnlyWhenStopped) {
   const std::string path = dir.file("game.inp");
   test::writeFile(path, test::Bytes{'o', 'l', 'd', '\n'});
 
-  ASSERT_TRUE(InputRecording::start(path));
-  EXPECT_TRUE(InputRecording::recording());
+  InputRecording::Recorder recorder;
+  ASSERT_TRUE(recorder.start(path));
+  EXPECT_TRUE(recorder.recording());
   const std::vector<MachineInput> frames = {held({J1_LEFT}), held({}), held({J1_LEFT, J1_FIRE2})};
-  for (const MachineInput& input : frames) InputRecording::record(input);
+  for (const MachineInput& input : frames) recorder.record(input);
   EXPECT_EQ(text(test::readFile(path)), "old\n") << "the old file stays until the recording ends";
-  ASSERT_TRUE(InputRecording::stop());
-  EXPECT_FALSE(InputRecording::recording());
+  ASSERT_TRUE(recorder.stop());
+  EXPECT_FALSE(recorder.recording());
   EXPECT_EQ(text(test::readFile(path)), "J1_LEFT\n-\nJ1_LEFT J1_FIRE2\n");
 
   std::vector<MachineInput> loaded;
@@ -88,15 +89,15 @@ TEST(InputRecording, RecorderReplacesTheFileOnlyWhenStopped) {
   EXPECT_EQ(loaded, frames);
 
   // A recording thrown away leaves the last one, and no temporary beside it.
-  ASSERT_TRUE(InputRecording::start(path));
-  InputRecording::record(held({J2_DOWN}));
-  InputRecording::discard();
-  EXPECT_FALSE(InputRecording::stop());
+  ASSERT_TRUE(recorder.start(path));
+  recorder.record(held({J2_DOWN}));
+  recorder.discard();
+  EXPECT_FALSE(recorder.stop());
   EXPECT_EQ(text(test::readFile(path)), "J1_LEFT\n-\nJ1_LEFT J1_FIRE2\n");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
-  EXPECT_FALSE(InputRecording::start(dir.file("no/such/folder/x.inp")));
+  EXPECT_FALSE(recorder.start(dir.file("no/such/folder/x.inp")));
 }
 
 TEST(InputRecording, LoadNamesTheBadLine) {

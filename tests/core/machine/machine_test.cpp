@@ -1,4 +1,4 @@
-#include "Machine.h"
+#include "Console.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,8 @@
 #include "TestSupport.h"
 
 namespace {
+
+using test::console;
 
 using test::Bytes;
 
@@ -41,22 +43,22 @@ const Bytes COUNT_ONLY = {
 
 class MachineTest : public ::testing::Test {
  protected:
-  void SetUp() override { Bios::enabled = false; }
+  void SetUp() override { console().bios.enabled = false; }
   void TearDown() override {
-    Bios::enabled = false;
-    Bios::release();
+    console().bios.enabled = false;
+    console().bios.release();
   }
 
   void start(const Bytes& program, uint32_t flags = 0) {
     Bytes image = test::makeA78(test::makeRom(0xC000, START, program));
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-    Cartridge::info.flags = flags;
-    Machine::reset();
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    console().cartridge.info.flags = flags;
+    console().reset();
   }
 
-  static unsigned count() { return Memory::base()[0x80] | (Memory::base()[0x81] << 8); }
+  static unsigned count() { return console().memory.base()[0x80] | (console().memory.base()[0x81] << 8); }
   static void runFrames(int frames) {
-    for (int i = 0; i < frames; ++i) Machine::runFrame(MachineInput{});
+    for (int i = 0; i < frames; ++i) console().runFrame(MachineInput{});
   }
 };
 
@@ -66,21 +68,21 @@ TEST_F(MachineTest, WsyncEndsTheLineSoEachLineRunsOnePass) {
   EXPECT_EQ(count(), 262u);
   runFrames(2);
   EXPECT_EQ(count(), 3 * 262u);
-  EXPECT_EQ(Memory::base()[0x24], 0);  // the frame loop clears a honoured WSYNC
+  EXPECT_EQ(console().memory.base()[0x24], 0);  // the frame loop clears a honoured WSYNC
 }
 
 TEST_F(MachineTest, IgnoredWsyncStaysSetAndLinesRunFull) {
   start(COUNT_AND_WSYNC, CART_FLAG_IGNORE_WSYNC);
   runFrames(1);
   EXPECT_GT(count(), 262u * 5);
-  EXPECT_NE(Memory::base()[0x24], 0);
+  EXPECT_NE(console().memory.base()[0x24], 0);
 }
 
 TEST_F(MachineTest, WsyncWritesCanBeSwitchedOff) {
   start(COUNT_AND_WSYNC, CART_FLAG_NO_WSYNC_WRITE);
   runFrames(1);
   EXPECT_GT(count(), 262u * 5);
-  EXPECT_EQ(Memory::base()[0x24], 0);
+  EXPECT_EQ(console().memory.base()[0x24], 0);
 }
 
 // What the processor did on each line of a frame, seen from the trace hook:
@@ -90,9 +92,9 @@ struct LineLog {
   std::vector<uint8_t> mstat = std::vector<uint8_t>(320, 0xFF);  // as the line's last instruction saw it
   static void record(void* context) {
     LineLog& log = *static_cast<LineLog*>(context);
-    const uint16_t line = Maria::state.line_number;
-    log.starts[line].push_back(Machine::state.cycle_counter);
-    log.mstat[line] = Memory::base()[Memory::MSTAT];
+    const uint16_t line = console().maria.state.line_number;
+    log.starts[line].push_back(console().state.cycle_counter);
+    log.mstat[line] = console().memory.base()[Memory::MSTAT];
   }
 };
 
@@ -102,7 +104,7 @@ class TimedMachineTest : public MachineTest {
   LineLog log;
 
   void TearDown() override {
-    Machine::setTraceHook(nullptr, nullptr);
+    console().setTraceHook(nullptr, nullptr);
     MachineTest::TearDown();
   }
   // NOPs from 0xC000 on (2 cycles each); the display-list interrupt handler given.
@@ -117,15 +119,15 @@ class TimedMachineTest : public MachineTest {
     test::HeaderFields fields;
     fields.region = region;
     Bytes image = test::makeA78(rom, fields);
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-    Cartridge::info.flags = flags;
-    Machine::reset();
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    console().cartridge.info.flags = flags;
+    console().reset();
   }
   // One-line zones at 0x1800 on the display list at 0x1900, the entries in
   // `interrupts` with their interrupt bit; the list is empty or, when busy,
   // one 5-byte header of 32 ROM bytes (10 + 32 x 3 clocks).
   static void buildDisplay(bool busy, std::initializer_list<int> interrupts = {}) {
-    uint8_t* memory = Memory::base();
+    uint8_t* memory = console().memory.base();
     for (int i = 0; i < 244; ++i) {
       memory[0x1800 + 3 * i] = 0x00;
       memory[0x1801 + 3 * i] = 0x19;
@@ -140,9 +142,9 @@ class TimedMachineTest : public MachineTest {
     memory[Maria::CTRL] = 0x40;
   }
   void traceFrame() {
-    Machine::setTraceHook(&LineLog::record, &log);
+    console().setTraceHook(&LineLog::record, &log);
     runFrames(1);
-    Machine::setTraceHook(nullptr, nullptr);
+    console().setTraceHook(nullptr, nullptr);
   }
 };
 
@@ -218,7 +220,7 @@ TEST_F(TimedMachineTest, DisplayListInterruptLandsAfterTheDma) {
     buildDisplay(c.busy, {40});
     runFrames(1);
     for (int row = 30; row < 50; ++row)
-      EXPECT_EQ(Maria::frameBuffer[row][300], row >= c.first_row ? 0x44 : 0x00) << "row " << row;
+      EXPECT_EQ(console().maria.frameBuffer[row][300], row >= c.first_row ? 0x44 : 0x00) << "row " << row;
   }
 }
 
@@ -238,62 +240,62 @@ TEST_F(TimedMachineTest, RegionComesFromTheCartridgeOrTheSetting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.header_region) + " " + std::to_string(int(c.choice)));
     log = {};
-    Machine::setRegion(c.choice);
+    console().setRegion(c.choice);
     startImage(test::makeRom(0xC000, START, COUNT_ONLY), 0, c.header_region);
-    Machine::setRegion(RegionChoice::Auto);
-    EXPECT_EQ(Machine::framesPerSecond(), c.frames);
-    EXPECT_EQ(Machine::audioSampleRate(), 2u * c.lines * c.frames);
-    EXPECT_EQ(std::memcmp(Region::state.active_palette, c.palette, Region::PALETTE_BYTES), 0);
+    console().setRegion(RegionChoice::Auto);
+    EXPECT_EQ(console().framesPerSecond(), c.frames);
+    EXPECT_EQ(console().audioSampleRate(), 2u * c.lines * c.frames);
+    EXPECT_EQ(std::memcmp(console().region.state.active_palette, c.palette, Region::PALETTE_BYTES), 0);
     runFrames(1);
     traceFrame();
     EXPECT_EQ(log.starts.rbegin()->first, c.lines);
     // MSTAT is clear on the DMA lines only.
     EXPECT_EQ(std::count(log.mstat.begin() + 1, log.mstat.begin() + 1 + c.lines, 0), c.dma_lines);
     runFrames(c.frames - 2);
-    EXPECT_EQ(Machine::state.frame_counter, 0) << "the frame counter wraps at the frame rate";
+    EXPECT_EQ(console().state.frame_counter, 0) << "the frame counter wraps at the frame rate";
   }
   // A save state's system holds over the cartridge's for that one reset.
   startImage(test::makeRom(0xC000, START, COUNT_ONLY), 0, 0);
-  Machine::resetAs(TvSystem::Pal);
-  EXPECT_EQ(Region::state.lines_per_frame, 313);
-  Machine::reset();
-  EXPECT_EQ(Region::state.lines_per_frame, 262);
+  console().resetAs(TvSystem::Pal);
+  EXPECT_EQ(console().region.state.lines_per_frame, 313);
+  console().reset();
+  EXPECT_EQ(console().region.state.lines_per_frame, 262);
 }
 
 TEST_F(MachineTest, MstatShowsVerticalBlankAfterTheLastDmaLine) {
   start(COUNT_ONLY);
-  EXPECT_EQ(Memory::base()[0x28], 0x00);
+  EXPECT_EQ(console().memory.base()[0x28], 0x00);
   runFrames(1);
-  EXPECT_EQ(Memory::base()[0x28], 0x80);
+  EXPECT_EQ(console().memory.base()[0x28], 0x80);
 }
 
 TEST_F(MachineTest, ResetStartsAtTheResetVectorOfWhatIsMapped) {
   start(COUNT_ONLY);
-  EXPECT_EQ(Cpu::registers.pc, START);
-  EXPECT_EQ(Cpu::registers.p, 0x26);
-  EXPECT_EQ(Machine::state.cycle_counter, 6u);
-  EXPECT_TRUE(Machine::active());
+  EXPECT_EQ(console().cpu.registers.pc, START);
+  EXPECT_EQ(console().cpu.registers.p, 0x26);
+  EXPECT_EQ(console().state.cycle_counter, 6u);
+  EXPECT_TRUE(console().active());
 
   test::TempDir dir;
   Bytes bios(4096, 0xEA);
   bios[4096 - 4] = 0x00;  // reset vector 0xF000
   bios[4096 - 3] = 0xF0;
   test::writeFile(dir.file("bios.rom"), bios);
-  ASSERT_TRUE(Bios::load(dir.file("bios.rom")));
-  Bios::enabled = true;
-  Machine::reset();
-  EXPECT_EQ(Cpu::registers.pc, 0xF000);
-  Memory::write(0x0001, 22);  // the boot ROM hands over to the cartridge
-  EXPECT_EQ(Memory::base()[0xFFFD], 0xC0);
+  ASSERT_TRUE(console().bios.load(dir.file("bios.rom")));
+  console().bios.enabled = true;
+  console().reset();
+  EXPECT_EQ(console().cpu.registers.pc, 0xF000);
+  console().memory.write(0x0001, 22);  // the boot ROM hands over to the cartridge
+  EXPECT_EQ(console().memory.base()[0xFFFD], 0xC0);
 }
 
 TEST_F(MachineTest, ResetWithoutACartridgeChangesNothing) {
   start(COUNT_ONLY);
   runFrames(1);
   unsigned before = count();
-  Cartridge::release();
-  Machine::reset();
-  EXPECT_TRUE(Machine::active());
+  console().cartridge.release();
+  console().reset();
+  EXPECT_TRUE(console().active());
   EXPECT_EQ(count(), before);
   runFrames(1);  // still runs on the old memory
   EXPECT_GT(count(), before);
@@ -306,54 +308,54 @@ TEST_F(MachineTest, LoadCartridgeAppliesTheDatabaseAndResetsOrKeepsTheRunningGam
   const Bytes good = test::makeA78(test::makeRom(0xC000, START, COUNT_AND_WSYNC));
   const std::string file = dir.file("game.a78");
   test::writeFile(file, good);
-  ASSERT_TRUE(Cartridge::loadData(good.data(), uint32_t(good.size())));
-  const std::string digest = Cartridge::info.digest;
+  ASSERT_TRUE(console().cartridge.loadData(good.data(), uint32_t(good.size())));
+  const std::string digest = console().cartridge.info.digest;
   const std::string database = dir.file("korvaxeon.dat");
   const std::string record = " " + digest + "\ntitle=From the database\ntype=0\npokey=false\n" +
                              "controller1=1\ncontroller2=1\nregion=0\nflags=2\n";
   test::writeFile(database, Bytes(record.begin(), record.end()));
-  const std::string shippedDatabase = Database::path();
-  Database::setPath(database);
+  const std::string shippedDatabase = console().database.path();
+  console().database.setPath(database);
 
   for (bool fromFile : {true, false}) {
     SCOPED_TRACE(fromFile ? "from a file" : "from bytes");
-    Cpu::registers.pc = 0x1234;
-    ASSERT_TRUE(fromFile ? Machine::loadCartridge(file)
-                         : Machine::loadCartridge(good.data(), uint32_t(good.size())));
-    EXPECT_EQ(Cartridge::info.title, "From the database");
-    EXPECT_EQ(Cartridge::info.flags, CART_FLAG_IGNORE_WSYNC);
-    EXPECT_EQ(Cpu::registers.pc, START);  // reset
+    console().cpu.registers.pc = 0x1234;
+    ASSERT_TRUE(fromFile ? console().loadCartridge(file)
+                         : console().loadCartridge(good.data(), uint32_t(good.size())));
+    EXPECT_EQ(console().cartridge.info.title, "From the database");
+    EXPECT_EQ(console().cartridge.info.flags, CART_FLAG_IGNORE_WSYNC);
+    EXPECT_EQ(console().cpu.registers.pc, START);  // reset
 
     runFrames(2);
-    const Bytes memory(Memory::base(), Memory::base() + 0x10000);
-    const uint16_t pc = Cpu::registers.pc;
+    const Bytes memory(console().memory.base(), console().memory.base() + 0x10000);
+    const uint16_t pc = console().cpu.registers.pc;
     Bytes bad = good;
     bad[53] = 0x03;  // two bank-switching schemes: no layout
     test::writeFile(file, bad);
-    EXPECT_FALSE(fromFile ? Machine::loadCartridge(file)
-                          : Machine::loadCartridge(bad.data(), uint32_t(bad.size())));
-    EXPECT_EQ(Cartridge::info.digest, digest);
-    EXPECT_EQ(Cpu::registers.pc, pc);
-    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), Memory::base()));
+    EXPECT_FALSE(fromFile ? console().loadCartridge(file)
+                          : console().loadCartridge(bad.data(), uint32_t(bad.size())));
+    EXPECT_EQ(console().cartridge.info.digest, digest);
+    EXPECT_EQ(console().cpu.registers.pc, pc);
+    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), console().memory.base()));
     test::writeFile(file, good);
   }
-  Database::setPath(shippedDatabase);
+  console().database.setPath(shippedDatabase);
 }
 
 TEST_F(MachineTest, FrameCounterWrapsAtTheFrameRate) {
   start(COUNT_ONLY);
   runFrames(59);
-  EXPECT_EQ(Machine::state.frame_counter, 59);
+  EXPECT_EQ(console().state.frame_counter, 59);
   runFrames(1);
-  EXPECT_EQ(Machine::state.frame_counter, 0);
+  EXPECT_EQ(console().state.frame_counter, 0);
 }
 
 TEST_F(MachineTest, InputReachesThePortsAtTheStartOfTheFrame) {
   start(COUNT_ONLY);
   MachineInput input{};
   input[J1_UP] = 1;
-  Machine::runFrame(input);
-  EXPECT_EQ(Memory::base()[Memory::SWCHA], 0xEF);
+  console().runFrame(input);
+  EXPECT_EQ(console().memory.base()[Memory::SWCHA], 0xEF);
 }
 
 }  // namespace

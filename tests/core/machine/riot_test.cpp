@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Cartridge.h"
-#include "Machine.h"
+#include "Console.h"
 #include "Memory.h"
 #include "Ports.h"
 #include "Riot.h"
@@ -14,20 +14,22 @@
 
 namespace {
 
+using test::console;
+
 constexpr uint16_t INPT0 = 0x08, INPT1 = 0x09, INPT2 = 0x0A, INPT3 = 0x0B, INPT4 = 0x0C, INPT5 = 0x0D;
 
 class RiotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Memory::reset();
-    Riot::timer = RiotTimer{};
-    Cartridge::info = CartridgeInfo{};
-    Ports::setOverride(0, Ports::AUTO);
-    Ports::setOverride(1, Ports::AUTO);
-    Riot::resetPorts();
+    console().memory.reset();
+    console().riot.timer = RiotTimer{};
+    console().cartridge.info = CartridgeInfo{};
+    console().ports.setOverride(0, Ports::AUTO);
+    console().ports.setOverride(1, Ports::AUTO);
+    console().riot.resetPorts();
   }
-  uint8_t at(uint16_t address) { return Memory::base()[address]; }
-  static uint8_t read(uint16_t address) { return Memory::read(address); }
+  uint8_t at(uint16_t address) { return console().memory.base()[address]; }
+  static uint8_t read(uint16_t address) { return console().memory.read(address); }
   static MachineInput pressed(std::initializer_list<MachineKey> keys) {
     MachineInput input{};
     for (MachineKey key : keys) input[key] = 1;
@@ -35,13 +37,13 @@ class RiotTest : public ::testing::Test {
   }
   // As games do at start-up: SWCHB bits 2 and 4 outputs, written 0.
   static void twoButtonMode() {
-    Memory::write(Riot::CTLSWB, 0x14);
-    Memory::write(Riot::SWCHB, 0x00);
+    console().memory.write(Riot::CTLSWB, 0x14);
+    console().memory.write(Riot::SWCHB, 0x00);
   }
 };
 
 TEST_F(RiotTest, NothingPressedGivesIdlePorts) {
-  Riot::setInput(MachineInput{});
+  console().riot.setInput(MachineInput{});
   EXPECT_EQ(read(Riot::SWCHA), 0xFF);
   EXPECT_EQ(read(Riot::SWCHB), 0xFF);  // the switches and the three pulled-up lines
   for (uint16_t port = INPT0; port <= INPT3; ++port) EXPECT_EQ(read(port), 0x00) << port;
@@ -99,47 +101,47 @@ TEST_F(RiotTest, EachInputDrivesItsLineInEitherButtonMode) {
   for (const Case& c : cases) {
     SetUp();
     if (c.two_button) twoButtonMode();
-    Riot::setInput(pressed({c.key}));
+    console().riot.setInput(pressed({c.key}));
     EXPECT_EQ(read(c.address), c.expected)
         << MACHINE_KEY_NAMES[c.key] << (c.two_button ? " two-button" : " one-button") << " at " << c.address;
   }
 }
 
 TEST_F(RiotTest, ButtonModeIsChosenPerPort) {
-  Memory::write(Riot::CTLSWB, 0x14);
-  Memory::write(Riot::SWCHB, 0x10);  // left port two-button, right port one-button
-  Riot::setInput(pressed({J1_FIRE1, J2_FIRE1}));
+  console().memory.write(Riot::CTLSWB, 0x14);
+  console().memory.write(Riot::SWCHB, 0x10);  // left port two-button, right port one-button
+  console().riot.setInput(pressed({J1_FIRE1, J2_FIRE1}));
   EXPECT_EQ(read(INPT1), 0x80);
   EXPECT_EQ(read(INPT4), 0x80);
   EXPECT_EQ(read(INPT3), 0x00);
   EXPECT_EQ(read(INPT5), 0x00);
-  Memory::write(Riot::CTLSWB, 0x00);  // both lines back to inputs: one-button mode again
+  console().memory.write(Riot::CTLSWB, 0x00);  // both lines back to inputs: one-button mode again
   EXPECT_EQ(read(INPT1), 0x00);
   EXPECT_EQ(read(INPT4), 0x00);
 }
 
 TEST_F(RiotTest, DirectionRegisterSplitsPortAIntoOutputsAndInputs) {
-  Riot::setInput(pressed({J1_UP, J2_UP}));
-  Memory::write(Riot::SWCHA, 0x00);
+  console().riot.setInput(pressed({J1_UP, J2_UP}));
+  console().memory.write(Riot::SWCHA, 0x00);
   EXPECT_EQ(read(Riot::SWCHA), 0xEE) << "a write to input bits changes nothing the program reads";
-  Memory::write(Riot::CTLSWA, 0xF0);
+  console().memory.write(Riot::CTLSWA, 0xF0);
   EXPECT_EQ(read(Riot::CTLSWA), 0xF0);
   EXPECT_EQ(read(Riot::SWCHA), 0x0E) << "outputs read as written, inputs as the stick";
-  Memory::write(Riot::SWCHA, 0x50);
+  console().memory.write(Riot::SWCHA, 0x50);
   EXPECT_EQ(read(Riot::SWCHA), 0x5E);
-  Riot::setInput(MachineInput{});
+  console().riot.setInput(MachineInput{});
   EXPECT_EQ(read(Riot::SWCHA), 0x5F) << "a new frame keeps the outputs";
-  Memory::write(Riot::CTLSWB, 0x01);
-  Memory::write(Riot::SWCHB, 0x00);
+  console().memory.write(Riot::CTLSWB, 0x01);
+  console().memory.write(Riot::SWCHB, 0x00);
   EXPECT_EQ(read(Riot::SWCHB), 0xFE);
   EXPECT_EQ(read(Riot::CTLSWB), 0x01);
 }
 
 TEST_F(RiotTest, ResetTurnsEveryPortBitBackIntoAnInput) {
   twoButtonMode();
-  Memory::write(Riot::CTLSWA, 0xFF);
-  Riot::setInput(pressed({CONSOLE_SELECT, J1_FIRE1}));
-  Riot::resetPorts();
+  console().memory.write(Riot::CTLSWA, 0xFF);
+  console().riot.setInput(pressed({CONSOLE_SELECT, J1_FIRE1}));
+  console().riot.resetPorts();
   EXPECT_EQ(read(Riot::CTLSWA), 0x00);
   EXPECT_EQ(read(Riot::SWCHA), 0xFF);
   EXPECT_EQ(read(Riot::SWCHB), 0xFD) << "the switches are still held";
@@ -148,27 +150,27 @@ TEST_F(RiotTest, ResetTurnsEveryPortBitBackIntoAnInput) {
 
 TEST_F(RiotTest, VblankGroundsThePotsAndLatchesTheTriggers) {
   twoButtonMode();
-  Riot::setInput(pressed({J1_FIRE1}));
-  Memory::write(Tia::VBLANK, 0x80);
+  console().riot.setInput(pressed({J1_FIRE1}));
+  console().memory.write(Tia::VBLANK, 0x80);
   EXPECT_EQ(read(INPT1), 0x00) << "grounded";
-  Memory::write(Tia::VBLANK, 0x00);
+  console().memory.write(Tia::VBLANK, 0x00);
   EXPECT_EQ(read(INPT1), 0x80);
 
   SetUp();
-  Memory::write(Tia::VBLANK, 0x40);
-  Riot::setInput(pressed({J2_FIRE2}));
+  console().memory.write(Tia::VBLANK, 0x40);
+  console().riot.setInput(pressed({J2_FIRE2}));
   EXPECT_EQ(read(INPT5), 0x00);
-  Riot::setInput(MachineInput{});
+  console().riot.setInput(MachineInput{});
   EXPECT_EQ(read(INPT5), 0x00) << "the latch holds the low it saw";
   EXPECT_EQ(read(INPT4), 0x80);
-  Memory::write(Tia::VBLANK, 0x00);
+  console().memory.write(Tia::VBLANK, 0x00);
   EXPECT_EQ(read(INPT5), 0x80) << "clearing bit 6 frees the latch";
 }
 
 TEST_F(RiotTest, InputRegistersIgnoreWrites) {
   twoButtonMode();
-  Riot::setInput(pressed({J1_FIRE2}));
-  for (uint16_t address = INPT0; address <= INPT5; ++address) Memory::write(address, 0x55);
+  console().riot.setInput(pressed({J1_FIRE2}));
+  for (uint16_t address = INPT0; address <= INPT5; ++address) console().memory.write(address, 0x55);
   EXPECT_EQ(read(INPT0), 0x80);
   EXPECT_EQ(read(INPT1), 0x00);
 }
@@ -181,66 +183,67 @@ TEST_F(RiotTest, SaveStateKeepsTheButtonModeAndThePortOutputs) {
                                0xA9, 0x60, 0x8D, 0x80, 0x02,  // lda #$60, sta SWCHA
                                0x4C, 0x14, 0xF0};             // jmp *
   const test::Bytes image = test::makeA78(test::makeRom(0x8000, 0xF000, program));
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  Machine::reset();
-  Machine::runFrame(MachineInput{});
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  console().reset();
+  console().runFrame(MachineInput{});
   test::TempDir dir;
-  ASSERT_TRUE(SaveState::save(dir.file("ports.sta")));
+  ASSERT_TRUE(SaveState::save(console(), dir.file("ports.sta")));
 
-  Machine::reset();  // every port bit an input again
-  ASSERT_FALSE(Riot::twoButtonMode(0));
-  ASSERT_TRUE(SaveState::load(dir.file("ports.sta")));
-  EXPECT_TRUE(Riot::twoButtonMode(0));
-  EXPECT_TRUE(Riot::twoButtonMode(1));
+  console().reset();  // every port bit an input again
+  ASSERT_FALSE(console().riot.twoButtonMode(0));
+  ASSERT_TRUE(SaveState::load(console(), dir.file("ports.sta")));
+  EXPECT_TRUE(console().riot.twoButtonMode(0));
+  EXPECT_TRUE(console().riot.twoButtonMode(1));
   EXPECT_EQ(read(Riot::CTLSWA), 0xF0);
   EXPECT_EQ(read(Riot::SWCHA), 0x6F);
 }
 
 // Counts cycles through the timer as the frame loop does, one instruction at a time.
 void runCycles(std::initializer_list<uint8_t> instructions) {
-  for (uint8_t cycles : instructions) Riot::updateTimer(cycles);
+  for (uint8_t cycles : instructions) console().riot.updateTimer(cycles);
 }
 
 TEST_F(RiotTest, TimerCountsDownThenShowsCyclesSinceExpiry) {
-  Memory::write(0x0296, 10);  // 64 cycles a count
-  EXPECT_TRUE(Riot::timer.running);
+  console().memory.write(0x0296, 10);  // 64 cycles a count
+  EXPECT_TRUE(console().riot.timer.running);
   runCycles({4});  // the writing STA absolute
-  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 9);
-  for (int i = 0; i < 159; ++i) Riot::updateTimer(4);  // 640 cycles in all
-  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0);
-  EXPECT_EQ(Riot::peekTimer(Memory::TIMER_FLAG) & 0x80, 0x80);
+  EXPECT_EQ(console().riot.peekTimer(Memory::INTIM), 9);
+  for (int i = 0; i < 159; ++i) console().riot.updateTimer(4);  // 640 cycles in all
+  EXPECT_EQ(console().riot.peekTimer(Memory::INTIM), 0);
+  EXPECT_EQ(console().riot.peekTimer(Memory::TIMER_FLAG) & 0x80, 0x80);
   runCycles({2});
-  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 62);
+  EXPECT_EQ(console().riot.peekTimer(Memory::INTIM), 62);
 }
 
 TEST_F(RiotTest, ZeroExpiresAtTheNextUpdate) {
   for (uint16_t timerRegister : {0x0294, 0x0295, 0x0296, 0x0297}) {
-    Memory::reset();
-    Riot::writeTimer(timerRegister, 0);
+    console().memory.reset();
+    console().riot.writeTimer(timerRegister, 0);
     runCycles({2});
-    EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0) << timerRegister;
-    EXPECT_EQ(Riot::peekTimer(Memory::TIMER_FLAG), 0x80) << timerRegister;
+    EXPECT_EQ(console().riot.peekTimer(Memory::INTIM), 0) << timerRegister;
+    EXPECT_EQ(console().riot.peekTimer(Memory::TIMER_FLAG), 0x80) << timerRegister;
   }
 }
 
 TEST_F(RiotTest, UpperRegistersAreTheSameTimers) {
-  Memory::write(0x029E, 3);
-  EXPECT_EQ(Riot::timer.interval, 64);
-  EXPECT_EQ(Riot::timer.clocks, 192);
-  Memory::write(0x029F, 1);
-  EXPECT_EQ(Riot::timer.interval, 1024);
+  console().memory.write(0x029E, 3);
+  EXPECT_EQ(console().riot.timer.interval, 64);
+  EXPECT_EQ(console().riot.timer.clocks, 192);
+  console().memory.write(0x029F, 1);
+  EXPECT_EQ(console().riot.timer.interval, 1024);
 }
 
 TEST_F(RiotTest, TimerStopsOnceItHasRunFarPastExpiry) {
-  Riot::writeTimer(0x0297, 1);  // 1024 cycles
-  for (int i = 0; i < 512; ++i) Riot::updateTimer(2);
-  EXPECT_TRUE(Riot::timer.expired);
-  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0);
-  Riot::updateTimer(2);
-  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0xFE);  // the low byte of 1022: counting down from the interval
-  while (Riot::timer.running) Riot::updateTimer(100);
-  EXPECT_EQ(Riot::peekTimer(Memory::INTIM), 0);
-  EXPECT_LT(Riot::timer.clocks, -255);
+  console().riot.writeTimer(0x0297, 1);  // 1024 cycles
+  for (int i = 0; i < 512; ++i) console().riot.updateTimer(2);
+  EXPECT_TRUE(console().riot.timer.expired);
+  EXPECT_EQ(console().riot.peekTimer(Memory::INTIM), 0);
+  console().riot.updateTimer(2);
+  EXPECT_EQ(console().riot.peekTimer(Memory::INTIM),
+            0xFE);  // the low byte of 1022: counting down from the interval
+  while (console().riot.timer.running) console().riot.updateTimer(100);
+  EXPECT_EQ(console().riot.peekTimer(Memory::INTIM), 0);
+  EXPECT_LT(console().riot.timer.clocks, -255);
 }
 
 // The count a program reads, against a timer that stores its count after
@@ -302,31 +305,32 @@ TEST_F(RiotTest, TimerReadsMatchACountStoredAfterEveryStep) {
     if (action < 6) {
       const uint16_t timerRegister = uint16_t(0x0294 + next(4) + (next(2) ? 8 : 0));
       const uint8_t value = next(4) == 0 ? uint8_t(next(3)) : uint8_t(next(256));
-      Memory::write(timerRegister, value);
+      console().memory.write(timerRegister, value);
       model.write(timerRegister, value);
       model.step(4);  // the writing STA absolute
-      Riot::updateTimer(4);
+      console().riot.updateTimer(4);
     } else if (action < 7) {
-      Memory::reset();  // the timer survives; the array's count and flag are cleared
+      console().memory.reset();  // the timer survives; the array's count and flag are cleared
       model.count = model.flag = 0;
     } else if (action < 60) {
       const uint32_t clocks = next(900);
-      Riot::passClocks(clocks);
+      console().riot.passClocks(clocks);
       model.hold(clocks);
     } else if (action < 400) {
       const bool flagRead = next(2);
       const uint16_t address = uint16_t(Memory::INTIM + next(2) * 2 + (flagRead ? 1 : 0));
       const uint8_t expected = flagRead ? model.flag : model.count;
       model.flag &= 0x7F;
-      ASSERT_EQ(Memory::read(address), expected) << "step " << i << ", address " << std::hex << address;
+      ASSERT_EQ(console().memory.read(address), expected)
+          << "step " << i << ", address " << std::hex << address;
       ++reads;
       model.step(4);
-      if (Riot::timer.running) Riot::updateTimer(4);
+      if (console().riot.timer.running) console().riot.updateTimer(4);
     } else {
       const uint8_t cycles = uint8_t(2 + next(6));
       const bool wasExpired = model.expired, wasRunning = model.running;
       model.step(cycles);
-      if (Riot::timer.running) Riot::updateTimer(cycles);
+      if (console().riot.timer.running) console().riot.updateTimer(cycles);
       expiries += !wasExpired && model.expired;
       stops += wasRunning && !model.running;
     }

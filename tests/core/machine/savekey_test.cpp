@@ -18,11 +18,13 @@
 
 namespace {
 
+using test::console;
+
 // The right port's line primitives, register writes in the drivers' order.
 struct I2cDriver {
-  static void swcha(uint8_t v) { Memory::write(Riot::SWCHA, v); }
-  static void ctlswa(uint8_t v) { Memory::write(Riot::CTLSWA, v); }
-  static bool sda() { return Memory::read(Riot::SWCHA) & 0x04; }
+  static void swcha(uint8_t v) { console().memory.write(Riot::SWCHA, v); }
+  static void ctlswa(uint8_t v) { console().memory.write(Riot::CTLSWA, v); }
+  static bool sda() { return console().memory.read(Riot::SWCHA) & 0x04; }
 
   static void start() { swcha(0x08), ctlswa(0x0C); }
   // A start while the clock is high after a byte: a repeated start.
@@ -71,18 +73,18 @@ class SaveKeyTest : public ::testing::Test {
  protected:
   void SetUp() override { attachAt(dir.file("savekey.eep")); }
   void TearDown() override {
-    SaveKey::setFile(SaveKey::DEFAULT_FILE);
-    Ports::setOverride(1, Ports::AUTO);
+    console().save_key.setFile(SaveKey::DEFAULT_FILE);
+    console().ports.setOverride(1, Ports::AUTO);
   }
   static void attachAt(const std::string& path) {
-    SaveKey::setFile(path);
-    Memory::reset();
-    Cartridge::info = CartridgeInfo{};
-    Ports::setOverride(1, uint8_t(Controller::SaveKey));
-    Riot::resetPorts();
+    console().save_key.setFile(path);
+    console().memory.reset();
+    console().cartridge.info = CartridgeInfo{};
+    console().ports.setOverride(1, uint8_t(Controller::SaveKey));
+    console().riot.resetPorts();
   }
   static void frames(int count) {
-    for (int i = 0; i < count; ++i) Riot::setInput(MachineInput{});
+    for (int i = 0; i < count; ++i) console().riot.setInput(MachineInput{});
   }
   static bool exists(const std::string& path) {
     struct stat info;
@@ -99,7 +101,7 @@ class SaveKeyTest : public ::testing::Test {
 TEST_F(SaveKeyTest, WrittenBytesReadBackAndTheRestIsErased) {
   EXPECT_TRUE(I2cDriver::write(0x3000, {0x12, 0x34, 0x56}));
   EXPECT_EQ(I2cDriver::read(0x3000, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0xFF}));
-  EXPECT_EQ(SaveKey::contents()[0x3001], 0x34);
+  EXPECT_EQ(console().save_key.contents()[0x3001], 0x34);
   EXPECT_EQ(I2cDriver::read(0xF000, 1), (std::vector<uint8_t>{0xFF})) << "the top address bit is ignored";
 }
 
@@ -125,26 +127,26 @@ TEST_F(SaveKeyTest, OnlyAFinishedWriteToItsOwnAddressChangesTheMemory) {
   // The drivers' presence check only moves the pointer.
   EXPECT_TRUE(I2cDriver::address(0xA0, 0x3000));
   I2cDriver::stop();
-  EXPECT_TRUE(SaveKey::flush());
-  EXPECT_FALSE(exists(SaveKey::file())) << "nothing written, no file";
+  EXPECT_TRUE(console().save_key.flush());
+  EXPECT_FALSE(exists(console().save_key.file())) << "nothing written, no file";
 }
 
 TEST_F(SaveKeyTest, FileIsWrittenOnceASecondAndReadByTheNextSession) {
   I2cDriver::write(0x0100, {0xC0, 0xDE});
   frames(1);
-  EXPECT_TRUE(exists(SaveKey::file())) << "the first write of a session goes out at once";
+  EXPECT_TRUE(exists(console().save_key.file())) << "the first write of a session goes out at once";
   I2cDriver::write(0x0102, {0x42});
   frames(SaveKey::FLUSH_FRAMES - 2);
-  EXPECT_EQ(fileBytes(SaveKey::file())[0x0102], 0xFF) << "not yet: at most one file write a second";
+  EXPECT_EQ(fileBytes(console().save_key.file())[0x0102], 0xFF) << "not yet: at most one file write a second";
   frames(2);
-  std::vector<uint8_t> bytes = fileBytes(SaveKey::file());
+  std::vector<uint8_t> bytes = fileBytes(console().save_key.file());
   ASSERT_EQ(bytes.size(), SaveKey::SIZE);
   EXPECT_EQ(bytes[0x0100], 0xC0);
   EXPECT_EQ(bytes[0x0102], 0x42);
   EXPECT_EQ(bytes[0x0103], 0xFF);
 
   attachAt(dir.file("other.eep"));
-  EXPECT_EQ(SaveKey::contents()[0x0100], 0xFF);
+  EXPECT_EQ(console().save_key.contents()[0x0100], 0xFF);
   attachAt(dir.file("savekey.eep"));
   EXPECT_EQ(I2cDriver::read(0x0100, 3), (std::vector<uint8_t>{0xC0, 0xDE, 0x42}));
 }
@@ -155,11 +157,11 @@ TEST_F(SaveKeyTest, FileThatIsNotAnImageIsNeverReplaced) {
   ASSERT_TRUE(FileIo::replaceFile(path, odd.data(), odd.size()));
   test::LogCapture log;
   attachAt(path);
-  EXPECT_EQ(SaveKey::contents()[0], 0xFF) << "read as erased";
+  EXPECT_EQ(console().save_key.contents()[0], 0xFF) << "read as erased";
   EXPECT_FALSE(log.errors().empty());
   I2cDriver::write(0, {1});
   EXPECT_EQ(I2cDriver::read(0, 1), (std::vector<uint8_t>{1})) << "the session still saves, in memory";
-  SaveKey::flush();
+  console().save_key.flush();
   EXPECT_EQ(fileBytes(path), odd);
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 using FileIo::ReadResult;
 using test::Bytes;
+using test::console;
 
 // Writes an archive with several entries, in order, deflated or stored.
 void writeZipEntries(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& entries,
@@ -157,7 +158,7 @@ TEST_F(ArchiveTest, ReadsTakeTheFirstEntryThatIsAFileWithBytes) {
     writeZipEntries(name, c.entries);
     test::LogCapture log;
     Bytes out{1};
-    ReadResult result = Archive::readFileOrEntry(name, 1 << 20, out, c.names);
+    ReadResult result = Archive::readFileOrEntry(name, 1 << 20, out, c.names, &console().log);
     EXPECT_EQ(result, c.expected.empty() ? ReadResult::Failed : ReadResult::Ok);
     EXPECT_EQ(out, c.expected) << "never the archive's own bytes";
     if (c.expected.empty()) {
@@ -230,7 +231,8 @@ TEST_F(ArchiveTest, DamagedOrUnreadableEntriesAreRefused) {
 
     test::LogCapture log;
     Bytes out;
-    EXPECT_EQ(Archive::readFileOrEntry(name, 1 << 20, out), ReadResult::Failed);
+    EXPECT_EQ(Archive::readFileOrEntry(name, 1 << 20, out, Archive::EntryNames(), &console().log),
+              ReadResult::Failed);
     EXPECT_TRUE(out.empty());
     ASSERT_FALSE(archiveErrors(log).empty());
     EXPECT_EQ(archiveErrors(log)[0], withName(c.error, name));
@@ -273,7 +275,8 @@ TEST_F(ArchiveTest, PlainFilesAreProbedQuietlyAndDamagedArchivesAreNotTakenForTh
 
   test::LogCapture log;
   Bytes out;
-  EXPECT_EQ(Archive::readFileOrEntry(plain, 1 << 20, out), ReadResult::Ok);
+  EXPECT_EQ(Archive::readFileOrEntry(plain, 1 << 20, out, Archive::EntryNames(), &console().log),
+            ReadResult::Ok);
   EXPECT_EQ(out, image);
   EXPECT_TRUE(log.errors().empty()) << "a plain cartridge is no damaged zip";
 
@@ -284,8 +287,9 @@ TEST_F(ArchiveTest, PlainFilesAreProbedQuietlyAndDamagedArchivesAreNotTakenForTh
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
     log.clear();
-    ReadResult result = c.plainAllowed ? Archive::readFileOrEntry(c.name, 1 << 20, out)
-                                       : Archive::readEntry(c.name, 1 << 20, out);
+    ReadResult result =
+        c.plainAllowed ? Archive::readFileOrEntry(c.name, 1 << 20, out, Archive::EntryNames(), &console().log)
+                       : Archive::readEntry(c.name, 1 << 20, out, Archive::EntryNames(), &console().log);
     EXPECT_EQ(result, ReadResult::Failed);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(archiveErrors(log),
@@ -323,7 +327,7 @@ TEST_F(ArchiveTest, DecompressNeedsExactlyTheSizeAsked) {
   EXPECT_TRUE(Archive::decompress(name, buffer.data(), 999));  // fewer: the first 999 bytes
 
   test::LogCapture log;
-  EXPECT_FALSE(Archive::decompress(name, buffer.data(), 1001));
+  EXPECT_FALSE(Archive::decompress(name, buffer.data(), 1001, &console().log));
   EXPECT_EQ(archiveErrors(log),
             (std::vector<std::string>{"Failed to read first file data within the zip file " + name + ".",
                                       "Result: 1000"}));
@@ -345,7 +349,7 @@ TEST_F(ArchiveTest, SizeQueryFailuresReportAndGiveZero) {
   };
   for (const auto& c : cases) {
     test::LogCapture log;
-    EXPECT_EQ(Archive::uncompressedSize(c.name), 0u) << c.name;
+    EXPECT_EQ(Archive::uncompressedSize(c.name, &console().log), 0u) << c.name;
     EXPECT_EQ(archiveErrors(log), c.errors) << c.name;
   }
 }
@@ -376,7 +380,7 @@ TEST_F(ArchiveTest, DecompressFailuresReport) {
   };
   for (const auto& c : cases) {
     test::LogCapture log;
-    EXPECT_FALSE(Archive::decompress(c.name, c.buffer, sizeof buffer)) << c.name;
+    EXPECT_FALSE(Archive::decompress(c.name, c.buffer, sizeof buffer, &console().log)) << c.name;
     EXPECT_EQ(archiveErrors(log), c.errors) << c.name;
   }
 }
@@ -431,7 +435,7 @@ TEST_F(ArchiveTest, CompressFailuresReportAndKeepTheOldArchive) {
     SCOPED_TRACE(c.errors[0]);
     FileIo::injectWriteFailure(c.archive, c.failure);
     test::LogCapture log;
-    EXPECT_FALSE(Archive::compress(c.archive, c.entry, c.data, c.length));
+    EXPECT_FALSE(Archive::compress(c.archive, c.entry, c.data, c.length, &console().log));
     FileIo::injectWriteFailure("", FileIo::FailureStage::None);
     EXPECT_EQ(archiveErrors(log), c.errors);
     EXPECT_EQ(test::readFile(old), oldArchive);

@@ -38,9 +38,9 @@
 #include "Archive.h"
 #include "Bios.h"
 #include "Cartridge.h"
+#include "Console.h"
 #include "Cpu.h"
 #include "Database.h"
-#include "Machine.h"
 #include "Memory.h"
 #include "Region.h"
 #include "SaveState.h"
@@ -49,6 +49,7 @@
 namespace {
 
 using test::Bytes;
+using test::console;
 
 constexpr uint32_t MIB = 1024 * 1024;
 constexpr uint16_t MARK_ADDRESS = 0x2345;  // RAM that a reset clears
@@ -174,14 +175,14 @@ struct Fixture {
   // A state of the running cartridge, as the save writes it (zipped).
   Bytes savedState() {
     const std::string path = dir.file("made.sta");
-    EXPECT_TRUE(SaveState::save(path));
+    EXPECT_TRUE(SaveState::save(console(), path));
     Bytes state = test::readFile(path);
     std::remove(path.c_str());
     return state;
   }
   Bytes plainState() {
     const std::string path = dir.file("made.sta");
-    EXPECT_TRUE(SaveState::save(path));
+    EXPECT_TRUE(SaveState::save(console(), path));
     Bytes image(Archive::uncompressedSize(path));
     EXPECT_TRUE(Archive::decompress(path, image.data(), uint32_t(image.size())));
     std::remove(path.c_str());
@@ -192,8 +193,9 @@ struct Fixture {
 // The loaded image is these bytes, whole.
 std::function<void(const Bytes&)> imageIs(uint32_t offset = 0) {
   return [offset](const Bytes& content) {
-    ASSERT_EQ(Cartridge::size(), content.size() - offset);
-    EXPECT_EQ(std::memcmp(Cartridge::image(), content.data() + offset, Cartridge::size()), 0);
+    ASSERT_EQ(console().cartridge.size(), content.size() - offset);
+    EXPECT_EQ(std::memcmp(console().cartridge.image(), content.data() + offset, console().cartridge.size()),
+              0);
   };
 }
 
@@ -201,79 +203,83 @@ std::function<void(const Bytes&)> imageIs(uint32_t offset = 0) {
 // bytes make no block the bus maps, so the top of memory stays as it was.
 std::function<void(const Bytes&)> biosIs() {
   return [](const Bytes& content) {
-    EXPECT_TRUE(Bios::isLoaded());
-    EXPECT_EQ(Bios::size(), content.size());
-    Memory::reset();
-    Bios::enabled = true;
-    Bios::store();
-    Bios::enabled = false;
+    EXPECT_TRUE(console().bios.isLoaded());
+    EXPECT_EQ(console().bios.size(), content.size());
+    console().memory.reset();
+    console().bios.enabled = true;
+    console().bios.store();
+    console().bios.enabled = false;
     if (content.size() < 4) {
-      EXPECT_EQ(Memory::base()[0xFFFF], 0);
+      EXPECT_EQ(console().memory.base()[0xFFFF], 0);
     } else if (content.size() % 4 == 0) {
-      EXPECT_EQ(Memory::base()[0xFFFF], content.back());
+      EXPECT_EQ(console().memory.base()[0xFFFF], content.back());
     }
   };
 }
 
 std::function<void(const Bytes&)> propertiesUnchanged(const CartridgeInfo& before) {
   return [before](const Bytes&) {
-    EXPECT_EQ(Cartridge::info.title, before.title);
-    EXPECT_EQ(Cartridge::info.type, before.type);
-    EXPECT_EQ(Cartridge::info.pokey, before.pokey);
-    EXPECT_EQ(Cartridge::info.controller1, before.controller1);
-    EXPECT_EQ(Cartridge::info.region, before.region);
-    EXPECT_EQ(Cartridge::info.flags, before.flags);
+    EXPECT_EQ(console().cartridge.info.title, before.title);
+    EXPECT_EQ(console().cartridge.info.type, before.type);
+    EXPECT_EQ(console().cartridge.info.pokey, before.pokey);
+    EXPECT_EQ(console().cartridge.info.controller1, before.controller1);
+    EXPECT_EQ(console().cartridge.info.region, before.region);
+    EXPECT_EQ(console().cartridge.info.flags, before.flags);
   };
 }
 
 class BadInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Bios::release();
-    Bios::enabled = false;
+    console().bios.release();
+    console().bios.enabled = false;
     holdRunning();
-    f.runningInfo = Cartridge::info;
-    Database::setPath(f.dir.file("korvaxeon.dat"));
+    f.runningInfo = console().cartridge.info;
+    console().database.setPath(f.dir.file("korvaxeon.dat"));
   }
   void TearDown() override {
-    Database::setPath(Database::DEFAULT_PATH);
-    Bios::release();
-    Bios::enabled = false;
+    console().database.setPath(Database::DEFAULT_PATH);
+    console().bios.release();
+    console().bios.enabled = false;
   }
 
   void holdRunning() {
-    ASSERT_TRUE(Cartridge::loadData(f.running.data(), uint32_t(f.running.size())));
-    Cartridge::info.fileName = "running.a78";
-    Machine::reset();
+    ASSERT_TRUE(console().cartridge.loadData(f.running.data(), uint32_t(f.running.size())));
+    console().cartridge.info.fileName = "running.a78";
+    console().reset();
   }
 
   void markMachine() {
-    Cpu::registers.a = 0x99;
-    Memory::base()[MARK_ADDRESS] = 0x77;
+    console().cpu.registers.a = 0x99;
+    console().memory.base()[MARK_ADDRESS] = 0x77;
   }
-  bool machineMarked() { return Cpu::registers.a == 0x99 && Memory::base()[MARK_ADDRESS] == 0x77; }
+  bool machineMarked() {
+    return console().cpu.registers.a == 0x99 && console().memory.base()[MARK_ADDRESS] == 0x77;
+  }
 
   bool read(Reader reader, const std::string& path, const Bytes& content) {
     switch (reader) {
-      case Reader::CartridgeFile: return Cartridge::loadFile(path);
+      case Reader::CartridgeFile: return console().cartridge.loadFile(path);
       case Reader::CartridgeData:
-        return Cartridge::loadData(content.empty() ? nullptr : content.data(), uint32_t(content.size()));
-      case Reader::Bios: return Bios::load(path);
-      case Reader::SaveState: return SaveState::load(path);
-      case Reader::Database: return Database::load(f.runningInfo.digest);
+        return console().cartridge.loadData(content.empty() ? nullptr : content.data(),
+                                            uint32_t(content.size()));
+      case Reader::Bios: return console().bios.load(path);
+      case Reader::SaveState: return SaveState::load(console(), path);
+      case Reader::Database: return console().database.load(f.runningInfo.digest);
     }
     return false;
   }
 
   // The running cartridge is held, whole, with its properties.
   void expectRunningCartridge() {
-    ASSERT_TRUE(Cartridge::isLoaded());
-    ASSERT_EQ(Cartridge::size(), f.running.size() - 128);
-    EXPECT_EQ(std::memcmp(Cartridge::image(), f.running.data() + 128, Cartridge::size()), 0);
-    EXPECT_EQ(Cartridge::info.digest, f.runningInfo.digest);
-    EXPECT_EQ(Cartridge::info.title, f.runningInfo.title);
-    EXPECT_EQ(Cartridge::info.fileName, f.runningInfo.fileName);
-    EXPECT_EQ(Cartridge::info.region, f.runningInfo.region);
+    ASSERT_TRUE(console().cartridge.isLoaded());
+    ASSERT_EQ(console().cartridge.size(), f.running.size() - 128);
+    EXPECT_EQ(std::memcmp(console().cartridge.image(), f.running.data() + 128, console().cartridge.size()),
+              0);
+    EXPECT_EQ(console().cartridge.info.digest, f.runningInfo.digest);
+    EXPECT_EQ(console().cartridge.info.title, f.runningInfo.title);
+    EXPECT_EQ(console().cartridge.info.fileName, f.runningInfo.fileName);
+    EXPECT_EQ(console().cartridge.info.region, f.runningInfo.region);
   }
 
   void run(const std::vector<BadInput>& rows) {
@@ -282,7 +288,7 @@ class BadInputTest : public ::testing::Test {
       holdRunning();
       // A boot ROM held before: a new load releases it first, whatever follows.
       test::writeFile(f.dir.file("previous.rom"), Bytes(4096, 0x5B));
-      ASSERT_TRUE(Bios::load(f.dir.file("previous.rom")));
+      ASSERT_TRUE(console().bios.load(f.dir.file("previous.rom")));
       markMachine();
       const Bytes content = row.content(f);
       const std::string path = f.dir.file(row.reader == Reader::Database ? "korvaxeon.dat" : "input");
@@ -305,7 +311,7 @@ class BadInputTest : public ::testing::Test {
         EXPECT_TRUE(machineMarked()) << "the machine is untouched";
         expectRunningCartridge();
         if (row.reader == Reader::Bios) {
-          EXPECT_FALSE(Bios::isLoaded()) << "a failed read holds no boot ROM";
+          EXPECT_FALSE(console().bios.isLoaded()) << "a failed read holds no boot ROM";
         }
       }
       if (row.then) row.then(content);
@@ -359,7 +365,7 @@ TEST_F(BadInputTest, CartridgeFiles) {
        [](Fixture& f) {
          return zipOf(f.dir, {{"games/", {}}, {"games/game.a78", test::makeA78(Bytes(4096, 1))}});
        },
-       true, "", [](const Bytes&) { EXPECT_EQ(Cartridge::size(), 4096u); }},
+       true, "", [](const Bytes&) { EXPECT_EQ(console().cartridge.size(), 4096u); }},
       {"a zip entry failing its CRC check", Reader::CartridgeFile,
        [](Fixture& f) {
          return withWrongCrc(zipOf(f.dir, {{"game.a78", randomBytes(8192, 11)}}));
@@ -415,7 +421,7 @@ TEST_F(BadInputTest, BootRoms) {
        [](Fixture& f) {
          return zipOf(f.dir, {{"bios/", {}}, {"bios/7800.rom", Bytes(4096, 0x5B)}});
        },
-       true, "", [](const Bytes&) { EXPECT_EQ(Bios::size(), 4096); }},
+       true, "", [](const Bytes&) { EXPECT_EQ(console().bios.size(), 4096); }},
       {"a zip entry failing its CRC check", Reader::Bios,
        [](Fixture& f) {
          return withWrongCrc(zipOf(f.dir, {{"7800.rom", randomBytes(4096, 13)}}));
@@ -467,7 +473,7 @@ TEST_F(BadInputTest, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
       SCOPED_TRACE(std::string(readerName(c.reader)) + ": " + path);
       holdRunning();
       markMachine();
-      if (c.reader == Reader::Database) Database::setPath(path);
+      if (c.reader == Reader::Database) console().database.setPath(path);
       test::LogCapture log;
       EXPECT_FALSE(read(c.reader, path, {}));
       const std::vector<std::string> errors = errorsFrom(log, sourceOf(c.reader));
@@ -480,13 +486,13 @@ TEST_F(BadInputTest, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
       expectRunningCartridge();
     }
     test::LogCapture log;
-    EXPECT_FALSE(Region::loadPaletteFile(path));
+    EXPECT_FALSE(console().region.loadPaletteFile(path));
     EXPECT_TRUE(log.hasError("Failed to open the palette file " + path + " for reading.", "Palette"));
   }
 }
 
 TEST_F(BadInputTest, DatabaseFiles) {
-  const CartridgeInfo before = Cartridge::info;
+  const CartridgeInfo before = console().cartridge.info;
   const std::string digest = before.digest;
   auto record = [](const std::string& digestLine, const std::string& title, const std::string& end) {
     return "[" + digestLine + "]" + end + "title=" + title + end + "type=5" + end + "pokey=true" + end +
@@ -513,9 +519,9 @@ TEST_F(BadInputTest, DatabaseFiles) {
        },
        true, "",
        [](const Bytes&) {
-         EXPECT_EQ(Cartridge::info.title, "Cut");
-         EXPECT_EQ(Cartridge::info.type, 5);
-         EXPECT_EQ(Cartridge::info.flags, 1u);
+         EXPECT_EQ(console().cartridge.info.title, "Cut");
+         EXPECT_EQ(console().cartridge.info.type, 5);
+         EXPECT_EQ(console().cartridge.info.flags, 1u);
        }},
       {"CR-only line ends: the record is one line, and no property lines follow it", Reader::Database,
        [=](Fixture&) { return text(record(digest, "Mac", "\r")); }, true, "", propertiesUnchanged(before)},

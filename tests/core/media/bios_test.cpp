@@ -8,6 +8,7 @@
 namespace {
 
 using test::Bytes;
+using test::console;
 
 // A boot ROM whose every byte tells its offset's low bits, never zero.
 Bytes biosImage(uint32_t size) {
@@ -19,19 +20,19 @@ Bytes biosImage(uint32_t size) {
 class BiosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Bios::release();
-    Bios::enabled = false;
-    Memory::reset();
+    console().bios.release();
+    console().bios.enabled = false;
+    console().memory.reset();
   }
   void TearDown() override {
-    Bios::release();
-    Bios::enabled = false;
+    console().bios.release();
+    console().bios.enabled = false;
   }
 
   // Where the block of image bytes at the top of memory starts; 0x10000 when nothing is mapped.
   static uint32_t mappedFrom() {
     uint32_t address = 0x10000;
-    while (address > 0x4000 && Memory::base()[address - 1] != 0) --address;
+    while (address > 0x4000 && console().memory.base()[address - 1] != 0) --address;
     return address;
   }
 
@@ -46,53 +47,53 @@ TEST_F(BiosTest, StoreEndsTheImageAtTheTopOfMemory) {
   for (const auto& c : cases) {
     Bytes image = biosImage(c.size);
     test::writeFile(dir.file("7800.rom"), image);
-    ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
-    EXPECT_EQ(Bios::size(), c.size);
-    EXPECT_EQ(Bios::fileName(), dir.file("7800.rom"));
-    Bios::enabled = true;
-    Memory::reset();
-    Bios::store();
+    ASSERT_TRUE(console().bios.load(dir.file("7800.rom")));
+    EXPECT_EQ(console().bios.size(), c.size);
+    EXPECT_EQ(console().bios.fileName(), dir.file("7800.rom"));
+    console().bios.enabled = true;
+    console().memory.reset();
+    console().bios.store();
     EXPECT_EQ(mappedFrom(), c.start) << c.size;
-    EXPECT_EQ(Memory::readOnlyFlags()[c.start], 1);
-    EXPECT_EQ(Memory::base()[c.start + 5], image[5]);
-    EXPECT_EQ(Memory::base()[0xFFFF], image.back());
+    EXPECT_EQ(console().memory.readOnlyFlags()[c.start], 1);
+    EXPECT_EQ(console().memory.base()[c.start + 5], image[5]);
+    EXPECT_EQ(console().memory.base()[0xFFFF], image.back());
   }
 }
 
 TEST_F(BiosTest, StoreNeedsTheEnabledFlag) {
   test::writeFile(dir.file("7800.rom"), biosImage(4096));
-  ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
-  Bios::store();
+  ASSERT_TRUE(console().bios.load(dir.file("7800.rom")));
+  console().bios.store();
   EXPECT_EQ(mappedFrom(), 0x10000u);
 
-  Bios::enabled = true;
-  Bios::release();
-  Bios::store();
+  console().bios.enabled = true;
+  console().bios.release();
+  console().bios.store();
   EXPECT_EQ(mappedFrom(), 0x10000u);
   // Release keeps the flag and the name.
-  EXPECT_TRUE(Bios::enabled);
-  EXPECT_EQ(Bios::fileName(), dir.file("7800.rom"));
-  EXPECT_FALSE(Bios::isLoaded());
+  EXPECT_TRUE(console().bios.enabled);
+  EXPECT_EQ(console().bios.fileName(), dir.file("7800.rom"));
+  EXPECT_FALSE(console().bios.isLoaded());
 }
 
 TEST_F(BiosTest, EmptyNameKeepsThePreviousImage) {
   test::writeFile(dir.file("7800.rom"), biosImage(4096));
-  ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
+  ASSERT_TRUE(console().bios.load(dir.file("7800.rom")));
   test::LogCapture log;
-  EXPECT_FALSE(Bios::load(""));
+  EXPECT_FALSE(console().bios.load(""));
   EXPECT_EQ(log.errors(), std::vector<std::string>{"Bios filename is invalid."});
   EXPECT_TRUE(log.hasError("Bios filename is invalid.", "Bios"));
-  EXPECT_TRUE(Bios::isLoaded());
-  EXPECT_EQ(Bios::size(), 4096);
+  EXPECT_TRUE(console().bios.isLoaded());
+  EXPECT_EQ(console().bios.size(), 4096);
 }
 
 TEST_F(BiosTest, MissingFileLeavesNoImage) {
   test::writeFile(dir.file("7800.rom"), biosImage(4096));
-  ASSERT_TRUE(Bios::load(dir.file("7800.rom")));
+  ASSERT_TRUE(console().bios.load(dir.file("7800.rom")));
   test::LogCapture log;
   std::string missing = dir.file("none.rom");
-  EXPECT_FALSE(Bios::load(missing));
-  EXPECT_FALSE(Bios::isLoaded());
+  EXPECT_FALSE(console().bios.load(missing));
+  EXPECT_FALSE(console().bios.isLoaded());
   EXPECT_TRUE(log.hasError("Failed to open the bios file " + missing + " for reading.", "Bios"));
   ASSERT_FALSE(log.reports().empty());
   EXPECT_EQ(log.reports()[0].level, Log::Level::Info);
@@ -102,12 +103,12 @@ TEST_F(BiosTest, MissingFileLeavesNoImage) {
 TEST_F(BiosTest, ZippedImageComesFromTheFirstEntryWhateverItsName) {
   Bytes image = biosImage(4096);
   test::writeZip(dir.file("bios.zip"), "readme.txt", image);
-  ASSERT_TRUE(Bios::load(dir.file("bios.zip")));
-  EXPECT_EQ(Bios::size(), 4096);
-  Bios::enabled = true;
-  Bios::store();
+  ASSERT_TRUE(console().bios.load(dir.file("bios.zip")));
+  EXPECT_EQ(console().bios.size(), 4096);
+  console().bios.enabled = true;
+  console().bios.store();
   EXPECT_EQ(mappedFrom(), 0xF000u);
-  EXPECT_EQ(Memory::base()[0xF07F], image[0x7F]);
+  EXPECT_EQ(console().memory.base()[0xF07F], image[0x7F]);
 }
 
 TEST_F(BiosTest, ZipEntryThatCannotBeInflatedLeavesNoImage) {
@@ -117,15 +118,15 @@ TEST_F(BiosTest, ZipEntryThatCannotBeInflatedLeavesNoImage) {
   for (size_t i = 40; i < 56; ++i) zip[i] ^= 0x5A;
   test::writeFile(dir.file("bios.zip"), zip);
   test::LogCapture log;
-  EXPECT_FALSE(Bios::load(dir.file("bios.zip")));
-  EXPECT_FALSE(Bios::isLoaded());
+  EXPECT_FALSE(console().bios.load(dir.file("bios.zip")));
+  EXPECT_FALSE(console().bios.isLoaded());
   EXPECT_TRUE(log.hasError("Failed to read the bios data.", "Bios"));
 }
 
 TEST_F(BiosTest, ZipWithoutAFileEntryIsRefusedNotLoadedAsItsOwnBytes) {
   test::writeZip(dir.file("empty.zip"), "folder/", {});
-  EXPECT_FALSE(Bios::load(dir.file("empty.zip")));
-  EXPECT_FALSE(Bios::isLoaded());
+  EXPECT_FALSE(console().bios.load(dir.file("empty.zip")));
+  EXPECT_FALSE(console().bios.isLoaded());
 }
 
 TEST_F(BiosTest, ImagesOf64KOrMoreAreRefused) {
@@ -148,10 +149,10 @@ TEST_F(BiosTest, ImagesOf64KOrMoreAreRefused) {
     else
       test::writeFile(name, Bytes(c.size, 0x42));
     test::LogCapture log;
-    EXPECT_EQ(Bios::load(name), c.loads);
-    EXPECT_EQ(Bios::isLoaded(), c.loads);
+    EXPECT_EQ(console().bios.load(name), c.loads);
+    EXPECT_EQ(console().bios.isLoaded(), c.loads);
     if (c.loads)
-      EXPECT_EQ(Bios::size(), c.size);
+      EXPECT_EQ(console().bios.size(), c.size);
     else
       EXPECT_TRUE(log.hasError("Failed to read the bios data.", "Bios"));
   }

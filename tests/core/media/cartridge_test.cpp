@@ -16,6 +16,7 @@
 namespace {
 
 using test::Bytes;
+using test::console;
 
 // md5sum of 16384 zero bytes.
 constexpr const char* ZEROS_16K_DIGEST = "ce338fe6899778aacfc28414f2d9498b";
@@ -39,8 +40,8 @@ Layout layout() {
   Layout result;
   for (int r = 0; r < 6; ++r) {
     uint32_t start = 0x4000 + uint32_t(r) * 0x2000;
-    const uint8_t* bytes = Memory::base() + start;
-    const uint8_t* flags = Memory::readOnlyFlags() + start;
+    const uint8_t* bytes = console().memory.base() + start;
+    const uint8_t* flags = console().memory.readOnlyFlags() + start;
     bool uniform = true;
     for (uint32_t i = 0; i < 0x2000 && uniform; ++i) uniform = bytes[i] == bytes[0] && flags[i] == flags[0];
     if (!uniform)
@@ -83,22 +84,22 @@ size_t centralRecord(const Bytes& zip) {
 class CartridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Cartridge::release();
-    Cartridge::info = CartridgeInfo{};
-    Memory::reset();
+    console().cartridge.release();
+    console().cartridge.info = CartridgeInfo{};
+    console().memory.reset();
   }
   void TearDown() override {
-    Cartridge::release();
-    Cartridge::info = CartridgeInfo{};
+    console().cartridge.release();
+    console().cartridge.info = CartridgeInfo{};
   }
 
   // A headerless marked image of the given type, as the database would set it, mapped.
   void storeTyped(uint8_t type, uint32_t size) {
     Bytes rom = markedRom(size);
-    ASSERT_TRUE(Cartridge::loadData(rom.data(), uint32_t(rom.size())));
-    Cartridge::info.type = type;
-    Memory::reset();
-    Cartridge::store();
+    ASSERT_TRUE(console().cartridge.loadData(rom.data(), uint32_t(rom.size())));
+    console().cartridge.info.type = type;
+    console().memory.reset();
+    console().cartridge.store();
   }
 
   test::TempDir dir;
@@ -232,11 +233,12 @@ TEST_F(CartridgeTest, HeaderBitsGiveTheLayout) {
   for (const HeaderLayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes image = headered(c.romSize, c.version, c.bytes);
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size()))) << Cartridge::refusal();
-    EXPECT_EQ(Cartridge::info.type, c.type);
-    EXPECT_EQ(Cartridge::info.mapperOptions, c.options);
-    EXPECT_EQ(Cartridge::info.pokeyLocations, c.pokeys);
-    EXPECT_EQ(Cartridge::info.pokey, c.pokeys != 0);
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())))
+        << console().cartridge.refusal();
+    EXPECT_EQ(console().cartridge.info.type, c.type);
+    EXPECT_EQ(console().cartridge.info.mapperOptions, c.options);
+    EXPECT_EQ(console().cartridge.info.pokeyLocations, c.pokeys);
+    EXPECT_EQ(console().cartridge.info.pokey, c.pokeys != 0);
   }
 }
 
@@ -269,17 +271,17 @@ TEST_F(CartridgeTest, HeadersThatCannotBeBuiltAreRefusedAndTheRunningCartridgeSt
   test::HeaderFields fields;
   fields.title = "Running";
   Bytes running = test::makeA78(markedRom(0x8000), fields);
-  ASSERT_TRUE(Cartridge::loadData(running.data(), uint32_t(running.size())));
-  const CartridgeInfo before = Cartridge::info;
+  ASSERT_TRUE(console().cartridge.loadData(running.data(), uint32_t(running.size())));
+  const CartridgeInfo before = console().cartridge.info;
   for (const RefusedHeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     test::LogCapture log;
     Bytes image = headered(c.romSize, c.version, c.bytes);
-    EXPECT_FALSE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+    EXPECT_FALSE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
     EXPECT_EQ(cartridgeErrors(log), std::vector<std::string>{"Cartridge data is invalid."});
-    EXPECT_NE(Cartridge::refusal().find(c.why), std::string::npos) << Cartridge::refusal();
-    expectSameInfo(Cartridge::info, before);
-    EXPECT_EQ(Cartridge::size(), 0x8000u);
+    EXPECT_NE(console().cartridge.refusal().find(c.why), std::string::npos) << console().cartridge.refusal();
+    expectSameInfo(console().cartridge.info, before);
+    EXPECT_EQ(console().cartridge.size(), 0x8000u);
   }
 }
 
@@ -288,8 +290,8 @@ TEST_F(CartridgeTest, HeaderRecordsItsOtherFields) {
   // module and the POKEY interrupt of byte 62.
   Bytes image =
       headered(0x8000, 3, {{55, 11}, {56, 13}, {57, 0x05}, {58, 0x03}, {62, 0x02}, {63, 0x01}, {LOW, 0x40}});
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  const CartridgeInfo& info = Cartridge::info;
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  const CartridgeInfo& info = console().cartridge.info;
   EXPECT_EQ(info.headerVersion, 3);
   EXPECT_EQ(info.controller1, 11);
   EXPECT_EQ(info.controller2, 1) << "numbers past the last device read as a joystick";
@@ -301,77 +303,77 @@ TEST_F(CartridgeTest, HeaderRecordsItsOtherFields) {
 
   // Before version 3 the TV byte is NTSC or PAL only; version 4's interrupt byte.
   image = headered(0x8000, 2, {{57, 0x06}});
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.tvType, 0);
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.tvType, 0);
   image = headered(0x20000, 4, {{MAPPER, 1}, {AUDIO, 3}, {69, 0x03}});
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.interrupts, CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
-  EXPECT_EQ(Cartridge::mapperName(), "supergame");
-  EXPECT_EQ(Cartridge::pokeyName(), "0450+0440");
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.interrupts, CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
+  EXPECT_EQ(console().cartridge.mapperName(), "supergame");
+  EXPECT_EQ(console().cartridge.pokeyName(), "0450+0440");
 }
 
 TEST_F(CartridgeTest, HeaderGivesPropertiesAndClearsFlags) {
-  Cartridge::info.flags = CART_FLAG_CYCLE_STEALING | CART_FLAG_NO_WSYNC_WRITE;
+  console().cartridge.info.flags = CART_FLAG_CYCLE_STEALING | CART_FLAG_NO_WSYNC_WRITE;
   test::HeaderFields fields;
   fields.title = "Thirty-two characters of a title";  // fills the field, no NUL
   fields.controller1 = 2;
   fields.controller2 = 3;
   fields.region = 1;
   Bytes image = test::makeA78(Bytes(16384, 0), fields);
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.title, "Thirty-two characters of a title");
-  EXPECT_EQ(Cartridge::info.controller1, 2);
-  EXPECT_EQ(Cartridge::info.controller2, 3);
-  EXPECT_EQ(Cartridge::info.region, 1);
-  EXPECT_EQ(Cartridge::info.flags, 0u);
-  EXPECT_EQ(Cartridge::size(), 16384u);
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.title, "Thirty-two characters of a title");
+  EXPECT_EQ(console().cartridge.info.controller1, 2);
+  EXPECT_EQ(console().cartridge.info.controller2, 3);
+  EXPECT_EQ(console().cartridge.info.region, 1);
+  EXPECT_EQ(console().cartridge.info.flags, 0u);
+  EXPECT_EQ(console().cartridge.size(), 16384u);
 
   fields.title = "Short";
   image = test::makeA78(Bytes(16384, 0), fields);
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.title, "Short");
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.title, "Short");
 }
 
 TEST_F(CartridgeTest, DigestCoversTheRomBytesOnly) {
   Bytes rom(16384, 0);
-  ASSERT_TRUE(Cartridge::loadData(rom.data(), uint32_t(rom.size())));
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
+  ASSERT_TRUE(console().cartridge.loadData(rom.data(), uint32_t(rom.size())));
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
 
-  Cartridge::info = CartridgeInfo{};
+  console().cartridge.info = CartridgeInfo{};
   Bytes image = test::makeA78(rom);
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
 
   // Bytes after the size the header gives are not part of the image.
   image.insert(image.end(), 100, 0xFF);
-  Cartridge::info = CartridgeInfo{};
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
-  EXPECT_EQ(Cartridge::size(), 16384u);
-  EXPECT_EQ(Cartridge::image()[0], 0);
+  console().cartridge.info = CartridgeInfo{};
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
+  EXPECT_EQ(console().cartridge.size(), 16384u);
+  EXPECT_EQ(console().cartridge.image()[0], 0);
 }
 
 TEST_F(CartridgeTest, ImagesOfAHeaderOrLessAreRefused) {
   test::LogCapture log;
   Bytes header = test::makeHeader({});
-  EXPECT_FALSE(Cartridge::loadData(header.data(), 128));
+  EXPECT_FALSE(console().cartridge.loadData(header.data(), 128));
   Bytes plain(128, 0x11);
-  EXPECT_FALSE(Cartridge::loadData(plain.data(), 128));
-  EXPECT_FALSE(Cartridge::loadData(nullptr, 4096));
+  EXPECT_FALSE(console().cartridge.loadData(plain.data(), 128));
+  EXPECT_FALSE(console().cartridge.loadData(nullptr, 4096));
   EXPECT_EQ(cartridgeErrors(log), std::vector<std::string>(3, "Cartridge data is invalid."));
-  EXPECT_FALSE(Cartridge::isLoaded());
+  EXPECT_FALSE(console().cartridge.isLoaded());
 
   plain.push_back(0x22);
-  ASSERT_TRUE(Cartridge::loadData(plain.data(), 129));
-  EXPECT_EQ(Cartridge::size(), 129u);
-  EXPECT_EQ(Cartridge::image()[128], 0x22);
+  ASSERT_TRUE(console().cartridge.loadData(plain.data(), 129));
+  EXPECT_EQ(console().cartridge.size(), 129u);
+  EXPECT_EQ(console().cartridge.image()[128], 0x22);
 
   // A header with one ROM byte behind it is a 1-byte image.
   Bytes image = test::makeA78(Bytes(1, 0x33));
   ASSERT_EQ(image.size(), 129u);
-  ASSERT_TRUE(Cartridge::loadData(image.data(), 129));
-  EXPECT_EQ(Cartridge::size(), 1u);
-  EXPECT_EQ(Cartridge::image()[0], 0x33);
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), 129));
+  EXPECT_EQ(console().cartridge.size(), 1u);
+  EXPECT_EQ(console().cartridge.image()[0], 0x33);
 }
 
 TEST_F(CartridgeTest, HeaderPromisingMoreThanFollowsIsRefused) {
@@ -380,9 +382,9 @@ TEST_F(CartridgeTest, HeaderPromisingMoreThanFollowsIsRefused) {
   fields.romSize = 16385;
   Bytes image = test::makeHeader(fields);
   image.resize(128 + 16384, 0);
-  EXPECT_FALSE(Cartridge::loadData(image.data(), uint32_t(image.size())));
+  EXPECT_FALSE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
   EXPECT_EQ(cartridgeErrors(log), std::vector<std::string>{"Cartridge data is invalid."});
-  EXPECT_FALSE(Cartridge::isLoaded());
+  EXPECT_FALSE(console().cartridge.isLoaded());
 }
 
 TEST_F(CartridgeTest, HeaderlessImageStartsFromCleanProperties) {
@@ -393,14 +395,14 @@ TEST_F(CartridgeTest, HeaderlessImageStartsFromCleanProperties) {
   fields.controller2 = 2;
   fields.region = 1;
   Bytes image = test::makeA78(Bytes(131072, 0), fields);
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  Cartridge::info.flags = CART_FLAG_IGNORE_WSYNC;
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  console().cartridge.info.flags = CART_FLAG_IGNORE_WSYNC;
 
   Bytes rom(16384, 0);
-  ASSERT_TRUE(Cartridge::loadData(rom.data(), uint32_t(rom.size())));
+  ASSERT_TRUE(console().cartridge.loadData(rom.data(), uint32_t(rom.size())));
   CartridgeInfo expected;
   expected.digest = ZEROS_16K_DIGEST;
-  expectSameInfo(Cartridge::info, expected);
+  expectSameInfo(console().cartridge.info, expected);
 }
 
 TEST_F(CartridgeTest, HeaderlessImagesAreGuessedFromTheirSize) {
@@ -411,8 +413,8 @@ TEST_F(CartridgeTest, HeaderlessImagesAreGuessedFromTheirSize) {
   };
   for (const auto& [size, type] : cases) {
     Bytes rom(size, 0);
-    ASSERT_TRUE(Cartridge::loadData(rom.data(), size));
-    EXPECT_EQ(Cartridge::info.type, type) << size;
+    ASSERT_TRUE(console().cartridge.loadData(rom.data(), size));
+    EXPECT_EQ(console().cartridge.info.type, type) << size;
   }
 }
 
@@ -491,29 +493,29 @@ TEST_F(CartridgeTest, FailedLoadKeepsTheRunningCartridge) {
   fields.region = 1;
   Bytes running = test::makeA78(markedRom(131072), fields);
   test::writeFile(dir.file("running.a78"), running);
-  ASSERT_TRUE(Cartridge::loadFile(dir.file("running.a78")));
-  Cartridge::info.flags = CART_FLAG_CYCLE_STEALING;
-  const CartridgeInfo before = Cartridge::info;
+  ASSERT_TRUE(console().cartridge.loadFile(dir.file("running.a78")));
+  console().cartridge.info.flags = CART_FLAG_CYCLE_STEALING;
+  const CartridgeInfo before = console().cartridge.info;
 
   for (const FailedLoadCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = c.prepare(dir);
     test::LogCapture log;
-    EXPECT_FALSE(Cartridge::loadFile(name));
+    EXPECT_FALSE(console().cartridge.loadFile(name));
     if (!c.errors.empty()) {
       EXPECT_EQ(cartridgeErrors(log), c.errors);
     }
     EXPECT_FALSE(cartridgeErrors(log).empty());
-    ASSERT_TRUE(Cartridge::isLoaded());
-    ASSERT_EQ(Cartridge::size(), 131072u);
-    EXPECT_EQ(std::memcmp(Cartridge::image(), running.data() + 128, 131072), 0);
-    expectSameInfo(Cartridge::info, before);
+    ASSERT_TRUE(console().cartridge.isLoaded());
+    ASSERT_EQ(console().cartridge.size(), 131072u);
+    EXPECT_EQ(std::memcmp(console().cartridge.image(), running.data() + 128, 131072), 0);
+    expectSameInfo(console().cartridge.info, before);
   }
 
   Bytes tooShort(128, 0);
-  EXPECT_FALSE(Cartridge::loadData(tooShort.data(), uint32_t(tooShort.size())));
-  EXPECT_TRUE(Cartridge::isLoaded());
-  expectSameInfo(Cartridge::info, before);
+  EXPECT_FALSE(console().cartridge.loadData(tooShort.data(), uint32_t(tooShort.size())));
+  EXPECT_TRUE(console().cartridge.isLoaded());
+  expectSameInfo(console().cartridge.info, before);
 }
 
 TEST_F(CartridgeTest, SizeLimitAdmitsTheLargestImageWithItsHeader) {
@@ -521,15 +523,15 @@ TEST_F(CartridgeTest, SizeLimitAdmitsTheLargestImageWithItsHeader) {
   fields.romSize = Cartridge::MAX_IMAGE_SIZE;
   test::writeFile(dir.file("largest.a78"), test::makeHeader(fields));
   std::filesystem::resize_file(dir.file("largest.a78"), Cartridge::MAX_IMAGE_SIZE + Cartridge::HEADER_SIZE);
-  ASSERT_TRUE(Cartridge::loadFile(dir.file("largest.a78")));
-  EXPECT_EQ(Cartridge::size(), Cartridge::MAX_IMAGE_SIZE);
+  ASSERT_TRUE(console().cartridge.loadFile(dir.file("largest.a78")));
+  EXPECT_EQ(console().cartridge.size(), Cartridge::MAX_IMAGE_SIZE);
 
   // Without a header the same file length is an image beyond the limit.
   test::LogCapture log;
   Bytes headerless(Cartridge::MAX_IMAGE_SIZE + 1, 0);
-  EXPECT_FALSE(Cartridge::loadData(headerless.data(), uint32_t(headerless.size())));
+  EXPECT_FALSE(console().cartridge.loadData(headerless.data(), uint32_t(headerless.size())));
   EXPECT_EQ(cartridgeErrors(log), std::vector<std::string>{"Cartridge data is invalid."});
-  EXPECT_EQ(Cartridge::size(), Cartridge::MAX_IMAGE_SIZE);
+  EXPECT_EQ(console().cartridge.size(), Cartridge::MAX_IMAGE_SIZE);
 }
 
 // ---- Loading from files
@@ -538,51 +540,51 @@ TEST_F(CartridgeTest, LoadFileRecordsTheNameAndLoadDataClearsIt) {
   test::LogCapture log;
   Bytes image = test::makeA78(Bytes(16384, 0));
   test::writeFile(dir.file("game.a78"), image);
-  ASSERT_TRUE(Cartridge::loadFile(dir.file("game.a78")));
-  EXPECT_EQ(Cartridge::info.fileName, dir.file("game.a78"));
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
+  ASSERT_TRUE(console().cartridge.loadFile(dir.file("game.a78")));
+  EXPECT_EQ(console().cartridge.info.fileName, dir.file("game.a78"));
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
   ASSERT_FALSE(log.reports().empty());
   EXPECT_EQ(log.reports()[0].level, Log::Level::Info);
   EXPECT_EQ(log.reports()[0].message, "Opening cartridge file " + dir.file("game.a78") + ".");
   EXPECT_TRUE(cartridgeErrors(log).empty());
 
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(Cartridge::info.fileName, "");
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.info.fileName, "");
 }
 
 TEST_F(CartridgeTest, ZippedImageLoadsFromTheFirstEntryWhateverItsName) {
   Bytes rom(16384, 0);
   test::writeZip(dir.file("game.zip"), "notes.txt", test::makeA78(rom));
-  ASSERT_TRUE(Cartridge::loadFile(dir.file("game.zip")));
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
-  EXPECT_EQ(Cartridge::info.title, "TEST");
-  EXPECT_EQ(Cartridge::info.fileName, dir.file("game.zip"));
-  EXPECT_EQ(Cartridge::size(), 16384u);
+  ASSERT_TRUE(console().cartridge.loadFile(dir.file("game.zip")));
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
+  EXPECT_EQ(console().cartridge.info.title, "TEST");
+  EXPECT_EQ(console().cartridge.info.fileName, dir.file("game.zip"));
+  EXPECT_EQ(console().cartridge.size(), 16384u);
 }
 
 TEST_F(CartridgeTest, ZipWithoutAFileEntryIsRefusedNotLoadedAsItsOwnBytes) {
   Bytes running = test::makeA78(Bytes(16384, 0));
-  ASSERT_TRUE(Cartridge::loadData(running.data(), uint32_t(running.size())));
+  ASSERT_TRUE(console().cartridge.loadData(running.data(), uint32_t(running.size())));
   // A long folder name makes the archive itself longer than a header.
   test::writeZip(dir.file("folder.zip"), "a-folder-with-a-rather-long-name-for-this/", {});
   ASSERT_GT(test::readFile(dir.file("folder.zip")).size(), 128u);
-  EXPECT_FALSE(Cartridge::loadFile(dir.file("folder.zip")));
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
+  EXPECT_FALSE(console().cartridge.loadFile(dir.file("folder.zip")));
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
 }
 
 TEST_F(CartridgeTest, ReleaseDropsTheImageAndKeepsTheProperties) {
   Bytes image = test::makeA78(Bytes(16384, 0));
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-  Cartridge::release();
-  EXPECT_FALSE(Cartridge::isLoaded());
-  EXPECT_EQ(Cartridge::size(), 0u);
-  EXPECT_EQ(Cartridge::image(), nullptr);
-  EXPECT_EQ(Cartridge::info.digest, ZEROS_16K_DIGEST);
-  EXPECT_EQ(Cartridge::info.title, "TEST");
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  console().cartridge.release();
+  EXPECT_FALSE(console().cartridge.isLoaded());
+  EXPECT_EQ(console().cartridge.size(), 0u);
+  EXPECT_EQ(console().cartridge.image(), nullptr);
+  EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
+  EXPECT_EQ(console().cartridge.info.title, "TEST");
 
-  Memory::reset();
-  Cartridge::store();
-  Cartridge::storeBank(0);
+  console().memory.reset();
+  console().cartridge.store();
+  console().cartridge.storeBank(0);
   EXPECT_EQ(layout(), (Layout{0, 0, 0, 0, 0, 0}));
 }
 
@@ -668,15 +670,15 @@ TEST_F(CartridgeTest, WritesSwitchBanksByTypeRule) {
     SCOPED_TRACE(c.name);
     storeTyped(c.type, c.banks * Cartridge::BANK_SIZE);
     Layout expected = layout();
-    uint8_t bankBefore = Cartridge::currentBank();
-    for (const auto& [address, value] : c.writes) Cartridge::write(address, value);
+    uint8_t bankBefore = console().cartridge.currentBank();
+    for (const auto& [address, value] : c.writes) console().cartridge.write(address, value);
     if (c.bank < 0) {
-      EXPECT_EQ(Cartridge::currentBank(), bankBefore);
+      EXPECT_EQ(console().cartridge.currentBank(), bankBefore);
     } else {
       int region = (windowOf(c.type) - 0x4000) / 0x2000;
       expected[region] = 2 * c.bank + 1;
       expected[region + 1] = 2 * c.bank + 2;
-      EXPECT_EQ(Cartridge::currentBank(), c.bank);
+      EXPECT_EQ(console().cartridge.currentBank(), c.bank);
     }
     EXPECT_EQ(layout(), expected);
   }
@@ -685,72 +687,72 @@ TEST_F(CartridgeTest, WritesSwitchBanksByTypeRule) {
 TEST_F(CartridgeTest, StoreBankHonoursTheImageEnd) {
   // Eight and a half banks: bank 8 is half image, half padding.
   storeTyped(CART_BANKED, 8 * Cartridge::BANK_SIZE + 0x2000);
-  Cartridge::storeBank(8);
-  EXPECT_EQ(Cartridge::currentBank(), 8);
+  console().cartridge.storeBank(8);
+  EXPECT_EQ(console().cartridge.currentBank(), 8);
   EXPECT_EQ(layout(), (Layout{0, 0, 17, 0, 15, 16}));
 
-  Cartridge::storeBank(9);
-  EXPECT_EQ(Cartridge::currentBank(), 8);
+  console().cartridge.storeBank(9);
+  EXPECT_EQ(console().cartridge.currentBank(), 8);
   EXPECT_EQ(layout(), (Layout{0, 0, 17, 0, 15, 16}));
 
   // A type without a window has no bank to map.
-  Cartridge::info.type = CART_PLAIN;
-  Cartridge::storeBank(2);
-  EXPECT_EQ(Cartridge::currentBank(), 8);
+  console().cartridge.info.type = CART_PLAIN;
+  console().cartridge.storeBank(2);
+  EXPECT_EQ(console().cartridge.currentBank(), 8);
   EXPECT_EQ(layout(), (Layout{0, 0, 17, 0, 15, 16}));
 }
 
 TEST_F(CartridgeTest, StoreLeavesTheCurrentBank) {
   storeTyped(CART_BANKED, 0x20000);
-  Cartridge::storeBank(4);
-  Memory::reset();
-  Cartridge::store();
-  EXPECT_EQ(Cartridge::currentBank(), 4);
+  console().cartridge.storeBank(4);
+  console().memory.reset();
+  console().cartridge.store();
+  EXPECT_EQ(console().cartridge.currentBank(), 4);
 }
 
 TEST_F(CartridgeTest, PokeyRegistersReachThePokeyOnlyWhenFitted) {
   storeTyped(CART_PLAIN, 0xC000);
-  Pokey::reset();
-  Cartridge::write(0x4004, 0x37);
-  EXPECT_EQ(Pokey::state.audf[2], 0);
+  console().pokey.reset();
+  console().cartridge.write(0x4004, 0x37);
+  EXPECT_EQ(console().pokey.state.audf[2], 0);
 
   // Through the bus, as the processor writes: the ROM byte stays.
-  Cartridge::setPokey(true);
-  Memory::write(0x4004, 0x37);
-  EXPECT_EQ(Pokey::state.audf[2], 0x37);
-  EXPECT_EQ(Memory::base()[0x4004], 1);
-  Pokey::reset();
+  console().cartridge.setPokey(true);
+  console().memory.write(0x4004, 0x37);
+  EXPECT_EQ(console().pokey.state.audf[2], 0x37);
+  EXPECT_EQ(console().memory.base()[0x4004], 1);
+  console().pokey.reset();
 }
 
 TEST_F(CartridgeTest, WiredRamAt4000BehavesAsItsBoard) {
   // Mirror RAM: address line 8 is not wired, so 0x4023 and 0x4123 are one cell.
   storeTyped(CART_PLAIN_MIRROR_RAM, 0x8000);
-  Memory::write(0x4123, 0x5A);
-  EXPECT_EQ(Memory::read(0x4023), 0x5A);
-  EXPECT_EQ(Memory::read(0x4223), 0);
+  console().memory.write(0x4123, 0x5A);
+  EXPECT_EQ(console().memory.read(0x4023), 0x5A);
+  EXPECT_EQ(console().memory.read(0x4223), 0);
 
   // Halt-banked RAM is also written through the addresses 0x8000 above it;
   // the ROM there stays.
   storeTyped(CART_BANKED_HALT_RAM, 0x20000);
-  Memory::write(0xC123, 0x77);
-  EXPECT_EQ(Memory::read(0x4123), 0x77);
-  EXPECT_EQ(Memory::read(0xC123), 15);
-  Memory::write(0x4124, 0x78);
-  EXPECT_EQ(Memory::read(0x4124), 0x78);
+  console().memory.write(0xC123, 0x77);
+  EXPECT_EQ(console().memory.read(0x4123), 0x77);
+  EXPECT_EQ(console().memory.read(0xC123), 15);
+  console().memory.write(0x4124, 0x78);
+  EXPECT_EQ(console().memory.read(0x4124), 0x78);
 
   // RAM banks: bit 5 of a bank write; each bank keeps its bytes.
   storeTyped(CART_BANKED_RAM_BANKS, 0x20000);
-  Memory::write(0x4000, 1);
-  Memory::write(0x8000, 0x22);  // RAM bank 1, ROM bank 2
-  EXPECT_EQ(Memory::read(0x4000), 0);
-  EXPECT_EQ(Memory::read(0x8000), 5);
-  Memory::write(0x7FFF, 2);
-  Memory::write(0x8000, 0x03);  // RAM bank 0, ROM bank 3
-  EXPECT_EQ(Memory::read(0x4000), 1);
-  EXPECT_EQ(Memory::read(0x7FFF), 0);
-  EXPECT_EQ(Cartridge::currentRamBank(), 0);
-  ASSERT_NE(Cartridge::hiddenRamBank(), nullptr);
-  EXPECT_EQ(Cartridge::hiddenRamBank()[0x3FFF], 2);
+  console().memory.write(0x4000, 1);
+  console().memory.write(0x8000, 0x22);  // RAM bank 1, ROM bank 2
+  EXPECT_EQ(console().memory.read(0x4000), 0);
+  EXPECT_EQ(console().memory.read(0x8000), 5);
+  console().memory.write(0x7FFF, 2);
+  console().memory.write(0x8000, 0x03);  // RAM bank 0, ROM bank 3
+  EXPECT_EQ(console().memory.read(0x4000), 1);
+  EXPECT_EQ(console().memory.read(0x7FFF), 0);
+  EXPECT_EQ(console().cartridge.currentRamBank(), 0);
+  ASSERT_NE(console().cartridge.hiddenRamBank(), nullptr);
+  EXPECT_EQ(console().cartridge.hiddenRamBank()[0x3FFF], 2);
 }
 
 TEST_F(CartridgeTest, BankSetsGiveMariaTheSecondImage) {
@@ -761,21 +763,22 @@ TEST_F(CartridgeTest, BankSetsGiveMariaTheSecondImage) {
   image[0] = 3;
   image[53] = 0x20;  // bank sets
   image[54] = 0x02;  // SuperGame
-  ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size()))) << Cartridge::refusal();
-  Memory::reset();
-  Cartridge::store();
-  Memory::base()[0x1800] = 0x42;
-  const Memory::GraphicsBus bus = Memory::graphicsBus();
-  EXPECT_EQ(Memory::read(0xC000), 15);
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())))
+      << console().cartridge.refusal();
+  console().memory.reset();
+  console().cartridge.store();
+  console().memory.base()[0x1800] = 0x42;
+  const Memory::GraphicsBus bus = console().memory.graphicsBus();
+  EXPECT_EQ(console().memory.read(0xC000), 15);
   EXPECT_EQ(bus[0xC000], 115);
   EXPECT_EQ(bus[0x1800], 0x42) << "console RAM is the same for both";
   // One bank register switches both images.
-  Memory::write(0x8000, 2);
-  EXPECT_EQ(Memory::read(0x8000), 5);
-  EXPECT_EQ(Memory::graphicsBus()[0xA000], 106);
+  console().memory.write(0x8000, 2);
+  EXPECT_EQ(console().memory.read(0x8000), 5);
+  EXPECT_EQ(console().memory.graphicsBus()[0xA000], 106);
   // Without bank sets Maria reads what the processor reads.
   storeTyped(CART_BANKED, 0x20000);
-  EXPECT_EQ(Memory::graphicsBus()[0xC000], 15);
+  EXPECT_EQ(console().memory.graphicsBus()[0xC000], 15);
 }
 
 struct PokeyLocationCase {
@@ -798,26 +801,27 @@ TEST_F(CartridgeTest, PokeyAnswersWhereTheHeaderPutsIt) {
     SCOPED_TRACE(c.name);
     const uint32_t size = (c.low & 0x02) ? 0x20000 : 0x8000;
     Bytes image = headered(size, 3, {{HIGH, c.high}, {LOW, c.low}});
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size()))) << Cartridge::refusal();
-    Memory::reset();
-    Pokey::reset();
-    Cartridge::store();
-    Memory::write(uint16_t(c.base + 4), 0x37);  // AUDF3
-    EXPECT_EQ(Pokey::chips[c.chip].audf[2], 0x37);
-    EXPECT_EQ(Pokey::chips[1 - c.chip].audf[2], 0);
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())))
+        << console().cartridge.refusal();
+    console().memory.reset();
+    console().pokey.reset();
+    console().cartridge.store();
+    console().memory.write(uint16_t(c.base + 4), 0x37);  // AUDF3
+    EXPECT_EQ(console().pokey.chips[c.chip].audf[2], 0x37);
+    EXPECT_EQ(console().pokey.chips[1 - c.chip].audf[2], 0);
     // Reads are the chip's: a pot that never charges, RANDOM running.
-    EXPECT_EQ(Memory::read(c.base), 228);
+    EXPECT_EQ(console().memory.read(c.base), 228);
     std::set<uint8_t> randoms;
-    Memory::write(uint16_t(c.base + 8), 0x00);  // AUDCTL: the 17-bit polynomial
+    console().memory.write(uint16_t(c.base + 8), 0x00);  // AUDCTL: the 17-bit polynomial
     for (int i = 0; i < 8; ++i) {
-      Pokey::process(1);
-      randoms.insert(Memory::read(uint16_t(c.base + 0x0A)));
+      console().pokey.process(1);
+      randoms.insert(console().memory.read(uint16_t(c.base + 0x0A)));
     }
     EXPECT_GT(randoms.size(), 4u);
-    Memory::write(c.notPokey, 0x5A);
-    EXPECT_EQ(Memory::read(c.notPokey), c.notPokey >= 0x4000 ? 0 : 0x5A);
+    console().memory.write(c.notPokey, 0x5A);
+    EXPECT_EQ(console().memory.read(c.notPokey), c.notPokey >= 0x4000 ? 0 : 0x5A);
   }
-  Pokey::reset();
+  console().pokey.reset();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 namespace {
 
+using test::console;
+
 constexpr const char* DIGEST = "0123456789abcdef0123456789abcdef";
 constexpr const char* OTHER = "fedcba9876543210fedcba9876543210";
 
@@ -28,30 +30,30 @@ test::Bytes bytesOf(const std::string& text) { return test::Bytes(text.begin(), 
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Database::setPath(dir.file("korvaxeon.dat"));
-    Cartridge::info = CartridgeInfo{};
-    Cartridge::info.title = "Loaded";
-    Cartridge::info.digest = DIGEST;
+    console().database.setPath(dir.file("korvaxeon.dat"));
+    console().cartridge.info = CartridgeInfo{};
+    console().cartridge.info.title = "Loaded";
+    console().cartridge.info.digest = DIGEST;
   }
   void TearDown() override {
-    Database::setPath(Database::DEFAULT_PATH);
-    Cartridge::info = CartridgeInfo{};
+    console().database.setPath(Database::DEFAULT_PATH);
+    console().cartridge.info = CartridgeInfo{};
   }
 
-  void writeDatabase(const std::string& text) { test::writeFile(Database::path(), bytesOf(text)); }
+  void writeDatabase(const std::string& text) { test::writeFile(console().database.path(), bytesOf(text)); }
 
   test::TempDir dir;
 };
 
 TEST_F(DatabaseTest, DefaultFileIsInTheWorkingDirectory) {
-  Database::setPath(Database::DEFAULT_PATH);
-  EXPECT_EQ(Database::path(), "./korvaxeon.dat");
+  console().database.setPath(Database::DEFAULT_PATH);
+  EXPECT_EQ(console().database.path(), "./korvaxeon.dat");
 }
 
 TEST_F(DatabaseTest, MatchingRecordSetsEveryProperty) {
   writeDatabase("Some notes\n" + record(OTHER, "Other", "5") + "\n" + record(DIGEST));
-  EXPECT_TRUE(Database::load(DIGEST));
-  const CartridgeInfo& info = Cartridge::info;
+  EXPECT_TRUE(console().database.load(DIGEST));
+  const CartridgeInfo& info = console().cartridge.info;
   EXPECT_EQ(info.title, "Game");
   EXPECT_EQ(info.type, 1);
   EXPECT_TRUE(info.pokey);
@@ -63,54 +65,54 @@ TEST_F(DatabaseTest, MatchingRecordSetsEveryProperty) {
 }
 
 TEST_F(DatabaseTest, MissingFileOrNoMatchChangesNothing) {
-  EXPECT_FALSE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "Loaded");
+  EXPECT_FALSE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "Loaded");
 
   std::string upper = DIGEST;
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   writeDatabase(record(OTHER) + record(upper));
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "Loaded");
-  EXPECT_EQ(Cartridge::info.type, 0);
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "Loaded");
+  EXPECT_EQ(console().cartridge.info.type, 0);
 }
 
 TEST_F(DatabaseTest, DigestSitsAtPositionsOneTo32) {
   writeDatabase(std::string("X") + DIGEST + " anything after it\ntitle=Found\n");
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "Found");
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "Found");
 
-  Cartridge::info.title = "Loaded";
+  console().cartridge.info.title = "Loaded";
   writeDatabase(std::string(DIGEST) + "\ntitle=Found\n");  // at position 0: no match
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "Loaded");
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "Loaded");
 }
 
 TEST_F(DatabaseTest, FirstRecordWithTheDigestWins) {
   writeDatabase(record(DIGEST, "First", "2") + record(DIGEST, "Second", "3"));
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "First");
-  EXPECT_EQ(Cartridge::info.type, 2);
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "First");
+  EXPECT_EQ(console().cartridge.info.type, 2);
 }
 
 TEST_F(DatabaseTest, ValueIsTheTextAfterTheLastEquals) {
   writeDatabase(std::string("[") + DIGEST + "]\ntitle=a=b\ntype=x=4\nTrue\n  7\n");
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "b");
-  EXPECT_EQ(Cartridge::info.type, 4);
-  EXPECT_TRUE(Cartridge::info.pokey);  // a line without '=' is all value
-  EXPECT_EQ(Cartridge::info.controller1, 7);
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "b");
+  EXPECT_EQ(console().cartridge.info.type, 4);
+  EXPECT_TRUE(console().cartridge.info.pokey);  // a line without '=' is all value
+  EXPECT_EQ(console().cartridge.info.controller1, 7);
 }
 
 TEST_F(DatabaseTest, RecordCutShortLeavesTheMissingPropertiesAlone) {
-  Cartridge::info.controller1 = 9;
-  Cartridge::info.flags = 0x80;
+  console().cartridge.info.controller1 = 9;
+  console().cartridge.info.flags = 0x80;
   writeDatabase(std::string("[") + DIGEST + "]\ntitle=Short\ntype=3\npokey=1");
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "Short");
-  EXPECT_EQ(Cartridge::info.type, 3);
-  EXPECT_TRUE(Cartridge::info.pokey);
-  EXPECT_EQ(Cartridge::info.controller1, 9);
-  EXPECT_EQ(Cartridge::info.flags, 0x80u);
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "Short");
+  EXPECT_EQ(console().cartridge.info.type, 3);
+  EXPECT_TRUE(console().cartridge.info.pokey);
+  EXPECT_EQ(console().cartridge.info.controller1, 9);
+  EXPECT_EQ(console().cartridge.info.flags, 0x80u);
 }
 
 TEST_F(DatabaseTest, CarriageReturnLineEndsReadAsNewlines) {
@@ -118,11 +120,11 @@ TEST_F(DatabaseTest, CarriageReturnLineEndsReadAsNewlines) {
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   writeDatabase(crlf);
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, "Crlf Game");
-  EXPECT_EQ(Cartridge::info.type, 5);
-  EXPECT_TRUE(Cartridge::info.pokey);
-  EXPECT_EQ(Cartridge::info.flags, 129u);
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, "Crlf Game");
+  EXPECT_EQ(console().cartridge.info.type, 5);
+  EXPECT_TRUE(console().cartridge.info.pokey);
+  EXPECT_EQ(console().cartridge.info.flags, 129u);
 }
 
 TEST_F(DatabaseTest, LongLinesArriveIn255CharacterPieces) {
@@ -131,14 +133,14 @@ TEST_F(DatabaseTest, LongLinesArriveIn255CharacterPieces) {
   std::string title(294, 'A');
   writeDatabase(std::string("[") + DIGEST + "]\ntitle=" + title +
                 "\ntype=1\npokey=true\ncontroller1=5\ncontroller2=6\nregion=7\nflags=1\n");
-  EXPECT_TRUE(Database::load(DIGEST));
-  EXPECT_EQ(Cartridge::info.title, std::string(249, 'A'));
-  EXPECT_EQ(Cartridge::info.type, 0);
-  EXPECT_TRUE(Cartridge::info.pokey);  // "type=1"
-  EXPECT_EQ(Cartridge::info.controller1, 0);
-  EXPECT_EQ(Cartridge::info.controller2, 5);
-  EXPECT_EQ(Cartridge::info.region, 6);
-  EXPECT_EQ(Cartridge::info.flags, 7u);
+  EXPECT_TRUE(console().database.load(DIGEST));
+  EXPECT_EQ(console().cartridge.info.title, std::string(249, 'A'));
+  EXPECT_EQ(console().cartridge.info.type, 0);
+  EXPECT_TRUE(console().cartridge.info.pokey);  // "type=1"
+  EXPECT_EQ(console().cartridge.info.controller1, 0);
+  EXPECT_EQ(console().cartridge.info.controller2, 5);
+  EXPECT_EQ(console().cartridge.info.region, 6);
+  EXPECT_EQ(console().cartridge.info.flags, 7u);
 }
 
 TEST_F(DatabaseTest, NumbersReadLikeDecimalIntegers) {
@@ -159,11 +161,11 @@ TEST_F(DatabaseTest, NumbersReadLikeDecimalIntegers) {
   };
   for (const auto& c : cases) {
     writeDatabase(record(DIGEST, "Game", c.text, "false", c.text, c.text, c.text, c.text));
-    ASSERT_TRUE(Database::load(DIGEST));
-    EXPECT_EQ(Cartridge::info.type, c.byte) << '"' << c.text << '"';
-    EXPECT_EQ(Cartridge::info.controller1, c.byte) << '"' << c.text << '"';
-    EXPECT_EQ(Cartridge::info.region, c.byte) << '"' << c.text << '"';
-    EXPECT_EQ(Cartridge::info.flags, c.word) << '"' << c.text << '"';
+    ASSERT_TRUE(console().database.load(DIGEST));
+    EXPECT_EQ(console().cartridge.info.type, c.byte) << '"' << c.text << '"';
+    EXPECT_EQ(console().cartridge.info.controller1, c.byte) << '"' << c.text << '"';
+    EXPECT_EQ(console().cartridge.info.region, c.byte) << '"' << c.text << '"';
+    EXPECT_EQ(console().cartridge.info.flags, c.word) << '"' << c.text << '"';
   }
 }
 
@@ -176,10 +178,10 @@ TEST_F(DatabaseTest, TruthValues) {
       {"tRUE", false}, {"yes", false}, {"2", false},   {"", false}, {"true ", false}, {"0", false},
   };
   for (const auto& c : cases) {
-    Cartridge::info.pokey = !c.value;
+    console().cartridge.info.pokey = !c.value;
     writeDatabase(record(DIGEST, "Game", "0", c.text));
-    ASSERT_TRUE(Database::load(DIGEST));
-    EXPECT_EQ(Cartridge::info.pokey, c.value) << '"' << c.text << '"';
+    ASSERT_TRUE(console().database.load(DIGEST));
+    EXPECT_EQ(console().cartridge.info.pokey, c.value) << '"' << c.text << '"';
   }
 }
 

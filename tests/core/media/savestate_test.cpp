@@ -11,8 +11,8 @@
 #include "Archive.h"
 #include "Bios.h"
 #include "Cartridge.h"
+#include "Console.h"
 #include "Cpu.h"
-#include "Machine.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Pokey.h"
@@ -25,6 +25,7 @@
 namespace {
 
 using test::Bytes;
+using test::console;
 
 constexpr uint16_t RESET_ADDRESS = 0xC000;
 
@@ -48,21 +49,21 @@ Bytes bankedRamCartridge() {
 class SaveStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Bios::enabled = false;
+    console().bios.enabled = false;
     load(plainCartridge(1));
   }
-  void TearDown() override { Bios::enabled = false; }
+  void TearDown() override { console().bios.enabled = false; }
 
   void load(const Bytes& image) {
-    ASSERT_TRUE(Cartridge::loadData(image.data(), uint32_t(image.size())));
-    Machine::reset();
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    console().reset();
   }
 
   // Registers and RAM that a reset would not give.
   void makeDistinctState() {
-    Cpu::registers = CpuRegisters{0x11, 0x22, 0x33, 0xA5, 0xF0, 0x8123};
-    for (uint32_t a = 0x1800; a < 0x2000; ++a) Memory::base()[a] = uint8_t(a * 7);
-    Memory::base()[0x0080] = 0x5A;
+    console().cpu.registers = CpuRegisters{0x11, 0x22, 0x33, 0xA5, 0xF0, 0x8123};
+    for (uint32_t a = 0x1800; a < 0x2000; ++a) console().memory.base()[a] = uint8_t(a * 7);
+    console().memory.base()[0x0080] = 0x5A;
   }
 
   // A version-1 state for the running cartridge: A = 0x42, P = 0xFF, PC =
@@ -71,7 +72,7 @@ class SaveStateTest : public ::testing::Test {
     Bytes image(size, 0);
     std::memcpy(image.data(), "KOR-VAXEON STATE", 16);
     image[16] = 1;
-    std::memcpy(image.data() + 21, Cartridge::info.digest.data(), 32);
+    std::memcpy(image.data() + 21, console().cartridge.info.digest.data(), 32);
     const uint8_t registers[] = {0x42, 0, 0, 0xFF, 0xF0, 0x23, 0x81};
     std::memcpy(image.data() + 53, registers, sizeof registers);
     image[60] = 2;
@@ -94,19 +95,19 @@ class SaveStateTest : public ::testing::Test {
 TEST_F(SaveStateTest, SavedStateRestoresRegistersAndMemory) {
   makeDistinctState();
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
 
-  Cpu::registers = CpuRegisters{};
-  std::memset(Memory::base() + 0x1800, 0, 0x800);
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Cpu::registers.a, 0x11);
-  EXPECT_EQ(Cpu::registers.x, 0x22);
-  EXPECT_EQ(Cpu::registers.y, 0x33);
-  EXPECT_EQ(Cpu::registers.p, 0xA5);
-  EXPECT_EQ(Cpu::registers.s, 0xF0);
-  EXPECT_EQ(Cpu::registers.pc, 0x8123);
-  EXPECT_EQ(Memory::base()[0x1801], uint8_t(0x1801 * 7));
-  EXPECT_EQ(Memory::base()[0x0080], 0x5A);
+  console().cpu.registers = CpuRegisters{};
+  std::memset(console().memory.base() + 0x1800, 0, 0x800);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().cpu.registers.a, 0x11);
+  EXPECT_EQ(console().cpu.registers.x, 0x22);
+  EXPECT_EQ(console().cpu.registers.y, 0x33);
+  EXPECT_EQ(console().cpu.registers.p, 0xA5);
+  EXPECT_EQ(console().cpu.registers.s, 0xF0);
+  EXPECT_EQ(console().cpu.registers.pc, 0x8123);
+  EXPECT_EQ(console().memory.base()[0x1801], uint8_t(0x1801 * 7));
+  EXPECT_EQ(console().memory.base()[0x0080], 0x5A);
 }
 
 // The blocks of a version-2 image: tag and length, in file order.
@@ -124,11 +125,11 @@ std::vector<std::pair<std::string, uint32_t>> blockList(const Bytes& image) {
 TEST_F(SaveStateTest, WritesTaggedBlocksEachAsLongAsItsTableSays) {
   makeDistinctState();
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
   Bytes image = stateImage(path);
   EXPECT_EQ(std::string(image.begin(), image.begin() + 16), "KOR-VAXEON STATE");
   EXPECT_EQ(image[16], 2);
-  EXPECT_EQ(std::string(image.begin() + 21, image.begin() + 53), Cartridge::info.digest);
+  EXPECT_EQ(std::string(image.begin() + 21, image.begin() + 53), console().cartridge.info.digest);
   // The processor block first: A, X, Y, P, S, PC low byte first.
   EXPECT_EQ(std::string(image.begin() + 53, image.begin() + 57), "CPU ");
   EXPECT_EQ(image[61], 0x11);
@@ -142,7 +143,7 @@ TEST_F(SaveStateTest, WritesTaggedBlocksEachAsLongAsItsTableSays) {
   uint32_t total = SaveState::BLOCKS_OFFSET;
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(list[i].first, table[i].tag);
-    EXPECT_EQ(list[i].second, table[i].size()) << table[i].tag;
+    EXPECT_EQ(list[i].second, table[i].size(console())) << table[i].tag;
     total += 8 + list[i].second;
   }
   EXPECT_EQ(image.size(), total);
@@ -151,12 +152,12 @@ TEST_F(SaveStateTest, WritesTaggedBlocksEachAsLongAsItsTableSays) {
 TEST_F(SaveStateTest, PlainStateImageLoadsLikeAZippedOne) {
   makeDistinctState();
   std::string zipped = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(zipped));
+  ASSERT_TRUE(SaveState::save(console(), zipped));
   std::string plain = dir.file("plain.sta");
   test::writeFile(plain, stateImage(zipped));
-  Cpu::registers = CpuRegisters{};
-  ASSERT_TRUE(SaveState::load(plain));
-  EXPECT_EQ(Cpu::registers.pc, 0x8123);
+  console().cpu.registers = CpuRegisters{};
+  ASSERT_TRUE(SaveState::load(console(), plain));
+  EXPECT_EQ(console().cpu.registers.pc, 0x8123);
 }
 
 // Everything a frame depends on comes back: two runs from one state agree
@@ -182,27 +183,28 @@ TEST_F(SaveStateTest, ARestoredMachineRunsOnExactlyAsTheSavedOne) {
   image[0] = 3;
   image[54] = 0x62;  // SuperGame, RAM banks, POKEY at 0x0450
   load(image);
-  ASSERT_EQ(Cartridge::info.type, CART_BANKED_RAM_BANKS);
-  for (int frame = 0; frame < 3; ++frame) Machine::runFrame(MachineInput{});
+  ASSERT_EQ(console().cartridge.info.type, CART_BANKED_RAM_BANKS);
+  for (int frame = 0; frame < 3; ++frame) console().runFrame(MachineInput{});
   std::string path = dir.file("busy.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
 
   struct Snapshot {
     Bytes memory, hidden, picture, pokey;
     CpuRegisters cpu;
   };
   auto runAndTake = [] {
-    for (int frame = 0; frame < 2; ++frame) Machine::runFrame(MachineInput{});
+    for (int frame = 0; frame < 2; ++frame) console().runFrame(MachineInput{});
     Snapshot s;
-    s.memory.assign(Memory::base(), Memory::base() + 0x10000);
-    s.hidden.assign(Cartridge::hiddenRamBank(), Cartridge::hiddenRamBank() + 0x4000);
-    s.picture.assign(&Maria::frameBuffer[0][0], &Maria::frameBuffer[0][0] + sizeof Maria::frameBuffer);
-    s.pokey.assign(Pokey::samples.begin(), Pokey::samples.end());
-    s.cpu = Cpu::registers;
+    s.memory.assign(console().memory.base(), console().memory.base() + 0x10000);
+    s.hidden.assign(console().cartridge.hiddenRamBank(), console().cartridge.hiddenRamBank() + 0x4000);
+    s.picture.assign(&console().maria.frameBuffer[0][0],
+                     &console().maria.frameBuffer[0][0] + sizeof console().maria.frameBuffer);
+    s.pokey.assign(console().pokey.samples.begin(), console().pokey.samples.end());
+    s.cpu = console().cpu.registers;
     return s;
   };
   Snapshot first = runAndTake();
-  ASSERT_TRUE(SaveState::load(path));
+  ASSERT_TRUE(SaveState::load(console(), path));
   Snapshot second = runAndTake();
   EXPECT_EQ(first.memory, second.memory);
   EXPECT_EQ(first.hidden, second.hidden);
@@ -213,28 +215,28 @@ TEST_F(SaveStateTest, ARestoredMachineRunsOnExactlyAsTheSavedOne) {
 }
 
 TEST_F(SaveStateTest, RiotLatchesDirectionsAndTimerComeBack) {
-  Memory::write(0x0281, 0x0C);  // CTLSWA: two lines driven
-  Memory::write(0x0280, 0x08);
-  Memory::write(0x0283, 0x14);  // CTLSWB: two-button mode on both ports
-  Memory::write(0x0296, 0x40);  // TIM64T
-  const RiotPorts ports = Riot::ports;
-  const RiotTimer timer = Riot::timer;
+  console().memory.write(0x0281, 0x0C);  // CTLSWA: two lines driven
+  console().memory.write(0x0280, 0x08);
+  console().memory.write(0x0283, 0x14);  // CTLSWB: two-button mode on both ports
+  console().memory.write(0x0296, 0x40);  // TIM64T
+  const RiotPorts ports = console().riot.ports;
+  const RiotTimer timer = console().riot.timer;
   std::string path = dir.file("riot.sta");
-  ASSERT_TRUE(SaveState::save(path));
-  Memory::write(0x0281, 0x00);
-  Memory::write(0x0283, 0x00);
-  Memory::write(0x0294, 0x01);
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Riot::ports.a_latch, ports.a_latch);
-  EXPECT_EQ(Riot::ports.a_direction, ports.a_direction);
-  EXPECT_EQ(Riot::ports.b_direction, ports.b_direction);
-  EXPECT_EQ(Riot::timer.clocks, timer.clocks);
-  EXPECT_EQ(Riot::timer.interval, timer.interval);
+  ASSERT_TRUE(SaveState::save(console(), path));
+  console().memory.write(0x0281, 0x00);
+  console().memory.write(0x0283, 0x00);
+  console().memory.write(0x0294, 0x01);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().riot.ports.a_latch, ports.a_latch);
+  EXPECT_EQ(console().riot.ports.a_direction, ports.a_direction);
+  EXPECT_EQ(console().riot.ports.b_direction, ports.b_direction);
+  EXPECT_EQ(console().riot.timer.clocks, timer.clocks);
+  EXPECT_EQ(console().riot.timer.interval, timer.interval);
 }
 
 TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
   // Half a page written, the address pointer inside it, the ninth clock of a byte.
-  SaveKeyBus& bus = SaveKey::bus;
+  SaveKeyBus& bus = console().save_key.bus;
   bus = SaveKeyBus{};
   bus.phase = SaveKey::WRITING;
   bus.scl = false;
@@ -248,9 +250,9 @@ TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
   for (uint32_t i = 0; i < SaveKey::PAGE_SIZE; ++i) bus.page[i] = uint8_t(i * 3);
   const SaveKeyBus saved = bus;
   std::string path = dir.file("savekey.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
   bus = SaveKeyBus{};
-  ASSERT_TRUE(SaveState::load(path));
+  ASSERT_TRUE(SaveState::load(console(), path));
   EXPECT_EQ(bus.phase, saved.phase);
   EXPECT_EQ(bus.scl, saved.scl);
   EXPECT_EQ(bus.sda, saved.sda);
@@ -269,28 +271,28 @@ TEST_F(SaveStateTest, ASaveKeyWriteInProgressComesBack) {
 TEST_F(SaveStateTest, DevicesAndTheirPositionsComeBack) {
   // Paddles in the left port, a Mega Drive pad half-way through its reads in
   // the right; the mouse counters go with the right port too.
-  Ports::setOverride(0, uint8_t(Controller::Paddles));
-  Ports::setOverride(1, uint8_t(Controller::Mega7800));
-  Machine::reset();
-  PortState& left = Ports::state.port[0];
-  PortState& right = Ports::state.port[1];
+  console().ports.setOverride(0, uint8_t(Controller::Paddles));
+  console().ports.setOverride(1, uint8_t(Controller::Mega7800));
+  console().reset();
+  PortState& left = console().ports.state.port[0];
+  PortState& right = console().ports.state.port[1];
   left.input.paddle[0] = 40;
   left.input.paddle[1] = 200;
   right.motion = MotionState{-37, 1000, 5, -2, false, true};
   right.clocked = ClockedState{0x0D, 3, 0xFFFF1234};
-  const PortsState saved = Ports::state;
+  const PortsState saved = console().ports.state;
   std::string path = dir.file("devices.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
 
   // A later reset goes back to the cartridge's joysticks, at rest.
-  Ports::setOverride(0, Ports::AUTO);
-  Ports::setOverride(1, Ports::AUTO);
-  Machine::reset();
+  console().ports.setOverride(0, Ports::AUTO);
+  console().ports.setOverride(1, Ports::AUTO);
+  console().reset();
   left.input.paddle[0] = 0;
-  ASSERT_TRUE(SaveState::load(path));
+  ASSERT_TRUE(SaveState::load(console(), path));
   for (int port = 0; port < 2; ++port) {
     const PortState& want = saved.port[port];
-    const PortState& got = Ports::state.port[port];
+    const PortState& got = console().ports.state.port[port];
     SCOPED_TRACE(port);
     EXPECT_EQ(got.device, want.device);
     EXPECT_EQ(got.input.paddle[0], want.input.paddle[0]);
@@ -317,23 +319,23 @@ TEST_F(SaveStateTest, DevicesAndTheirPositionsComeBack) {
   unknown[at + 8 + 28] = 0xFF;
   for (const Bytes* file : {&older, &unknown}) {
     test::writeFile(path, *file);
-    ASSERT_TRUE(SaveState::load(path));
-    EXPECT_EQ(Ports::device(0), Controller::Joystick);
-    EXPECT_EQ(Ports::device(1), Controller::Joystick);
+    ASSERT_TRUE(SaveState::load(console(), path));
+    EXPECT_EQ(console().ports.device(0), Controller::Joystick);
+    EXPECT_EQ(console().ports.device(1), Controller::Joystick);
   }
 }
 
 TEST_F(SaveStateTest, StatusByteIsTakenAsPullPullsIt) {
   // Bit 5 always reads 1 and bit 4 is no flag, in either layout.
-  Cpu::registers.p = 0x10;
+  console().cpu.registers.p = 0x10;
   std::string path = dir.file("p.sta");
-  ASSERT_TRUE(SaveState::save(path));
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Cpu::registers.p, 0x20);
+  ASSERT_TRUE(SaveState::save(console(), path));
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().cpu.registers.p, 0x20);
 
   test::writeFile(path, version1State(SaveState::STATE_SIZE));
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Cpu::registers.p, 0xEF);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().cpu.registers.p, 0xEF);
 }
 
 TEST_F(SaveStateTest, Version1StatesStillLoad) {
@@ -341,17 +343,17 @@ TEST_F(SaveStateTest, Version1StatesStillLoad) {
   image[16] = 7;  // the version byte of the old layout was never examined
   std::string path = dir.file("old.sta");
   test::writeZip(path, "Save.sav", image);
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Cpu::registers.a, 0x42);
-  EXPECT_EQ(Cpu::registers.pc, 0x8123);
-  EXPECT_EQ(Memory::base()[0x1000], 0x24);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().cpu.registers.a, 0x42);
+  EXPECT_EQ(console().cpu.registers.pc, 0x8123);
+  EXPECT_EQ(console().memory.base()[0x1000], 0x24);
 
   // With the cartridge's RAM at 0x4000.
   load(bankedRamCartridge());
   test::writeFile(path, version1State(SaveState::STATE_SIZE_WITH_RAM));
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Cartridge::currentBank(), 2);
-  EXPECT_EQ(Memory::base()[0x4100], 0x3C);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().cartridge.currentBank(), 2);
+  EXPECT_EQ(console().memory.base()[0x4100], 0x3C);
 }
 
 TEST_F(SaveStateTest, RefusesWrongSizesWithoutTouchingTheMachine) {
@@ -375,11 +377,11 @@ TEST_F(SaveStateTest, RefusesWrongSizesWithoutTouchingTheMachine) {
       test::writeZip(file, "Save.sav", bytes);
     else
       test::writeFile(file, bytes);
-    Cpu::registers.a = 0x99;
+    console().cpu.registers.a = 0x99;
     test::LogCapture log;
-    EXPECT_FALSE(SaveState::load(file)) << c.name;
+    EXPECT_FALSE(SaveState::load(console(), file)) << c.name;
     EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon")) << c.name;
-    EXPECT_EQ(Cpu::registers.a, 0x99) << c.name;  // no reset, no restore
+    EXPECT_EQ(console().cpu.registers.a, 0x99) << c.name;  // no reset, no restore
   }
 }
 
@@ -397,41 +399,42 @@ TEST_F(SaveStateTest, RefusesOtherFilesAndNames) {
   };
   for (const Case& c : cases) {
     test::LogCapture log;
-    EXPECT_FALSE(SaveState::load(c.file)) << c.file;
+    EXPECT_FALSE(SaveState::load(console(), c.file)) << c.file;
     EXPECT_TRUE(log.hasError(c.error, "Korvaxeon")) << c.file;
   }
   test::LogCapture log;
-  EXPECT_FALSE(SaveState::save(""));
+  EXPECT_FALSE(SaveState::save(console(), ""));
   EXPECT_TRUE(log.hasError("Filename is invalid.", "Korvaxeon"));
 }
 
 // What a refused load must leave alone: the registers and all of memory.
 struct Running {
-  CpuRegisters cpu = Cpu::registers;
-  Bytes memory = Bytes(Memory::base(), Memory::base() + 0x10000);
+  CpuRegisters cpu = console().cpu.registers;
+  Bytes memory = Bytes(console().memory.base(), console().memory.base() + 0x10000);
   bool same() const {
-    const CpuRegisters& r = Cpu::registers;
+    const CpuRegisters& r = console().cpu.registers;
     return r.a == cpu.a && r.x == cpu.x && r.y == cpu.y && r.p == cpu.p && r.s == cpu.s && r.pc == cpu.pc &&
-           std::equal(memory.begin(), memory.end(), Memory::base());
+           std::equal(memory.begin(), memory.end(), console().memory.base());
   }
 };
 
 TEST_F(SaveStateTest, StateOfAnotherCartridgeLeavesTheRunningGame) {
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
-  std::string firstDigest = Cartridge::info.digest;
+  ASSERT_TRUE(SaveState::save(console(), path));
+  std::string firstDigest = console().cartridge.info.digest;
   std::string old = dir.file("old.sta");
   test::writeFile(old, version1State(SaveState::STATE_SIZE));
   load(plainCartridge(2));
-  for (int frame = 0; frame < 2; ++frame) Machine::runFrame(MachineInput{});
+  for (int frame = 0; frame < 2; ++frame) console().runFrame(MachineInput{});
   makeDistinctState();
   const Running running;
   for (const std::string& file : {path, old}) {
     SCOPED_TRACE(file);
     test::LogCapture log;
-    EXPECT_FALSE(SaveState::load(file));
+    EXPECT_FALSE(SaveState::load(console(), file));
     EXPECT_TRUE(log.hasError("Load state digest [" + firstDigest +
-                                 "] does not match loaded cartridge digest [" + Cartridge::info.digest + "].",
+                                 "] does not match loaded cartridge digest [" +
+                                 console().cartridge.info.digest + "].",
                              "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
@@ -439,35 +442,35 @@ TEST_F(SaveStateTest, StateOfAnotherCartridgeLeavesTheRunningGame) {
 
 TEST_F(SaveStateTest, CartridgeRamTravelsWithTheState) {
   load(bankedRamCartridge());
-  ASSERT_EQ(Cartridge::info.type, CART_BANKED_RAM);
-  Memory::write(0x4100, 0x3C);
+  ASSERT_EQ(console().cartridge.info.type, CART_BANKED_RAM);
+  console().memory.write(0x4100, 0x3C);
   std::string path = dir.file("ram.sta");
-  ASSERT_TRUE(SaveState::save(path));
-  Memory::write(0x4100, 0);
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Memory::base()[0x4100], 0x3C);
+  ASSERT_TRUE(SaveState::save(console(), path));
+  console().memory.write(0x4100, 0);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().memory.base()[0x4100], 0x3C);
 
   // A 32829-byte version-1 state loads into an ordinary cartridge, ignoring its second half.
   load(plainCartridge(1));
   std::string big = dir.file("big.sta");
   test::writeFile(big, version1State(SaveState::STATE_SIZE_WITH_RAM));
-  EXPECT_TRUE(SaveState::load(big));
+  EXPECT_TRUE(SaveState::load(console(), big));
 }
 
 TEST_F(SaveStateTest, StateThatDoesNotFitTheCartridgeLayoutLeavesTheRunningGame) {
   // States without cartridge RAM for the digest of one with RAM: the short
   // version-1 form, and a version-2 cartridge block without the RAM.
   std::string plainSaved = dir.file("plain.sta");
-  ASSERT_TRUE(SaveState::save(plainSaved));
+  ASSERT_TRUE(SaveState::save(console(), plainSaved));
   Bytes tagged = stateImage(plainSaved);
   load(bankedRamCartridge());
-  std::memcpy(tagged.data() + 21, Cartridge::info.digest.data(), 32);
+  std::memcpy(tagged.data() + 21, console().cartridge.info.digest.data(), 32);
   std::string taggedFile = dir.file("tagged.sta");
   test::writeFile(taggedFile, tagged);
   std::string shortFile = dir.file("short.sta");
   test::writeFile(shortFile, version1State(SaveState::STATE_SIZE));
 
-  Memory::write(0x4100, 0x77);
+  console().memory.write(0x4100, 0x77);
   makeDistinctState();
   const Running running;
   struct Case {
@@ -478,7 +481,7 @@ TEST_F(SaveStateTest, StateThatDoesNotFitTheCartridgeLayoutLeavesTheRunningGame)
                         Case{taggedFile, "Save state file does not fit the loaded cartridge."}}) {
     SCOPED_TRACE(c.file);
     test::LogCapture log;
-    EXPECT_FALSE(SaveState::load(c.file));
+    EXPECT_FALSE(SaveState::load(console(), c.file));
     EXPECT_TRUE(log.hasError(c.error, "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
@@ -487,7 +490,7 @@ TEST_F(SaveStateTest, StateThatDoesNotFitTheCartridgeLayoutLeavesTheRunningGame)
 TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
   makeDistinctState();
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
   const Bytes image = stateImage(path);
   const long memoryBlock = long(SaveState::BLOCKS_OFFSET) + 8 + 7;  // after the processor's block
 
@@ -504,9 +507,9 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
 
   std::string file = dir.file("edited.sta");
   test::writeFile(file, extra);
-  Cpu::registers.a = 0;
-  EXPECT_TRUE(SaveState::load(file));
-  EXPECT_EQ(Cpu::registers.a, 0x11);
+  console().cpu.registers.a = 0;
+  EXPECT_TRUE(SaveState::load(console(), file));
+  EXPECT_EQ(console().cpu.registers.a, 0x11);
 
   // An optional block of another length, as an older program wrote it, is
   // left out; the required ones still come back.
@@ -517,17 +520,17 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
   olderRiot[at + 4] = 7;  // one byte shorter
   olderRiot.erase(olderRiot.begin() + long(at) + 8);
   test::writeFile(file, olderRiot);
-  Cpu::registers.a = 0;
-  EXPECT_TRUE(SaveState::load(file));
-  EXPECT_EQ(Cpu::registers.a, 0x11);
+  console().cpu.registers.a = 0;
+  EXPECT_TRUE(SaveState::load(console(), file));
+  EXPECT_EQ(console().cpu.registers.a, 0x11);
 
   for (const Bytes* bad : {&withoutMemory, &cut, &lying}) {
     test::writeFile(file, *bad);
     makeDistinctState();
-    Cpu::registers.a = 0x99;
+    console().cpu.registers.a = 0x99;
     const Running running;
     test::LogCapture log;
-    EXPECT_FALSE(SaveState::load(file));
+    EXPECT_FALSE(SaveState::load(console(), file));
     EXPECT_TRUE(log.hasError("Save state file has an invalid size.", "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
@@ -544,11 +547,11 @@ size_t blockAt(const Bytes& image, const std::string& tag) {
 TEST_F(SaveStateTest, StateOfAnOlderProgramLoadsWithWhatItLacksAtItsReset) {
   // The processor halted, on PAL, the timer between cycles; an older program
   // wrote none of the three.
-  Machine::resetAs(TvSystem::Pal);
-  Cpu::setHalted(true);
-  Riot::timer.held_clocks = 3;
+  console().resetAs(TvSystem::Pal);
+  console().cpu.setHalted(true);
+  console().riot.timer.held_clocks = 3;
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
   Bytes image = stateImage(path);
   for (const char* tag : {"CPUS", "TVSY", "HELD"}) {
     const size_t at = blockAt(image, tag);
@@ -556,16 +559,16 @@ TEST_F(SaveStateTest, StateOfAnOlderProgramLoadsWithWhatItLacksAtItsReset) {
     image.erase(image.begin() + long(at), image.begin() + long(at) + 9);  // each is one byte long
   }
   test::writeFile(path, image);
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_FALSE(Cpu::halted());
-  EXPECT_EQ(Region::state.system, TvSystem::Ntsc);  // the cartridge's own
-  EXPECT_EQ(Riot::timer.held_clocks, 0);
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_FALSE(console().cpu.halted());
+  EXPECT_EQ(console().region.state.system, TvSystem::Ntsc);  // the cartridge's own
+  EXPECT_EQ(console().riot.timer.held_clocks, 0);
 }
 
 TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouched) {
-  Memory::write(0x0296, 0x40);  // TIM64T: the timer running
+  console().memory.write(0x0296, 0x40);  // TIM64T: the timer running
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
+  ASSERT_TRUE(SaveState::save(console(), path));
   const Bytes image = stateImage(path);
   struct Case {
     const char* name;
@@ -593,7 +596,7 @@ TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouch
     makeDistinctState();
     const Running running;
     test::LogCapture log;
-    EXPECT_FALSE(SaveState::load(path));
+    EXPECT_FALSE(SaveState::load(console(), path));
     EXPECT_TRUE(log.hasError("File is not a valid Korvaxeon save state.", "Korvaxeon"));
     EXPECT_TRUE(running.same());
   }
@@ -601,23 +604,23 @@ TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouch
 
 TEST_F(SaveStateTest, WithABootRomTheRestoredGameRunsFromTheCartridge) {
   std::string path = dir.file("slot.sta");
-  ASSERT_TRUE(SaveState::save(path));
-  uint8_t cartridgeTop = Memory::base()[0xFFF0];
+  ASSERT_TRUE(SaveState::save(console(), path));
+  uint8_t cartridgeTop = console().memory.base()[0xFFF0];
 
   std::string biosFile = dir.file("bios.rom");
   test::writeFile(biosFile, Bytes(4096, 0x5B));
-  ASSERT_TRUE(Bios::load(biosFile));
-  Bios::enabled = true;
-  ASSERT_TRUE(SaveState::load(path));
-  EXPECT_EQ(Memory::base()[0xFFF0], cartridgeTop);  // not the boot ROM's 0x5B
-  Bios::release();
+  ASSERT_TRUE(console().bios.load(biosFile));
+  console().bios.enabled = true;
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(console().memory.base()[0xFFF0], cartridgeTop);  // not the boot ROM's 0x5B
+  console().bios.release();
 }
 
 TEST_F(SaveStateTest, DamagedZipEntryIsRefusedBeforeTheMachineIsTouched) {
   makeDistinctState();
   std::string good = dir.file("good.sta");
-  ASSERT_TRUE(SaveState::save(good));
-  ASSERT_TRUE(SaveState::load(good));  // leaves a valid state in the working buffer
+  ASSERT_TRUE(SaveState::save(console(), good));
+  ASSERT_TRUE(SaveState::load(console(), good));  // leaves a valid state in the working buffer
 
   // The same archive with its deflated data damaged: the entry claims the
   // right size but cannot be inflated.
@@ -627,9 +630,9 @@ TEST_F(SaveStateTest, DamagedZipEntryIsRefusedBeforeTheMachineIsTouched) {
   test::writeFile(damaged, zip);
   ASSERT_EQ(Archive::uncompressedSize(damaged), stateImage(good).size());
 
-  Cpu::registers.a = 0x99;
-  EXPECT_FALSE(SaveState::load(damaged));
-  EXPECT_EQ(Cpu::registers.a, 0x99);
+  console().cpu.registers.a = 0x99;
+  EXPECT_FALSE(SaveState::load(console(), damaged));
+  EXPECT_EQ(console().cpu.registers.a, 0x99);
 }
 
 }  // namespace

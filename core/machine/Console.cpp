@@ -1,0 +1,259 @@
+#include "Console.h"
+
+#include <array>
+
+namespace {
+
+enum class Step { Continue, EndPhase };
+
+// One instruction, its cycles charged to the line and the timer; a pending
+// WSYNC ends the line unless the cartridge asks for it to be ignored. The
+// trace hook is a template choice so that untraced frames never test for it.
+template <bool TRACED>
+inline Step processorStep(Console& console, uint8_t* memory) {
+  if constexpr (TRACED) console.state.trace(console.state.trace_context);
+  uint32_t cycles = console.cpu.executeInstruction();
+  console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * cycles;
+  if (console.riot.timer.running) console.riot.updateTimer(uint8_t(cycles));
+  if (memory[Memory::WSYNC] && !(console.cartridge.info.flags & CART_FLAG_IGNORE_WSYNC)) {
+    if (console.state.cycle_counter < Console::CLOCKS_PER_LINE)
+      console.riot.passClocks(Console::CLOCKS_PER_LINE - console.state.cycle_counter);
+    console.state.cycle_counter = Console::CLOCKS_PER_LINE;
+    memory[Memory::WSYNC] = 0;
+    return Step::EndPhase;
+  }
+  return Step::Continue;
+}
+
+// A wait loop of two instructions, a read and a branch back to it
+// ("BIT MSTAT / BPL back"): its first byte's opcode, the read's cycles and
+// operand bytes. Only plain reads: nothing but the processor itself or the
+// frame loop between slices could change what they see.
+struct WaitRead {
+  uint8_t cycles = 0;  // 0: not a wait loop's read
+  uint8_t operand_bytes = 0;
+};
+constexpr std::array<WaitRead, 256> waitReads() {
+  std::array<WaitRead, 256> reads{};
+  reads[0x24] = {3, 1};  // BIT zp
+  reads[0x2C] = {4, 2};  // BIT abs
+  reads[0xA5] = {3, 1};  // LDA zp
+  reads[0xAD] = {4, 2};  // LDA abs
+  return reads;
+}
+constexpr std::array<WaitRead, 256> WAIT_READS = waitReads();
+
+// Whether the branch opcode (bits 7-6: the flag, bit 5: its wanted value) is taken with status p.
+inline bool branchTaken(uint8_t opcode, uint8_t p) {
+  static constexpr uint8_t FLAGS[4] = {Cpu::FLAG_N, Cpu::FLAG_V, Cpu::FLAG_C, Cpu::FLAG_Z};
+  return bool(p & FLAGS[opcode >> 6]) == bool(opcode & 0x20);
+}
+
+// The status a read of value leaves for the wait loop's opcode.
+inline uint8_t statusAfterRead(uint8_t opcode, uint8_t value, uint8_t a, uint8_t p) {
+  if (opcode == 0x24 || opcode == 0x2C) {
+    p = uint8_t((p & ~(Cpu::FLAG_N | Cpu::FLAG_V | Cpu::FLAG_Z)) | (value & (Cpu::FLAG_N | Cpu::FLAG_V)));
+    return (a & value) ? p : uint8_t(p | Cpu::FLAG_Z);
+  }
+  p = uint8_t((p & ~(Cpu::FLAG_N | Cpu::FLAG_Z)) | (value & Cpu::FLAG_N));
+  return value ? p : uint8_t(p | Cpu::FLAG_Z);
+}
+
+// The processor sits in a wait loop that cannot end before clock `clocks`:
+// its instructions are accounted for without being run one by one, with the
+// same cycles, timer steps and final registers as running them. Returns
+// false, changing nothing, when the processor is anywhere else.
+bool skipWaitLoop(Console& console, uint32_t clocks, const uint8_t* memory) {
+  CpuRegisters& r = console.cpu.registers;
+  const uint8_t opcode = memory[r.pc];
+  const WaitRead read = WAIT_READS[opcode];
+  if (!read.cycles || console.cpu.halted()) return false;
+  const uint16_t branch_at = uint16_t(r.pc + 1 + read.operand_bytes);
+  const uint8_t branch = memory[branch_at];
+  // A branch opcode whose offset leads back to the read.
+  if ((branch & 0x1F) != 0x10 || uint8_t(memory[uint16_t(branch_at + 1)] + 2 + 1 + read.operand_bytes) != 0)
+    return false;
+  const uint16_t after_branch = uint16_t(branch_at + 2);
+  const uint16_t address = read.operand_bytes == 1
+                               ? memory[uint16_t(r.pc + 1)]
+                               : uint16_t(memory[uint16_t(r.pc + 2)] << 8 | memory[uint16_t(r.pc + 1)]);
+  // The loop's own bytes and its operand must all read as plain memory.
+  for (uint16_t at = r.pc; at != uint16_t(after_branch); ++at)
+    if (console.memory.readHasEffects(at)) return false;
+  if (console.memory.readHasEffects(address)) return false;
+  const uint8_t value = memory[address];
+  const uint8_t p = statusAfterRead(opcode, value, r.a, r.p);
+  if (!branchTaken(branch, p)) return false;
+  const uint32_t branch_cycles = 3 + (((after_branch ^ r.pc) & 0xFF00) ? 1 : 0);
+  const uint32_t read_clocks = Console::CLOCKS_PER_CYCLE * read.cycles;
+  const uint32_t branch_clocks = Console::CLOCKS_PER_CYCLE * branch_cycles;
+  if (opcode == 0xA5 || opcode == 0xAD) r.a = value;
+  r.p = p;
+  // As the instruction-by-instruction loop would stop: at the loop's head or
+  // just after its read, on the first instruction that reaches clocks.
+  // The timer steps as it would after each instruction, until it stops.
+  while (console.riot.timer.running && console.state.cycle_counter < clocks) {
+    console.state.cycle_counter += read_clocks;
+    console.riot.updateTimer(read.cycles);
+    if (console.state.cycle_counter >= clocks) {
+      r.pc = branch_at;
+      return true;
+    }
+    console.state.cycle_counter += branch_clocks;
+    if (console.riot.timer.running) console.riot.updateTimer(uint8_t(branch_cycles));
+  }
+  if (console.state.cycle_counter >= clocks) return true;
+  const uint32_t remaining = clocks - console.state.cycle_counter;
+  const uint32_t pair = read_clocks + branch_clocks;
+  const uint32_t pairs = remaining > read_clocks ? (remaining - read_clocks + pair - 1) / pair : 0;
+  console.state.cycle_counter += pairs * pair;
+  if (console.state.cycle_counter < clocks) {
+    console.state.cycle_counter += read_clocks;
+    r.pc = branch_at;
+  }
+  return true;
+}
+
+// Runs the processor up to clock `clocks` of the line; EndPhase when a WSYNC
+// made it wait for the line's end. A traced run shows every instruction, so
+// only an untraced one skips wait loops.
+template <bool TRACED>
+Step runProcessorUntil(Console& console, uint32_t clocks, uint8_t* memory) {
+  while (console.state.cycle_counter < clocks) {
+    if constexpr (!TRACED) {
+      if (WAIT_READS[memory[console.cpu.registers.pc]].cycles && skipWaitLoop(console, clocks, memory))
+        return Step::Continue;
+    }
+    if (processorStep<TRACED>(console, memory) == Step::EndPhase) return Step::EndPhase;
+  }
+  return Step::Continue;
+}
+
+// The display-list interrupt: the 6502 takes it as soon as Maria's DMA lets
+// it run again, and its seven cycles are the line's like any other.
+void enterDisplayListInterrupt(Console& console) {
+  console.maria.state.dli_pending = false;
+  const uint32_t cycles = console.cpu.nmi();
+  console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * cycles;
+  if (console.riot.timer.running) console.riot.updateTimer(uint8_t(cycles));
+}
+
+template <bool TRACED>
+void runLine(Console& console, uint8_t* memory) {
+  const uint16_t line = console.maria.state.line_number;
+  const ScreenWindow& dma = console.region.state.dma_window;
+  if (line == dma.top) memory[Memory::MSTAT] = 0x00;
+  if (line == dma.bottom + 1) memory[Memory::MSTAT] = 0x80;
+
+  console.state.cycle_counter %= Console::CLOCKS_PER_LINE;
+  const Step first = runProcessorUntil<TRACED>(console, uint32_t(Maria::DMA_START_CLOCK), memory);
+  // Maria halts the processor for its DMA. A processor already waiting for
+  // the line's end (WSYNC) loses nothing more: the DMA falls in its wait.
+  const int32_t dma_cost = console.maria.fetchLine();
+  if (first == Step::Continue && !(console.cartridge.info.flags & CART_FLAG_NO_DMA_CHARGE)) {
+    console.state.cycle_counter += uint32_t(dma_cost);
+    console.riot.passClocks(uint32_t(dma_cost));
+  }
+  if (console.maria.state.dli_pending) enterDisplayListInterrupt(console);
+  // Register writes made before the visible part of the line starts show on it.
+  runProcessorUntil<TRACED>(console, uint32_t(Maria::VISIBLE_START_CLOCK), memory);
+  console.maria.outputLine();
+  runProcessorUntil<TRACED>(console, Console::CLOCKS_PER_LINE, memory);
+
+  console.tia.process(2);
+  if (console.cartridge.info.pokey) {
+    console.pokey.process(2);
+    // A pending timer interrupt holds the IRQ line low until the program clears it.
+    if (console.pokey.irqPending())
+      console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * console.cpu.irq();
+  }
+}
+
+}  // namespace
+
+// Every part is built on this console and starts from its members' initial
+// values: a console before its first cartridge.
+Console::Console()
+    : database(*this),
+      cartridge(*this),
+      bios(*this),
+      region(*this),
+      memory(*this),
+      riot(*this),
+      ports(*this),
+      save_key(*this),
+      high_score(*this),
+      cpu(*this),
+      maria(*this),
+      tia(*this),
+      pokey(*this) {}
+
+Console::~Console() = default;
+
+// What follows every successful load: the database's word on the cartridge, then the power-on.
+bool Console::startLoaded(bool loaded) {
+  if (!loaded) return false;
+  database.load(cartridge.info.digest);
+  reset();
+  return true;
+}
+
+bool Console::loadCartridge(const std::string& fileName) { return startLoaded(cartridge.loadFile(fileName)); }
+
+bool Console::loadCartridge(const uint8_t* data, uint32_t length) {
+  return startLoaded(cartridge.loadData(data, length));
+}
+
+void Console::reset() { resetAs(Region::systemFor(state.region_choice, cartridge.info.region)); }
+
+void Console::resetAs(TvSystem system) {
+  if (!cartridge.isLoaded()) return;
+  high_score.flush();  // the battery RAM outlives the reset that clears memory
+  save_key.flush();
+  state.frame_counter = 0;
+  region.reset(system);
+  tia.clearSamples();
+  tia.reset();
+  pokey.clearSamples();
+  pokey.reset();
+  memory.reset();
+  maria.clearFrame();
+  maria.reset();
+  riot.resetPorts();
+  // The RIOT timer has no reset step: it survives.
+  if (bios.enabled)
+    bios.store();
+  else
+    cartridge.store();
+  state.cycle_counter = cpu.resetSequence();
+  state.active = true;
+}
+
+void Console::runFrame(const MachineInput& input) {
+  uint8_t* bytes = memory.base();
+  riot.setInput(input);
+  // A hook set or cleared inside the frame takes effect at the next one.
+  const bool traced = state.trace != nullptr;
+  for (maria.state.line_number = 1; maria.state.line_number <= region.state.lines_per_frame;
+       ++maria.state.line_number) {
+    if (traced)
+      runLine<true>(*this, bytes);
+    else
+      runLine<false>(*this, bytes);
+  }
+  if (++state.frame_counter >= region.state.frames_per_second) state.frame_counter = 0;
+  riot.storeCount();  // for those who look at the memory array between frames
+  high_score.frame();
+}
+
+bool Console::flushSaveDevices() {
+  const bool highScores = high_score.flush();
+  return save_key.flush() && highScores;
+}
+
+void Console::setRegion(RegionChoice choice) { state.region_choice = choice; }
+
+void Console::setTraceHook(TraceHook hook, void* context) {
+  state.trace = hook;
+  state.trace_context = context;
+}
