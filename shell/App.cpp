@@ -65,7 +65,7 @@ bool load_game_bytes(const std::string& path) {
     load_failure = cartridge.refusal().empty() ? "It is not a cartridge image." : cartridge.refusal();
     return false;
   }
-  cartridge.info.fileName = path;
+  cartridge.info.file_name = path;
   return true;
 }
 

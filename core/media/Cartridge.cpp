@@ -387,11 +387,11 @@ bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed,
     why = problem;
     return false;
   }
-  parsed.headerVersion = version;
+  parsed.header_version = version;
   parsed.type = type;
   parsed.mapper = request.mapper;
-  parsed.mapperOptions = uint8_t(request.option | (request.banksets ? CART_OPTION_BANKSETS : 0));
-  parsed.pokeyLocations = request.pokeys;
+  parsed.mapper_options = uint8_t(request.option | (request.banksets ? CART_OPTION_BANKSETS : 0));
+  parsed.pokey_locations = request.pokeys;
   parsed.pokey = request.pokeys != 0;
   parsed.audio = request.audio;
   parsed.interrupts = request.interrupts;
@@ -400,9 +400,9 @@ bool parseHeader(const uint8_t* header, uint32_t romSize, CartridgeInfo& parsed,
   parsed.controller1 = left > LAST_CONTROLLER ? 1 : left;
   parsed.controller2 = right > LAST_CONTROLLER ? 1 : right;
   // Before version 3 the TV byte held only NTSC or PAL.
-  parsed.tvType = version < 3 ? header[TV_OFFSET] & 1 : header[TV_OFFSET] & 0x07;
-  parsed.region = parsed.tvType & 1;
-  parsed.saveDevice = header[SAVE_DEVICE_OFFSET] & 0x03;
+  parsed.tv_type = version < 3 ? header[TV_OFFSET] & 1 : header[TV_OFFSET] & 0x07;
+  parsed.region = parsed.tv_type & 1;
+  parsed.save_device = header[SAVE_DEVICE_OFFSET] & 0x03;
   parsed.expansion = header[EXPANSION_OFFSET] & 0x01;
   parsed.flags = 0;
   return true;
@@ -416,7 +416,7 @@ const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the cartri
 }  // namespace
 
 bool Cartridge::banksets() const {
-  return (info.mapperOptions & CART_OPTION_BANKSETS) && !state.graphics.empty();
+  return (info.mapper_options & CART_OPTION_BANKSETS) && !state.graphics.empty();
 }
 // The size of one image: the processor's half of a bank-set image.
 uint32_t Cartridge::imageSize() const { return banksets() ? state.size / 2 : state.size; }
@@ -510,9 +510,9 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   } else {
     // A headerless image owes nothing to the cartridge before it; its size
     // tells its bank switching as far as a size can, the database the rest.
-    std::string fileName = parsed.fileName;
+    std::string fileName = parsed.file_name;
     parsed = CartridgeInfo{};
-    parsed.fileName = fileName;
+    parsed.file_name = fileName;
     parsed.type = typeFromSize(length);
   }
   if (romSize > MAX_IMAGE_SIZE) {
@@ -525,7 +525,7 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   parsed.digest = md5Hex(rom, romSize);
   std::vector<uint8_t> image = paddedCopy(rom, romSize);
   std::vector<uint8_t> cpu, graphics;
-  if (parsed.mapperOptions & CART_OPTION_BANKSETS) {
+  if (parsed.mapper_options & CART_OPTION_BANKSETS) {
     cpu = paddedCopy(rom, romSize / 2);
     graphics = paddedCopy(rom + romSize / 2, romSize / 2);
   }
@@ -545,7 +545,7 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
 
 bool Cartridge::loadData(const uint8_t* data, uint32_t length) {
   if (!parseImage(data, length)) return false;
-  info.fileName.clear();
+  info.file_name.clear();
   return true;
 }
 
@@ -564,7 +564,7 @@ bool Cartridge::loadFile(const std::string& fileName) {
     console.log.error("Failed to load the cartridge data into memory.", SOURCE);
     return false;
   }
-  info.fileName = fileName;
+  info.file_name = fileName;
   return true;
 }
 
@@ -585,14 +585,14 @@ void Cartridge::setType(uint8_t type) {
   info.type = type;
   if (type >= CART_TYPE_COUNT) return;
   info.mapper = SCHEMES[type].mapper;
-  info.mapperOptions = uint8_t((info.mapperOptions & CART_OPTION_BANKSETS) | SCHEMES[type].option);
+  info.mapper_options = uint8_t((info.mapper_options & CART_OPTION_BANKSETS) | SCHEMES[type].option);
 }
 
 void Cartridge::setPokey(bool fitted) {
   if (!fitted)
-    info.pokeyLocations = 0;
-  else if (!info.pokeyLocations)
-    info.pokeyLocations = CART_POKEY_AT_4000;
+    info.pokey_locations = 0;
+  else if (!info.pokey_locations)
+    info.pokey_locations = CART_POKEY_AT_4000;
   info.pokey = fitted;
 }
 
@@ -610,11 +610,11 @@ void Cartridge::store() {
     state.hidden_ram.assign(BANK_SIZE, 0);
     state.ram_bank = 0;
   }
-  console.memory.mapPokeys(info.pokeyLocations);
-  console.pokey.setChipCount(info.pokeyLocations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
+  console.memory.mapPokeys(info.pokey_locations);
+  console.pokey.setChipCount(info.pokey_locations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
   // The High Score Cartridge's ROM window is where a 52 KB image starts.
   const bool romAt3000 = layout->mapper == CART_MAPPER_LINEAR && imageSize() > 3 * BANK_SIZE;
-  if ((info.saveDevice & CART_SAVE_HIGH_SCORE) && !romAt3000) console.high_score.map();
+  if ((info.save_device & CART_SAVE_HIGH_SCORE) && !romAt3000) console.high_score.map();
 }
 
 void Cartridge::storeBank(uint8_t bank) {
@@ -648,7 +648,7 @@ void Cartridge::write(uint16_t address, uint8_t value) {
   if (option == CART_OPTION_RAM_BANKS && address >= 0x8000 && address <= 0xBFFF) storeRamBank(value >> 5);
   // Halt-banked RAM is also written through the addresses 0x8000 above it.
   if (option == CART_OPTION_HALT_RAM && address >= 0xC000) console.memory.base()[address - 0x8000] = value;
-  if ((info.pokeyLocations & CART_POKEY_AT_4000) && (address & 0xC000) == 0x4000)
+  if ((info.pokey_locations & CART_POKEY_AT_4000) && (address & 0xC000) == 0x4000)
     console.pokey.write(0, uint8_t(address & 0x0F), value);
 }
 
@@ -677,12 +677,12 @@ std::string Cartridge::pokeyName() const {
                                                               {CART_POKEY_AT_0800, "0800"}};
   std::string name;
   for (const auto& [bit, text] : LOCATIONS)
-    if (info.pokeyLocations & bit) name += (name.empty() ? "" : "+") + std::string(text);
+    if (info.pokey_locations & bit) name += (name.empty() ? "" : "+") + std::string(text);
   return name.empty() ? "none" : name;
 }
 
 std::string Cartridge::saveDeviceName() const {
-  switch (info.saveDevice & 3) {
+  switch (info.save_device & 3) {
     case CART_SAVE_HIGH_SCORE: return "hsc";
     case CART_SAVE_SAVEKEY: return "savekey";
     case CART_SAVE_HIGH_SCORE | CART_SAVE_SAVEKEY: return "hsc+savekey";

@@ -34,7 +34,7 @@ enum CartridgeMapper : uint8_t {
   CART_MAPPER_SOUPER = 4,
 };
 
-// CartridgeInfo.mapperOptions: bits 2-0 what sits at 0x4000, bit 7 bank sets.
+// CartridgeInfo.mapper_options: bits 2-0 what sits at 0x4000, bit 7 bank sets.
 enum CartridgeOption : uint8_t {
   CART_OPTION_NONE = 0,
   CART_OPTION_RAM = 1,
@@ -47,13 +47,13 @@ enum CartridgeOption : uint8_t {
 constexpr uint8_t CART_OPTION_MASK = 0x07;
 constexpr uint8_t CART_OPTION_BANKSETS = 0x80;  // the image is the processor's half, then Maria's
 
-// CartridgeInfo.pokeyLocations.
+// CartridgeInfo.pokey_locations.
 constexpr uint8_t CART_POKEY_AT_4000 = 0x01;  // 16 registers repeated through 0x4000-0x7FFF
 constexpr uint8_t CART_POKEY_AT_0450 = 0x02;
 constexpr uint8_t CART_POKEY_AT_0440 = 0x04;  // the second chip when 0x0450 holds one too
 constexpr uint8_t CART_POKEY_AT_0800 = 0x08;
 
-// CartridgeInfo.saveDevice.
+// CartridgeInfo.save_device.
 constexpr uint8_t CART_SAVE_HIGH_SCORE = 0x01;  // the High Score Cartridge
 constexpr uint8_t CART_SAVE_SAVEKEY = 0x02;     // SaveKey or AtariVox on the right port
 
@@ -71,7 +71,7 @@ constexpr uint32_t CART_FLAG_NO_WSYNC_WRITE = 0x80;  // writes to WSYNC do nothi
 struct CartridgeInfo {
   std::string title;
   std::string digest;       // MD5 of the ROM bytes, 32 lowercase hex digits
-  std::string fileName;     // empty when loaded from a buffer
+  std::string file_name;    // empty when loaded from a buffer
   uint8_t type = 0;         // CartridgeType
   uint8_t region = 0;       // 0 NTSC, 1 PAL
   bool pokey = false;       // at least one POKEY is fitted
@@ -80,15 +80,15 @@ struct CartridgeInfo {
   uint32_t flags = 0;
 
   // The rest of the header.
-  uint8_t headerVersion = 0;
-  uint8_t tvType = 0;          // bit 0 PAL, bit 1 composite, bit 2 adapts to either system
-  uint8_t saveDevice = 0;      // CART_SAVE_* bits
-  uint8_t expansion = 0;       // bit 0: needs the expansion module
-  uint8_t mapper = 0;          // CartridgeMapper
-  uint8_t mapperOptions = 0;   // CartridgeOption in bits 2-0, CART_OPTION_BANKSETS
-  uint8_t pokeyLocations = 0;  // CART_POKEY_AT_* bits
-  uint8_t audio = 0;           // other sound chips: bit 3 YM2151, bit 4 COVOX, bit 5 ADPCM
-  uint8_t interrupts = 0;      // CART_IRQ_* bits
+  uint8_t header_version = 0;
+  uint8_t tv_type = 0;          // bit 0 PAL, bit 1 composite, bit 2 adapts to either system
+  uint8_t save_device = 0;      // CART_SAVE_* bits
+  uint8_t expansion = 0;        // bit 0: needs the expansion module
+  uint8_t mapper = 0;           // CartridgeMapper
+  uint8_t mapper_options = 0;   // CartridgeOption in bits 2-0, CART_OPTION_BANKSETS
+  uint8_t pokey_locations = 0;  // CART_POKEY_AT_* bits
+  uint8_t audio = 0;            // other sound chips: bit 3 YM2151, bit 4 COVOX, bit 5 ADPCM
+  uint8_t interrupts = 0;       // CART_IRQ_* bits
 };
 
 class Console;

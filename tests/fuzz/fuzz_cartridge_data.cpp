@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::expect(console.cartridge.size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
   fuzz::expect(console.cartridge.size() <= size, "an image no larger than its bytes");
-  fuzz::expect(console.cartridge.info.digest.size() == 32 && console.cartridge.info.fileName.empty(),
+  fuzz::expect(console.cartridge.info.digest.size() == 32 && console.cartridge.info.file_name.empty(),
                "a digest, no file name");
   exerciseMappings(console);
   return 0;

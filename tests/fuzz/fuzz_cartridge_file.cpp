@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "a failed load keeps the running cartridge");
     return 0;
   }
-  fuzz::expect(console.cartridge.info.fileName == path, "a loaded file records its name");
+  fuzz::expect(console.cartridge.info.file_name == path, "a loaded file records its name");
   fuzz::expect(console.cartridge.size() <= Cartridge::MAX_IMAGE_SIZE, "an image within the limit");
   return 0;
 }

@@ -81,7 +81,7 @@ TEST(CartridgeFormats, PokeyAnswersAndPlaysWhereverTheHeaderPutsIt) {
     SCOPED_TRACE(c.file);
     const std::string wav = dir.file("tone.wav");
     play(CARTS + "/" + c.file, 120, {"--wav", wav});
-    EXPECT_EQ(console.cartridge.info.pokeyLocations, c.locations);
+    EXPECT_EQ(console.cartridge.info.pokey_locations, c.locations);
     EXPECT_EQ(result(), c.detected);
     EXPECT_NEAR(toneFrequency(test::readFile(wav)), c.tone, c.tone * 0.03 + 1);
   }
@@ -105,7 +105,7 @@ TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {
   Console& console = test::console();
   std::string line = play(CARTS + "/supergame512.a78", 10);
   EXPECT_EQ(console.cartridge.info.type, CART_BANKED);
-  EXPECT_EQ(console.cartridge.info.headerVersion, 4);
+  EXPECT_EQ(console.cartridge.info.header_version, 4);
   EXPECT_NE(line.find(" mapper=supergame pokeyat=none save=none "), std::string::npos) << line;
   EXPECT_EQ(result(), "0123456789ABCDEFGHIJKLMNOPQRSTUVV");
 }
@@ -120,7 +120,7 @@ TEST(CartridgeFormats, RamBanksFollowBitFiveOfTheBankWrite) {
 TEST(CartridgeFormats, BankSetsShowMariasImageWhileTheProcessorRunsItsOwn) {
   Console& console = test::console();
   play(CARTS + "/bankset.a78", 30);
-  EXPECT_EQ(console.cartridge.info.mapperOptions, CART_OPTION_BANKSETS);
+  EXPECT_EQ(console.cartridge.info.mapper_options, CART_OPTION_BANKSETS);
   EXPECT_EQ(result(), "CPU");
   // The title line is drawn from Maria's font, which the processor's image lacks.
   int lit = 0;

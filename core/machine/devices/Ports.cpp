@@ -52,7 +52,7 @@ Controller Ports::fromHeaderByte(uint8_t value) {
 
 Controller Ports::cartridgeDevice(const CartridgeInfo& info, int port) {
   // The SaveKey plugs into the right port, in place of its joystick.
-  if (port == 1 && (info.saveDevice & CART_SAVE_SAVEKEY)) return Controller::SaveKey;
+  if (port == 1 && (info.save_device & CART_SAVE_SAVEKEY)) return Controller::SaveKey;
   return fromHeaderByte(port == 0 ? info.controller1 : info.controller2);
 }
 

@@ -79,7 +79,7 @@ TEST_F(DevicesTest, CartridgeBytesChooseTheDevicesUnlessThePlayerHas) {
     console().cartridge.info = CartridgeInfo{};
     console().cartridge.info.controller1 = c.byte1;
     console().cartridge.info.controller2 = c.byte2;
-    console().cartridge.info.saveDevice = c.save_device;
+    console().cartridge.info.save_device = c.save_device;
     console().ports.setOverride(0, c.override1);
     console().ports.setOverride(1, c.override2);
     console().riot.resetPorts();

@@ -245,7 +245,7 @@ class BadInputTest : public ::testing::Test {
 
   void holdRunning() {
     ASSERT_TRUE(console().cartridge.loadData(f.running.data(), uint32_t(f.running.size())));
-    console().cartridge.info.fileName = "running.a78";
+    console().cartridge.info.file_name = "running.a78";
     console().reset();
   }
 
@@ -278,7 +278,7 @@ class BadInputTest : public ::testing::Test {
               0);
     EXPECT_EQ(console().cartridge.info.digest, f.runningInfo.digest);
     EXPECT_EQ(console().cartridge.info.title, f.runningInfo.title);
-    EXPECT_EQ(console().cartridge.info.fileName, f.runningInfo.fileName);
+    EXPECT_EQ(console().cartridge.info.file_name, f.runningInfo.file_name);
     EXPECT_EQ(console().cartridge.info.region, f.runningInfo.region);
   }
 

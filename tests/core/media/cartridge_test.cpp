@@ -64,7 +64,7 @@ std::vector<std::string> cartridgeErrors(const test::LogCapture& log) {
 void expectSameInfo(const CartridgeInfo& actual, const CartridgeInfo& expected) {
   EXPECT_EQ(actual.title, expected.title);
   EXPECT_EQ(actual.digest, expected.digest);
-  EXPECT_EQ(actual.fileName, expected.fileName);
+  EXPECT_EQ(actual.file_name, expected.file_name);
   EXPECT_EQ(actual.type, expected.type);
   EXPECT_EQ(actual.region, expected.region);
   EXPECT_EQ(actual.pokey, expected.pokey);
@@ -236,8 +236,8 @@ TEST_F(CartridgeTest, HeaderBitsGiveTheLayout) {
     ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())))
         << console().cartridge.refusal();
     EXPECT_EQ(console().cartridge.info.type, c.type);
-    EXPECT_EQ(console().cartridge.info.mapperOptions, c.options);
-    EXPECT_EQ(console().cartridge.info.pokeyLocations, c.pokeys);
+    EXPECT_EQ(console().cartridge.info.mapper_options, c.options);
+    EXPECT_EQ(console().cartridge.info.pokey_locations, c.pokeys);
     EXPECT_EQ(console().cartridge.info.pokey, c.pokeys != 0);
   }
 }
@@ -292,19 +292,19 @@ TEST_F(CartridgeTest, HeaderRecordsItsOtherFields) {
       headered(0x8000, 3, {{55, 11}, {56, 13}, {57, 0x05}, {58, 0x03}, {62, 0x02}, {63, 0x01}, {LOW, 0x40}});
   ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
   const CartridgeInfo& info = console().cartridge.info;
-  EXPECT_EQ(info.headerVersion, 3);
+  EXPECT_EQ(info.header_version, 3);
   EXPECT_EQ(info.controller1, 11);
   EXPECT_EQ(info.controller2, 1) << "numbers past the last device read as a joystick";
-  EXPECT_EQ(info.tvType, 0x05);
+  EXPECT_EQ(info.tv_type, 0x05);
   EXPECT_EQ(info.region, 1);
-  EXPECT_EQ(info.saveDevice, CART_SAVE_HIGH_SCORE | CART_SAVE_SAVEKEY);
+  EXPECT_EQ(info.save_device, CART_SAVE_HIGH_SCORE | CART_SAVE_SAVEKEY);
   EXPECT_EQ(info.expansion, 1);
   EXPECT_EQ(info.interrupts, CART_IRQ_POKEY1);
 
   // Before version 3 the TV byte is NTSC or PAL only; version 4's interrupt byte.
   image = headered(0x8000, 2, {{57, 0x06}});
   ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(console().cartridge.info.tvType, 0);
+  EXPECT_EQ(console().cartridge.info.tv_type, 0);
   image = headered(0x20000, 4, {{MAPPER, 1}, {AUDIO, 3}, {69, 0x03}});
   ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
   EXPECT_EQ(console().cartridge.info.interrupts, CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
@@ -541,7 +541,7 @@ TEST_F(CartridgeTest, LoadFileRecordsTheNameAndLoadDataClearsIt) {
   Bytes image = test::makeA78(Bytes(16384, 0));
   test::writeFile(dir.file("game.a78"), image);
   ASSERT_TRUE(console().cartridge.loadFile(dir.file("game.a78")));
-  EXPECT_EQ(console().cartridge.info.fileName, dir.file("game.a78"));
+  EXPECT_EQ(console().cartridge.info.file_name, dir.file("game.a78"));
   EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
   ASSERT_FALSE(log.reports().empty());
   EXPECT_EQ(log.reports()[0].level, Log::Level::Info);
@@ -549,7 +549,7 @@ TEST_F(CartridgeTest, LoadFileRecordsTheNameAndLoadDataClearsIt) {
   EXPECT_TRUE(cartridgeErrors(log).empty());
 
   ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
-  EXPECT_EQ(console().cartridge.info.fileName, "");
+  EXPECT_EQ(console().cartridge.info.file_name, "");
 }
 
 TEST_F(CartridgeTest, ZippedImageLoadsFromTheFirstEntryWhateverItsName) {
@@ -558,7 +558,7 @@ TEST_F(CartridgeTest, ZippedImageLoadsFromTheFirstEntryWhateverItsName) {
   ASSERT_TRUE(console().cartridge.loadFile(dir.file("game.zip")));
   EXPECT_EQ(console().cartridge.info.digest, ZEROS_16K_DIGEST);
   EXPECT_EQ(console().cartridge.info.title, "TEST");
-  EXPECT_EQ(console().cartridge.info.fileName, dir.file("game.zip"));
+  EXPECT_EQ(console().cartridge.info.file_name, dir.file("game.zip"));
   EXPECT_EQ(console().cartridge.size(), 16384u);
 }
 
