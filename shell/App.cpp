@@ -53,6 +53,18 @@ std::string without_extension(const std::string& path) {
 
 std::string load_failure;  // why the last game file did not load
 
+// A save memory whose file could not be written stays in memory, marked, and
+// is tried again a second later; the player learns of it at once.
+void report_save_failure(bool written) {
+  if (written) return;
+  const bool save_key = save_device_files().failure().find("SaveKey") != std::string::npos;
+  video_show_message(save_key ? "Can't save the SaveKey memory !" : "Can't save the high scores !");
+}
+
+// A reset or a load keeps what the save devices hold first, and fits a High
+// Score ROM the player has put in place since.
+void keep_saves_before_reset() { report_save_failure(save_device_files().beforeReset(frontEndConsole())); }
+
 // Reads and judges the file before the running game is replaced; the
 // reason stays in load_failure when it fails.
 bool load_game_bytes(const std::string& path) {
@@ -112,9 +124,13 @@ void carry_out_menu_action(MainMenuAction action) {
       if (!done) report_load_failure(game);
       break;
     }
-    case MainMenuAction::LoadSlot: done = load_slot(selected_slot); break;
+    case MainMenuAction::LoadSlot:
+      keep_saves_before_reset();
+      done = load_slot(selected_slot);
+      break;
     case MainMenuAction::SaveSlot: done = save_slot(selected_slot); break;
     case MainMenuAction::Reset:
+      keep_saves_before_reset();
       reset_machine();
       done = true;
       break;
@@ -144,6 +160,7 @@ uint32_t read_play_keyboard() {
 void carry_out(uint32_t events) {
   if (events & INPUT_EVENT_READ_KEYBOARD) events |= read_play_keyboard();
   if (events & INPUT_EVENT_CLEAR_DISPLAY) ui_clear_display();
+  if (events & (INPUT_EVENT_LOAD_SLOT | INPUT_EVENT_RESET)) keep_saves_before_reset();
   if (events & INPUT_EVENT_LOAD_SLOT) load_slot(selected_slot);
   if (events & INPUT_EVENT_SAVE_SLOT) save_slot(selected_slot);
   if (events & INPUT_EVENT_RESET) reset_machine();
@@ -328,6 +345,7 @@ bool app_play_frame() {
   console.maria.drawColours(video_next_frame_shown());
   // What the console is handed, as the runner's --input hands it over again.
   recording_frame(frame);
+  report_save_failure(save_device_files().frame(console));
   console.runFrame(frame);
   audio_push_frame();
   video_present_frame(vkbd_is_open());
@@ -347,15 +365,21 @@ void app_quit(int code) {
 
 void exit_handler() {
   recording_stop();
-  frontEndConsole().flushSaveDevices();
+  // The screen has closed: a failed write is told on standard error.
+  if (!save_device_files().flush(frontEndConsole()))
+    std::fprintf(stderr, "korvaxeon: %s\n", save_device_files().failure().c_str());
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();
 }
 
-bool load_cartridge_file(const char* path) { return frontEndConsole().loadCartridge(path); }
+bool load_cartridge_file(const char* path) {
+  keep_saves_before_reset();
+  return frontEndConsole().loadCartridge(path);
+}
 
 bool load_cartridge_data(const uint8_t* bytes, uint32_t size) {
+  keep_saves_before_reset();
   return frontEndConsole().loadCartridge(bytes, size);
 }
 

@@ -320,16 +320,9 @@ void audio_queue(const int16_t* samples, int32_t count) {
 void audio_store(const uint8_t* levels, int32_t count) { audio_store(levels, count, TIA_LEVEL_SCALE); }
 
 void audio_push_frame() {
-  const Console& console = frontEndConsole();
-  int32_t count = clamp(console.region.state.tia_sample_count, 0, SAMPLE_BUFFER_SIZE);
-  if (console.cartridge.info.pokey) {
-    count = clamp(console.region.state.pokey_sample_count, 0, count);
-    for (int32_t i = 0; i < count; ++i)
-      audio.levels[i] = audio_mix_levels(console.tia.samples[i], console.pokey.samples[i]);
-    audio_store(audio.levels, count, MIXED_LEVEL_SCALE);
-  } else {
-    audio_store(console.tia.samples.data(), count, TIA_LEVEL_SCALE);
-  }
+  const Mixer& mixer = frontEndConsole().mixer;
+  const int32_t count = int32_t(mixer.mixFrameLevels(audio.levels));
+  audio_store(audio.levels, count, audio_level_scale(mixer.loudestLevel()));
 }
 
 void audio_callback(void*, uint8_t* stream, int length) {

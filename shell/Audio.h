@@ -1,10 +1,10 @@
-// Audio: each frame's TIA (and POKEY) levels, taken at the machine's rate,
-// centred and band-limited to the device's rate (AudioResampler) into a ring
-// that the sound library's callback drains in order. A rate control nudges
-// the resampling ratio so that the ring holds the fill it settled at after
-// each start (coming down to its target through the next silence when a
-// burst left it above),
-// whatever the device's clock does.
+// Audio: each frame's sound, the console's mix of every chip (Mixer) taken
+// at the machine's rate, centred and band-limited to the device's rate
+// (AudioResampler) into a ring that the sound library's callback drains in
+// order. A rate control nudges the resampling ratio so that the ring holds
+// the fill it settled at after each start (coming down to its target
+// through the next silence when a burst left it above), whatever the
+// device's clock does.
 #pragma once
 #include <cstdint>
 
@@ -18,14 +18,22 @@ constexpr int32_t AUDIO_DEVICE_SAMPLES = 1024;
 // centres them, so a steady tone swings by half that either side of 0. An
 // edge comes through whole, though (a sound starts at +level x scale and
 // stops at -level x scale), and the band-limited edge rings 10 % beyond it:
-// level x scale is kept below 32767 / 1.1. The TIA alone reaches 120
-// (x 248 = 29760); the TIA and POKEY mix reaches (120 + 248) / 2 = 184,
-// which takes x 161 (29624).
-constexpr int32_t TIA_LEVEL_SCALE = 248;
-constexpr int32_t MIXED_LEVEL_SCALE = 161;
+// level x scale is kept below 32767 / 1.1: the loudest level the chips a
+// cartridge sounds can reach (Mixer::loudestLevel) times its scale is
+// AUDIO_LOUDEST_SAMPLE or just under. The console's mix of the TIA alone
+// reaches 240 (x 124), with a POKEY 180 (x 165), with two 150 (x 198); the
+// TIA's own levels reach 120 (x 248).
+constexpr int32_t AUDIO_LOUDEST_SAMPLE = 29760;
+constexpr int32_t TIA_LEVEL_SCALE = AUDIO_LOUDEST_SAMPLE / 120;  // 248
+// The scale for a frame whose loudest possible level is loudestLevel.
+constexpr int32_t audio_level_scale(int32_t loudestLevel) {
+  return loudestLevel > 0 ? AUDIO_LOUDEST_SAMPLE / loudestLevel : 0;
+}
 
 bool audio_open();  // false without a sound device (the program plays on, silent)
+// The front end's console's frame, as its mixer gives it.
 void audio_push_frame();
+// TIA levels (0 to 120) at TIA_LEVEL_SCALE.
 void audio_store(const uint8_t* levels, int32_t count);
 void audio_callback(void* user_data, uint8_t* stream, int length);
 // audio_pause ramps the sound down to silence before the device stops (it
@@ -61,9 +69,6 @@ bool audio_use_engine(ResamplerEngine engine);
 // The ring set up for a device of this rate and buffer size, filled with
 // silence up to its target (audio_open does this; tests call it alone).
 void audio_init_ring(int32_t device_rate, int32_t device_samples);
-
-// The TIA and POKEY levels of one moment mixed: their plain average, no wrap.
-inline uint8_t audio_mix_levels(uint8_t tia, uint8_t pokey) { return uint8_t((tia + pokey) / 2); }
 
 struct AudioStats {
   int32_t fill;         // samples written and not yet played

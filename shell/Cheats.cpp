@@ -5,11 +5,11 @@
 CheatEntry cheat_table[CHEAT_COUNT];
 
 void cheats_apply() {
-  uint8_t* memory = frontEndConsole().memory.base();
+  Memory& memory = frontEndConsole().memory;
   // Straight into the memory image: a cheat must not trigger a bank switch or
   // a chip register's side effect. Later entries win on a shared address.
   for (const CheatEntry& cheat : cheat_table)
-    if (cheat.state == CHEAT_ENABLED) memory[cheat.address] = cheat.value;
+    if (cheat.state == CHEAT_ENABLED) memory.poke(cheat.address, cheat.value);
 }
 
 void cheats_clear() {

@@ -12,7 +12,7 @@
 bool game_file_read(const std::string& path, std::vector<uint8_t>& bytes, std::string& why);
 
 // Why the bytes read from path are no cartridge image, or empty when they may
-// be one: a file named .a78 carries the A78 header, and an image without a
-// header must start the processor inside the cartridge (its reset vector, in
-// the image's last bytes, at 0x4000 or above), or nothing could run.
+// be one, by the rule every load of the core applies (Cartridge::imageProblem):
+// a file named .a78 carries the A78 header, and an image without a header must
+// start the processor inside the cartridge.
 std::string game_file_problem(const std::string& path, const std::vector<uint8_t>& bytes);

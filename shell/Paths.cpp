@@ -25,6 +25,7 @@ struct PathsState {
   std::string data = ".";
 };
 PathsState paths;
+SaveDeviceFiles save_files;
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -75,9 +76,14 @@ void paths_set(const std::string& user, const std::string& data) {
   paths.data = data.empty() ? "." : data;
   Console& console = frontEndConsole();
   console.database.setPath(data_file("korvaxeon.dat"));
-  console.save_key.setFile(user_file(SaveKey::DEFAULT_FILE));
-  console.high_score.setFiles(user_file(HighScore::ROM_FILE), user_file(HighScore::RAM_FILE));
+  SaveDeviceFiles::Names names;
+  names.save_key = user_file(SaveDeviceFiles::SAVE_KEY_FILE);
+  names.high_score_rom = user_file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE);
+  names.high_score_ram = user_file(SaveDeviceFiles::HIGH_SCORE_RAM_FILE);
+  save_files.open(console, names);
 }
+
+SaveDeviceFiles& save_device_files() { return save_files; }
 
 std::string paths_default_user_folder() {
   const char* data_home = std::getenv("XDG_DATA_HOME");

@@ -12,6 +12,8 @@
 #pragma once
 #include <string>
 
+#include "SaveDeviceFiles.h"
+
 // The player's folders inside the user folder, made with it.
 constexpr int USER_SUBFOLDER_COUNT = 8;
 extern const char* const USER_SUBFOLDERS[USER_SUBFOLDER_COUNT];
@@ -25,6 +27,11 @@ std::string data_file(const std::string& name);
 // Points the program at its two folders; the core's own files (the database,
 // the SaveKey's memory, the High Score Cartridge's files) follow them.
 void paths_set(const std::string& user, const std::string& data);
+
+// The files that keep the front end console's SaveKey and High Score
+// Cartridge memories: "savekey.eep", "hiscore.rom" and "hiscore.nvr" in the
+// user folder, as paths_set points them.
+SaveDeviceFiles& save_device_files();
 
 // The desktop's user folder: $XDG_DATA_HOME/korvaxeon when that is an
 // absolute path, else $HOME/.local/share/korvaxeon; empty when neither is set.

@@ -40,11 +40,10 @@ inline void copy_host_row(uint8_t* row, const uint16_t* pixels, bool aligned) {
 }  // namespace
 
 PictureArea picture_area() {
-  const Region::State& region = frontEndConsole().region.state;
-  const ScreenWindow& shown = region.picture_window;
+  const Region& region = frontEndConsole().region;
   PictureArea area;
-  area.first_row = int(shown.top) - int(region.dma_window.top);
-  area.rows = int(shown.bottom) - int(shown.top) + 1;
+  area.first_row = region.firstPictureRow();
+  area.rows = region.pictureRows();
   area.screen_top = 0;
   if (area.rows > SCREEN_HEIGHT) {
     area.first_row += (area.rows - SCREEN_HEIGHT) / 2;
@@ -61,9 +60,7 @@ int picture_row_on_screen(int y) {
   const PictureArea area = picture_area();
   const int k = y - area.screen_top;
   if (k < 0 || k >= area.rows) return -1;
-  const Region::State& region = frontEndConsole().region.state;
-  const int picture_top = int(region.picture_window.top) - int(region.dma_window.top);
-  return area.first_row + k - picture_top;
+  return area.first_row + k - frontEndConsole().region.firstPictureRow();
 }
 
 void picture_build_palette() {

@@ -56,10 +56,6 @@ void television_follow() {
   follow_system();
 }
 
-void television_power_cycle() {
-  Console& console = frontEndConsole();
-  console.riot.timer = RiotTimer{};
-  console.reset();
-}
+void television_power_cycle() { frontEndConsole().powerCycle(); }
 
 void television_reset_state() { television = TelevisionState{}; }

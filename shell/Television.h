@@ -9,9 +9,8 @@
 // changed it costs two comparisons.
 void television_follow();
 
-// The console switched off and on: a reset, with the RIOT's timer (which a
-// reset leaves running) back at its power-on state too, so that the console
-// starts as the runner starts it.
+// The console switched off and on (Console::powerCycle): the console starts
+// as the runner starts it, the RIOT's timer too.
 void television_power_cycle();
 
 // Back to the state at program start (tests).

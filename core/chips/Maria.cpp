@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -331,10 +332,11 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
 
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
-// whose header comes after the time ran out is lost. readOnly: the memory's
-// read-only flags, which tell ROM from RAM.
+// whose header comes after the time ran out is lost. ram: per address,
+// whether RAM or ROM answers there; a ROM's slower access costs Maria more
+// per byte, whatever the board does with writes to it.
 template <bool KANGAROO, typename Bus>
-int32_t walkList(MariaState& state, const uint8_t* readOnly, Bus memory, uint16_t list, uint8_t ctrl,
+int32_t walkList(MariaState& state, const uint8_t* ram, Bus memory, uint16_t list, uint8_t ctrl,
                  int32_t budget) {
   const bool wideCharacters = ctrl & Maria::CTRL_WIDE_CHARACTERS;
   const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
@@ -371,7 +373,7 @@ int32_t walkList(MariaState& state, const uint8_t* readOnly, Bus memory, uint16_
       // Each line of a zone reads zone_offset pages above the header's
       // address, so the zone's last line reads the address itself.
       walk.pointer = uint16_t(walk.pointer + offset);
-      cost += (readOnly[walk.pointer] ? Maria::ROM_BYTE_CLOCKS : Maria::RAM_BYTE_CLOCKS) * int32_t(width);
+      cost += (ram[walk.pointer] ? Maria::RAM_BYTE_CLOCKS : Maria::ROM_BYTE_CLOCKS) * int32_t(width);
       storeBytes<KANGAROO>(memory, walk, width);
     } else {
       // The character list itself is not offset; the characters' page is.
@@ -528,9 +530,9 @@ int32_t Maria::fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
   std::memset(state.line_buffer[state.building], 0, LINE_BUFFER_SIZE);
   state.buffer_line[state.building] = target;
   const int32_t budget = MAX_DMA_CLOCKS - cost;
-  const uint8_t* readOnly = console.memory.readOnlyFlags();
-  cost += ctrl & CTRL_KANGAROO ? walkList<true>(state, readOnly, memory, list, ctrl, budget)
-                               : walkList<false>(state, readOnly, memory, list, ctrl, budget);
+  const uint8_t* ram = console.memory.ramFlags();
+  cost += ctrl & CTRL_KANGAROO ? walkList<true>(state, ram, memory, list, ctrl, budget)
+                               : walkList<false>(state, ram, memory, list, ctrl, budget);
   state.dma_cost = cost < MAX_DMA_CLOCKS ? cost : MAX_DMA_CLOCKS;
 
   if (--state.zone_offset < 0) {
@@ -563,7 +565,7 @@ void Maria::outputLine() {
   const uint16_t line = state.line_number;
   const ScreenWindow& picture = console.region.state.picture_window;
   if (!insideWindow(line, picture)) return;
-  const int row = int(line) - int(console.region.state.dma_window.top);
+  const int row = console.region.frameRow(line);
   const uint8_t* memory = console.memory.base();
   const uint8_t shown = line & 1;
   if (state.buffer_line[shown] == line)
@@ -617,11 +619,34 @@ void Maria::storeLine(int row, uint8_t readMode, const uint8_t* entries) {
 }
 
 uint64_t Maria::pictureHash() const {
-  const ScreenWindow& picture = console.region.state.picture_window;
-  const int first = int(picture.top - console.region.state.dma_window.top);
-  const int last = int(picture.bottom - console.region.state.dma_window.top);
+  const int first = console.region.firstPictureRow();
+  const int last = first + console.region.pictureRows() - 1;
   uint64_t hash = 0xCBF29CE484222325ull;
   for (int row = first; row <= last && row < FRAME_BUFFER_ROWS; ++row)
     for (uint8_t value : frameBuffer[row]) hash = (hash ^ value) * 0x100000001B3ull;
   return hash;
+}
+
+// Lines count from 1 to a PAL frame's 313, and the frame loop leaves the
+// number one past its last line.
+void Maria::describe(StateIo& io) {
+  constexpr uint16_t LAST_LINE = 314;
+  MariaState& m = state;
+  io.u16(m.line_number, LAST_LINE);
+  io.i32(m.dma_cost, 0, MAX_DMA_CLOCKS);
+  io.flag(m.dli_pending);
+  io.u16(m.zone_entry);
+  io.u8(m.holey16, 0x40);  // the zone entry's bits 6 and 5, in place
+  io.u8(m.holey8, 0x20);
+  io.i8(m.zone_offset, -1, 15);
+  io.u16(m.list_pointer);
+  for (uint8_t* buffer : m.line_buffer) io.bytes(buffer, LINE_BUFFER_SIZE);
+  for (uint16_t& line : m.buffer_line) io.u16(line, LAST_LINE);
+  io.u8(m.building, 1);
+  io.u16(m.graphics_pointer);
+  io.u8(m.palette_bits, 0x1C);  // the header's palette number x 4
+  io.u8(m.line_position);
+  io.u8(m.write_mode, 0x80);
+  io.require((m.holey16 == 0 || m.holey16 == 0x40) && (m.holey8 == 0 || m.holey8 == 0x20) &&
+             m.palette_bits % 4 == 0 && (m.write_mode == 0 || m.write_mode == 0x80));
 }

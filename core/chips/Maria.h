@@ -41,6 +41,7 @@ struct MariaState {
 };
 
 class Console;
+class StateIo;
 
 class Maria {
  public:
@@ -123,6 +124,10 @@ class Maria {
 
   // FNV-1a hash of the running system's picture rows, for regression checks.
   uint64_t pictureHash() const;
+
+  // Save states: the walk of the display lists and both line buffers (the
+  // MARI block); the FrameBuffer is output, drawn again by the next frame.
+  void describe(StateIo& io);
 
  private:
   // The host palette for colourFrame, and which rows of colourFrame show what

@@ -1,6 +1,7 @@
 #include "Pokey.h"
 
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -192,7 +193,9 @@ void Pokey::setChipCount(int count) { chip_count = count >= 2 ? 2 : 1; }
 
 int Pokey::chipCount() const { return chip_count; }
 
-void Pokey::clearSamples() { samples.fill(0); }
+void Pokey::clearSamples() {
+  for (SampleBuffer& levels : chip_samples) levels.fill(0);
+}
 
 void Pokey::write(int chip, uint8_t offset, uint8_t value) {
   if (chip < 0 || chip >= POKEY_MAX_CHIPS) return;
@@ -235,7 +238,7 @@ void Pokey::write(int chip, uint8_t offset, uint8_t value) {
   updateChannels(s, updated);
 }
 
-uint8_t Pokey::read(int chip, uint8_t offset, uint32_t clocksAhead) {
+uint8_t Pokey::read(int chip, uint8_t offset, uint32_t clocksAhead) const {
   if (chip < 0 || chip >= POKEY_MAX_CHIPS) return IDLE;
   const PokeyState& s = chips[chip];
   offset &= 0x0F;
@@ -269,17 +272,101 @@ void Pokey::process(uint32_t count) {
         channelEvent(s, event);
         continue;
       }
-      samples[position] = uint8_t(4 * takeSample(s) + 8);
+      chip_samples[0][position] = uint8_t(4 * takeSample(s) + 8);
       if (++position >= wrap) position = 0;
       --count;
     }
     state = s;
   } else {
     for (; count > 0; --count) {
-      const uint32_t sum = nextSample(chips[0]) + nextSample(chips[1]);
-      samples[position] = uint8_t(2 * sum + 8);
+      chip_samples[0][position] = uint8_t(4 * nextSample(chips[0]) + 8);
+      chip_samples[1][position] = uint8_t(4 * nextSample(chips[1]) + 8);
       if (++position >= wrap) position = 0;
     }
   }
   sample_position = position;
+}
+
+// ---- The bus side.
+
+void Pokey::setLocations(uint8_t bits) {
+  locations = Locations{};
+  int8_t next = 0;
+  // The first chip is wherever a lone POKEY sits; 0x0440 is second only beside 0x0450.
+  if (bits & CART_POKEY_AT_4000) locations.at_4000 = next++;
+  if (bits & CART_POKEY_AT_0450) locations.at_0450 = next++;
+  if (bits & CART_POKEY_AT_0800) locations.at_0800 = next++;
+  if ((bits & CART_POKEY_AT_0440) && next < 2) locations.at_0440 = next++;
+  setChipCount(bits == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
+}
+
+BusRanges Pokey::ranges() const {
+  BusRanges ranges;
+  if (locations.at_4000 >= 0) ranges.add(0x4000, 0x7FFF);
+  if (locations.at_0440 >= 0) ranges.add(0x0440, 0x044F);
+  if (locations.at_0450 >= 0) ranges.add(0x0450, 0x045F);
+  if (locations.at_0800 >= 0) ranges.add(0x0800, 0x080F);
+  return ranges;
+}
+
+int Pokey::chipAt(uint16_t address) const {
+  if ((address & 0xC000) == 0x4000) return locations.at_4000;
+  if ((address & 0xFFF0) == 0x0440) return locations.at_0440;
+  if ((address & 0xFFF0) == 0x0450) return locations.at_0450;
+  if ((address & 0xFFF0) == 0x0800) return locations.at_0800;
+  return -1;
+}
+
+// The chip time since the last sound step, which comes at the end of each
+// line, is the processor cycles of the line so far: the chip runs from the
+// processor's clock.
+uint8_t Pokey::read(uint16_t address) { return peek(address); }
+
+// No register of the chip changes when it is read.
+uint8_t Pokey::peek(uint16_t address) const {
+  const uint32_t clocks_ahead = console.state.cycle_counter / Console::CLOCKS_PER_CYCLE;
+  return read(chipAt(address), uint8_t(address & 0x0F), clocks_ahead);
+}
+
+void Pokey::write(uint16_t address, uint8_t value) { write(chipAt(address), uint8_t(address & 0x0F), value); }
+
+void Pokey::endLine(uint32_t, uint32_t count) { process(count); }
+
+uint8_t Pokey::irqLines() const {
+  uint8_t lines = 0;
+  for (int chip = 0; chip < chip_count; ++chip)
+    if (uint8_t(~chips[chip].irqst) & chips[chip].irqen) lines |= uint8_t(1 << chip);
+  return lines;
+}
+
+// The POKY block of a save state: the sounding chip count, both chips whole,
+// then the frame's sample position.
+void Pokey::describe(StateIo& io) {
+  uint8_t count = uint8_t(chip_count);
+  io.u8(count, POKEY_MAX_CHIPS);
+  if (io.loading()) setChipCount(count);
+  for (PokeyState& s : chips) {
+    io.bytes(s.audf, POKEY_CHANNELS);
+    io.bytes(s.audc, POKEY_CHANNELS);
+    io.u8(s.audctl);
+    io.u8(s.skctl);
+    io.u8(s.irqen);
+    io.u8(s.irqst);
+    io.i32(s.base_multiplier, 28, 114);
+    io.i32(s.noise_length, POKEY_NOISE9_TABLE_SIZE, POKEY_NOISE_TABLE_SIZE);
+    for (uint32_t& period : s.channel_period) io.u32(period, 1);
+    for (uint32_t& count_left : s.channel_count) io.u32(count_left);
+    io.bytes(s.channel_bit, POKEY_CHANNELS);
+    io.bytes(s.channel_level, POKEY_CHANNELS);
+    io.u32(s.sample_counter);
+    io.i32(s.sample_period, 1);
+    io.u32(s.elapsed_clocks);
+    io.i32(s.poly4_index, 0, int32_t(POLY4_LENGTH) - 1);
+    io.i32(s.poly5_index, 0, int32_t(POLY5_LENGTH) - 1);
+    io.i32(s.noise_index, 0, POKEY_NOISE_TABLE_SIZE - 1);
+    io.require((s.base_multiplier == 28 || s.base_multiplier == 114) &&
+               (s.noise_length == POKEY_NOISE9_TABLE_SIZE || s.noise_length == POKEY_NOISE_TABLE_SIZE) &&
+               s.noise_index < s.noise_length);
+  }
+  io.i32(sample_position, 0, SAMPLE_BUFFER_SIZE - 1);
 }

@@ -5,9 +5,12 @@
 // 9-bit or 17-bit polynomial. Time advances event by event, not clock by clock.
 // Reads give what the chip returns: RANDOM from the polynomial counters, the
 // interrupt status of the timers, and idle values for the unused pins.
+// On the console's bus the chips are one cartridge device: their registers
+// repeat every 16 bytes of each location the board decodes.
 #pragma once
 #include <cstdint>
 
+#include "CartridgeBus.h"
 #include "SampleBuffer.h"
 
 constexpr int POKEY_CHANNELS = 4;
@@ -42,7 +45,7 @@ struct PokeyState {
 
 class Console;
 
-class Pokey {
+class Pokey final : public CartridgeDevice {
  public:
   explicit Pokey(Console& console) : console(console) {}
   Pokey(const Pokey&) = delete;
@@ -65,11 +68,21 @@ class Pokey {
   PokeyState& state = chips[0];
   static const uint8_t (&noise_table)[POKEY_NOISE_TABLE_SIZE];    // 17-bit polynomial output, each 0 or 1
   static const uint8_t (&noise9_table)[POKEY_NOISE9_TABLE_SIZE];  // 9-bit polynomial output
-  SampleBuffer samples;
+  // Each chip's levels of the frame, 4 x (the sum of its channel levels) + 8:
+  // 8 while silent, 248 with every channel at full volume. chip_samples[1]
+  // is filled only while two chips sound; the mixer adds each chip as a
+  // chip of its own, as two chips on one board add on the audio line.
+  SampleBuffer chip_samples[POKEY_MAX_CHIPS];
+  SampleBuffer& samples = chip_samples[0];
   int32_t sample_position = 0;  // wraps at the console's region.state.pokey_sample_count; reset leaves it
 
   // Restores the power-on state of both chips; one chip sounds until setChipCount says two.
-  void reset();
+  void reset() override;
+  // Where the board decodes the chips (CART_POKEY_AT_* bits): the first chip
+  // at 0x4000-0x7FFF, 0x0450 or 0x0800, the second at 0x0440 when 0x0450
+  // holds the first, else a lone chip at 0x0440. Two chips sound only beside
+  // each other at 0x0450 and 0x0440. Takes effect on the bus when plugged.
+  void setLocations(uint8_t locations);
   void setChipCount(int count);
   int chipCount() const;
   void clearSamples();
@@ -78,18 +91,41 @@ class Pokey {
   void write(int chip, uint8_t offset, uint8_t value);
   // A read of register offset & 0x0F; clocksAhead is the chip time since the
   // last process call, so RANDOM moves on within a line.
-  uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead = 0);
+  uint8_t read(int chip, uint8_t offset, uint32_t clocksAhead = 0) const;
   // Takes a write to 0x4000-0x400F for the first chip; other addresses are ignored.
   void writeRegister(uint16_t address, uint8_t value);
 
   // True while an enabled timer interrupt of any sounding chip is pending.
   bool irqPending() const;
 
-  // Appends count samples: one chip gives 4 x (sum of its channel levels) + 8,
-  // two give 2 x (sum of all eight) + 8, so the pair never clips.
+  // ---- The bus side: addresses are the console's.
+  BusRanges ranges() const override;
+  uint8_t read(uint16_t address) override;
+  uint8_t peek(uint16_t address) const override;
+  void write(uint16_t address, uint8_t value) override;
+  // Appends the line's count samples; the chips' own time follows from
+  // their sample period, a fixed share of the line.
+  void endLine(uint32_t maria_clocks, uint32_t count) override;
+  // Bit 0: the first chip's timer interrupt is pending and enabled, bit 1 the
+  // second's (as the header's CART_IRQ_POKEY1 and CART_IRQ_POKEY2 name them).
+  uint8_t irqLines() const override;
+  void describe(StateIo& io) override;
+
+  // Appends count samples of each sounding chip to its chip_samples.
   void process(uint32_t count);
 
  private:
+  // The chip at a console address, or -1.
+  int chipAt(uint16_t address) const;
+
   Console& console;
   int chip_count = 1;  // the chips that sound: 1 or 2
+  // Where each chip answers: the chip's number, or -1.
+  struct Locations {
+    int8_t at_4000 = -1;
+    int8_t at_0440 = -1;
+    int8_t at_0450 = -1;
+    int8_t at_0800 = -1;
+  };
+  Locations locations;
 };

@@ -5,6 +5,7 @@
 
 #include "Console.h"
 #include "FileIo.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -247,6 +248,11 @@ uint32_t Region::audioSampleRate() const {
   return uint32_t(state.frames_per_second) * uint32_t(state.tia_sample_count);
 }
 
+double Region::frameRate() const {
+  const double hz = state.system == TvSystem::Pal ? PAL_MARIA_HZ : NTSC_MARIA_HZ;
+  return hz / (double(state.lines_per_frame) * double(Console::CLOCKS_PER_LINE));
+}
+
 void Region::setPalette(const uint8_t* palette) { std::memcpy(state.active_palette, palette, PALETTE_BYTES); }
 
 // A palette file is the 768 bytes of a palette with no header; a longer file
@@ -270,4 +276,13 @@ bool Region::loadPaletteFile(const std::string& fileName) {
   }
   state.palette_file_name = fileName;
   return true;
+}
+
+void Region::describe(StateIo& io) {
+  uint8_t system = uint8_t(state.system);
+  io.u8(system, uint8_t(TvSystem::Pal));
+  if (io.loading() && io.ok() && TvSystem(system) != state.system) {
+    reset(TvSystem(system));
+    console.maria.clearFrame();
+  }
 }

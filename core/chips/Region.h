@@ -16,6 +16,7 @@ enum class TvSystem : uint8_t { Ntsc = 0, Pal = 1 };
 enum class RegionChoice : uint8_t { Auto = 0, Ntsc = 1, Pal = 2 };
 
 class Console;
+class StateIo;
 
 class Region {
  public:
@@ -50,14 +51,33 @@ class Region {
   // Installs the system's timing and built-in palette; palette_file_name stays.
   void reset(TvSystem system = TvSystem::Ntsc);
 
+  // Maria keeps a frame's lines in its frame buffer from the first DMA line
+  // on, so the row that shows a scanline is its distance from that line
+  // (negative above the window). The picture is the rows from
+  // firstPictureRow(), pictureRows() of them: the same first row on NTSC and
+  // PAL, 224 and 274 rows.
+  int frameRow(uint32_t line) const { return int(line) - int(state.dma_window.top); }
+  int firstPictureRow() const { return frameRow(state.picture_window.top); }
+  int pictureRows() const { return int(state.picture_window.bottom) - int(state.picture_window.top) + 1; }
+
   // Sound samples a second the front end plays: a frame's samples at the frame rate.
   uint32_t audioSampleRate() const;
+  // The frames a second the console really makes, Maria's clock over a
+  // frame's clocks (59.92 NTSC, 49.70 PAL): frames_per_second is the whole
+  // number the desktop front end paces at. A frame's samples at this rate
+  // are the sound's true rate, two samples a line.
+  double frameRate() const;
 
   // Copies PALETTE_BYTES bytes into active_palette.
   void setPalette(const uint8_t* palette);
   // Reads the first 768 bytes of a file into active_palette; false if the name is
   // empty, the file cannot be opened or holds fewer bytes (what it held stays).
   bool loadPaletteFile(const std::string& fileName);
+
+  // Save states: the system (the TVSY block). Loading another system
+  // installs it as reset does, and clears Maria's frame, whose rows the
+  // other system's picture window puts elsewhere.
+  void describe(StateIo& io);
 
  private:
   Console& console;

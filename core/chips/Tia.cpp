@@ -1,6 +1,7 @@
 #include "Tia.h"
 
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -185,4 +186,31 @@ void Tia::process(uint32_t count) {
   state.channel[0] = channel0;
   state.channel[1] = channel1;
   sample_position = position;
+}
+
+// A channel's divider counts at most 32 x 3 audio clocks; its volume and
+// output are AUDV x 4.
+void Tia::describe(StateIo& io) {
+  constexpr uint8_t MAX_DIVIDER = 96;
+  constexpr uint8_t MAX_VOLUME = 60;
+  for (TiaChannel& c : state.channel) {
+    io.u8(c.tone_control, 15);
+    io.u8(c.divider_value, 31);
+    io.u8(c.volume_level, MAX_VOLUME);
+    io.u8(c.divider_max, MAX_DIVIDER);
+    io.u8(c.divider_count, MAX_DIVIDER);
+    io.u8(c.output_level, MAX_VOLUME);
+    io.i32(c.poly4_position, 0, 14);
+    io.i32(c.poly5_position, 0, 30);
+    io.i32(c.poly9_position, 0, 510);
+    io.require(c.volume_level % 4 == 0 && c.output_level % 4 == 0);
+  }
+  io.i32(sample_position, 0, SAMPLE_BUFFER_SIZE - 1);
+}
+
+void Tia::describeInputs(StateIo& io) {
+  io.u8(inputs.vblank);
+  io.u64(inputs.released_at);
+  io.flag(inputs.latched_low[0]);
+  io.flag(inputs.latched_low[1]);
 }

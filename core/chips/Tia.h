@@ -32,6 +32,7 @@ struct TiaInputs {
 };
 
 class Console;
+class StateIo;
 
 class Tia {
  public:
@@ -72,6 +73,12 @@ class Tia {
   uint8_t readInput(uint16_t address);
   uint8_t peekInput(uint16_t address);
   void resetInputs();
+
+  // Save states: both sound channels and the sample position (the TIA
+  // block), and the input side's VBLANK, pot release time and trigger
+  // latches (TIAI).
+  void describe(StateIo& io);
+  void describeInputs(StateIo& io);
 
   // Appends count samples, each the sum of both channels' output levels (0 to 120).
   void process(uint32_t count);

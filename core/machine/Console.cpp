@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "SaveState.h"
+#include "StateIo.h"
+
 namespace {
 
 enum class Step { Continue, EndPhase };
@@ -161,12 +164,12 @@ void runLine(Console& console, uint8_t* memory) {
   runProcessorUntil<TRACED>(console, Console::CLOCKS_PER_LINE, memory);
 
   console.tia.process(2);
-  if (console.cartridge.info.pokey) {
-    console.pokey.process(2);
-    // A pending timer interrupt holds the IRQ line low until the program clears it.
-    if (console.pokey.irqPending())
-      console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * console.cpu.irq();
-  }
+  // The cartridge's chips make the line's samples too; a wired interrupt
+  // output (a POKEY's pending timer, say) holds the IRQ line low until the
+  // program clears it.
+  CartridgeBus& bus = console.memory.cartridgeBus();
+  if (bus.deviceCount() && bus.endLine(Console::CLOCKS_PER_LINE, 2))
+    console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * console.cpu.irq();
 }
 
 }  // namespace
@@ -186,7 +189,8 @@ Console::Console()
       cpu(*this),
       maria(*this),
       tia(*this),
-      pokey(*this) {}
+      pokey(*this),
+      mixer(*this) {}
 
 Console::~Console() = default;
 
@@ -198,18 +202,26 @@ bool Console::startLoaded(bool loaded) {
   return true;
 }
 
-bool Console::loadCartridge(const std::string& fileName) { return startLoaded(cartridge.loadFile(fileName)); }
+// A game must be playable: a headerless image that would start the processor
+// outside the cartridge is refused here, as every loader of the program refuses it.
+bool Console::loadCartridge(const std::string& fileName) {
+  return startLoaded(cartridge.loadFile(fileName, Cartridge::Check::Playable));
+}
 
 bool Console::loadCartridge(const uint8_t* data, uint32_t length) {
-  return startLoaded(cartridge.loadData(data, length));
+  return startLoaded(cartridge.loadData(data, length, Cartridge::Check::Playable));
 }
 
 void Console::reset() { resetAs(Region::systemFor(state.region_choice, cartridge.info.region)); }
 
+void Console::powerCycle() {
+  riot.timer = RiotTimer{};
+  reset();
+}
+
 void Console::resetAs(TvSystem system) {
   if (!cartridge.isLoaded()) return;
-  high_score.flush();  // the battery RAM outlives the reset that clears memory
-  save_key.flush();
+  high_score.release();  // the battery RAM outlives the reset that clears memory
   state.frame_counter = 0;
   region.reset(system);
   tia.clearSamples();
@@ -217,6 +229,7 @@ void Console::resetAs(TvSystem system) {
   pokey.clearSamples();
   pokey.reset();
   memory.reset();
+  cartridge.plugDevices(false);  // the board's chips run from power-on, answering once it is mapped
   maria.clearFrame();
   maria.reset();
   riot.resetPorts();
@@ -225,6 +238,7 @@ void Console::resetAs(TvSystem system) {
     bios.store();
   else
     cartridge.store();
+  state.bios_mapped = bios.enabled && bios.isLoaded();
   state.cycle_counter = cpu.resetSequence();
   state.active = true;
 }
@@ -243,12 +257,6 @@ void Console::runFrame(const MachineInput& input) {
   }
   if (++state.frame_counter >= region.state.frames_per_second) state.frame_counter = 0;
   riot.storeCount();  // for those who look at the memory array between frames
-  high_score.frame();
-}
-
-bool Console::flushSaveDevices() {
-  const bool highScores = high_score.flush();
-  return save_key.flush() && highScores;
 }
 
 void Console::setRegion(RegionChoice choice) { state.region_choice = choice; }
@@ -256,4 +264,21 @@ void Console::setRegion(RegionChoice choice) { state.region_choice = choice; }
 void Console::setTraceHook(TraceHook hook, void* context) {
   state.trace = hook;
   state.trace_context = context;
+}
+
+uint32_t Console::stateSize() { return SaveState::size(*this); }
+
+uint32_t Console::saveState(uint8_t* out, uint32_t capacity) {
+  return SaveState::write(*this, out, capacity);
+}
+
+bool Console::loadState(const uint8_t* data, uint32_t size, std::string* why) {
+  return SaveState::read(*this, data, size, state_backup, why);
+}
+
+// A line holds 456 Maria clocks; the last instruction, the interrupt the
+// POKEY holds at the line's end and Maria's DMA may carry the count past it.
+void Console::describe(StateIo& io) {
+  io.u32(state.cycle_counter, 0, 4 * CLOCKS_PER_LINE);
+  io.u8(state.frame_counter, 59);  // wraps at the frame rate, 60 at most
 }

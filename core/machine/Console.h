@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Bios.h"
 #include "Cartridge.h"
@@ -20,12 +21,15 @@
 #include "Log.h"
 #include "Maria.h"
 #include "Memory.h"
+#include "Mixer.h"
 #include "Pokey.h"
 #include "Ports.h"
 #include "Region.h"
 #include "Riot.h"
 #include "SaveKey.h"
 #include "Tia.h"
+
+class StateIo;
 
 class Console {
  public:
@@ -41,6 +45,7 @@ class Console {
     uint32_t cycle_counter = 0;                       // Maria clocks used in the current line
     uint8_t frame_counter = 0;                        // frames since reset, wrapped at frames_per_second
     RegionChoice region_choice = RegionChoice::Auto;  // kept across resets
+    bool bios_mapped = false;  // the boot ROM, not the cartridge, ends the address space
     TraceHook trace = nullptr;
     void* trace_context = nullptr;
   };
@@ -60,30 +65,49 @@ class Console {
   Memory memory;         // the 64 KB bus every processor access goes through
   Riot riot;             // input ports and interval timer
   Ports ports;           // the devices in the joystick ports, asked by the port reads
-  SaveKey save_key;      // the serial EEPROM a port can hold
-  HighScore high_score;  // the High Score Cartridge's ROM and battery RAM
+  SaveKey save_key;      // the serial EEPROM a port can hold (its memory the front end keeps)
+  HighScore high_score;  // the High Score Cartridge's ROM and battery RAM (the same)
   Cpu cpu;               // the 6502, run in two slices of every line
   Maria maria;           // display lists, DMA and the frame buffer, between the slices
   Tia tia;               // two sound samples at the end of every line
   Pokey pokey;           // four more channels for cartridges that carry one
+  Mixer mixer;           // every sounding chip's frame summed into the console's one sound
   State state;
 
-  // Loads a cartridge from a file (plain, or the first cartridge in a zip
-  // archive) or from bytes the caller keeps, applies the cartridge database's
-  // corrections and resets. A refused cartridge leaves the running one as it
-  // was, running on; cartridge.refusal() says why it was refused.
+  // Loads a cartridge from a file (plain, or the cartridge entry of a zip
+  // archive, as Cartridge::readFile reads it) or from bytes the caller keeps,
+  // refusing what Cartridge::imageProblem names, applies the cartridge
+  // database's corrections and resets. A refused cartridge leaves the running
+  // one as it was, running on; cartridge.refusal() says why it was refused.
   bool loadCartridge(const std::string& fileName);
   bool loadCartridge(const uint8_t* data, uint32_t length);
 
+  // The console's reset button. The RIOT timer has no reset line and runs on.
   void reset();
+  // Switching the console off and on: the reset, and what a reset keeps
+  // that the power takes away, the RIOT timer, cleared.
+  void powerCycle();
   // A reset to a given system whatever the cartridge and the setting say: what a
   // save state that recorded its system loads with.
   void resetAs(TvSystem system);
   void runFrame(const MachineInput& input);
 
-  // Writes the SaveKey's and the High Score Cartridge's memories to their files
-  // now; the program calls it when it ends. False when one could not be written.
-  bool flushSaveDevices();
+  // ---- States in memory, for rewind, run-ahead and the save slots: the
+  // bytes of a state file's layout (SaveState.h), unzipped.
+  //
+  // The length of a state of the loaded cartridge, the same at every frame;
+  // 0 with no cartridge.
+  uint32_t stateSize();
+  // Writes the state into out; the bytes written, or 0 when capacity is
+  // short of stateSize() or no cartridge is loaded. Allocates nothing.
+  uint32_t saveState(uint8_t* out, uint32_t capacity);
+  // Puts the machine into a saved state. It resets nothing and touches no
+  // file: the parts the state covers are restored, and what it lacks (an
+  // older program's state) is what a reset gives that part alone. A refused
+  // state changes nothing; why, when given, gets a sentence for the user.
+  bool loadState(const uint8_t* data, uint32_t size, std::string* why = nullptr);
+  // The MACH block: the line's clock and the frame count.
+  void describe(StateIo& io);
 
   // The television system the next reset installs: the cartridge's own (Auto)
   // or one forced by the game's settings.
@@ -98,4 +122,8 @@ class Console {
 
  private:
   bool startLoaded(bool loaded);
+
+  // The running state, taken by each load before it restores anything and
+  // put back when the load is refused; sized once for a cartridge.
+  std::vector<uint8_t> state_backup;
 };

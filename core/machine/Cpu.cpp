@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -597,10 +598,12 @@ inline uint32_t run(Core<Bus> core) {
 }
 
 // Flattened: the mode, the step and their helpers all inline into the
-// opcode's handler, so an instruction costs one indirect call.
+// opcode's handler, so an instruction costs one indirect call. The processor
+// and the bus are both reached from the console, so the handler holds one
+// pointer across the register hooks the bus calls.
 template <size_t OPCODE>
-[[gnu::flatten]] uint32_t execute(Cpu& cpu, Memory& memory) {
-  return run<ConsoleBus, OPCODE>({cpu, ConsoleBus{memory}});
+[[gnu::flatten]] uint32_t execute(Console& console) {
+  return run<ConsoleBus, OPCODE>({console.cpu, ConsoleBus{console.memory}});
 }
 
 template <size_t OPCODE>
@@ -608,8 +611,8 @@ template <size_t OPCODE>
   return run<TracingBus, OPCODE>({cpu, bus});
 }
 
-// executeInstruction's handlers take the memory, the traced ones the tracing bus.
-using Handler = uint32_t (*)(Cpu& cpu, Memory& memory);
+// executeInstruction's handlers take the console, the traced ones the tracing bus.
+using Handler = uint32_t (*)(Console& console);
 using TracedHandler = uint32_t (*)(Cpu& cpu, const TracingBus& bus);
 
 template <size_t... OPCODE>
@@ -627,8 +630,8 @@ constexpr std::array<TracedHandler, 256> TRACED_HANDLERS =
     makeTracedHandlers(std::make_index_sequence<256>());
 
 // A halted processor runs nothing: whatever it fetched, it stays where it is.
-uint32_t stayHalted(Cpu& cpu, Memory&) {
-  cpu.registers.pc--;
+uint32_t stayHalted(Console& console) {
+  console.cpu.registers.pc--;
   return Cpu::HALTED_CYCLES;
 }
 
@@ -645,10 +648,7 @@ constexpr std::array<Handler, 256> HALTED_HANDLERS = makeHaltedHandlers(std::mak
 // processor's; the halt swaps it rather than have every instruction test a flag.
 Cpu::Cpu(Console& console) : console(console), dispatch(HANDLERS.data()) {}
 
-uint32_t Cpu::executeInstruction() {
-  Memory& memory = console.memory;
-  return dispatch[memory.read(registers.pc++)](*this, memory);
-}
+uint32_t Cpu::executeInstruction() { return dispatch[console.memory.read(registers.pc++)](console); }
 
 uint32_t Cpu::executeInstructionTraced(BusTrace& trace) {
   trace.count = 0;
@@ -715,4 +715,25 @@ std::string Cpu::disassemble(uint16_t address) {
   char line[48];
   std::snprintf(line, sizeof line, "%04X  %-8s  %s%s", address, hex, opcode.instruction.name, operand);
   return line;
+}
+
+void Cpu::describe(StateIo& io) {
+  io.u8(registers.a);
+  io.u8(registers.x);
+  io.u8(registers.y);
+  io.u8(registers.p);
+  // Taken as PLP takes a byte: whatever wrote the state, bits 4 and 5 are the chip's.
+  if (io.loading()) registers.p = statusFromByte(registers.p);
+  io.u8(registers.s);
+  io.u16(registers.pc);
+}
+
+// Bit 0: halted by a halting opcode; the other bits are spare. The interrupts
+// the processor takes are the chips' (Maria's pending display-list interrupt,
+// the POKEY's IRQ line) and travel in their blocks.
+void Cpu::describeHalt(StateIo& io) {
+  constexpr uint8_t HALTED = 0x01;
+  uint8_t bits = is_halted ? HALTED : 0;
+  io.u8(bits);
+  if (io.loading()) setHalted(bits & HALTED);
 }

@@ -16,6 +16,7 @@ struct CpuRegisters {
 
 class Console;
 class Memory;
+class StateIo;
 
 class Cpu {
  public:
@@ -77,6 +78,11 @@ class Cpu {
   bool halted();
   void setHalted(bool halted);
 
+  // Save states: the registers (the CPU block; P is loaded as PLP pulls a
+  // byte), and the halt (the CPUS block).
+  void describe(StateIo& io);
+  void describeHalt(StateIo& io);
+
   // I set, P = 0x26, PC from the reset vector, the halt released; returns 6.
   uint32_t resetSequence();
 
@@ -94,8 +100,10 @@ class Cpu {
 
  private:
   // An opcode's handler: runs the instruction after its opcode fetch and
-  // returns its cycles.
-  using Handler = uint32_t (*)(Cpu& cpu, Memory& memory);
+  // returns its cycles. It takes the console alone, the processor and its bus
+  // at fixed places in it: one pointer to keep across the calls into the bus's
+  // register hooks.
+  using Handler = uint32_t (*)(Console& console);
 
   Console& console;
   bool is_halted = false;  // a halting opcode ran; only a reset releases the chip

@@ -13,11 +13,12 @@
 #include "Memory.h"     // the 64 KB bus every processor access goes through
 #include "Riot.h"       // input ports and interval timer, set at the start of each frame
 #include "Ports.h"      // the devices in the joystick ports, asked by the port reads
-#include "SaveKey.h"    // the serial EEPROM a port can hold, kept in one file
+#include "SaveKey.h"    // the serial EEPROM a port can hold, its memory kept by the front end
 #include "HighScore.h"  // the High Score Cartridge's ROM and battery RAM
 #include "Cpu.h"        // the 6502, run in two slices of every line
 #include "Maria.h"      // display lists, DMA and the FrameBuffer, between the slices
 #include "Tia.h"        // two sound samples at the end of every line
 #include "Pokey.h"      // four more channels for cartridges that carry one
 #include "SaveState.h"  // states tied to a cartridge's digest
+#include "SaveDeviceFiles.h"  // the SaveKey's and High Score memories kept in files, for front ends
 // clang-format on

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -30,23 +31,14 @@ void Memory::storeMirrored(uint16_t address, uint8_t value) {
 
 void Memory::writeInputControl(uint8_t value) {
   // The register never locks: every hand-over write acts again.
-  if (value == 22 && console.cartridge.isLoaded())
+  if (value == 22 && console.cartridge.isLoaded()) {
     console.cartridge.store();
-  else if (value == 2 && console.bios.enabled)
+    console.state.bios_mapped = false;
+  } else if (value == 2 && console.bios.enabled) {
     console.bios.store();
+    console.state.bios_mapped = console.bios.isLoaded();
+  }
 }
-
-int Memory::pokeyAt(uint16_t address) {
-  if ((address & 0xC000) == 0x4000) return pokeys.at_4000;
-  if ((address & 0xFFF0) == 0x0440) return pokeys.at_0440;
-  if ((address & 0xFFF0) == 0x0450) return pokeys.at_0450;
-  if ((address & 0xFFF0) == 0x0800) return pokeys.at_0800;
-  return -1;
-}
-
-// The chip's time since its last sound step, which the frame loop takes at
-// the end of each line: the processor cycles of the line so far.
-uint32_t Memory::pokeyClocksAhead() { return console.state.cycle_counter / Console::CLOCKS_PER_CYCLE; }
 
 // Pages in [first, last] whose plain_write flag may have changed: a page is
 // plain when none of its bytes is read-only and no register, mirror or
@@ -70,16 +62,14 @@ uint8_t Memory::hookedRead(uint16_t address) {
   if ((address & 0xFFFC) == SWCHA) return console.riot.readPort(address);
   // Reading INTIM or the timer flag clears the flag's bit 7.
   if ((address & 0xFFFC) == INTIM) return console.riot.readTimer(address);
-  const int chip = pokeyAt(address);
-  if (chip >= 0) return console.pokey.read(chip, uint8_t(address & 0x0F), pokeyClocksAhead());
+  if (CartridgeDevice* device = devices.deviceAt(address)) return device->read(address);
   return memory[address];
 }
 
-// True when the write was taken by a cartridge chip or RAM wiring.
+// True when the write was taken by a cartridge device or RAM wiring.
 bool Memory::hookedWrite(uint16_t address, uint8_t value) {
-  const int chip = pokeyAt(address);
-  if (chip >= 0) {
-    console.pokey.write(chip, uint8_t(address & 0x0F), value);
+  if (CartridgeDevice* device = devices.deviceAt(address)) {
+    device->write(address, value);
     return true;
   }
   if (mirrored_ram && (address & 0xC000) == 0x4000) {
@@ -161,11 +151,13 @@ void Memory::reset() {
   std::memset(memory, 0, sizeof memory);
   std::memset(read_only, 1, sizeof read_only);
   std::memset(read_only, 0, 0x4000);
+  std::memset(ram, 0, sizeof ram);
+  std::memset(ram, 1, 0x4000);
   std::memset(read_hooked, 0, sizeof read_hooked);
   read_hooked[RIOT_PAGE] = 1;
   refreshPlainWrites(0, 255);
   console.riot.showStoredCount();  // the timer outlives the reset; its count shows again from its next step
-  pokeys = PokeyMap{};
+  devices.clear();
   mirrored_ram = false;
   graphics_from = ADDRESS_SPACE_SIZE;
 }
@@ -183,14 +175,22 @@ void Memory::wiredWrite(uint16_t address, uint8_t value) {
       &Memory::writeRiotTimer, &Memory::writeRiotTimerAlias,
   };
   if (read_only[address]) {
-    if (!hookedWrite(address, value)) console.cartridge.write(address, value);
+    writeReadOnly(address, value);
     return;
   }
-  if (address < WRITE_HANDLED_END) {
+  // Most writes that come here are the program's to the RAM of pages 0 and 1
+  // (its variables and its stack): they store, mirrored, without a dispatch.
+  if (address < WRITE_HANDLED_END && WRITE_HANDLER_OF[address] != WRITE_MEMORY) {
     (this->*WRITE_HANDLERS[WRITE_HANDLER_OF[address]])(address, value);
     return;
   }
   storeMirrored(address, value);
+}
+
+// A write to a read-only byte: a cartridge chip's register, wired RAM, or the
+// cartridge's bank switching.
+void Memory::writeReadOnly(uint16_t address, uint8_t value) {
+  if (!hookedWrite(address, value)) console.cartridge.write(address, value);
 }
 
 void Memory::mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
@@ -198,6 +198,7 @@ void Memory::mapRom(uint16_t address, uint16_t size, const uint8_t* data) {
   uint32_t length = size & ~3u;  // whole 4-byte units only
   std::memcpy(memory + address, data, length);
   std::memset(read_only + address, 1, length);
+  std::memset(ram + address, 0, length);
   refreshPlainWritesIn(address, length);
 }
 
@@ -206,21 +207,17 @@ void Memory::clearRam(uint16_t address, uint16_t size) {
   uint32_t length = size & ~3u;
   std::memset(memory + address, 0, length);
   std::memset(read_only + address, 0, length);
+  std::memset(ram + address, 1, length);
   refreshPlainWritesIn(address, length);
 }
 
-void Memory::mapPokeys(uint8_t locations) {
-  pokeys = PokeyMap{};
-  int8_t next = 0;
-  // The first chip is wherever a lone POKEY sits; 0x0440 is second only beside 0x0450.
-  if (locations & CART_POKEY_AT_4000) pokeys.at_4000 = next++;
-  if (locations & CART_POKEY_AT_0450) pokeys.at_0450 = next++;
-  if (locations & CART_POKEY_AT_0800) pokeys.at_0800 = next++;
-  if ((locations & CART_POKEY_AT_0440) && next < 2) pokeys.at_0440 = next++;
-  if (pokeys.at_4000 >= 0) hookRegisters(0x4000, 0x4000);
-  if (pokeys.at_0440 >= 0) hookRegisters(0x0440, 16);
-  if (pokeys.at_0450 >= 0) hookRegisters(0x0450, 16);
-  if (pokeys.at_0800 >= 0) hookRegisters(0x0800, 16);
+bool Memory::plugDevice(CartridgeDevice& device, uint8_t irq_wired, bool answering) {
+  if (!devices.plug(device, irq_wired, answering)) return false;
+  if (!answering) return true;
+  const BusRanges ranges = device.ranges();
+  for (int i = 0; i < ranges.count; ++i)
+    hookRegisters(ranges.range[i].first, uint16_t(ranges.range[i].last - ranges.range[i].first + 1));
+  return true;
 }
 
 void Memory::mirrorRamAt4000() {
@@ -239,3 +236,5 @@ Memory::GraphicsBus Memory::graphicsBus() { return GraphicsBus{memory, graphics,
 
 uint8_t* Memory::base() { return memory; }
 const uint8_t* Memory::readOnlyFlags() { return read_only; }
+
+void Memory::describe(StateIo& io) { io.bytes(memory, 0x4000); }

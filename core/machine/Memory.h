@@ -1,9 +1,13 @@
 // Memory: the console's 64 KB address space as the 6502 sees it, with a
-// parallel array of read-only flags. Processor accesses go through read and
-// write, which give the chip registers their side effects; every other module
-// reads and writes the array directly through base().
+// parallel array of read-only flags (a write there does not store) and one
+// of where RAM answers. Processor accesses go through read and
+// write, which give the chip registers and the cartridge's devices their
+// side effects; every other module reads and writes the array directly
+// through base().
 #pragma once
 #include <cstdint>
+
+#include "CartridgeBus.h"
 
 class Console;
 
@@ -33,7 +37,8 @@ class Memory {
   static constexpr uint16_t TIM1T_INTERRUPT = 0x029C;  // the same with the timer's interrupt enabled
   static constexpr uint16_t T1024T_INTERRUPT = 0x029F;
 
-  // All bytes zero; 0x0000-0x3FFF writable, 0x4000-0xFFFF read-only.
+  // All bytes zero; 0x0000-0x3FFF writable RAM, 0x4000-0xFFFF read-only
+  // ROM; no cartridge device plugged.
   void reset();
 
   // Ordinary reads and writes cost one table test each: the hooks are reached
@@ -52,22 +57,35 @@ class Memory {
       wiredWrite(address, value);
   }
 
-  // Copies size bytes (whole 4-byte units) at address and marks them read-only.
-  // Refuses a block past 0xFFFF, a null pointer or a size below 4.
+  // Copies size bytes (whole 4-byte units) at address and marks them read-only
+  // ROM. Refuses a block past 0xFFFF, a null pointer or a size below 4.
   void mapRom(uint16_t address, uint16_t size, const uint8_t* data);
 
-  // Zeroes size bytes (whole 4-byte units) at address and marks them writable.
+  // Zeroes size bytes (whole 4-byte units) at address and marks them writable RAM.
   void clearRam(uint16_t address, uint16_t size);
 
   uint8_t* base();
   const uint8_t* readOnlyFlags();
+  // A cheat's write: the byte goes into the array, ROM or RAM alike, and into
+  // the RAM's second address for the two pages seen twice, with none of a
+  // register's or a bank switch's side effects.
+  void poke(uint16_t address, uint8_t value) { storeMirrored(address, value); }
+  // Save states: 0x0000-0x3FFF as the array holds it (the MEM block): the
+  // console's RAM, the chips' register bytes and the RIOT's mirrored ports.
+  void describe(StateIo& io);
+  // Per address, 1 where RAM answers (the console's, or the cartridge's of
+  // any wiring) and 0 where ROM does: what Maria's fetches cost. Kept by
+  // byte, as the read-only flags are, so that Maria's test is one load.
+  const uint8_t* ramFlags() const { return ram; }
 
   // ---- What a cartridge adds to the bus; reset removes it all.
 
-  // POKEY registers at the cartridge's locations (CART_POKEY_AT_* bits): the
-  // first chip at 0x4000-0x7FFF, 0x0450 or 0x0800, the second at 0x0440 when
-  // 0x0450 holds the first, else a lone chip at 0x0440.
-  void mapPokeys(uint8_t locations);
+  // Plugs a cartridge device into the bus (see CartridgeBus::plug). While it
+  // answers, the processor's reads and writes of its ranges reach it and
+  // store nothing in the array; Maria still reads the array's bytes there.
+  bool plugDevice(CartridgeDevice& device, uint8_t irq_wired, bool answering);
+  CartridgeBus& cartridgeBus() { return devices; }
+  const CartridgeBus& cartridgeBus() const { return devices; }
   // RAM at 0x4000-0x7FFF whose address line 8 is not wired: each write lands in
   // both cells that differ only in that line.
   void mirrorRamAt4000();
@@ -93,22 +111,15 @@ class Memory {
   static constexpr uint16_t FIRST_INPUT = 0x0008;  // INPT0-INPT5 sit among the zero page's RAM
   static constexpr uint16_t LAST_INPUT = 0x000D;
 
-  // Where the cartridge's POKEYs answer: the chip's number, or -1.
-  struct PokeyMap {
-    int8_t at_4000 = -1;
-    int8_t at_0440 = -1;
-    int8_t at_0450 = -1;
-    int8_t at_0800 = -1;
-  };
-
-  uint8_t hookedRead(uint16_t address);
-  void wiredWrite(uint16_t address, uint8_t value);
+  // Kept out of line: the processor's handlers inline read and write, and
+  // only their common plain case should cost them nothing beyond the test.
+  [[gnu::noinline]] uint8_t hookedRead(uint16_t address);
+  [[gnu::noinline]] void wiredWrite(uint16_t address, uint8_t value);
+  [[gnu::noinline]] void writeReadOnly(uint16_t address, uint8_t value);
   bool hookedWrite(uint16_t address, uint8_t value);
   void hookRegisters(uint16_t first, uint16_t count);
   void refreshPlainWrites(uint32_t first, uint32_t last);
   void refreshPlainWritesIn(uint16_t address, uint32_t size);
-  int pokeyAt(uint16_t address);
-  uint32_t pokeyClocksAhead();
   void writeInputControl(uint8_t value);
 
   // The write handlers of the registers below 0x0300.
@@ -131,7 +142,8 @@ class Memory {
   // registers, no mirror and no cartridge wiring in them.
   uint8_t plain_write[256] = {};
   uint8_t read_only[ADDRESS_SPACE_SIZE] = {};
-  PokeyMap pokeys;
+  uint8_t ram[ADDRESS_SPACE_SIZE] = {};
+  CartridgeBus devices;
   bool mirrored_ram = false;
   // Maria's image of a cartridge with bank sets, from graphics_from up.
   uint8_t graphics[ADDRESS_SPACE_SIZE] = {};

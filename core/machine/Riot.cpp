@@ -1,6 +1,7 @@
 #include "Riot.h"
 
 #include "Console.h"
+#include "StateIo.h"
 
 const char* const MACHINE_KEY_NAMES[MACHINE_KEY_COUNT] = {
     "J1 RIGHT", "J1 LEFT",  "J1 DOWN",  "J1 UP", "J1 FIRE1", "J1 FIRE2", "J2 RIGHT", "J2 LEFT", "J2 DOWN",
@@ -183,4 +184,30 @@ uint8_t Riot::readTimer(uint16_t address) {
   const uint8_t result = peekTimer(address);
   console.memory.base()[Memory::TIMER_FLAG] &= 0x7F;
   return result;
+}
+
+// The count a timer write sets is at most 255 intervals of 1024 cycles;
+// after its expiry it runs on below zero for 256 cycles more before it stops.
+void Riot::describe(StateIo& io) {
+  io.flag(timer.running);
+  io.i32(timer.clocks, -0x10000, 255 * 1024);
+  io.u16(timer.interval, 1024);
+  io.flag(timer.expired);
+  // The count divides by the interval: only the chip's four, or none on a
+  // timer never started.
+  const uint16_t interval = timer.interval;
+  io.require(interval == 1 || interval == 8 || interval == 64 || interval == 1024 ||
+             (interval == 0 && !timer.running));
+  if (io.loading()) showStoredCount();  // the memory block holds the count as it was saved
+}
+
+void Riot::describeHeldClocks(StateIo& io) { io.u8(timer.held_clocks, 3); }
+
+// Only the output bits of a latch are ever read; the memory block holds the
+// ports' bytes as the program last saw them.
+void Riot::describePorts(StateIo& io) {
+  io.u8(ports.a_latch);
+  io.u8(ports.a_direction);
+  io.u8(ports.b_latch);
+  io.u8(ports.b_direction);
 }

@@ -60,6 +60,7 @@ struct RiotPorts {
 };
 
 class Console;
+class StateIo;
 
 class Riot {
  public:
@@ -79,6 +80,14 @@ class Riot {
 
   // The console's reset line: every port bit back to an input, the latches cleared.
   void resetPorts();
+
+  // Save states: the timer (the RIOT block), the Maria clocks a held
+  // processor is short of a whole cycle (HELD), the I/O side's latches and
+  // direction registers (PORT, taken back as they were, the devices being
+  // restored with their own block).
+  void describe(StateIo& io);
+  void describeHeldClocks(StateIo& io);
+  void describePorts(StateIo& io);
 
   // Once a frame: the switches and the joystick bytes of input.
   void setInput(const MachineInput& input);

@@ -84,13 +84,30 @@ struct Entry {
   unz_file_info64 info;
 };
 
-bool isWanted(const Entry& entry, const EntryNames& names) {
-  return !isFolderName(entry.name) && entry.info.uncompressed_size > 0 &&
-         (names.empty() || containsAnyOf(entry.name, names));
+bool isReadableMethod(const Entry& entry) {
+  return !(entry.info.flag & FLAG_ENCRYPTED) &&
+         (entry.info.compression_method == METHOD_STORED || entry.info.compression_method == Z_DEFLATED);
+}
+
+// Whether the choice's test takes the current entry for its first bytes. A
+// peek that fails is no refusal of the archive: the entry is passed over.
+bool headAccepted(unzFile zip, const Entry& entry, const EntryChoice& choice) {
+  if (!choice.accepts || choice.head_size == 0 || !isReadableMethod(entry)) return false;
+  const uint32_t length = uint32_t(std::min<uint64_t>(choice.head_size, entry.info.uncompressed_size));
+  std::vector<uint8_t> head(length);
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  const int count = unzReadCurrentFile(zip, head.data(), unsigned(length));
+  unzCloseCurrentFile(zip);
+  return count == int(length) && choice.accepts(head.data(), length);
+}
+
+bool isWanted(unzFile zip, const Entry& entry, const EntryChoice& choice) {
+  if (isFolderName(entry.name) || entry.info.uncompressed_size == 0) return false;
+  return choice.names.empty() || containsAnyOf(entry.name, choice.names) || headAccepted(zip, entry, choice);
 }
 
 // Moves to the entry a read takes; false, reported, when there is none.
-bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& names, Entry& entry,
+bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryChoice& choice, Entry& entry,
                  const Log* log) {
   unz_global_info64 global;
   int result = unzGetGlobalInfo64(zip, &global);
@@ -111,7 +128,7 @@ bool chooseEntry(unzFile zip, const std::string& archiveName, const EntryNames& 
     }
     name[NAME_AREA - 1] = '\0';
     entry.name = name;
-    if (isWanted(entry, names)) return true;
+    if (isWanted(zip, entry, choice)) return true;
     result = unzGoToNextFile(zip);
     if (result == UNZ_END_OF_LIST_OF_FILE) {
       report(log, "The zip file " + archiveName + " holds no file to read.");
@@ -133,7 +150,7 @@ bool readableMethod(const Entry& entry, const std::string& archiveName, const Lo
     report(log, where + " is encrypted.");
     return false;
   }
-  if (entry.info.compression_method != METHOD_STORED && entry.info.compression_method != Z_DEFLATED) {
+  if (!isReadableMethod(entry)) {
     report(log, where + " uses compression method " + std::to_string(entry.info.compression_method) +
                     ", which cannot be read.");
     return false;
@@ -181,9 +198,9 @@ ReadResult inflateEntry(unzFile zip, const std::string& archiveName, const Entry
 }
 
 ReadResult readChosenEntry(unzFile zip, const std::string& archiveName, uint64_t maxSize,
-                           std::vector<uint8_t>& out, const EntryNames& names, const Log* log) {
+                           std::vector<uint8_t>& out, const EntryChoice& choice, const Log* log) {
   Entry entry;
-  if (!chooseEntry(zip, archiveName, names, entry, log) || !readableMethod(entry, archiveName, log))
+  if (!chooseEntry(zip, archiveName, choice, entry, log) || !readableMethod(entry, archiveName, log))
     return ReadResult::Failed;
   if (entry.info.uncompressed_size > maxSize) return ReadResult::TooLarge;
   return inflateEntry(zip, archiveName, entry, out, log);
@@ -191,7 +208,7 @@ ReadResult readChosenEntry(unzFile zip, const std::string& archiveName, uint64_t
 
 // Reads from a stream openForReading gave; a plain file only when plainAllowed.
 ReadResult readOpened(FILE* stream, const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                      const EntryNames& names, bool plainAllowed, const Log* log) {
+                      const EntryChoice& choice, bool plainAllowed, const Log* log) {
   zlib_filefunc64_def functions = onStream(stream);
   unzFile zip = unzOpen2_64(fileName.c_str(), &functions);
   if (!zip) {
@@ -199,19 +216,19 @@ ReadResult readOpened(FILE* stream, const std::string& fileName, uint64_t maxSiz
     notAZip(log, fileName);
     return ReadResult::Failed;
   }
-  ReadResult result = readChosenEntry(zip, fileName, maxSize, out, names, log);
+  ReadResult result = readChosenEntry(zip, fileName, maxSize, out, choice, log);
   unzClose(zip);
   if (result != ReadResult::Ok) out.clear();
   return result;
 }
 
 ReadResult readFromFile(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
-                        const EntryNames& names, bool plainAllowed, const Log* log) {
+                        const EntryChoice& choice, bool plainAllowed, const Log* log) {
   out.clear();
   ReadResult result;
   FILE* stream = FileIo::openForReading(fileName, false, &result);
   if (!stream) return result;
-  result = readOpened(stream, fileName, maxSize, out, names, plainAllowed, log);
+  result = readOpened(stream, fileName, maxSize, out, choice, plainAllowed, log);
   std::fclose(stream);
   return result;
 }
@@ -220,17 +237,32 @@ ReadResult readFromFile(const std::string& fileName, uint64_t maxSize, std::vect
 
 ReadResult readFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
                            const EntryNames& names, const Log* log) {
-  return readFromFile(fileName, maxSize, out, names, true, log);
+  return readFromFile(fileName, maxSize, out, EntryChoice{names}, true, log);
 }
 
 ReadResult readEntry(const std::string& archiveName, uint64_t maxSize, std::vector<uint8_t>& out,
                      const EntryNames& names, const Log* log) {
-  return readFromFile(archiveName, maxSize, out, names, false, log);
+  return readFromFile(archiveName, maxSize, out, EntryChoice{names}, false, log);
+}
+
+ReadResult readFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
+                           const EntryChoice& choice, const Log* log) {
+  return readFromFile(fileName, maxSize, out, choice, true, log);
+}
+
+ReadResult readEntry(const std::string& archiveName, uint64_t maxSize, std::vector<uint8_t>& out,
+                     const EntryChoice& choice, const Log* log) {
+  return readFromFile(archiveName, maxSize, out, choice, false, log);
 }
 
 bool loadFileOrEntry(const std::string& fileName, uint64_t maxSize, std::vector<uint8_t>& out,
                      const FailureReports& reports, const Log* log) {
-  switch (readFileOrEntry(fileName, maxSize, out, EntryNames(), log)) {
+  return reportRead(readFileOrEntry(fileName, maxSize, out, EntryNames(), log), fileName, reports, log);
+}
+
+bool reportRead(ReadResult result, const std::string& fileName, const FailureReports& reports,
+                const Log* log) {
+  switch (result) {
     case ReadResult::Ok: return true;
     case ReadResult::Missing:
     case ReadResult::CannotOpen:
@@ -255,7 +287,7 @@ uint32_t uncompressedSize(const std::string& archiveName, const Log* log) {
   zlib_filefunc64_def functions = onStream(stream);
   unzFile zip = stream ? unzOpen2_64(archiveName.c_str(), &functions) : nullptr;
   Entry entry{};
-  bool found = zip && chooseEntry(zip, archiveName, EntryNames(), entry, log);
+  bool found = zip && chooseEntry(zip, archiveName, EntryChoice{}, entry, log);
   if (!zip) notAZip(log, archiveName);
   if (zip) unzClose(zip);
   if (stream) std::fclose(stream);

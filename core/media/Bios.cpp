@@ -37,6 +37,18 @@ bool Bios::load(const std::string& fileName) {
   return true;
 }
 
+bool Bios::loadData(const uint8_t* data, uint32_t length) {
+  if (length > MAX_SIZE || (!data && length > 0)) {
+    console.log.error(length > MAX_SIZE ? "Bios data is larger than 65535 bytes." : "Bios data is invalid.",
+                      SOURCE);
+    return false;
+  }
+  std::vector<uint8_t>(data, data + length).swap(image);
+  loaded = true;
+  file_name.clear();
+  return true;
+}
+
 bool Bios::isLoaded() const { return loaded; }
 
 void Bios::store() {

@@ -17,13 +17,17 @@ class Bios {
   // Reads a plain file or a zip archive's first entry; any bytes are accepted,
   // up to 65535 of them. Releases the previous image first.
   bool load(const std::string& fileName);
+  // Copies a boot ROM from bytes the caller keeps (any bytes, up to 65535 of
+  // them; data may be nullptr when length is 0). A refused image keeps the
+  // one held; a loaded one has no file name.
+  bool loadData(const uint8_t* data, uint32_t length);
   bool isLoaded() const;
   // Maps the image so that it ends at 0xFFFF, when one is held and enabled is set.
   void store();
   // Frees the image; enabled and the file name stay.
   void release();
 
-  const std::string& fileName() const;  // the last image loaded successfully
+  const std::string& fileName() const;  // the last image loaded successfully; empty for bytes
   uint16_t size() const;
 
  private:

@@ -3,6 +3,7 @@
 #include <md5.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "Archive.h"
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -165,7 +167,26 @@ constexpr uint32_t INTERRUPT_OFFSET = 69;
 
 constexpr uint8_t LAST_CONTROLLER = 12;  // higher numbers are read as a joystick
 
-bool hasHeader(const uint8_t* data) { return std::memcmp(data + 1, "ATARI7800", 9) == 0; }
+const char A78_MAGIC[] = "ATARI7800";  // the header's bytes 1 to 9
+constexpr uint32_t A78_MAGIC_OFFSET = 1;
+
+// The lowest address the cartridge's ROM answers at: a reset vector below it
+// would start the processor in the console's own RAM and registers.
+constexpr uint16_t CARTRIDGE_SPACE = 0x4000;
+constexpr uint32_t RESET_VECTOR_FROM_END = 4;  // the vector's low byte, then its high byte
+
+const char NO_HEADER[] = "It is not a cartridge image: it has no A78 header.";
+const char STARTS_OUTSIDE[] = "It is not a cartridge image: it would start outside the cartridge.";
+
+bool hasExtension(const std::string& path, const char* extension) {
+  const size_t length = std::strlen(extension);
+  if (path.size() < length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(path[path.size() - length + i])) !=
+        std::tolower(static_cast<unsigned char>(extension[i])))
+      return false;
+  return true;
+}
 
 uint32_t readBigEndian32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
@@ -476,9 +497,36 @@ void Cartridge::mapActivision() {
 }
 
 void Cartridge::refuseImage(const std::string& why) {
-  state.refusal = why.empty() ? "" : "The cartridge " + why + ".";
+  refuse(why.empty() ? "" : "The cartridge " + why + ".");
+}
+
+void Cartridge::refuse(const std::string& sentence) {
+  state.refusal = sentence;
   console.log.error("Cartridge data is invalid.", SOURCE);
-  if (!why.empty()) console.log.info(state.refusal);
+  if (!sentence.empty()) console.log.info(state.refusal);
+}
+
+bool Cartridge::hasHeader(const uint8_t* data, uint32_t length) {
+  return data && length > HEADER_SIZE &&
+         std::memcmp(data + A78_MAGIC_OFFSET, A78_MAGIC, sizeof A78_MAGIC - 1) == 0;
+}
+
+FileIo::ReadResult Cartridge::readFile(const std::string& fileName, std::vector<uint8_t>& bytes,
+                                       const Log* log) {
+  // An entry is taken by its name, or for the header one look at its first
+  // bytes finds (a header and one byte of ROM at least).
+  const Archive::EntryChoice choice{ENTRY_NAMES, HEADER_SIZE + 1, &Cartridge::hasHeader};
+  if (hasExtension(fileName, ".zip")) return Archive::readEntry(fileName, MAX_FILE_SIZE, bytes, choice, log);
+  return Archive::readFileOrEntry(fileName, MAX_FILE_SIZE, bytes, choice, log);
+}
+
+const char* Cartridge::imageProblem(const std::string& fileName, const uint8_t* data, uint32_t length) {
+  if (hasHeader(data, length)) return nullptr;
+  if (hasExtension(fileName, ".a78")) return NO_HEADER;
+  if (!data || length < RESET_VECTOR_FROM_END) return STARTS_OUTSIDE;
+  const uint8_t* vector = data + length - RESET_VECTOR_FROM_END;
+  if (uint16_t(vector[0] | vector[1] << 8) < CARTRIDGE_SPACE) return STARTS_OUTSIDE;
+  return nullptr;
 }
 
 bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
@@ -491,7 +539,7 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   CartridgeInfo parsed = info;
   const uint8_t* rom = data;
   uint32_t romSize = length;
-  if (hasHeader(data)) {
+  if (hasHeader(data, length)) {
     const char* title = reinterpret_cast<const char*>(data + TITLE_OFFSET);
     parsed.title.assign(title, strnlen(title, TITLE_LENGTH));
     romSize = readBigEndian32(data + SIZE_OFFSET);
@@ -530,9 +578,7 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
     graphics = paddedCopy(rom + romSize / 2, romSize / 2);
   }
 
-  // The High Score Cartridge's RAM of the game leaving is kept before the new
-  // game reads the file afresh.
-  console.high_score.flush();
+  // The High Score Cartridge leaves with the game, its battery RAM kept for the next.
   console.high_score.release();
   state.image.swap(image);
   state.cpu.swap(cpu);
@@ -543,13 +589,19 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   return true;
 }
 
-bool Cartridge::loadData(const uint8_t* data, uint32_t length) {
-  if (!parseImage(data, length)) return false;
+bool Cartridge::passes(Check check, const std::string& fileName, const uint8_t* data, uint32_t length) {
+  const char* problem = check == Check::Playable ? imageProblem(fileName, data, length) : nullptr;
+  if (problem) refuse(problem);
+  return !problem;
+}
+
+bool Cartridge::loadData(const uint8_t* data, uint32_t length, Check check) {
+  if (!passes(check, std::string(), data, length) || !parseImage(data, length)) return false;
   info.file_name.clear();
   return true;
 }
 
-bool Cartridge::loadFile(const std::string& fileName) {
+bool Cartridge::loadFile(const std::string& fileName, Check check) {
   state.refusal.clear();  // a file that cannot be read has no header to refuse
   if (fileName.empty()) {
     console.log.error("Cartridge filename is invalid.", SOURCE);
@@ -558,9 +610,11 @@ bool Cartridge::loadFile(const std::string& fileName) {
   console.log.info("Opening cartridge file " + fileName + ".");
 
   std::vector<uint8_t> buffer;
-  if (!Archive::loadFileOrEntry(fileName, MAX_FILE_SIZE, buffer, READ_REPORTS, &console.log)) return false;
+  if (!Archive::reportRead(readFile(fileName, buffer, &console.log), fileName, READ_REPORTS, &console.log))
+    return false;
 
-  if (!parseImage(buffer.data(), uint32_t(buffer.size()))) {
+  const uint32_t length = uint32_t(buffer.size());
+  if (!passes(check, fileName, buffer.data(), length) || !parseImage(buffer.data(), length)) {
     console.log.error("Failed to load the cartridge data into memory.", SOURCE);
     return false;
   }
@@ -594,6 +648,18 @@ void Cartridge::setPokey(bool fitted) {
   else if (!info.pokey_locations)
     info.pokey_locations = CART_POKEY_AT_4000;
   info.pokey = fitted;
+  if (fitted && isLoaded()) plugDevices(true);
+}
+
+void Cartridge::plugDevices(bool answering) {
+  if (!info.pokey) return;
+  if (answering) console.pokey.setLocations(info.pokey_locations);
+  // A header that names interrupt sources wires only those chips' outputs
+  // (CART_IRQ_POKEY1 and 2 are the POKEY device's output bits); one that
+  // names none, as most files do, gets every chip's output wired.
+  const uint8_t named = info.interrupts & (CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
+  const uint8_t wired = info.interrupts ? named : uint8_t(CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
+  console.memory.plugDevice(console.pokey, wired, answering);
 }
 
 bool Cartridge::hasRamAt4000() const {
@@ -604,14 +670,14 @@ bool Cartridge::hasRamAt4000() const {
 void Cartridge::store() {
   const Scheme* layout = schemeOf(info.type);
   if (!isLoaded() || !layout || layoutProblem(info.type, imageSize()) || !mapLayout(layout->mapper)) return;
+  state.bank_shown = false;
   if (hasRamAt4000()) console.memory.clearRam(0x4000, BANK_SIZE);
   if (layout->option == CART_OPTION_MIRROR_RAM) console.memory.mirrorRamAt4000();
   if (layout->option == CART_OPTION_RAM_BANKS) {
     state.hidden_ram.assign(BANK_SIZE, 0);
     state.ram_bank = 0;
   }
-  console.memory.mapPokeys(info.pokey_locations);
-  console.pokey.setChipCount(info.pokey_locations == (CART_POKEY_AT_0440 | CART_POKEY_AT_0450) ? 2 : 1);
+  plugDevices(true);
   // The High Score Cartridge's ROM window is where a 52 KB image starts.
   const bool romAt3000 = layout->mapper == CART_MAPPER_LINEAR && imageSize() > 3 * BANK_SIZE;
   if ((info.save_device & CART_SAVE_HIGH_SCORE) && !romAt3000) console.high_score.map();
@@ -622,6 +688,7 @@ void Cartridge::storeBank(uint8_t bank) {
   if (!rule || rule->window == 0 || uint32_t(bank) * BANK_SIZE >= imageSize()) return;
   mapImage(rule->window, BANK_SIZE, uint32_t(bank) * BANK_SIZE);
   state.current_bank = bank;
+  state.bank_shown = true;
 }
 
 void Cartridge::storeRamBank(uint8_t bank) {
@@ -648,8 +715,6 @@ void Cartridge::write(uint16_t address, uint8_t value) {
   if (option == CART_OPTION_RAM_BANKS && address >= 0x8000 && address <= 0xBFFF) storeRamBank(value >> 5);
   // Halt-banked RAM is also written through the addresses 0x8000 above it.
   if (option == CART_OPTION_HALT_RAM && address >= 0xC000) console.memory.base()[address - 0x8000] = value;
-  if ((info.pokey_locations & CART_POKEY_AT_4000) && (address & 0xC000) == 0x4000)
-    console.pokey.write(0, uint8_t(address & 0x0F), value);
 }
 
 uint8_t Cartridge::currentBank() const { return state.current_bank; }
@@ -688,4 +753,28 @@ std::string Cartridge::saveDeviceName() const {
     case CART_SAVE_HIGH_SCORE | CART_SAVE_SAVEKEY: return "hsc+savekey";
     default: return "none";
   }
+}
+
+// 2 bytes, then 16 KB for the RAM at 0x4000 and 16 KB for the RAM bank not
+// shown, when the type has them.
+void Cartridge::describe(StateIo& io) {
+  uint8_t bank = state.current_bank;
+  io.u8(bank);
+  uint8_t ramBank = state.ram_bank;
+  io.u8(ramBank, 1);
+  if (hasRamAt4000()) io.bytes(console.memory.base() + 0x4000, BANK_SIZE);
+  // The layout follows the type alone: before the first mapping (a boot ROM
+  // still running) the bank not shown is all zeros, as the mapping makes it.
+  const Scheme* layout = schemeOf(info.type);
+  uint8_t* hidden = layout && layout->option == CART_OPTION_RAM_BANKS ? hiddenRamBank() : nullptr;
+  if (hidden)
+    io.bytes(hidden, BANK_SIZE);
+  else if (layout && layout->option == CART_OPTION_RAM_BANKS)
+    io.spare(BANK_SIZE);
+  if (!io.loading()) return;
+  if (hidden) restoreRamBank(ramBank);
+  const Mapper* rule = mapperOf(info.type);
+  if (!rule || rule->window == 0) return;  // nothing switches: the byte is kept for the layout
+  io.require(uint32_t(bank) * BANK_SIZE < imageSize());
+  if (io.ok() && (bank != state.current_bank || !state.bank_shown)) storeBank(bank);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "FileIo.h"
+
 // The cartridge's layout: one base mapper with at most one option at 0x4000.
 // The numbers are stored in the database and in save states; new layouts
 // only ever get new numbers.
@@ -92,6 +94,8 @@ struct CartridgeInfo {
 };
 
 class Console;
+class Log;
+class StateIo;
 
 class Cartridge {
  public:
@@ -104,13 +108,39 @@ class Cartridge {
   // Larger images are refused; a file or zip entry may hold the header besides.
   static constexpr uint32_t MAX_IMAGE_SIZE = 8u * 1024 * 1024;
 
+  // The zip entries a cartridge is taken from: the first file whose name
+  // holds one of these ("."-separated, letter case ignored) or whose bytes
+  // start with the A78 header.
+  static constexpr const char* ENTRY_NAMES = "a78.bin";
+
+  // True when data starts with the A78 header and holds more than the header.
+  static bool hasHeader(const uint8_t* data, uint32_t length);
+  // Reads a cartridge file whole, as every load does: a file named .zip must
+  // be a zip archive, any other is read as it is or as the archive it turns
+  // out to be, and an archive gives its cartridge entry. A zip's damage is
+  // reported to log (nullptr: nothing is reported).
+  static FileIo::ReadResult readFile(const std::string& fileName, std::vector<uint8_t>& bytes,
+                                     const Log* log);
+  // Why bytes read from fileName (empty for bytes from no file) cannot be a
+  // cartridge image, in words for the user; nullptr when they may be one. A
+  // file named .a78 carries the A78 header, and an image without a header
+  // must start the processor inside the cartridge (its reset vector, in the
+  // image's last bytes, at 0x4000 or above), or nothing could run.
+  static const char* imageProblem(const std::string& fileName, const uint8_t* data, uint32_t length);
+
+  // What a load asks of the bytes. Parse takes any image the header rules
+  // allow, as the parts' own tests and tools load them; Playable, as the
+  // console loads a game (Console::loadCartridge), first refuses what
+  // imageProblem names, with its words as the refusal.
+  enum class Check : uint8_t { Parse, Playable };
+
   CartridgeInfo info;
 
-  // Loads a plain file or the first entry of a zip archive and records the file
-  // name. A failed load keeps the cartridge that was held, untouched.
-  bool loadFile(const std::string& fileName);
+  // Loads a file as readFile reads it and records the file name. A failed
+  // load keeps the cartridge that was held, untouched.
+  bool loadFile(const std::string& fileName, Check check = Check::Parse);
   // Loads from a buffer the caller keeps; the file name becomes empty.
-  bool loadData(const uint8_t* data, uint32_t length);
+  bool loadData(const uint8_t* data, uint32_t length, Check check = Check::Parse);
   // Header parse, image copy and digest shared by both loads.
   bool parseImage(const uint8_t* data, uint32_t length);
   // Why the last refused load was refused, in words for the user; empty after a success.
@@ -122,16 +152,24 @@ class Cartridge {
   // Sets the type (as the database does) with the mapper and option it names.
   void setType(uint8_t type);
   // Sets the POKEY flag (as the database does): a cartridge said to have one
-  // without a location gets it at 0x4000.
+  // without a location gets it at 0x4000. A POKEY fitted to the running
+  // cartridge answers on the bus at once; one taken away goes at the next reset.
   void setPokey(bool fitted);
 
+  // Plugs the board's chips into the cartridge bus: the POKEYs, their
+  // interrupt outputs wired as the header's interrupt byte says (every
+  // output when it names none). answering: whether they answer at their
+  // addresses yet; before the boot ROM hands over the chips only run.
+  void plugDevices(bool answering);
+
   // Maps the image by its type (nothing when the image cannot fill the layout),
-  // the POKEY locations, bank sets' graphics and the High Score Cartridge.
+  // the board's chips, bank sets' graphics and the High Score Cartridge.
   void store();
   // Maps the image's 16 KB block `bank` into the type's window; a bank beyond
   // the image changes nothing.
   void storeBank(uint8_t bank);
-  // A processor write to a read-only address: bank switch, then POKEY registers.
+  // A processor write to a read-only address that no device takes: bank
+  // switching, and the writes a board's RAM wiring takes from above 0x8000.
   void write(uint16_t address, uint8_t value);
 
   uint8_t currentBank() const;
@@ -144,6 +182,11 @@ class Cartridge {
   void restoreRamBank(uint8_t bank);
   // True when the type puts RAM at 0x4000-0x7FFF.
   bool hasRamAt4000() const;
+
+  // Save states: the bank, the RAM bank and every cartridge RAM (the CART
+  // block, whose length follows the type). A loaded bank is mapped again
+  // when it is not the one mapped.
+  void describe(StateIo& io);
 
   uint32_t size() const;         // the ROM bytes, without the header
   const uint8_t* image() const;  // nullptr when no image is held
@@ -161,6 +204,7 @@ class Cartridge {
     std::vector<uint8_t> graphics;  // bank sets: Maria's half, zero-padded
     uint32_t size = 0;              // the ROM bytes proper
     uint8_t current_bank = 0;
+    bool bank_shown = false;          // current_bank's bytes are in the window (store leaves it empty)
     uint8_t ram_bank = 0;             // banked RAM: the bank at 0x4000
     std::vector<uint8_t> hidden_ram;  // banked RAM: the other bank
     std::string refusal;
@@ -179,6 +223,10 @@ class Cartridge {
   void mapAbsolute();
   void mapActivision();
   void refuseImage(const std::string& why = "");
+  // Refuses with a whole sentence for the user.
+  void refuse(const std::string& sentence);
+  // False, refused, when check asks for a playable image and the bytes are none.
+  bool passes(Check check, const std::string& fileName, const uint8_t* data, uint32_t length);
 
   Console& console;
   State state;

@@ -1,11 +1,13 @@
 // HighScore: the High Score Cartridge, which sits between the console and a
-// game that asks for it. Its 4 KB ROM (the user's own copy, "hiscore.rom" in
-// the player's folder) answers at 0x3000-0x3FFF and its 2 KB of battery
-// RAM at 0x1000-0x17FF; the RAM lives in "hiscore.nvr", replaced whole, at
-// most once a second while it changes and when the machine resets or closes.
+// game that asks for it. Its 4 KB ROM (the user's own copy, handed over as
+// bytes) answers at 0x3000-0x3FFF and its 2 KB of battery RAM at
+// 0x1000-0x17FF. The RAM outlives resets and cartridge changes, as the
+// battery keeps it; where it lives between sessions is the front end's
+// business (SaveDeviceFiles keeps it in a file): the front end fills it,
+// reads it when it changed and clears the mark.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 class Console;
 
@@ -15,43 +17,45 @@ class HighScore {
   HighScore(const HighScore&) = delete;
   HighScore& operator=(const HighScore&) = delete;
 
-  static constexpr const char* ROM_FILE = "hiscore.rom";
-  static constexpr const char* RAM_FILE = "hiscore.nvr";
   static constexpr uint16_t ROM_ADDRESS = 0x3000;
   static constexpr uint16_t ROM_SIZE = 4096;
   static constexpr uint16_t RAM_ADDRESS = 0x1000;
   static constexpr uint16_t RAM_SIZE = 2048;
 
-  // The ROM and RAM files (by default ROM_FILE and RAM_FILE in the working
-  // directory); the RAM read from the old file is forgotten.
-  void setFiles(const std::string& rom, const std::string& ram);
+  // The cartridge's ROM, copied; the next map fits it. False, with no ROM
+  // fitted, for anything but ROM_SIZE bytes (no bytes: the ROM is taken out).
+  bool setRom(const uint8_t* data, size_t size);
+  bool hasRom() const { return state.has_rom; }
 
-  // Maps the ROM and the RAM when the ROM file is there; false (nothing mapped)
+  // Maps the ROM and the RAM when there is a ROM; false (nothing mapped)
   // otherwise, and the game runs as if no High Score Cartridge were fitted.
   bool map();
-  bool mapped() const;
-  // Called once a frame: writes the RAM file once a second when the RAM changed.
-  void frame();
-  // Writes the RAM file now when the RAM changed since it was last written;
-  // false when the file could not be written.
-  bool flush();
-  // Forgets the mapping and the RAM read from the file (a new cartridge reads it again).
+  bool mapped() const { return state.mapped; }
+  // Unmaps, keeping what the game left in the RAM (a reset clears the
+  // console's memory, a new cartridge maps its own).
   void release();
 
- private:
-  // The battery RAM from its file; a missing or short file leaves zeros, as a
-  // fresh cartridge's RAM that games then initialise.
-  void readRam();
+  // The battery RAM, RAM_SIZE bytes: the bus's own bytes while mapped (the
+  // pointer lasts until the next release: a reset or a new cartridge), else
+  // the kept copy.
+  uint8_t* ram();
+  const uint8_t* ram() const;
+  // Whether the RAM differs from what it held when the mark was last cleared.
+  // Compares the whole RAM: ask it now and then (once a second), not per access.
+  bool ramChanged() const;
+  void clearRamChanged();
+  // Zeros, the mark cleared: a fresh cartridge's RAM, which games then initialise.
+  void eraseRam();
 
+ private:
   struct State {
     bool mapped = false;
-    bool ram_read = false;       // ram holds the file's content (or zeros for no file)
-    uint8_t ram[RAM_SIZE] = {};  // what the file holds, or is about to
-    int frames_since_write = 0;
+    bool has_rom = false;
+    uint8_t rom[ROM_SIZE] = {};
+    uint8_t ram[RAM_SIZE] = {};    // the RAM while not mapped
+    uint8_t taken[RAM_SIZE] = {};  // the RAM when the changed mark was last cleared
   };
 
   Console& console;
   State state;
-  std::string rom_file = ROM_FILE;
-  std::string ram_file = RAM_FILE;
 };

@@ -1,16 +1,22 @@
-// SaveState: the machine's state in a zipped file tied to the cartridge's digest.
+// SaveState: the machine's state, tied to the cartridge's digest: in memory
+// (Console::saveState and loadState, for rewind, run-ahead and the slots)
+// and in a file, which holds the same bytes zipped.
 //
-// Version 2 (what save writes): the 16-byte magic, the version byte, four
+// Version 2 (what a save writes): the 16-byte magic, the version byte, four
 // zero bytes and the 32-character digest, then tagged blocks, each a 4-byte
-// tag, a 4-byte little-endian length and the block's bytes. A loader skips
-// tags it does not know, so later versions only add blocks. Version 1 (still
-// loaded): registers, the bank and 0x0000-0x3FFF at fixed offsets, plus
-// 0x4000-0x7FFF for cartridges with RAM there.
+// tag, a 4-byte little-endian length and the block's bytes, which its part's
+// describe function lays out (StateIo.h). A loader skips tags it does not
+// know and leaves out an optional block of another length, so later versions
+// only add blocks. Version 1 (still loaded): registers, the bank and
+// 0x0000-0x3FFF at fixed offsets, plus 0x4000-0x7FFF for cartridges with RAM
+// there.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Console;
+class StateIo;
 
 namespace SaveState {
 
@@ -19,57 +25,41 @@ constexpr uint32_t STATE_SIZE_WITH_RAM = 32829;  // version 1: plus 0x4000-0x7FF
 constexpr uint32_t MAX_STATE_SIZE = 262144;      // larger files are no state
 constexpr uint32_t BLOCKS_OFFSET = 53;           // version 2: the first block's tag
 
+// The running state zipped into a file.
 bool save(Console& console, const std::string& fileName);
-// Restores the state only when all of it fits the running cartridge; a
-// refused file leaves the machine exactly as it was.
+// Restores a state file, plain or zipped; a refused file leaves the machine
+// exactly as it was, and the reason is logged.
 bool load(Console& console, const std::string& fileName);
 
-// ---- The blocks of version 2, for the modules that add theirs.
+// ---- The state in memory, as the Console's state functions give it.
 
-// Appends little-endian values to a block.
-struct BlockWriter {
-  uint8_t* out;
-  uint32_t length = 0;
-  void u8(uint8_t v) { out[length++] = v; }
-  void u16(uint16_t v) {
-    u8(uint8_t(v));
-    u8(uint8_t(v >> 8));
-  }
-  void u32(uint32_t v) {
-    u16(uint16_t(v));
-    u16(uint16_t(v >> 16));
-  }
-  void bytes(const uint8_t* data, uint32_t count);
-};
+// The bytes of a version-2 state of the loaded cartridge; 0 with none.
+uint32_t size(Console& console);
+// Writes it; the bytes written, or 0 when capacity is short or no cartridge is loaded.
+uint32_t write(Console& console, uint8_t* out, uint32_t capacity);
+// Restores a version-2 or version-1 state. The running state goes into
+// backup first (grown to the state's size when smaller) and comes back from
+// it when a block holds values no machine can be in. False, with why set
+// when given, for a refused state.
+bool read(Console& console, const uint8_t* data, uint32_t size, std::vector<uint8_t>& backup,
+          std::string* why);
 
-// Reads them back; the loader has checked the block's length first.
-struct BlockReader {
-  const uint8_t* in;
-  uint32_t position = 0;
-  uint8_t u8() { return in[position++]; }
-  uint16_t u16() {
-    uint16_t low = u8();
-    return uint16_t(low | u8() << 8);
-  }
-  uint32_t u32() {
-    uint32_t low = u16();
-    return low | uint32_t(u16()) << 16;
-  }
-  void bytes(uint8_t* data, uint32_t count);
-};
+// ---- The blocks of version 2.
 
 struct Block {
-  char tag[5];                         // four characters
-  bool required;                       // a state without it is refused
-  uint32_t (*size)(Console& console);  // the length the running cartridge needs
-  void (*save)(Console& console, BlockWriter& out);
-  void (*load)(Console& console, BlockReader& in);  // called after the machine's reset
-  // Whether the block's bytes are a state the machine can be in, checked
-  // before anything is restored; nullptr when every value is one.
-  bool (*accepts)(Console& console, BlockReader& in);
+  char tag[5];     // four characters
+  bool required;   // a state without it is refused
+  bool goes_last;  // its load does more than set fields (a system switch): loaded once the others passed
+  // The block's fields, in every direction.
+  void (*describe)(Console& console, StateIo& io);
+  // What a state without the block (an older program's) leaves that part:
+  // as a reset leaves it; nullptr when a reset leaves the part alone.
+  void (*absent)(Console& console);
 };
 
 // The table, in file order.
 const Block* blocks(uint32_t& count);
+// The length of a block for the loaded cartridge.
+uint32_t blockSize(const Block& block, Console& console);
 
 }  // namespace SaveState

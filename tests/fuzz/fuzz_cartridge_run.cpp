@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Console& console = fuzz::console();
   if (size > 0xFFFFFFFFu || !console.cartridge.loadData(data, uint32_t(size))) return 0;
   console.bios.enabled = false;
-  console.save_key.setFile("");  // a program that speaks to the SaveKey writes no file
+  console.save_key.erase();  // each image meets a fresh SaveKey, as it would a new console
   console.reset();
   MachineInput input{};
   input[J1_FIRE1] = 1;  // the test cartridges change their picture on a button

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t bank : {0, 1, 7, 8, 9}) console.cartridge.storeBank(bank);
   console.cartridge.write(0x8000, 1);
   console.cartridge.write(0xFF83, 0);
-  console.cartridge.write(0x4004, 0xAA);  // reaches the POKEY when the record fits one
+  console.memory.write(0x4004, 0xAA);  // reaches the POKEY when the record fits one
   // A digest that no line can hold (lines end at their newline) finds no
   // record: the properties stay as they are.
   CartridgeInfo before = console.cartridge.info;

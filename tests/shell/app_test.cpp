@@ -18,6 +18,7 @@
 #include "Cartridge.h"
 #include "FrontEndConsole.h"
 #include "FrontEndHome.h"
+#include "GameFiles.h"
 #include "Input.h"
 #include "Log.h"
 #include "MainMenu.h"
@@ -101,6 +102,7 @@ TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
   // A headerless 128 KB image whose banks carry their numbers, listed as type 1.
   Bytes rom(131072);
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i / 16384);
+  rom[rom.size() - 3] = 0xC0;  // a reset vector inside the cartridge, or the image is no game
   test::writeFile("./banked.bin", rom);
   ASSERT_TRUE(frontEndConsole().cartridge.loadData(rom.data(), uint32_t(rom.size())));
   std::string digest = frontEndConsole().cartridge.info.digest;
@@ -239,6 +241,32 @@ TEST_F(AppTest, ZippedCartridgeLoadsByItsEntryName) {
   ASSERT_EQ(load_game_file("./roms/pack.zip"), 1);
   EXPECT_EQ(game_name, "pack");
   EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 2);
+}
+
+// The front end plays what the console's load takes (the load the default
+// cartridge goes through), the same cartridge by its digest, and names why
+// it refuses the others.
+TEST_F(AppTest, GameFilesLoadAsTheConsoleLoadsThem) {
+  const Bytes first = cartridge(1);
+  const std::string firstDigest = test::md5Of(Bytes(first.begin() + 128, first.end()));
+  test::writeFile("./roms/first.a78", first);
+  test::TempDir folder;
+  for (const test::GameFileCase& c : test::writeGameFiles(folder)) {
+    SCOPED_TRACE(c.what);
+    const bool loads = !c.rom.empty();
+    ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
+    EXPECT_EQ(load_game_file(c.path.c_str()), loads ? 1 : -1);
+    if (loads) {
+      EXPECT_EQ(frontEndConsole().cartridge.info.digest, test::md5Of(c.rom));
+      EXPECT_EQ(frontEndConsole().cartridge.info.file_name, c.path);
+    } else {
+      EXPECT_EQ(load_game_failure(), c.reason);
+      EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1) << "the running game is left alone";
+    }
+    ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
+    EXPECT_EQ(load_cartridge_file(c.path.c_str()), loads);
+    EXPECT_EQ(frontEndConsole().cartridge.info.digest, loads ? test::md5Of(c.rom) : firstDigest);
+  }
 }
 
 TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {

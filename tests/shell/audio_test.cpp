@@ -262,34 +262,28 @@ TEST_F(AudioTest, PauseAndResumeRampTheSoundInsteadOfCuttingIt) {
 }
 
 TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
-  struct Case {
-    uint8_t tia, pokey, mixed;
-  } cases[] = {
-      {120, 248, 184},  // wrapping modulo 256 would give 56
-      {0, 8, 4},        // POKEY's silence
-      {60, 100, 80},
-      {255, 255, 255},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(audio_mix_levels(c.tia, c.pokey), c.mixed) << int(c.tia) << "+" << int(c.pokey);
-
-  // The loudest sound there is, started from silence and stopped a second
-  // later, rises to its full level and falls as far below 0 (the high-pass
-  // lets each edge through whole), and with the ringing of its band-limited
-  // edges it still fits the 16-bit range: it neither clips nor wraps.
+  // The loudest sound each set of chips can make, started from silence and
+  // stopped a second later, rises to its full level and falls as far below 0
+  // (the high-pass lets each edge through whole), and with the ringing of its
+  // band-limited edges it still fits the 16-bit range: it neither clips nor
+  // wraps.
   volume_set_level(100);  // the callback passes the samples as they are
   struct Loudest {
     const char* name;
-    bool pokey;
-    int32_t level_times_scale;
-  } loudest[] = {{"TIA", false, 120 * TIA_LEVEL_SCALE}, {"TIA and POKEY", true, 184 * MIXED_LEVEL_SCALE}};
+    int pokeys;
+    int32_t level_times_scale;  // the mix's loudest level at its scale
+  } loudest[] = {
+      {"TIA", 0, 240 * 124}, {"TIA and POKEY", 1, 180 * 165}, {"TIA and two POKEYs", 2, 150 * 198}};
   for (const Loudest& c : loudest) {
     SCOPED_TRACE(c.name);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    frontEndConsole().cartridge.info.pokey = c.pokey;
+    Console& console = frontEndConsole();
+    console.cartridge.info.pokey = c.pokeys > 0;
+    console.pokey.setChipCount(c.pokeys);
     const Playback run = simulate(120, 1.0, [](int frame) {
-      set_levels(frontEndConsole().tia.samples, frame < 60 ? 120 : 0);
-      set_levels(frontEndConsole().pokey.samples, frame < 60 ? 248 : 0);
+      Console& console = frontEndConsole();
+      set_levels(console.tia.samples, frame < 60 ? 120 : 0);
+      for (SampleBuffer& levels : console.pokey.chip_samples) set_levels(levels, frame < 60 ? 248 : 8);
     });
     const auto [trough, peak] = std::minmax_element(run.output.begin(), run.output.end());
     EXPECT_GT(*peak, c.level_times_scale);
@@ -297,6 +291,7 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
     EXPECT_LT(*peak, INT16_MAX);
     EXPECT_GT(*trough, INT16_MIN + 1);  // SDL's mixer limits to -32767
   }
+  frontEndConsole().pokey.setChipCount(1);
 }
 
 TEST_F(AudioTest, PushingWithoutADeviceDropsTheOldestAndKeepsTheDelayBounded) {

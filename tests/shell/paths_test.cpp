@@ -197,7 +197,8 @@ TEST_F(PathsTest, DataFolderIsFoundInstalledOrInTheBuildTree) {
 TEST_F(PathsTest, TheHighScoreCartridgeIsReadFromTheUserFolder) {
   paths_set(home.path(), installed.data);
   EXPECT_FALSE(frontEndConsole().high_score.map()) << "no ROM in the user folder";
-  test::writeFile(home.file(HighScore::ROM_FILE), test::Bytes(HighScore::ROM_SIZE, 0xEA));
+  test::writeFile(home.file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE), test::Bytes(HighScore::ROM_SIZE, 0xEA));
+  save_device_files().beforeReset(frontEndConsole());  // a ROM put in place is fitted by the next reset
   EXPECT_TRUE(frontEndConsole().high_score.map());
   frontEndConsole().high_score.release();
 }

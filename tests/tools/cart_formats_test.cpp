@@ -94,11 +94,12 @@ TEST(CartridgeFormats, TwoPokeysAreFoundAndMixedWithoutClipping) {
   EXPECT_NE(line.find(" pokey=1 "), std::string::npos) << line;
   EXPECT_NE(line.find(" pokeyat=0450+0440 "), std::string::npos) << line;
   EXPECT_EQ(result(), "POKEY");
-  // Squares of volume 8 and 4: silence, each alone and both, each chip at
-  // half weight (2 x sum + 8), then halved with the silent TIA in the WAV.
+  // Squares of volume 8 and 4: silence, each alone and both. Each chip adds
+  // its own level, as it would alone; with the TIA and two POKEYs the WAV's
+  // 8 bits hold one level a volume step, silence at 0.
   test::Bytes sound = test::readFile(wav);
   std::set<uint8_t> levels(sound.end() - SAMPLE_RATE, sound.end());
-  EXPECT_EQ(levels, (std::set<uint8_t>{(2 * 0 + 8) / 2, (2 * 4 + 8) / 2, (2 * 8 + 8) / 2, (2 * 12 + 8) / 2}));
+  EXPECT_EQ(levels, (std::set<uint8_t>{0, 4, 8, 4 + 8}));
 }
 
 TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {
@@ -195,7 +196,7 @@ class HighScoreRuns : public ::testing::Test {
     test::Bytes rom(HighScore::ROM_SIZE, 0xEA);
     rom[0x900] = 0xC6;
     rom[0x904] = 0xFE;
-    test::writeFile(dir.file(HighScore::ROM_FILE), rom);
+    test::writeFile(dir.file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE), rom);
   }
   bool exists(const char* name) { return access(dir.file(name).c_str(), F_OK) == 0; }
 
@@ -209,23 +210,23 @@ TEST_F(HighScoreRuns, BatteryRamSurvivesARestart) {
   std::string line = play(CARTS + "/hsc.a78", 90);
   EXPECT_NE(line.find(" save=hsc "), std::string::npos) << line;
   EXPECT_EQ(result(), "HSC1");
-  ASSERT_TRUE(exists(HighScore::RAM_FILE));
-  test::Bytes ram = test::readFile(dir.file(HighScore::RAM_FILE));
+  ASSERT_TRUE(exists(SaveDeviceFiles::HIGH_SCORE_RAM_FILE));
+  test::Bytes ram = test::readFile(dir.file(SaveDeviceFiles::HIGH_SCORE_RAM_FILE));
   ASSERT_EQ(ram.size(), HighScore::RAM_SIZE);
   EXPECT_EQ(ram[0x7F0], 1);
 
-  console.high_score.release();  // as a new start of the program
+  console.high_score.eraseRam();  // as a new start of the program: only the file remembers
   play(CARTS + "/hsc.a78", 90);
   EXPECT_EQ(result(), "HSC2");
-  EXPECT_EQ(test::readFile(dir.file(HighScore::RAM_FILE))[0x7F0], 2);
+  EXPECT_EQ(test::readFile(dir.file(SaveDeviceFiles::HIGH_SCORE_RAM_FILE))[0x7F0], 2);
 }
 
 TEST_F(HighScoreRuns, WithoutTheRomTheGameRunsAsIfNoneWereFitted) {
   play(CARTS + "/hsc.a78", 90);
   EXPECT_EQ(result(), "NO HSC");
-  EXPECT_FALSE(exists(HighScore::RAM_FILE));
+  EXPECT_FALSE(exists(SaveDeviceFiles::HIGH_SCORE_RAM_FILE));
   // A short ROM file is no ROM.
-  test::writeFile(dir.file(HighScore::ROM_FILE), test::Bytes(100, 0xC6));
+  test::writeFile(dir.file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE), test::Bytes(100, 0xC6));
   play(CARTS + "/hsc.a78", 10);
   EXPECT_EQ(result(), "NO HSC");
 }

@@ -161,4 +161,32 @@ TEST(DeviceCarts, SaveKeyRecordSurvivesRunsAndAnUnfinishedWrite) {
   EXPECT_EQ(record(), (std::vector<uint8_t>{0x01, 'K', 'X', 0xFE}));
 }
 
+// A record the runner cannot write is no silent loss: it says why and exits
+// non-zero, and the file keeps its last record.
+TEST(DeviceCarts, ASaveKeyFileThatCannotBeWrittenFailsTheRun) {
+  test::TempDir dir;
+  const std::string file = dir.file("savekey.eep");
+  play("savekey.a78", 20, {"--savekey", file});
+  const test::Bytes before = test::readFile(file);
+  FileIo::injectWriteFailure("savekey.eep", FileIo::FailureStage::Complete);
+  const std::vector<std::string> args = {"korvaxeon-run", "--frames", "20",
+                                         "--savekey",     file,       CARTS + "/savekey.a78"};
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* err = open_memstream(&text, &size);
+  FILE* out = std::tmpfile();
+  const int code = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
+  FileIo::injectWriteFailure("", FileIo::FailureStage::None);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string said = text ? text : "";
+  std::free(text);
+  EXPECT_EQ(code, runner::EXIT_SAVE_FAILED);
+  EXPECT_NE(said.find("can't write the SaveKey memory " + file), std::string::npos) << said;
+  EXPECT_EQ(result(), "SAVEKEY OK") << "the game saw its write succeed";
+  EXPECT_EQ(test::readFile(file), before);
+}
+
 }  // namespace

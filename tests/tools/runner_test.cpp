@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GameFiles.h"
 #include "Korvaxeon.h"
 #include "TestSupport.h"
 
@@ -183,6 +184,24 @@ TEST_F(RunnerTest, FifosAndDamagedZipsFailAtOnce) {
   struct stat info;
   ASSERT_EQ(stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "an output never replaces what is no regular file";
+}
+
+// The runner plays what the console's load takes: the cartridge entry of a
+// zip whatever comes before it, and only headerless images that start in the
+// cartridge; whatever else it refuses in its own words.
+TEST_F(RunnerTest, PlaysTheGameFilesTheConsoleTakesAndRefusesTheOthers) {
+  for (const test::GameFileCase& c : test::writeGameFiles(dir)) {
+    SCOPED_TRACE(c.what);
+    RunResult run = runRunner({"--frames", "1", c.path});
+    if (!c.rom.empty()) {
+      ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+      EXPECT_NE(run.out.find(" digest=" + test::md5Of(c.rom) + " "), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.exitCode, runner::EXIT_LOAD_FAILED);
+      EXPECT_EQ(run.err, "korvaxeon-run: can't load cartridge " + c.path + "\n");
+      EXPECT_TRUE(run.out.empty());
+    }
+  }
 }
 
 TEST_F(RunnerTest, BadUsageExitsWithTwoAndPrintsTheUsage) {

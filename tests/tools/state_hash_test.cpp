@@ -1,6 +1,6 @@
 // Whole cartridges against stored hashes of everything a program can observe
 // of the machine: the 64 KB memory array, the processor's registers and halt,
-// the line's clock, the RIOT timer as a program reads it, the TIA's and the
+// the line's clock, the RIOT timer as a program reads it, the TIA's and each
 // POKEY's samples and the FrameBuffer. Every test cartridge and the default
 // cartridge play 300 frames of the picture test's recorded input; a hash that
 // chains every frame is compared every 50 frames, so a change that makes the
@@ -20,6 +20,7 @@
 
 #include "InputRecording.h"
 #include "Korvaxeon.h"
+#include "SaveDeviceFiles.h"
 #include "SaveKey.h"
 #include "TestSupport.h"
 
@@ -63,7 +64,8 @@ void addFrame(Hash& hash) {
   hash.add(console.state.cycle_counter);
   hash.addBytes(console.tia.samples.data(), size_t(console.region.state.tia_sample_count));
   if (console.cartridge.info.pokey)
-    hash.addBytes(console.pokey.samples.data(), size_t(console.region.state.pokey_sample_count));
+    for (int chip = 0; chip < console.pokey.chipCount(); ++chip)
+      hash.addBytes(console.pokey.chip_samples[chip].data(), size_t(console.region.state.pokey_sample_count));
   hash.addBytes(&console.maria.frameBuffer[0][0], sizeof console.maria.frameBuffer);
 }
 
@@ -84,19 +86,25 @@ std::string playCartridge(const std::string& name, const std::string& file,
                           const std::vector<MachineInput>& recording, const test::TempDir& dir,
                           uint32_t frames = FRAMES, const FrameHooks& hooks = {}) {
   Console& console = test::console();
-  console.save_key.setFile(dir.file(name + ".eep"));
+  // Each cartridge meets a SaveKey and a High Score RAM of its own, kept in files as the program keeps them.
+  SaveDeviceFiles saves;
+  SaveDeviceFiles::Names files;
+  files.save_key = dir.file(name + ".eep");
+  files.high_score_rom = dir.file("hiscore.rom");
+  files.high_score_ram = dir.file(name + ".nvr");
+  saves.open(console, files);
   if (!console.cartridge.loadFile(file)) return name + " can't load\n";
   console.database.load(console.cartridge.info.digest);
   // The timer outlives resets: each cartridge starts from the power-on timer,
   // not from whatever the cartridge played before it left.
-  console.riot.timer = RiotTimer{};
-  console.reset();
+  console.powerCycle();
   Hash hash;
   std::string lines;
   for (uint32_t frame = 1; frame <= frames; ++frame) {
     console.ports.setInput(0, PortInput{});
     console.ports.setInput(1, PortInput{});
     hooks.before(frame);
+    saves.frame(console);
     console.runFrame(frame <= recording.size() ? recording[frame - 1] : MachineInput{});
     hooks.after(frame);
     addFrame(hash);

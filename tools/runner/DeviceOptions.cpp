@@ -156,7 +156,6 @@ const char* deviceUsage() {
 void prepareDevices(Console& console, const DeviceOptions& options) {
   console.ports.setOverride(0, options.choice[0]);
   console.ports.setOverride(1, options.choice[1]);
-  console.save_key.setFile(options.saveKeyFile.empty() ? SaveKey::DEFAULT_FILE : options.saveKeyFile);
 }
 
 void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame) {

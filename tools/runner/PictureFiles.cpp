@@ -16,16 +16,13 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-int pictureHeight(const Console& console) {
-  const ScreenWindow& picture = console.region.state.picture_window;
-  return int(picture.bottom - picture.top + 1);
-}
+int pictureHeight(const Console& console) { return console.region.pictureRows(); }
 
 std::vector<uint8_t> pictureRgb(const Console& console) {
   const Region::State& region = console.region.state;
   std::vector<uint8_t> rgb;
   rgb.reserve(size_t(PICTURE_WIDTH) * size_t(pictureHeight(console)) * 3);
-  const int first = int(region.picture_window.top - region.dma_window.top);
+  const int first = console.region.firstPictureRow();
   for (int row = first; row < first + pictureHeight(console); ++row) {
     for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
       const uint8_t* entry = &region.active_palette[3 * console.maria.frameBuffer[row][column]];

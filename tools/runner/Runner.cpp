@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "FileIo.h"
-#include "HighScore.h"
 #include "InputRecording.h"
 #include "Korvaxeon.h"
 #include "PictureFiles.h"
+#include "SaveDeviceFiles.h"
 
 namespace runner {
 namespace {
@@ -52,13 +52,12 @@ MachineInput inputForFrame(const std::vector<Press>& presses, const std::vector<
   return input;
 }
 
-// One frame's sound: the TIA alone, or the TIA and the POKEY mixed half and half.
+// One frame's sound: the console's mix of every chip that sounds, in 8 bits
+// as the front end's resampler takes it too.
 void appendFrameSound(const Console& console, std::vector<uint8_t>& sound) {
-  for (int i = 0; i < console.region.state.tia_sample_count; ++i) {
-    uint32_t level = console.tia.samples[i];
-    if (console.cartridge.info.pokey) level = (level + console.pokey.samples[i]) / 2;
-    sound.push_back(uint8_t(level));
-  }
+  uint8_t levels[SAMPLE_BUFFER_SIZE];
+  const uint32_t count = console.mixer.mixFrameLevels(levels);
+  sound.insert(sound.end(), levels, levels + count);
 }
 
 bool writeOutputs(Console& console, const Options& options, const std::vector<uint8_t>& sound, FILE* err) {
@@ -149,6 +148,12 @@ std::string hashText(uint64_t hash) {
 int run(Console& console, Options options, FILE* out, FILE* err) {
   console.log.setSink(options.log ? Log::standardErrorSink : nullptr);
   prepareDevices(console, options.devices);
+  // The save devices' memories live in files, as the program keeps them:
+  // the SaveKey's in --savekey's, the High Score Cartridge's in the working folder.
+  SaveDeviceFiles saves;
+  SaveDeviceFiles::Names names;
+  if (!options.devices.saveKeyFile.empty()) names.save_key = options.devices.saveKeyFile;
+  saves.open(console, names);
   console.setRegion(options.region);
   std::vector<MachineInput> recording;
   if (!loadRecording(options, recording, err)) return EXIT_LOAD_FAILED;
@@ -171,13 +176,15 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   for (uint32_t frame = 1; frame <= options.frames; ++frame) {
     feedDevices(console, options.devices, frame);
     trace.frame = frame;
+    saves.frame(console);  // a failed write is tried again; the last one, below, decides
     console.runFrame(inputForFrame(options.presses, recording, frame));
     if (!options.wav.empty()) appendFrameSound(console, sound);
     if (!options.frameHashes.empty())
       frameHashes += std::to_string(frame) + " " + hashText(console.maria.pictureHash()) + "\n";
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  console.flushSaveDevices();  // as the program does when it ends
+  const bool saved = saves.flush(console);  // as the program does when it ends
+  if (!saved) std::fprintf(err, "korvaxeon-run: %s\n", saves.failure().c_str());
   double fps = seconds > 0 ? options.frames / seconds : 0;
 
   if (!finishTrace(console, options, trace, err) || !writeOutputs(console, options, sound, err))
@@ -197,7 +204,7 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   if (options.bench)
     std::fprintf(err, "bench: %u frames in %.3f s, %.1f us a frame, %.0f frames/s\n", options.frames, seconds,
                  options.frames ? seconds * 1e6 / options.frames : 0.0, fps);
-  return EXIT_OK;
+  return saved ? EXIT_OK : EXIT_SAVE_FAILED;
 }
 
 int runCommandLine(Console& console, int argc, const char* const* argv, FILE* out, FILE* err) {

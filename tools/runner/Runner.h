@@ -12,6 +12,7 @@ namespace runner {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_LOAD_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SAVE_FAILED = 3;  // the run finished, but a save device's memory could not be written
 
 // Runs on console, which keeps what the run left in it; returns the process
 // exit code. The result line goes to out, failures to err.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Console.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ void Ports::beginFrame(const MachineInput& input) {
     p.stick = stickOf(input, port);
     startMotion(p);
   }
-  console.save_key.frameEnded();
 }
 
 uint64_t Ports::now() const {
@@ -130,4 +130,41 @@ void Ports::consoleChanged() {
     const DeviceOps& ops = opsOf(port);
     if (ops.changed) ops.changed(state.port[port], bus(port));
   }
+}
+
+// 28 bytes a port: device, paddles, motion (position, steps, the ways the
+// axes last moved), the clocked pads' pins, step and shift, two spare bytes.
+void Ports::describe(StateIo& io) {
+  for (int port = 0; port < 2; ++port) {
+    PortState& p = state.port[port];
+    uint8_t device = uint8_t(p.device);
+    io.u8(device);
+    if (io.loading())
+      p.device = device < CONTROLLER_COUNT ? Controller(device)
+                 : overrides[port] != AUTO ? Controller(overrides[port])
+                                           : cartridgeDevice(console.cartridge.info, port);
+    io.u8(p.input.paddle[0]);
+    io.u8(p.input.paddle[1]);
+    io.i32(p.motion.x);
+    io.i32(p.motion.y);
+    io.i32(p.motion.step_x);
+    io.i32(p.motion.step_y);
+    uint8_t forward = uint8_t((p.motion.x_forward ? 1 : 0) | (p.motion.y_forward ? 2 : 0));
+    io.u8(forward);
+    if (io.loading()) {
+      p.motion.x_forward = forward & 1;
+      p.motion.y_forward = (forward & 2) != 0;
+    }
+    io.u8(p.clocked.last_pins);
+    if (io.loading()) p.clocked.last_pins &= ALL_PINS;
+    io.u8(p.clocked.step);
+    io.u32(p.clocked.shift);
+    io.spare(2);
+  }
+}
+
+// A frame is at most a PAL frame's 313 lines.
+void Ports::describeFrameClock(StateIo& io) {
+  io.u64(state.frame_start);
+  io.u32(state.frame_length, 1, 313 * Console::CLOCKS_PER_LINE);
 }

@@ -17,8 +17,8 @@
 //     MachineInput also reach every device (its directions, and the main and
 //     second fire keys as its buttons);
 //   - ports.device(port) names the device in use, for the menus;
-//   - at exit, Console::flushSaveDevices (or save_key.flush) writes a SaveKey write
-//     still waiting for its once-a-second flush.
+//   - the SaveKey's memory is the front end's to keep (save_key.memory(),
+//     changed(), attached()); SaveDeviceFiles keeps it in a file.
 #pragma once
 #include <cstdint>
 
@@ -33,6 +33,7 @@ struct PortsState {
 };
 
 class Console;
+class StateIo;
 
 class Ports {
  public:
@@ -83,6 +84,13 @@ class Ports {
 
   // Everything the device of a port sees of the console now.
   PortBus bus(int port) const;
+
+  // Save states: each port's device, the paddles' positions, the motion and
+  // the clocked pads' state (the DEVS block; a device number this program
+  // does not know loads as the device the choice gives the port), and the
+  // frame clock the devices' timing and the TIA's pot release count in (PCLK).
+  void describe(StateIo& io);
+  void describeFrameClock(StateIo& io);
 
  private:
   const DeviceOps& opsOf(int port) const { return Devices::of(state.port[port].device); }

@@ -1,11 +1,10 @@
 #include "SaveKey.h"
 
 #include <cstring>
-#include <vector>
 
 #include "Console.h"
 #include "Device.h"
-#include "FileIo.h"
+#include "StateIo.h"
 
 namespace {
 
@@ -13,35 +12,19 @@ constexpr uint16_t ADDRESS_MASK = SaveKey::SIZE - 1;  // the top address bit is 
 
 }  // namespace
 
-void SaveKey::load() {
+SaveKey::Store::Store() { std::memset(bytes, 0xFF, SIZE); }
+
+void SaveKey::erase() {
   std::memset(store.bytes, 0xFF, SIZE);
-  store.loaded = true;
-  store.dirty = false;
-  store.writable = true;
-  if (store.path.empty()) {
-    store.writable = false;  // no file: the memory lives as long as the program
-    return;
-  }
-  std::vector<uint8_t> data;
-  FileIo::ReadResult result = FileIo::readWholeFile(store.path, SIZE, data);
-  if (result == FileIo::ReadResult::Missing) {
-    console.log.info("SaveKey: no " + store.path + ", the memory starts erased");
-    return;
-  }
-  if (result == FileIo::ReadResult::Ok && data.size() == SIZE) {
-    std::memcpy(store.bytes, data.data(), SIZE);
-    console.log.info("SaveKey: read " + store.path);
-    return;
-  }
-  // Not a SaveKey image: keep it untouched and let this session's saves stay in memory.
-  store.writable = false;
-  console.log.error("not a 32768-byte SaveKey image; saves stay in memory", store.path);
+  store.changed = false;
+  store.attached = false;
+  bus = SaveKeyBus{};
 }
 
 void SaveKey::commitPage() {
   for (uint32_t i = 0; i < PAGE_SIZE; ++i)
     if (bus.page_pending & (uint64_t(1) << i)) store.bytes[bus.page_base + i] = bus.page[i];
-  if (bus.page_pending) store.dirty = true;
+  if (bus.page_pending) store.changed = true;
   bus.page_pending = 0;
 }
 
@@ -164,40 +147,6 @@ void SaveKey::linesChanged(const PortBus& port) {
 
 uint8_t SaveKey::pins() const { return uint8_t(bus.pulling_low ? ALL_PINS & ~PIN3 : ALL_PINS); }
 
-void SaveKey::setFile(const std::string& path) {
-  store.path = path;
-  store.loaded = false;
-  store.dirty = false;
-  bus = SaveKeyBus{};
-}
-
-const std::string& SaveKey::file() const { return store.path; }
-
-void SaveKey::attach() {
-  if (!store.loaded) load();
-}
-
-const uint8_t* SaveKey::contents() {
-  attach();
-  return store.bytes;
-}
-
-bool SaveKey::flush() {
-  if (!store.dirty || !store.writable) return true;
-  store.frames_since_flush = 0;
-  if (!FileIo::replaceFile(store.path, store.bytes, SIZE)) {
-    console.log.error("can't write the SaveKey memory", store.path);
-    return false;
-  }
-  store.dirty = false;
-  return true;
-}
-
-void SaveKey::frameEnded() {
-  if (store.frames_since_flush < FLUSH_FRAMES) ++store.frames_since_flush;
-  if (store.dirty && bus.phase == IDLE && store.frames_since_flush >= FLUSH_FRAMES) flush();
-}
-
 namespace Devices {
 namespace {
 
@@ -208,3 +157,22 @@ void saveKeyLinesChanged(PortState&, const PortBus& port) { port.console->save_k
 
 const DeviceOps SAVE_KEY = {saveKeyPins, noPots, triggerHigh, saveKeyLinesChanged};
 }  // namespace Devices
+
+// The lines, the byte on its way, the address pointer and the page a write
+// is filling.
+void SaveKey::describe(StateIo& io) {
+  io.flag(bus.scl);
+  io.flag(bus.sda);
+  io.u8(bus.phase, READING);
+  io.u8(bus.bit_count, 8);
+  io.u8(bus.shift);
+  io.flag(bus.sending);
+  io.flag(bus.ack_slot);
+  io.flag(bus.master_acked);
+  io.flag(bus.pulling_low);
+  io.u16(bus.pointer, SIZE - 1);
+  io.u16(bus.page_base, SIZE - PAGE_SIZE);
+  io.require(bus.page_base % PAGE_SIZE == 0);
+  io.u64(bus.page_pending);
+  io.bytes(bus.page, PAGE_SIZE);
+}

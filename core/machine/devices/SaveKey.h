@@ -4,15 +4,15 @@
 // SDA low by making its pin an output at 0 and releases it by making it an
 // input; a pull-up holds both lines high when nobody drives them.
 //
-// One device serves every game, as the real one does: its memory is kept in
-// one file in the working directory, written beside and renamed over the old
-// one once a write has ended (at most once a second, and at exit), so a crash
-// never leaves half a file. A missing file reads as erased (0xFF). The
-// AtariVox's speech line (pin 1) is not emulated; its ready line (pin 2)
-// always reads high, so speech never waits.
+// One device serves every game, as the real one does. Its memory is a buffer
+// the front end keeps wherever it keeps saves (SaveDeviceFiles does it with a
+// file): the core only marks it changed when a write has ended, and the
+// front end reads it, persists it and clears the mark. A new console's memory
+// reads as erased (0xFF), as a fresh chip's. The AtariVox's speech line
+// (pin 1) is not emulated; its ready line (pin 2) always reads high, so
+// speech never waits.
 #pragma once
 #include <cstdint>
-#include <string>
 
 // The protocol side, plain data for save states.
 struct SaveKeyBus {
@@ -32,6 +32,7 @@ struct SaveKeyBus {
 };
 
 class Console;
+class StateIo;
 struct PortBus;
 
 class SaveKey {
@@ -43,49 +44,54 @@ class SaveKey {
   static constexpr uint32_t SIZE = 32768;
   static constexpr uint32_t PAGE_SIZE = 64;
   static constexpr uint8_t DEVICE_ADDRESS = 0xA0;  // 1010 and the three address pins at 0
-  static constexpr const char* DEFAULT_FILE = "savekey.eep";
-  static constexpr uint32_t FLUSH_FRAMES = 60;  // at most one file write a second
 
   enum Phase : uint8_t { IDLE, DEVICE, ADDRESS_HIGH, ADDRESS_LOW, WRITING, READING };
 
   SaveKeyBus bus;
 
-  // The file behind the memory (default "savekey.eep"); a new name drops the
-  // memory, which the next attach reads from the new file. An empty name keeps
-  // the memory without any file, erased at every attach.
-  void setFile(const std::string& path);
-  const std::string& file() const;
+  // The EEPROM's SIZE bytes, as a write that has ended left them. The
+  // pointer lasts as long as the console; a front end may fill the memory
+  // from its saves (then clear the mark) before the program reads it.
+  uint8_t* memory() { return store.bytes; }
+  const uint8_t* memory() const { return store.bytes; }
 
-  // Reads the file into memory the first time a port gets the device.
-  void attach();
+  // Set when a finished write changes the memory; the front end clears it
+  // once it has kept what it saw.
+  bool changed() const { return store.changed; }
+  void clearChanged() { store.changed = false; }
 
-  // The memory as the EEPROM holds it.
-  const uint8_t* contents();
+  // True while a transfer is under way: a front end that saves as it goes
+  // waits for its end, when the program's record is whole.
+  bool busy() const { return bus.phase != IDLE; }
 
-  // Writes the memory to the file when a write has changed it; false when the
-  // file could not be written (the old one stays). Called at exit.
-  bool flush();
+  // Called when a port gets the device (a reset, a state load): from then
+  // on the program may read the memory, so a front end that keeps it lazily
+  // fills it before the next frame.
+  void attach() { store.attached = true; }
+  bool attached() const { return store.attached; }
 
-  // Once a frame: flushes a finished write when a second has passed since the last flush.
-  void frameEnded();
+  // An erased chip, not yet attached, its transfer dropped: what a front end
+  // that changes where the saves live starts from.
+  void erase();
 
   // The device's side of its port (Devices::SAVE_KEY): pins 1-4 as it leaves
   // them, and the console's new levels on the clock and data lines.
   uint8_t pins() const;
   void linesChanged(const PortBus& port);
 
+  // Save states: the transfer in progress (the SKEY block). The memory is
+  // the device's own and is not part of a state.
+  void describe(StateIo& io);
+
  private:
-  // The EEPROM's memory and the file behind it.
+  // The EEPROM's memory.
   struct Store {
-    uint8_t bytes[SIZE] = {};
-    std::string path = DEFAULT_FILE;
-    bool loaded = false;
-    bool writable = true;  // false: the file was not ours; it is never replaced
-    bool dirty = false;
-    uint32_t frames_since_flush = FLUSH_FRAMES;
+    Store();
+    uint8_t bytes[SIZE];
+    bool changed = false;
+    bool attached = false;
   };
 
-  void load();
   void commitPage();
   void start();
   void stop();

@@ -32,6 +32,10 @@ class MariaTest : public ::testing::Test {
   // Cleared memory and chip, DMA on, the zone list at ZONES, every colour register distinct.
   void fresh() {
     console().memory.reset();
+    freshChip();
+  }
+  // The same on the memory as it is (a cartridge's mapping, say).
+  void freshChip() {
     memory = console().memory.base();
     console().maria.state = MariaState{};
     console().maria.reset();
@@ -125,6 +129,50 @@ TEST_F(MariaTest, LineCostCountsHeadersAndFetches) {
     EXPECT_EQ(render(17), FIXED + c.fetching) << c.name;
     EXPECT_EQ(render(18), FIXED + Maria::ZONE_ENTRY_CLOCKS + c.fetching) << c.name;
   }
+}
+
+// What a graphics byte costs depends on what answers at its address, RAM or
+// ROM, and never on how the board wires the writes there: a 16-byte object
+// at 0x4000 read from each board's memory there.
+TEST_F(MariaTest, ByteCostFollowsTheMemoryTheBoardPutsThere) {
+  constexpr int32_t ROM = Maria::ROM_BYTE_CLOCKS, RAM = Maria::RAM_BYTE_CLOCKS;
+  struct BoardCase {
+    const char* name;
+    uint8_t type;
+    uint32_t size;
+    int32_t byte_clocks;
+  };
+  const BoardCase cases[] = {
+      {"SuperGame, RAM", CART_BANKED_RAM, 0x20000, RAM},
+      {"SuperGame, RAM with line 8 unwired", CART_BANKED_MIRROR_RAM, 0x20000, RAM},
+      {"SuperGame, RAM also written from 0xC000", CART_BANKED_HALT_RAM, 0x20000, RAM},
+      {"SuperGame, two RAM banks", CART_BANKED_RAM_BANKS, 0x20000, RAM},
+      {"plain, RAM", CART_PLAIN_RAM, 0x8000, RAM},
+      {"plain, RAM with line 8 unwired", CART_PLAIN_MIRROR_RAM, 0x8000, RAM},
+      {"SuperGame, ROM", CART_BANKED_LARGE, 0x20000, ROM},
+      {"SuperGame, bank 6 of the ROM", CART_BANKED_LOW_ROM, 0x20000, ROM},
+      {"plain 48 KB ROM", CART_PLAIN, 0xC000, ROM},
+  };
+  constexpr int32_t LINE = Maria::DMA_STARTUP_CLOCKS + Maria::DMA_SHUTDOWN_CLOCKS + Maria::ZONE_ENTRY_CLOCKS;
+  for (const BoardCase& c : cases) {
+    const test::Bytes rom(c.size, 0xEA);
+    ASSERT_TRUE(console().cartridge.loadData(rom.data(), uint32_t(rom.size()))) << c.name;
+    console().cartridge.info.type = c.type;
+    console().memory.reset();
+    console().cartridge.store();
+    freshChip();
+    zone(0, 0x02, LIST);
+    put(LIST, {0x00, 0x10, 0x40, 0x00, 0, 0});  // 16 bytes from 0x4000
+    EXPECT_EQ(render(16), LINE + 8 + 16 * c.byte_clocks) << c.name;
+  }
+  // Console RAM, and ROM the High Score Cartridge's way, where a page of RAM was.
+  fresh();
+  zone(0, 0x02, LIST);
+  put(LIST, {0x00, 0x10, 0x30, 0x00, 0, 0});  // 16 bytes from 0x3000
+  EXPECT_EQ(render(16), LINE + 8 + 16 * RAM);
+  const test::Bytes rom(0x1000, 0);
+  console().memory.mapRom(0x3000, 0x1000, rom.data());
+  EXPECT_EQ(render(16), LINE + 8 + 16 * ROM);
 }
 
 TEST_F(MariaTest, DmaOffFetchesNothingAndShowsTheBackground) {

@@ -355,16 +355,35 @@ TEST_F(PokeyTest, TimerInterruptsAreRaisedWhenEnabledAndClearedByIrqen) {
   EXPECT_FALSE(console().pokey.irqPending());
 }
 
-TEST_F(PokeyTest, TwoChipsMixWithoutClipping) {
+// Two chips on one board each give their own level, whatever the other
+// plays: the mixer adds them as two chips.
+TEST_F(PokeyTest, TwoChipsEachGiveTheirOwnLevel) {
   console().pokey.setChipCount(2);
   for (int chip = 0; chip < 2; ++chip)
     for (uint8_t channel = 0; channel < 4; ++channel)
       console().pokey.write(chip, uint8_t(2 * channel + 1), 0x1F);
-  Samples loud = run(4);
-  for (int level : loud) EXPECT_EQ(level, 2 * 120 + 8);
-  console().pokey.write(1, 1, 0x10);  // one channel of the second chip silent
-  Samples less = run(2);
-  for (int level : less) EXPECT_EQ(level, 2 * 105 + 8);
+  struct Step {
+    int chip, channel;
+    uint8_t audc;
+    int first, second;  // each chip's level after the write
+  } steps[] = {
+      {0, 0, 0x1F, 4 * 60 + 8, 4 * 60 + 8},  // both at full volume: the loudest each gives
+      {1, 0, 0x10, 4 * 60 + 8, 4 * 45 + 8},  // one channel of the second chip silent
+      {1, 1, 0x10, 4 * 60 + 8, 4 * 30 + 8},
+      {0, 3, 0x15, 4 * 50 + 8, 4 * 30 + 8},  // the first chip changes alone
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "chip " << step.chip << " channel " << step.channel);
+    console().pokey.write(step.chip, uint8_t(2 * step.channel + 1), step.audc);
+    for (int i = 0; i < 2; ++i) {
+      const int32_t position = console().pokey.sample_position;
+      console().pokey.process(2);
+      EXPECT_EQ(console().pokey.chip_samples[0][position], step.first);
+      EXPECT_EQ(console().pokey.chip_samples[0][position + 1], step.first);
+      EXPECT_EQ(console().pokey.chip_samples[1][position], step.second);
+      EXPECT_EQ(console().pokey.chip_samples[1][position + 1], step.second);
+    }
+  }
   console().pokey.setChipCount(1);
 }
 

@@ -215,4 +215,51 @@ TEST_F(RegionTest, ResetUndoesALoadedPalette) {
   EXPECT_EQ(console().region.state.palette_file_name, dir.file("p.pal"));
 }
 
+// Maria draws each scanline into the row the region names for it, and the
+// picture (what the front end shows, the runner saves and the picture hash
+// covers) is those rows of the picture window's lines, nothing beyond: a
+// frame of background alone fills exactly them, on both systems.
+TEST_F(RegionTest, ScanlinesLandInTheRowsThePictureShows) {
+  struct Case {
+    TvSystem system;
+    uint8_t header_region;
+    uint32_t last_picture_line;
+    int rows;
+  } cases[] = {{TvSystem::Ntsc, 0, 249, 224}, {TvSystem::Pal, 1, 299, 274}};
+  const test::Bytes program = {0xA9, 0x55,         // C000 LDA #$55
+                               0x85, 0x20,         // C002 STA BACKGRND
+                               0x4C, 0x04, 0xC0};  // C004 JMP $C004
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.system));
+    test::HeaderFields header;
+    header.region = c.header_region;
+    test::Bytes image = test::makeA78(test::makeRom(0x4000, 0xC000, program), header);
+    ASSERT_TRUE(console().loadCartridge(image.data(), uint32_t(image.size())));
+    const Region& region = console().region;
+    ASSERT_EQ(region.state.system, c.system);
+    EXPECT_EQ(region.frameRow(16), 0) << "the first DMA line is the first row";
+    EXPECT_EQ(region.frameRow(15), -1);
+    EXPECT_EQ(region.firstPictureRow(), 10) << "the same first row on both systems";
+    EXPECT_EQ(region.pictureRows(), c.rows);
+    EXPECT_EQ(region.frameRow(c.last_picture_line), region.firstPictureRow() + c.rows - 1);
+
+    console().runFrame(MachineInput{});
+    const int first = region.firstPictureRow(), last = first + region.pictureRows() - 1;
+    for (int row = 0; row < FRAME_BUFFER_ROWS; ++row)
+      ASSERT_EQ(console().maria.frameBuffer[row][0], row >= first && row <= last ? 0x55 : 0) << "row " << row;
+
+    const uint64_t shown = console().maria.pictureHash();
+    for (int row : {first - 1, last + 1}) {
+      console().maria.frameBuffer[row][0] = 0x12;
+      EXPECT_EQ(console().maria.pictureHash(), shown) << "row " << row << " is not shown";
+    }
+    for (int row : {first, last}) {
+      const uint8_t was = console().maria.frameBuffer[row][0];
+      console().maria.frameBuffer[row][0] = 0x12;
+      EXPECT_NE(console().maria.pictureHash(), shown) << "row " << row << " is shown";
+      console().maria.frameBuffer[row][0] = was;
+    }
+  }
+}
+
 }  // namespace

@@ -301,6 +301,43 @@ TEST_F(MachineTest, ResetWithoutACartridgeChangesNothing) {
   EXPECT_GT(count(), before);
 }
 
+// The reset button leaves the RIOT's timer running, as the chip has no reset
+// line; switching the console off and on stops it. The program sees it: it
+// keeps INTIM as it starts, then sets the timer going for a long count.
+TEST_F(MachineTest, PowerCycleClearsTheTimerThatAResetKeeps) {
+  const Bytes KEEP_INTIM_THEN_START_TIMER = {
+      0xEA,              // C000 NOP
+      0xAD, 0x84, 0x02,  // C001 LDA INTIM
+      0x85, 0x82,        // C004 STA $82
+      0xA9, 0xFF,        // C006 LDA #$FF
+      0x8D, 0x97, 0x02,  // C008 STA T1024T
+      0x4C, 0x0B, 0xC0,  // C00B JMP $C00B
+  };
+  struct Case {
+    const char* name;
+    void (Console::*restart)();
+    bool timer_kept;
+  } cases[] = {{"reset", &Console::reset, true}, {"power cycle", &Console::powerCycle, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(KEEP_INTIM_THEN_START_TIMER);
+    console().powerCycle();  // whatever the last case left
+    runFrames(1);
+    const uint8_t at_power_on = console().memory.base()[0x82];
+    ASSERT_TRUE(console().riot.timer.running);
+    runFrames(1);
+    (console().*c.restart)();
+    EXPECT_EQ(console().cpu.registers.pc, START);
+    EXPECT_EQ(console().memory.base()[0x82], 0) << "memory is cleared either way";
+    EXPECT_EQ(console().riot.timer.running, c.timer_kept);
+    runFrames(1);
+    if (c.timer_kept)
+      EXPECT_NE(console().memory.base()[0x82], at_power_on) << "the count ran on";
+    else
+      EXPECT_EQ(console().memory.base()[0x82], at_power_on) << "as at power-on";
+  }
+}
+
 // One load for every caller: the image, the database's word on it, the reset;
 // a refused image leaves the running game as it was.
 TEST_F(MachineTest, LoadCartridgeAppliesTheDatabaseAndResetsOrKeepsTheRunningGame) {

@@ -135,7 +135,10 @@ TEST_F(MemoryTest, WritesFollowTheMapAsItChanges) {
        [] { console().memory.clearRam(0x4100, 0x100); },
        {{0x4150, true}, {0x4250, false}, {0x40FF, false}}},
       {"POKEY at 0x0450",
-       [] { console().memory.mapPokeys(CART_POKEY_AT_0450); },
+       [] {
+         console().pokey.setLocations(CART_POKEY_AT_0450);
+         console().memory.plugDevice(console().pokey, 0, true);
+       },
        {{0x0455, false}, {0x0460, true}}},
       {"RAM over ROM at 0x8000",
        [] { console().memory.clearRam(0x8000, 0x1000); },

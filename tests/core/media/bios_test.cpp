@@ -158,4 +158,45 @@ TEST_F(BiosTest, ImagesOf64KOrMoreAreRefused) {
   }
 }
 
+// A boot ROM from bytes maps as the same bytes read from a file do; a refused
+// one keeps the image held before.
+TEST_F(BiosTest, ImageFromBytesMapsAsItsFileDoesAndARefusalKeepsTheOneHeld) {
+  const Bytes image = biosImage(16384);
+  test::writeFile(dir.file("7800.rom"), image);
+  ASSERT_TRUE(console().bios.load(dir.file("7800.rom")));
+  console().bios.enabled = true;
+  console().bios.store();
+  const Bytes fromFile(console().memory.base(), console().memory.base() + 0x10000);
+
+  console().memory.reset();
+  ASSERT_TRUE(console().bios.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().bios.fileName(), "") << "bytes come from no file";
+  console().bios.store();
+  EXPECT_EQ(Bytes(console().memory.base(), console().memory.base() + 0x10000), fromFile);
+  EXPECT_EQ(mappedFrom(), 0xC000u);
+
+  const Bytes largest(65535, 0x42), tooLarge(65536, 0x42);
+  const struct {
+    const char* what;
+    const uint8_t* data;
+    uint32_t length;
+    bool loads;
+    uint16_t size;  // the image held afterwards
+  } cases[] = {
+      {"64 KB: no image of 16-bit size ends at 0xFFFF", tooLarge.data(), 65536, false, 16384},
+      {"no bytes behind a length", nullptr, 4096, false, 16384},
+      {"the largest", largest.data(), 65535, true, 65535},
+      {"none at all", nullptr, 0, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(console().bios.loadData(image.data(), uint32_t(image.size())));
+    test::LogCapture log;
+    EXPECT_EQ(console().bios.loadData(c.data, c.length), c.loads);
+    EXPECT_TRUE(console().bios.isLoaded());
+    EXPECT_EQ(console().bios.size(), c.size);
+    EXPECT_EQ(log.errors().empty(), c.loads);
+  }
+}
+
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(SaveStateTest, WritesTaggedBlocksEachAsLongAsItsTableSays) {
   uint32_t total = SaveState::BLOCKS_OFFSET;
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(list[i].first, table[i].tag);
-    EXPECT_EQ(list[i].second, table[i].size(console())) << table[i].tag;
+    EXPECT_EQ(list[i].second, SaveState::blockSize(table[i], console())) << table[i].tag;
     total += 8 + list[i].second;
   }
   EXPECT_EQ(image.size(), total);
@@ -633,6 +633,54 @@ TEST_F(SaveStateTest, DamagedZipEntryIsRefusedBeforeTheMachineIsTouched) {
   console().cpu.registers.a = 0x99;
   EXPECT_FALSE(SaveState::load(console(), damaged));
   EXPECT_EQ(console().cpu.registers.a, 0x99);
+}
+
+}  // namespace
+
+namespace {
+
+// The TIA's input side and the ports' frame clock: a paddle's charge is
+// counted from the pots' release on that clock, and a latched trigger stays
+// low across frames, so a state carries both. A state from before they were
+// saved loads with the inputs as a reset leaves them and the clock running on.
+TEST_F(SaveStateTest, InputLatchesAndThePotsReleaseTimeComeBack) {
+  console().ports.state.frame_start = 123456789;
+  console().ports.state.frame_length = 262 * 456;
+  TiaInputs& inputs = console().tia.inputs;
+  inputs.vblank = 0x40;  // triggers latched
+  inputs.released_at = 123400000;
+  inputs.latched_low[1] = true;
+  const uint32_t sinceRelease = console().ports.bus(0).since_release;
+  ASSERT_GT(sinceRelease, 0u);
+  const std::string path = dir.file("inputs.sta");
+  ASSERT_TRUE(SaveState::save(console(), path));
+  const Bytes image = stateImage(path);
+
+  console().ports.state.frame_start = 5;
+  console().tia.resetInputs();
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(inputs.vblank, 0x40);
+  EXPECT_EQ(inputs.released_at, 123400000u);
+  EXPECT_FALSE(inputs.latched_low[0]);
+  EXPECT_TRUE(inputs.latched_low[1]);
+  EXPECT_EQ(console().ports.state.frame_start, 123456789u);
+  EXPECT_EQ(console().ports.bus(0).since_release, sinceRelease);
+
+  Bytes older = image;
+  for (const char* tag : {"TIAI", "PCLK"}) {
+    const size_t at = blockAt(older, tag);
+    ASSERT_LT(at, older.size()) << tag;
+    uint32_t length;
+    std::memcpy(&length, &older[at + 4], 4);
+    older.erase(older.begin() + long(at), older.begin() + long(at + 8 + length));
+  }
+  test::writeFile(path, older);
+  console().ports.state.frame_start = 77;
+  ASSERT_TRUE(SaveState::load(console(), path));
+  EXPECT_EQ(inputs.vblank, 0);
+  EXPECT_EQ(inputs.released_at, 0u);
+  EXPECT_FALSE(inputs.latched_low[1]);
+  EXPECT_EQ(console().ports.state.frame_start, 77u);
 }
 
 }  // namespace

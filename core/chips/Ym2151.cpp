@@ -1,0 +1,767 @@
+#include "Ym2151.h"
+
+#include <algorithm>
+
+#include "StateIo.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Values the chip's public descriptions leave open, each chosen here and
+// nowhere else.
+// ---------------------------------------------------------------------------
+
+// The envelope steps once every third sample, with the rate steps and
+// increments of the family's published envelope (shared with the OPN chips).
+constexpr uint8_t ENVELOPE_SAMPLES_PER_STEP = 3;
+// The key codes' unused note values (3, 7, 11, 15) sound as the note above.
+// The note index of a key code's low four bits, in semitones above C#.
+constexpr uint8_t NOTE_SEMITONE[16] = {0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11, 12};
+// The note index after detune 2 and the LFO is held inside the chip's range
+// (C# of octave 0 to the top of octave 7) rather than wrapping.
+constexpr int32_t NOTE_MAX = 8 * 768 - 1;
+// Detune 2's offsets in 1/64 semitones, the nearest to the data sheet's
+// x1, x1.41, x1.57 and x1.73.
+constexpr int32_t DETUNE2_OFFSET[4] = {0, 384, 500, 608};
+// Detune 1 and key scaling read the key code register, not the key code after
+// detune 2 and vibrato.
+// A detuned phase step wraps at 17 bits, as the OPN chips' does.
+constexpr uint32_t PHASE_STEP_MASK = 0x1FFFF;
+// The LFO: a 30-bit counter stepped by (16 + low nibble) << high nibble of
+// the frequency register each sample; its top 8 bits are the wave's phase.
+// This gives the data sheet's 52.9 Hz for 0xFF and halves per 16 steps.
+constexpr uint32_t LFO_COUNTER_MASK = (1u << 30) - 1;
+constexpr int LFO_PHASE_SHIFT = 22;
+// The phase modulation sensitivities' depths at full modulation, in 1/256
+// semitone (the data sheet's +-5, 10, 20, 50, 100, 400 and 700 cents); the
+// offset is lfo_pm x depth / 512 in 1/64 semitones.
+constexpr int32_t PMS_DEPTH[8] = {0, 13, 26, 51, 128, 256, 1024, 1792};
+// The amplitude modulation sensitivities as 1 + the shift of the LFO's 0-254
+// added to the attenuation (23.9, 47.8 and 95.6 dB at full depth); 0 is none.
+constexpr uint8_t AMS_SHIFT[4] = {0, 1, 2, 3};
+// The noise shift register: 17 bits, taps x^17 + x^14 + 1, started at 1; it
+// shifts once every 32 - NFRQ samples. The LFO's noise wave takes its low 8
+// bits each time the LFO's phase steps.
+constexpr uint32_t NOISE_SEED = 1;
+// The LFO's waves (updateLfoOutput): saw with the amplitude modulation
+// falling and the phase modulation rising from 0; square high (full
+// amplitude modulation, +127) in the first half; triangle falling then rising
+// for amplitude, 0 > +127 > -127 > 0 for phase; noise the latched byte.
+// The noise slot's output is its envelope's level (the sine's peak at that
+// attenuation) with the shift register's bit as its sign.
+// The phase steps are kept for octave 7 (see PHASE_STEP) and shifted right for
+// lower octaves, so low notes lose precision as the chip's integer steps do.
+// Timer flags are set by every overflow of a running timer, whatever the IRQ
+// enable bits; those only gate the IRQ line. Timer B counts its 16-sample
+// steps from the moment it is started.
+// CSM's key-on lasts one sample; slots not keyed by register 0x08 then release.
+// Writes while busy are taken, not lost.
+// Within a sample every modulator feeds its carrier at once: no slot reads
+// another's output of the sample before (the chip's pipeline is not modelled).
+// The two outputs are summed over the channels and held to 16 bits, then each
+// keeps the DAC's 10-bit mantissa (3-bit exponent) before the fold to mono.
+constexpr int32_t OUTPUT_MAX = 32767;
+constexpr int32_t OUTPUT_MIN = -32768;
+
+// ---------------------------------------------------------------------------
+// Tables, built by the compiler.
+// ---------------------------------------------------------------------------
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double LN2 = 0.69314718055994530942;
+
+constexpr double constSin(double x) {  // x in [0, pi/2]
+  double term = x, sum = x;
+  for (int n = 1; n < 14; ++n) {
+    term *= -x * x / double((2 * n) * (2 * n + 1));
+    sum += term;
+  }
+  return sum;
+}
+
+constexpr double constLog2(double x) {  // x > 0
+  int exponent = 0;
+  while (x >= 2.0) x /= 2.0, ++exponent;
+  while (x < 1.0) x *= 2.0, --exponent;
+  const double z = (x - 1.0) / (x + 1.0);
+  double term = z, sum = 0.0;
+  for (int n = 0; n < 40; ++n) {
+    sum += term / double(2 * n + 1);
+    term *= z * z;
+  }
+  return exponent + 2.0 * sum / LN2;
+}
+
+constexpr double constExp2(double x) {  // |x| <= 2
+  const double y = x * LN2;
+  double term = 1.0, sum = 1.0;
+  for (int n = 1; n < 30; ++n) {
+    term *= y / n;
+    sum += term;
+  }
+  return sum;
+}
+
+constexpr uint32_t roundToInt(double x) { return uint32_t(x + 0.5); }
+
+// The sine as its attenuation, over the whole wave: entry i is
+// (-log2 |sin((i + 0.5) x 2 pi / 1024)| in 1/256 steps) << 1, plus 1 where the
+// sine is negative. The chip keeps a quarter wave and mirrors it.
+constexpr int SINE_LENGTH = 1024;
+struct LogSineTable {
+  uint16_t entry[SINE_LENGTH];
+};
+constexpr LogSineTable buildLogSine() {
+  LogSineTable t{};
+  uint16_t quarter[256] = {};
+  for (int i = 0; i < 256; ++i)
+    quarter[i] = uint16_t(roundToInt(-constLog2(constSin((i + 0.5) * PI / 512.0)) * 256.0));
+  for (int i = 0; i < SINE_LENGTH; ++i) {
+    const int q = (i & 0x100) ? (~i & 0xFF) : (i & 0xFF);
+    t.entry[i] = uint16_t((quarter[q] << 1) | ((i >> 9) & 1));
+  }
+  return t;
+}
+constexpr LogSineTable LOG_SINE = buildLogSine();
+
+// Attenuation (1/256 octave steps) to level: the exponent table's
+// 1024 x 2^((255 - k) / 256) for the fraction k, times 4, halved per octave.
+// 13 octaves reach 0; anything beyond is silence. Entry 2a + s is the level
+// of attenuation a, negated for s = 1, so a log-sine entry (attenuation x 2
+// + sign) plus twice the envelope's attenuation indexes it directly.
+constexpr int EXP_RANGE = 13 * 256;
+struct ExpTable {
+  int16_t level[2 * EXP_RANGE];
+};
+constexpr ExpTable buildExp() {
+  ExpTable t{};
+  uint16_t fraction[256] = {};
+  for (int k = 0; k < 256; ++k) fraction[k] = uint16_t(roundToInt(1024.0 * constExp2((255 - k) / 256.0)));
+  for (int a = 0; a < EXP_RANGE; ++a) {
+    const int16_t level = int16_t((fraction[a & 0xFF] << 2) >> (a >> 8));
+    t.level[2 * a] = level;
+    t.level[2 * a + 1] = int16_t(-level);
+  }
+  return t;
+}
+constexpr ExpTable EXP_LEVEL = buildExp();
+
+// Phase step per sample, at multiple 1, of octave 7 for each 1/64 semitone
+// above C#: the data sheet's 440 Hz for key code 0x4A at 3.579545 MHz, as a
+// fraction of 2^20 per sample. Lower octaves shift it right.
+constexpr int NOTES_PER_OCTAVE = 768;
+struct PhaseStepTable {
+  uint32_t step[NOTES_PER_OCTAVE];
+};
+constexpr PhaseStepTable buildPhaseSteps() {
+  PhaseStepTable t{};
+  const double a7 = 440.0 * 8.0 * 1048576.0 * 64.0 / double(Ym2151::CLOCK_HZ);
+  for (int i = 0; i < NOTES_PER_OCTAVE; ++i) t.step[i] = roundToInt(a7 * constExp2((i / 64.0 - 8.0) / 12.0));
+  return t;
+}
+constexpr PhaseStepTable PHASE_STEP = buildPhaseSteps();
+
+struct OctaveTable {
+  uint8_t octave[96];
+};
+constexpr OctaveTable buildOctaves() {
+  OctaveTable t{};
+  for (int s = 0; s < 96; ++s) t.octave[s] = uint8_t(s / 12);
+  return t;
+}
+constexpr OctaveTable OCTAVE_OF_SEMITONE = buildOctaves();
+
+// Detune 1 in phase steps per sample by key code (the data sheet's table).
+constexpr uint8_t DETUNE1[4][32] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8},
+    {1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16},
+    {2, 2, 2, 2,  2,  3,  3,  3,  4,  4,  4,  5,  5,  6,  6,  7,
+     8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22},
+};
+
+// Twice the frequency multiple: 0 stands for x0.5.
+constexpr uint32_t MULTIPLE_X2[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
+
+// The envelope: a rate r below 48 moves every 2^(11 - r/4) envelope steps,
+// faster ones every step; the increments of eight successive moves follow
+// r's low two bits (average 1, 1.25, 1.5, 1.75, halved below 48), doubling
+// per four rates from 48 and staying at 8 from 60.
+struct EnvelopeTable {
+  uint8_t shift[64];
+  uint8_t increment[64][8];
+};
+constexpr EnvelopeTable buildEnvelope() {
+  EnvelopeTable t{};
+  const uint8_t slow[4][8] = {
+      {0, 1, 0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 1, 1}};
+  const uint8_t fast[4][8] = {
+      {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 2, 1, 1, 1, 2}, {1, 2, 1, 2, 1, 2, 1, 2}, {1, 2, 2, 2, 1, 2, 2, 2}};
+  for (int r = 0; r < 64; ++r) {
+    t.shift[r] = uint8_t(r < 48 ? 11 - r / 4 : 0);
+    for (int i = 0; i < 8; ++i) {
+      if (r < 48)
+        t.increment[r][i] = slow[r & 3][i];
+      else if (r < 60)
+        t.increment[r][i] = uint8_t(fast[r & 3][i] << ((r - 48) / 4));
+      else
+        t.increment[r][i] = 8;
+    }
+  }
+  return t;
+}
+constexpr EnvelopeTable ENVELOPE = buildEnvelope();
+
+constexpr int32_t ATTENUATION_MAX = 1023;
+constexpr int INSTANT_ATTACK_RATE = 62;
+
+// Register numbers.
+constexpr uint8_t REG_TEST = 0x01;
+constexpr uint8_t REG_KEY = 0x08;
+constexpr uint8_t REG_NOISE = 0x0F;
+constexpr uint8_t REG_TIMER_A_HIGH = 0x10;
+constexpr uint8_t REG_TIMER_A_LOW = 0x11;
+constexpr uint8_t REG_TIMER_B = 0x12;
+constexpr uint8_t REG_TIMER_CONTROL = 0x14;
+constexpr uint8_t REG_LFO_FREQUENCY = 0x18;
+constexpr uint8_t REG_MODULATION_DEPTH = 0x19;
+constexpr uint8_t REG_WAVE = 0x1B;
+
+constexpr uint8_t LFO_RESET = 0x02;  // in REG_TEST
+constexpr uint8_t NOISE_ENABLE = 0x80;
+constexpr uint8_t CSM = 0x80;  // in REG_TIMER_CONTROL
+constexpr uint8_t RESET_FLAG_B = 0x20, RESET_FLAG_A = 0x10, RUN_B = 0x02, RUN_A = 0x01;
+
+constexpr int NOISE_SLOT = 31;  // channel 7's C2
+
+// One slot's output for its phase, phase modulation (in sine entries) and
+// attenuation (in 1/128 octaves, i.e. twice the exponent table's steps):
+// -8168..8168.
+inline int32_t slotOutput(uint32_t phase, int32_t modulation, uint32_t attenuation2) {
+  const uint32_t a =
+      LOG_SINE.entry[((phase >> 22) + uint32_t(modulation)) & (SINE_LENGTH - 1)] + attenuation2;
+  return a < uint32_t(2 * EXP_RANGE) ? EXP_LEVEL.level[a] : 0;
+}
+
+// The DAC keeps 10 bits of mantissa below its 3-bit exponent.
+inline int32_t dacLevel(int32_t v) {
+  if (v > OUTPUT_MAX) v = OUTPUT_MAX;
+  if (v < OUTPUT_MIN) v = OUTPUT_MIN;
+  const uint32_t magnitude = uint32_t(v < 0 ? ~v : v);  // 0..32767
+  if (magnitude < 512) return v;
+  const int shift = 23 - __builtin_clz(magnitude);  // 1 for 512..1023, ... 6 for 16384..32767
+  return (v >> shift) * (1 << shift);
+}
+
+}  // namespace
+
+void Ym2151::reset() {
+  for (uint8_t& r : regs) r = 0;
+  address = 0;
+  for (Slot& s : slots) {
+    s = Slot{};
+    s.attenuation = ATTENUATION_MAX;  // the level follows in decodeAll
+    s.stage = RELEASE;
+  }
+  for (Channel& c : channels) c = Channel{};
+  pmd = amd = 0;
+  lfo_counter = 0;
+  lfo_noise = 0;
+  noise_shift = NOISE_SEED;
+  noise_count = 0;
+  timer_a = 1024;
+  timer_b = 4096;
+  timer_flags = 0;
+  csm_keyed = false;
+  envelope_counter = 0;
+  envelope_divider = 0;
+  clock_phase = 0;
+  busy_clocks = 0;
+  last_sample = 0;
+  sample_count = 0;
+  decodeAll();
+}
+
+uint16_t Ym2151::timerAPeriod() const {
+  return uint16_t(1024 - ((regs[REG_TIMER_A_HIGH] << 2) | (regs[REG_TIMER_A_LOW] & 3)));
+}
+uint32_t Ym2151::timerBPeriod() const { return 16u * (256 - regs[REG_TIMER_B]); }
+
+void Ym2151::writeData(uint8_t value) {
+  const uint8_t previous = regs[address];
+  regs[address] = value;
+  busy_clocks = BUSY_CLOCKS;
+  switch (address) {
+    case REG_TEST:
+      if (value & LFO_RESET) lfo_counter = 0;
+      break;
+    case REG_KEY: keyOnOff(value); break;
+    case REG_TIMER_CONTROL: writeTimerControl(value, previous); break;
+    case REG_MODULATION_DEPTH:
+      if (value & 0x80)
+        pmd = value & 0x7F;
+      else
+        amd = value & 0x7F;
+      break;
+    default: decode(address); break;
+  }
+}
+
+void Ym2151::writeTimerControl(uint8_t value, uint8_t previous) {
+  // A run bit going on loads its timer; the reset bits clear the flags.
+  if ((value & RUN_A) && !(previous & RUN_A)) timer_a = timerAPeriod();
+  if ((value & RUN_B) && !(previous & RUN_B)) timer_b = uint16_t(timerBPeriod());
+  if (value & RESET_FLAG_A) timer_flags &= uint8_t(~STATUS_TIMER_A);
+  if (value & RESET_FLAG_B) timer_flags &= uint8_t(~STATUS_TIMER_B);
+}
+
+void Ym2151::keyOnOff(uint8_t value) {
+  // Bits 3-6 key M1, C1, M2, C2; the slots are kept M1, M2, C1, C2.
+  const int ch = value & 7;
+  const int slot_of_bit[4] = {ch, ch + 16, ch + 8, ch + 24};
+  for (int b = 0; b < 4; ++b) {
+    const int slot = slot_of_bit[b];
+    const uint8_t on = (value >> (3 + b)) & 1 ? KEY_REGISTER : 0;
+    setKey(slot, uint8_t((slots[slot].key & ~KEY_REGISTER) | on));
+  }
+}
+
+void Ym2151::setKey(int slot, uint8_t key) {
+  Slot& s = slots[slot];
+  const bool was = s.key != 0, now = key != 0;
+  s.key = key;
+  envelope_moving |= 1u << slot;
+  if (now && !was) {
+    s.phase = 0;
+    s.stage = ATTACK;
+    if (s.rate[ATTACK] >= INSTANT_ATTACK_RATE) {
+      s.attenuation = 0;
+      s.stage = DECAY1;
+      refreshLevel(slot);
+    }
+    refreshAudible(slot & 7);
+  } else if (was && !now) {
+    s.stage = RELEASE;
+  }
+}
+
+void Ym2151::decode(uint8_t reg) {
+  const uint8_t v = regs[reg];
+  if (reg >= 0x40) {
+    const int slot = reg & 0x1F;
+    switch (reg & 0xE0) {
+      case 0x40: updateSlotStep(slot); break;
+      case 0x60:
+        slots[slot].total_level = uint16_t((v & 0x7F) << 3);
+        refreshLevel(slot);
+        refreshAudible(slot & 7);
+        break;
+      case 0x80: updateSlotRates(slot); break;
+      case 0xA0:
+        slots[slot].am_on = (v & 0x80) ? ~0u : 0;
+        updateSlotRates(slot);
+        break;
+      case 0xC0:
+        updateSlotStep(slot);
+        updateSlotRates(slot);
+        break;
+      case 0xE0: {
+        // First decay level in 3 dB steps; 15 stands for 93 dB.
+        const int level = v >> 4;
+        slots[slot].decay_level = uint16_t((level == 15 ? 31 : level) << 5);
+        updateSlotRates(slot);
+        break;
+      }
+    }
+    return;
+  }
+  if (reg >= 0x20) {
+    const int ch = reg & 7;
+    Channel& c = channels[ch];
+    switch (reg & 0x38) {
+      case 0x20: {
+        const int fb = (v >> 3) & 7;
+        c.connection = v & 7;
+        c.feedback_shift = uint8_t(fb ? 10 - fb : 0);
+        c.feedback_mask = fb ? -1 : 0;
+        c.left_mask = (v & 0x40) ? -1 : 0;
+        c.right_mask = (v & 0x80) ? -1 : 0;
+        break;
+      }
+      case 0x28:
+      case 0x30: updateChannelPitch(ch); break;
+      case 0x38:
+        c.pms = (v >> 4) & 7;
+        c.am_shift = AMS_SHIFT[v & 3];
+        c.pm_offset = c.pms ? (lfo_pm * PMS_DEPTH[c.pms]) >> 9 : 0;
+        for (int k = 0; k < 4; ++k) updateSlotStep(ch + 8 * k);
+        break;
+    }
+    return;
+  }
+  switch (reg) {
+    case REG_NOISE: noise_period = uint8_t(32 - (v & 0x1F)); break;
+    case REG_LFO_FREQUENCY: lfo_step = (16u + (v & 15)) << (v >> 4); break;
+    default: break;
+  }
+}
+
+void Ym2151::decodeAll() {
+  // Everything kept beside the registers follows from them and the LFO;
+  // the action registers (key on, timer control, LFO reset, the two
+  // modulation depths of 0x19) are not replayed.
+  decode(REG_NOISE);
+  decode(REG_LFO_FREQUENCY);
+  updateLfoOutput();  // the counter stays where it is
+  for (int reg = 0x20; reg < 0x100; ++reg) decode(uint8_t(reg));
+  envelope_moving = 0;
+  for (int slot = 0; slot < SLOTS; ++slot)
+    if (slots[slot].attenuation != ATTENUATION_MAX || slots[slot].stage < DECAY2)
+      envelope_moving |= 1u << slot;
+}
+
+void Ym2151::updateChannelPitch(int ch) {
+  Channel& c = channels[ch];
+  const uint8_t kc = regs[0x28 + ch];
+  const int octave = (kc >> 4) & 7;
+  c.note = octave * NOTES_PER_OCTAVE + NOTE_SEMITONE[kc & 15] * 64 + (regs[0x30 + ch] >> 2);
+  c.key_code = uint8_t((octave << 2) | ((kc & 15) >> 2));
+  for (int k = 0; k < 4; ++k) {
+    updateSlotStep(ch + 8 * k);
+    updateSlotRates(ch + 8 * k);
+  }
+}
+
+void Ym2151::updateSlotStep(int slot) {
+  const int ch = slot & 7;
+  const Channel& c = channels[ch];
+  const uint8_t dt_mul = regs[0x40 + slot];
+  int32_t note = c.note + DETUNE2_OFFSET[regs[0xC0 + slot] >> 6] + c.pm_offset;
+  if (note < 0) note = 0;
+  if (note > NOTE_MAX) note = NOTE_MAX;
+  const int octave = OCTAVE_OF_SEMITONE.octave[note >> 6];
+  uint32_t step = PHASE_STEP.step[note - octave * NOTES_PER_OCTAVE] >> (7 - octave);
+  const int dt1 = (dt_mul >> 4) & 7;
+  const uint32_t detune = DETUNE1[dt1 & 3][c.key_code];
+  step = ((dt1 & 4) ? step - detune : step + detune) & PHASE_STEP_MASK;
+  slots[slot].step = ((step * MULTIPLE_X2[dt_mul & 15]) >> 1) << 12;
+}
+
+void Ym2151::refreshLevel(int slot) {
+  Slot& s = slots[slot];
+  s.level = uint32_t(s.attenuation + s.total_level) << 3;
+}
+
+void Ym2151::refreshAudible(int ch) {
+  const uint32_t loudest = std::min(std::min(slots[ch].level, slots[ch + 8].level),
+                                    std::min(slots[ch + 16].level, slots[ch + 24].level));
+  if (loudest < uint32_t(2 * EXP_RANGE)) {
+    channels[ch].activity = AUDIBLE;
+    return;
+  }
+  // A slot out of its attack only gets quieter until it is keyed on again,
+  // and the key on restarts its phase: below the exponent table's reach
+  // whatever its total level, its phase no longer matters.
+  bool waking = false;
+  for (int k = 0; k < 4; ++k) {
+    const Slot& s = slots[ch + 8 * k];
+    waking |= s.stage == ATTACK || s.attenuation * 8 < 2 * EXP_RANGE;
+  }
+  channels[ch].activity = waking ? SILENT : DEAD;
+  if (!waking) channels[ch].feedback[0] = channels[ch].feedback[1] = 0;
+}
+
+void Ym2151::updateSlotRates(int slot) {
+  // Each rate (attack, first and second decay 5 bits, release 4 bits as
+  // 2 x RR + 1) doubles and adds the key code shifted by 3 - key scaling.
+  Slot& s = slots[slot];
+  const uint8_t scaled = uint8_t(channels[slot & 7].key_code >> (3 - (regs[0x80 + slot] >> 6)));
+  const int raw[4] = {regs[0x80 + slot] & 0x1F, regs[0xA0 + slot] & 0x1F, regs[0xC0 + slot] & 0x1F,
+                      (regs[0xE0 + slot] & 0x0F) * 2 + 1};
+  for (int k = 0; k < 4; ++k) {
+    const int r = raw[k] ? 2 * raw[k] + scaled : 0;
+    s.rate[k] = uint8_t(r > 63 ? 63 : r);
+  }
+}
+
+void Ym2151::updateLfoOutput() {
+  // The wave at the counter's present phase, then scaled by the depths.
+  const uint32_t phase = lfo_counter >> LFO_PHASE_SHIFT;  // 0-255
+  int32_t am = 0, pm = 0;
+  switch (regs[REG_WAVE] & 3) {
+    case 0:  // saw: amplitude falls, phase rises
+      am = 255 - int32_t(phase);
+      pm = int32_t(int8_t(uint8_t(phase)));
+      break;
+    case 1:  // square
+      am = phase < 128 ? 255 : 0;
+      pm = phase < 128 ? 127 : -128;
+      break;
+    case 2:  // triangle
+      am = phase < 128 ? 255 - 2 * int32_t(phase) : 2 * int32_t(phase) - 256;
+      pm = phase < 64    ? 2 * int32_t(phase)
+           : phase < 192 ? 255 - 2 * int32_t(phase)
+                         : 2 * int32_t(phase) - 512;
+      break;
+    default:  // noise
+      am = lfo_noise;
+      pm = int32_t(int8_t(lfo_noise));
+      break;
+  }
+  lfo_am = (am * amd) >> 7;
+  lfo_pm = (pm * pmd) >> 7;
+}
+
+void Ym2151::clock(uint32_t chipClocks) {
+  busy_clocks = chipClocks >= busy_clocks ? 0 : uint8_t(busy_clocks - chipClocks);
+  const uint64_t total = uint64_t(clock_phase) + chipClocks;
+  clock_phase = uint8_t(total & (CLOCKS_PER_SAMPLE - 1));
+  for (uint64_t n = total / CLOCKS_PER_SAMPLE; n; --n) renderSample();
+}
+
+void Ym2151::envelopeTick() {
+  const uint32_t counter = ++envelope_counter;
+  uint32_t moved = 0;  // channels with a slot whose level changed
+  for (uint32_t pending = envelope_moving; pending; pending &= pending - 1) {
+    const int slot = __builtin_ctz(pending);
+    Slot& s = slots[slot];
+    const uint32_t r = s.rate[s.stage];
+    if (!r) continue;
+    const uint32_t shift = ENVELOPE.shift[r];
+    if (counter & ((1u << shift) - 1)) continue;
+    const int32_t increment = ENVELOPE.increment[r][(counter >> shift) & 7];
+    if (s.stage == ATTACK) {
+      // The attack moves by a sixteenth of the way left, at least one step.
+      if (r >= INSTANT_ATTACK_RATE)
+        s.attenuation = 0;
+      else
+        s.attenuation += (~s.attenuation * increment) >> 4;
+      if (s.attenuation <= 0) {
+        s.attenuation = 0;
+        s.stage = DECAY1;
+      }
+    } else {
+      s.attenuation += increment;
+      if (s.attenuation > ATTENUATION_MAX) s.attenuation = ATTENUATION_MAX;
+      if (s.stage == DECAY1 && s.attenuation >= s.decay_level) s.stage = DECAY2;
+      // At rest until its next key on: no step can change it.
+      if (s.attenuation == ATTENUATION_MAX && s.stage >= DECAY2) envelope_moving &= ~(1u << slot);
+    }
+    s.level = uint32_t(s.attenuation + s.total_level) << 3;
+    moved |= 1u << (slot & 7);
+  }
+  for (int ch = 0; moved; ++ch, moved >>= 1)
+    if (moved & 1) refreshAudible(ch);
+}
+
+void Ym2151::renderSample() {
+  if (++envelope_divider == ENVELOPE_SAMPLES_PER_STEP) {
+    envelope_divider = 0;
+    envelopeTick();
+  }
+
+  // The LFO: held at its start while the reset bit is on. The noise wave
+  // takes a new value each time the phase steps.
+  const int32_t pm_before = lfo_pm;
+  if (regs[REG_TEST] & LFO_RESET) {
+    lfo_counter = 0;
+  } else {
+    const uint32_t before = lfo_counter >> LFO_PHASE_SHIFT;
+    lfo_counter = (lfo_counter + lfo_step) & LFO_COUNTER_MASK;
+    if ((lfo_counter >> LFO_PHASE_SHIFT) != before) lfo_noise = uint8_t(noise_shift);
+  }
+  updateLfoOutput();
+  if (lfo_pm != pm_before) {
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+      Channel& c = channels[ch];
+      if (!c.pms) continue;
+      const int32_t offset = (lfo_pm * PMS_DEPTH[c.pms]) >> 9;
+      if (offset != c.pm_offset) {
+        c.pm_offset = offset;
+        for (int k = 0; k < 4; ++k) updateSlotStep(ch + 8 * k);
+      }
+    }
+  }
+  // The LFO's amplitude modulation for each AMS, in the exponent table's steps.
+  const uint32_t am_of_shift[4] = {0, uint32_t(lfo_am) << 3, uint32_t(lfo_am) << 4, uint32_t(lfo_am) << 5};
+
+  const bool noise_on = regs[REG_NOISE] & NOISE_ENABLE;
+  int32_t left = 0, right = 0;
+  for (int ch = 0; ch < CHANNELS; ++ch) {
+    Channel& c = channels[ch];
+    if (c.activity == DEAD) continue;
+    Slot& m1 = slots[ch];
+    Slot& m2 = slots[ch + 8];
+    Slot& c1 = slots[ch + 16];
+    Slot& c2 = slots[ch + 24];
+    const uint32_t phase_m1 = m1.phase, phase_m2 = m2.phase, phase_c1 = c1.phase, phase_c2 = c2.phase;
+    m1.phase = phase_m1 + m1.step;
+    m2.phase = phase_m2 + m2.step;
+    c1.phase = phase_c1 + c1.step;
+    c2.phase = phase_c2 + c2.step;
+    // A channel whose four slots are all below the exponent table's reach
+    // gives 0 whatever their phases (the LFO only lowers them further): it
+    // only moves its phases on.
+    if (c.activity == AUDIBLE) {
+      const uint32_t am = am_of_shift[c.am_shift];
+      const uint32_t a_m1 = m1.level + (am & m1.am_on);
+      const uint32_t a_m2 = m2.level + (am & m2.am_on);
+      const uint32_t a_c1 = c1.level + (am & c1.am_on);
+      const uint32_t a_c2 = c2.level + (am & c2.am_on);
+      // M1 modulates itself with the sum of its last two outputs.
+      const int32_t self = ((c.feedback[0] + c.feedback[1]) >> c.feedback_shift) & c.feedback_mask;
+      const int32_t o_m1 = slotOutput(phase_m1, self, a_m1);
+      c.feedback[1] = c.feedback[0];
+      c.feedback[0] = o_m1;
+      int32_t out = 0, c2_in = 0;
+      switch (c.connection) {
+        case 0: {  // M1 > C1 > M2 > C2
+          const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+          c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
+          break;
+        }
+        case 1: {  // (M1 + C1) > M2 > C2
+          const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+          c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
+          break;
+        }
+        case 2: {  // (M1 + (C1 > M2)) > C2
+          const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+          c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
+          break;
+        }
+        case 3: {  // ((M1 > C1) + M2) > C2
+          const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+          c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
+          break;
+        }
+        case 4: {  // (M1 > C1) + (M2 > C2)
+          out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+          c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
+          break;
+        }
+        case 5:  // M1 > each of C1, M2, C2
+          c2_in = o_m1 >> 1;
+          out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
+          break;
+        case 6:  // (M1 > C1) + M2 + C2
+          out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
+          break;
+        default:  // M1 + C1 + M2 + C2
+          out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
+          break;
+      }
+      if (ch == 7 && noise_on) {
+        // The noise slot keeps its envelope and takes its sign from the
+        // shift register.
+        const uint32_t a = a_c2 + (~noise_shift & 1);
+        out += a < uint32_t(2 * EXP_RANGE) ? EXP_LEVEL.level[a] : 0;
+      } else {
+        out += slotOutput(phase_c2, c2_in, a_c2);
+      }
+      left += out & c.left_mask;
+      right += out & c.right_mask;
+    } else {
+      c.feedback[0] = c.feedback[1] = 0;
+    }
+  }
+
+  if (++noise_count >= noise_period) {
+    noise_count = 0;
+    const uint32_t feedback = (noise_shift ^ (noise_shift >> 3)) & 1;
+    noise_shift = (noise_shift >> 1) | (feedback << 16);
+  }
+
+  const int16_t sample = int16_t((dacLevel(left) + dacLevel(right)) >> 1);
+  last_sample = sample;
+  if (sample_count < SAMPLE_CAPACITY) sample_buffer[sample_count++] = sample;
+
+  if (csm_keyed) {
+    csm_keyed = false;
+    for (int slot = 0; slot < SLOTS; ++slot) setKey(slot, uint8_t(slots[slot].key & ~KEY_CSM));
+  }
+  const uint8_t control = regs[REG_TIMER_CONTROL];
+  if ((control & RUN_A) && --timer_a == 0) {
+    timer_a = timerAPeriod();
+    timer_flags |= STATUS_TIMER_A;
+    if (control & CSM) {
+      csm_keyed = true;
+      for (int slot = 0; slot < SLOTS; ++slot) setKey(slot, uint8_t(slots[slot].key | KEY_CSM));
+    }
+  }
+  if ((control & RUN_B) && --timer_b == 0) {
+    timer_b = uint16_t(timerBPeriod());
+    timer_flags |= STATUS_TIMER_B;
+  }
+}
+
+void Ym2151::takeSamples(int16_t* out, int count) {
+  if (count <= 0) {
+    clearSamples();
+    return;
+  }
+  const int n = sample_count;
+  if (n == 0) {
+    for (int j = 0; j < count; ++j) out[j] = last_sample;
+    return;
+  }
+  // Output j spans the chip's samples [j x n / count, (j + 1) x n / count)
+  // in 16.16 fixed point; each chip sample is weighed by its overlap.
+  const uint32_t span = uint32_t((uint64_t(n) << 16) / uint32_t(count));
+  const int64_t reciprocal = (int64_t(1) << 40) / span;  // 2^40 / span
+  uint32_t position = 0;
+  int index = 0;
+  for (int j = 0; j < count; ++j) {
+    const uint32_t end = position + span;
+    int64_t sum = 0;
+    while (position < end && index < n) {
+      const uint32_t boundary = uint32_t(index + 1) << 16;
+      const uint32_t stop = boundary < end ? boundary : end;
+      sum += int64_t(sample_buffer[index]) * int64_t(stop - position);
+      position = stop;
+      if (stop == boundary) ++index;
+    }
+    position = end;
+    out[j] = int16_t((sum * reciprocal) >> 40);
+  }
+  sample_count = 0;
+}
+
+void Ym2151::describe(StateIo& io) {
+  io.bytes(regs, sizeof regs);
+  io.u8(address);
+  io.u8(pmd, 0x7F);
+  io.u8(amd, 0x7F);
+  for (Slot& s : slots) {
+    uint32_t phase = s.phase >> 12;
+    io.u32(phase, 0, 0xFFFFF);
+    s.phase = phase << 12;
+    io.i32(s.attenuation, 0, ATTENUATION_MAX);
+    io.u8(s.stage, RELEASE);
+    io.u8(s.key, KEY_REGISTER | KEY_CSM);
+  }
+  for (Channel& c : channels) {
+    io.i32(c.feedback[0], -8192, 8192);
+    io.i32(c.feedback[1], -8192, 8192);
+  }
+  io.u32(lfo_counter, 0, LFO_COUNTER_MASK);
+  io.u8(lfo_noise);
+  io.u32(noise_shift, 1, 0x1FFFF);
+  io.u8(noise_count, 31);
+  io.u16(timer_a, 1024);
+  io.u16(timer_b, 4096);
+  io.u8(timer_flags, STATUS_TIMER_A | STATUS_TIMER_B);
+  io.flag(csm_keyed);
+  io.u32(envelope_counter);
+  io.u8(envelope_divider, ENVELOPE_SAMPLES_PER_STEP - 1);
+  io.u8(clock_phase, CLOCKS_PER_SAMPLE - 1);
+  io.u8(busy_clocks, BUSY_CLOCKS);
+  int32_t last = last_sample;
+  io.i32(last, OUTPUT_MIN, OUTPUT_MAX);
+  io.require(timer_a >= 1 && timer_b >= 1);
+  if (io.loading()) {
+    last_sample = int16_t(last);
+    sample_count = 0;
+    decodeAll();
+  }
+}

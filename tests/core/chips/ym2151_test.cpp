@@ -1,0 +1,750 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "StateIo.h"
+#include "Ym2151.h"
+
+namespace {
+
+using Samples = std::vector<int>;
+
+constexpr double SAMPLE_RATE = 3579545.0 / 64.0;
+
+// Slot register offsets (M1, M2, C1, C2 in the registers) and key-on bits
+// (M1, C1, M2, C2 in register 0x08).
+constexpr int M1 = 0, M2 = 8, C1 = 16, C2 = 24;
+constexpr uint8_t KEY_M1 = 0x08, KEY_C1 = 0x10, KEY_M2 = 0x20, KEY_C2 = 0x40;
+constexpr uint8_t KEY_ALL = 0x78;
+
+// The chip's frequency formula: key code 0x4A (octave 4, A) is 440 Hz, 12
+// notes (with gaps at 3, 7, 11, 15) an octave from C#, 64 fractions a note.
+double formulaHz(uint8_t keyCode, uint8_t fraction) {
+  static const int semitone[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
+  const int octave = (keyCode >> 4) & 7;
+  const double notes = semitone[keyCode & 15] + fraction / 64.0;
+  return 440.0 * std::pow(2.0, (octave - 4) + (notes - 8.0) / 12.0);
+}
+
+class Ym2151Test : public ::testing::Test {
+ protected:
+  std::unique_ptr<Ym2151> owned = std::make_unique<Ym2151>();
+  Ym2151& chip = *owned;
+
+  void write(uint8_t reg, uint8_t value) {
+    chip.writeAddress(reg);
+    chip.writeData(value);
+  }
+
+  // A channel of connection `connection` with no slot sounding yet, heard on both outputs.
+  void channel(int ch, uint8_t connection, uint8_t keyCode, uint8_t fraction = 0, uint8_t feedback = 0) {
+    write(uint8_t(0x20 + ch), uint8_t(0xC0 | (feedback << 3) | connection));
+    write(uint8_t(0x28 + ch), keyCode);
+    write(uint8_t(0x30 + ch), uint8_t(fraction << 2));
+  }
+
+  struct SlotSetup {
+    uint8_t multiple = 1, total_level = 0, attack = 31, decay1 = 0, decay2 = 0, decay_level = 0, release = 15;
+    uint8_t detune1 = 0, detune2 = 0, key_scaling = 0, am_on = 0;
+  };
+  void slot(int ch, int offset, const SlotSetup& s) {
+    const int n = ch + offset;
+    write(uint8_t(0x40 + n), uint8_t((s.detune1 << 4) | s.multiple));
+    write(uint8_t(0x60 + n), s.total_level);
+    write(uint8_t(0x80 + n), uint8_t((s.key_scaling << 6) | s.attack));
+    write(uint8_t(0xA0 + n), uint8_t((s.am_on << 7) | s.decay1));
+    write(uint8_t(0xC0 + n), uint8_t((s.detune2 << 6) | s.decay2));
+    write(uint8_t(0xE0 + n), uint8_t((s.decay_level << 4) | s.release));
+  }
+  void key(int ch, uint8_t slots) { write(0x08, uint8_t(slots | ch)); }
+
+  // The next `count` samples, through the chip's own buffer.
+  Samples run(int count) {
+    Samples out;
+    out.reserve(size_t(count));
+    while (int(out.size()) < count) {
+      const int chunk = std::min(count - int(out.size()), Ym2151::SAMPLE_CAPACITY);
+      chip.clock(uint32_t(chunk) * Ym2151::CLOCKS_PER_SAMPLE);
+      out.insert(out.end(), chip.samples(), chip.samples() + chip.sampleCount());
+      chip.clearSamples();
+    }
+    return out;
+  }
+
+  // Channel 7's C2 as noise: its output is its envelope's level with a random sign.
+  void noiseProbe(const SlotSetup& s, uint8_t keyCode = 0x00) {
+    write(0x0F, 0x80 | 31);
+    channel(7, 7, keyCode);
+    slot(7, C2, s);
+  }
+};
+
+// The frequency of a tone from its rising zero crossings.
+double measureHz(const Samples& s) {
+  double first = -1, last = -1;
+  int cycles = -1;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const double t = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      ++cycles;
+    }
+  }
+  return cycles > 0 ? cycles * SAMPLE_RATE / (last - first) : 0.0;
+}
+
+int peak(const Samples& s, size_t from = 0, size_t to = SIZE_MAX) {
+  int p = 0;
+  for (size_t i = from; i < std::min(to, s.size()); ++i) p = std::max(p, std::abs(s[i]));
+  return p;
+}
+
+// --- Pitch ---------------------------------------------------------------
+
+struct PitchCase {
+  uint8_t key_code, fraction, multiple, detune2;
+  double ratio;  // of the formula's frequency: the multiple and detune 2
+};
+
+TEST_F(Ym2151Test, ACarriersPitchFollowsKeyCodeFractionMultipleAndDetune2) {
+  const PitchCase cases[] = {
+      {0x4A, 0, 1, 0, 1.0},      // A 440 Hz
+      {0x4A, 32, 1, 0, 1.0},     // a half note up
+      {0x40, 0, 1, 0, 1.0},      // the octave's lowest note, C#
+      {0x4E, 63, 1, 0, 1.0},     // its highest, just below the next C#
+      {0x1E, 0, 1, 0, 1.0},      // octave 1
+      {0x7A, 17, 1, 0, 1.0},     // octave 7
+      {0x2A, 0, 0, 0, 0.5},      // multiple 0 halves
+      {0x3A, 5, 3, 0, 3.0},      // multiple 3
+      {0x35, 0, 15, 0, 15.0},    // multiple 15
+      {0x4A, 0, 1, 1, 1.41421},  // detune 2: x1.41
+      {0x4A, 0, 1, 2, 1.5698},   // x1.57
+      {0x4A, 0, 1, 3, 1.7310},   // x1.73
+      {0x4E, 40, 1, 3, 1.7310},  // and across the octave
+  };
+  for (const PitchCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key code 0x" << std::hex << int(c.key_code) << std::dec
+                                    << " fraction " << int(c.fraction) << " multiple " << int(c.multiple)
+                                    << " detune 2 " << int(c.detune2));
+    chip.reset();
+    channel(0, 7, c.key_code, c.fraction);
+    SlotSetup s;
+    s.multiple = c.multiple;
+    s.detune2 = c.detune2;
+    slot(0, C2, s);
+    key(0, KEY_C2);
+    const double expected = formulaHz(c.key_code, c.fraction) * c.ratio;
+    EXPECT_NEAR(measureHz(run(32768)), expected, expected * 0.001);
+  }
+}
+
+TEST_F(Ym2151Test, Detune1MovesThePitchByTheDataSheetsStepsEitherWay) {
+  // Key code 0x7A (key code 30 for detune): detune 1 = 3 adds 22 steps of
+  // 2^-20 per sample, 7 takes them away; 1 and 5 move by 8.
+  const struct {
+    uint8_t detune1;
+    int steps;
+  } cases[] = {{3, 22}, {7, -22}, {1, 8}, {5, -8}, {4, 0}};
+  channel(0, 7, 0x7A);
+  slot(0, C2, SlotSetup{});
+  key(0, KEY_C2);
+  const double plain = measureHz(run(32768));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "detune 1 = " << int(c.detune1));
+    SlotSetup s;
+    s.detune1 = c.detune1;
+    slot(0, C2, s);
+    const double shift = c.steps * SAMPLE_RATE / 1048576.0;
+    EXPECT_NEAR(measureHz(run(32768)) - plain, shift, 0.05);
+  }
+}
+
+// --- Connections ---------------------------------------------------------
+
+// For each connection, what keying one of M1, C1, M2 beside C2 does to C2's
+// output: adds its own tone (it is a carrier), modulates C2 (it feeds C2,
+// directly or through a slot sounding), or nothing (it feeds a silent slot).
+enum Effect { ADDS, MODULATES, NOTHING };
+struct ConnectionCase {
+  uint8_t connection;
+  Effect m1, c1, m2;
+};
+
+TEST_F(Ym2151Test, EachConnectionRoutesItsSlotsToTheOutputAsTheDataSheetDraws) {
+  const ConnectionCase cases[] = {
+      {0, NOTHING, NOTHING, MODULATES},    // M1 > C1 > M2 > C2
+      {1, NOTHING, NOTHING, MODULATES},    // (M1 + C1) > M2 > C2
+      {2, MODULATES, NOTHING, MODULATES},  // (M1 + (C1 > M2)) > C2
+      {3, NOTHING, MODULATES, MODULATES},  // ((M1 > C1) + M2) > C2
+      {4, NOTHING, ADDS, MODULATES},       // (M1 > C1) + (M2 > C2)
+      {5, MODULATES, ADDS, ADDS},          // M1 > each of C1, M2, C2
+      {6, NOTHING, ADDS, ADDS},            // (M1 > C1) + M2 + C2
+      {7, ADDS, ADDS, ADDS},               // M1 + C1 + M2 + C2
+  };
+  const struct {
+    int offset;
+    uint8_t key_bit;
+    uint8_t multiple;
+    const char* name;
+  } others[] = {{M1, KEY_M1, 2, "M1"}, {C1, KEY_C1, 3, "C1"}, {M2, KEY_M2, 5, "M2"}};
+  auto render = [&](uint8_t connection, uint8_t keys) {
+    chip.reset();
+    channel(0, connection, 0x3A);
+    for (const auto& o : others) {
+      SlotSetup s;
+      s.multiple = o.multiple;
+      s.total_level = 8;  // -6 dB: no sum reaches the 16-bit limit
+      slot(0, o.offset, s);
+    }
+    slot(0, C2, SlotSetup{});
+    key(0, keys);
+    return run(4000);
+  };
+  for (const ConnectionCase& c : cases) {
+    const Effect effects[3] = {c.m1, c.c1, c.m2};
+    const Samples c2 = render(c.connection, KEY_C2);
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(testing::Message() << "connection " << int(c.connection) << ", " << others[k].name);
+      const Samples both = render(c.connection, uint8_t(KEY_C2 | others[k].key_bit));
+      const Samples alone = render(c.connection, others[k].key_bit);
+      int off_sum = 0, off_c2 = 0;
+      for (size_t i = 0; i < c2.size(); ++i) {
+        off_sum = std::max(off_sum, std::abs(both[i] - (c2[i] + alone[i])));
+        off_c2 = std::max(off_c2, std::abs(both[i] - c2[i]));
+      }
+      switch (effects[k]) {
+        case ADDS:
+          EXPECT_GT(peak(alone), 3000);
+          EXPECT_LE(off_sum, 48);  // the DAC's rounding of three levels
+          break;
+        case MODULATES:
+          EXPECT_EQ(peak(alone), 0);
+          EXPECT_GT(off_c2, 2000);
+          break;
+        case NOTHING:
+          EXPECT_EQ(peak(alone), 0);
+          EXPECT_EQ(off_c2, 0);
+          break;
+      }
+    }
+  }
+}
+
+TEST_F(Ym2151Test, ConnectionSevenSumsItsFourSlotsEachAtItsTotalLevel) {
+  // Four slots at 0, -6, -12 and -18 dB (total levels 0, 8, 16, 24 in 0.75 dB
+  // steps) and multiples 1-4: the voice is their sum, each a sine of its own
+  // level.
+  const struct {
+    int offset;
+    uint8_t key_bit, multiple, total_level;
+  } parts[] = {{M1, KEY_M1, 1, 0}, {C1, KEY_C1, 2, 8}, {M2, KEY_M2, 3, 16}, {C2, KEY_C2, 4, 24}};
+  auto render = [&](uint8_t keys) {
+    chip.reset();
+    channel(0, 7, 0x2A);
+    for (const auto& p : parts) {
+      SlotSetup s;
+      s.multiple = p.multiple;
+      s.total_level = p.total_level;
+      slot(0, p.offset, s);
+    }
+    key(0, keys);
+    return run(8000);
+  };
+  const Samples voice = render(KEY_ALL);
+  std::vector<Samples> single;
+  for (const auto& p : parts) single.push_back(render(p.key_bit));
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    // 8168 at 0 dB, halved per 6 dB (within the DAC's rounding).
+    EXPECT_NEAR(peak(single[size_t(k)]), 8168 >> k, 16);
+  }
+  int off = 0;
+  for (size_t i = 0; i < voice.size(); ++i) {
+    const int sum = single[0][i] + single[1][i] + single[2][i] + single[3][i];
+    off = std::max(off, std::abs(voice[i] - sum));
+  }
+  EXPECT_LE(off, 64);
+  EXPECT_GT(peak(voice), 9000);
+}
+
+TEST_F(Ym2151Test, M1sSelfFeedbackBendsItsWaveButKeepsItsPitch) {
+  channel(0, 7, 0x4A, 0, 0);
+  slot(0, M1, SlotSetup{});
+  key(0, KEY_M1);
+  const Samples plain = run(16384);
+  chip.reset();
+  channel(0, 7, 0x4A, 0, 4);  // pi/2 deep: a wave still crossing 0 once a way
+  slot(0, M1, SlotSetup{});
+  key(0, KEY_M1);
+  const Samples bent = run(16384);
+  EXPECT_NEAR(measureHz(plain), 440.0, 0.5);
+  EXPECT_NEAR(measureHz(bent), 440.0, 0.5);
+  int off = 0;
+  for (size_t i = 0; i < plain.size(); ++i) off = std::max(off, std::abs(plain[i] - bent[i]));
+  EXPECT_GT(off, 2000);
+}
+
+// --- Envelope --------------------------------------------------------------
+
+// The family's rate law: an envelope step of rate r moves the attenuation
+// every 2^(11 - r/4) steps of three samples, by 1, 1.25, 1.5 or 1.75 (r's low
+// bits) on average, halved below rate 48; from 60 on, 8 a step. Samples for
+// `distance` attenuation steps (of 3/32 dB) of a decay or release.
+double decaySamples(int rate, int distance) {
+  if (rate >= 60) return 3.0 * distance / 8.0;
+  return 3.0 * distance * std::pow(2.0, 11 - rate / 4) * 8.0 / (4 + rate % 4);
+}
+
+struct ReleaseCase {
+  uint8_t release, key_scaling, key_code;
+  int rate;  // 4 x RR + 2, plus the key code (octave x 4 + note / 4) >> (3 - key scaling)
+             // (so key scaling 0 still adds up to 3)
+};
+
+TEST_F(Ym2151Test, ReleaseTimeFollowsItsRateAndKeyScaling) {
+  const ReleaseCase cases[] = {
+      {15, 0, 0x00, 62}, {10, 0, 0x00, 42}, {6, 0, 0x00, 26}, {6, 0, 0x7E, 29},
+      {8, 1, 0x5E, 39},  {4, 2, 0x40, 26},  {8, 3, 0x7E, 63}, {3, 3, 0x24, 23},
+  };
+  for (const ReleaseCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "RR " << int(c.release) << " KS " << int(c.key_scaling)
+                                    << " key code 0x" << std::hex << int(c.key_code));
+    chip.reset();
+    SlotSetup s;
+    s.release = c.release;
+    s.key_scaling = c.key_scaling;
+    noiseProbe(s, c.key_code);
+    key(7, KEY_C2);
+    ASSERT_GT(peak(run(64)), 8000);
+    key(7, 0);
+    // 48 dB down (512 steps) the level falls below 32.
+    const double expected = decaySamples(c.rate, 512);
+    const Samples tail = run(int(expected * 1.2) + 400);
+    const auto quiet = std::find_if(tail.begin(), tail.end(), [](int v) { return std::abs(v) < 32; });
+    const double measured = double(quiet - tail.begin());
+    EXPECT_NEAR(measured, expected, expected * 0.05 + 3 * std::pow(2.0, std::max(0, 11 - c.rate / 4)));
+  }
+}
+
+TEST_F(Ym2151Test, DecaysRunToTheFirstDecayLevelThenAtTheSecondRate) {
+  // D1R 20 (rate 40) to 24 dB (level 8: 256 steps), then D2R 26 (rate 52).
+  SlotSetup s;
+  s.decay1 = 20;
+  s.decay_level = 8;
+  s.decay2 = 26;
+  noiseProbe(s);
+  key(7, KEY_C2);
+  const Samples out = run(int(decaySamples(40, 256) + decaySamples(52, 256)) + 2000);
+  auto reach = [&](int level) {
+    return double(std::find_if(out.begin(), out.end(), [&](int v) { return std::abs(v) < level; }) -
+                  out.begin());
+  };
+  // 24 dB down: level 8168 / 16; 48 dB: 8168 / 256.
+  EXPECT_NEAR(reach(511), decaySamples(40, 256), decaySamples(40, 256) * 0.05 + 100);
+  EXPECT_NEAR(reach(32) - reach(511), decaySamples(52, 256), decaySamples(52, 256) * 0.05 + 12);
+}
+
+TEST_F(Ym2151Test, AttackTimeHalvesEveryFourRatesAndRate62IsInstant) {
+  // The attack closes a sixteenth of the remaining attenuation a move (73
+  // moves of the slowest increment from silence to full); rate law as above.
+  auto attackSamples = [&](uint8_t attack, uint8_t keyCode) {
+    chip.reset();
+    SlotSetup s;
+    s.attack = attack;
+    s.key_scaling = 3;
+    noiseProbe(s, keyCode);
+    key(7, KEY_C2);
+    const Samples out = run(200000);
+    return double(std::find_if(out.begin(), out.end(), [](int v) { return std::abs(v) >= 8160; }) -
+                  out.begin());
+  };
+  const struct {
+    uint8_t attack, key_code;
+    int rate;
+  } cases[] = {{10, 0x00, 20}, {12, 0x00, 24}, {14, 0x00, 28}, {16, 0x00, 32}, {10, 0x18, 26},
+               {18, 0x1A, 42}, {20, 0x00, 40}, {22, 0x00, 44}, {23, 0x00, 46}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "attack rate " << c.rate);
+    const double expected = 73.0 / 512.0 * decaySamples(c.rate, 512);
+    EXPECT_NEAR(attackSamples(c.attack, c.key_code), expected, expected * 0.1 + 6);
+  }
+  EXPECT_EQ(attackSamples(31, 0x00), 0);  // rate 62
+  EXPECT_EQ(attackSamples(30, 0x7E), 0);  // 60, plus key scaling 3 of key code 31: 63
+  EXPECT_GT(attackSamples(30, 0x00), 0);  // 60 alone: a few moves
+}
+
+// --- LFO -------------------------------------------------------------------
+
+TEST_F(Ym2151Test, TheLfosSquareWaveSwingsPitchAndLevelOfTheSlotsThatFollowIt) {
+  // LFO 0xC0: a cycle of 16384 samples; PMD and AMD full.
+  write(0x18, 0xC0);
+  write(0x1B, 1);
+  write(0x19, 0x80 | 127);
+  write(0x19, 127);
+  // Channel 0: PMS 5 (+-100 cents, here 63/64 of a semitone).
+  channel(0, 7, 0x4A);
+  write(0x38, 0x50);
+  slot(0, C2, SlotSetup{});
+  key(0, KEY_C2);
+  const Samples tone = run(16384);
+  // Up 63/64 of a semitone while the square is high (+127), down 64/64 while low (-128).
+  EXPECT_NEAR(measureHz(Samples(tone.begin() + 200, tone.begin() + 8000)), 440.0 * std::pow(2.0, 63.0 / 768),
+              0.1);
+  EXPECT_NEAR(measureHz(Samples(tone.begin() + 8400, tone.end())), 440.0 * std::pow(2.0, -64.0 / 768), 0.1);
+
+  // Channel 7's noise slot at AMS 1: 23.9 dB down while the square is high,
+  // only with its AM enable bit.
+  for (uint8_t am_on : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "AM enable " << int(am_on));
+    chip.reset();
+    write(0x18, 0xC0);
+    write(0x1B, 1);
+    write(0x19, 127);
+    SlotSetup s;
+    s.am_on = am_on;
+    noiseProbe(s);
+    write(0x3F, 0x01);
+    key(7, KEY_C2);
+    const Samples level = run(16384);
+    EXPECT_NEAR(peak(level, 8500, 16384), 8168, 16);
+    EXPECT_NEAR(peak(level, 100, 8000), am_on ? 8168 * std::pow(10.0, -23.7 / 20) : 8168, 40);
+  }
+}
+
+TEST_F(Ym2151Test, LfoResetHoldsTheLfoAtItsStart) {
+  write(0x18, 0xFF);
+  write(0x1B, 0);  // saw: phase modulation rises from 0
+  write(0x19, 0x80 | 127);
+  channel(0, 7, 0x4A);
+  write(0x38, 0x70);
+  slot(0, C2, SlotSetup{});
+  write(0x01, 0x02);
+  key(0, KEY_C2);
+  EXPECT_NEAR(measureHz(run(16384)), 440.0, 0.1);
+  write(0x01, 0x00);
+  EXPECT_GT(std::abs(measureHz(run(1024)) - 440.0), 5.0);
+}
+
+// --- Noise -----------------------------------------------------------------
+
+TEST_F(Ym2151Test, NoiseOnChannel7sC2HasNoPeriodAndASpreadSpectrum) {
+  auto analyse = [](const Samples& s, double& worstCorrelation, double& biggestBand) {
+    const size_t n = 4096;
+    double energy = 0;
+    for (size_t i = 0; i < n; ++i) energy += double(s[i]) * s[i];
+    worstCorrelation = 0;
+    for (size_t lag = 1; lag < 1500; ++lag) {
+      double r = 0;
+      for (size_t i = 0; i + lag < n; ++i) r += double(s[i]) * s[i + lag];
+      worstCorrelation = std::max(worstCorrelation, r / energy);
+    }
+    // Energy in 8 bands of 32 frequencies each, up to half the sample rate.
+    double band[8] = {}, total = 0;
+    for (int k = 1; k <= 256; ++k) {
+      double re = 0, im = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (8.0 * k - 4) * double(i) / double(n);
+        re += s[i] * std::cos(a);
+        im += s[i] * std::sin(a);
+      }
+      band[(k - 1) / 32] += re * re + im * im;
+      total += re * re + im * im;
+    }
+    biggestBand = *std::max_element(band, band + 8) / total;
+  };
+  double correlation = 0, band = 0;
+  noiseProbe(SlotSetup{});
+  key(7, KEY_C2);
+  analyse(run(4096), correlation, band);
+  EXPECT_LT(correlation, 0.1);
+  EXPECT_LT(band, 0.25);  // white: each eighth of the spectrum holds about 1/8
+
+  // The same slot as a tone repeats at its period and sits in one band.
+  chip.reset();
+  channel(7, 7, 0x4A);
+  slot(7, C2, SlotSetup{});
+  key(7, KEY_C2);
+  analyse(run(4096), correlation, band);
+  EXPECT_GT(correlation, 0.9);
+  EXPECT_GT(band, 0.9);
+}
+
+// --- Timers and status -------------------------------------------------------
+
+// Chip clocks between the second and third overflows of a timer, watched a
+// sample at a time, its flag reset each time.
+uint32_t timerPeriod(Ym2151& chip, uint8_t flag, uint8_t control) {
+  uint32_t now = 0, seen[3] = {};
+  int overflows = 0;
+  while (overflows < 3 && now < 8000000) {
+    chip.clock(64);
+    now += 64;
+    if (chip.readStatus() & flag) {
+      seen[overflows++] = now;
+      chip.writeAddress(0x14);
+      chip.writeData(uint8_t(control | (flag << 4)));
+    }
+    chip.clearSamples();
+  }
+  return overflows == 3 ? seen[2] - seen[1] : 0;
+}
+
+TEST_F(Ym2151Test, TimerAOverflowsEvery64x1024MinusNAClocks) {
+  for (int na : {0, 1, 300, 1000, 1023}) {
+    SCOPED_TRACE(na);
+    chip.reset();
+    write(0x10, uint8_t(na >> 2));
+    write(0x11, uint8_t(na & 3));
+    write(0x14, 0x01);
+    EXPECT_EQ(timerPeriod(chip, Ym2151::STATUS_TIMER_A, 0x01), 64u * (1024 - na));
+  }
+}
+
+TEST_F(Ym2151Test, TimerBOverflowsEvery1024x256MinusNBClocks) {
+  for (int nb : {0, 100, 250, 255}) {
+    SCOPED_TRACE(nb);
+    chip.reset();
+    write(0x12, uint8_t(nb));
+    write(0x14, 0x02);
+    EXPECT_EQ(timerPeriod(chip, Ym2151::STATUS_TIMER_B, 0x02), 1024u * (256 - nb));
+  }
+}
+
+TEST_F(Ym2151Test, TimerFlagsRaiseTheIrqLineOnlyWithTheirEnableAndClearOnReset) {
+  // NA 1023, NB 255: A overflows every sample, B every 16.
+  write(0x10, 0xFF);
+  write(0x11, 0x03);
+  write(0x12, 0xFF);
+  write(0x14, 0x03);  // both run, no IRQ enabled
+  chip.clock(16 * 64);
+  EXPECT_EQ(chip.peekStatus() & 3, 3);
+  EXPECT_FALSE(chip.irqLine());
+  write(0x14, 0x07);  // IRQ A
+  EXPECT_TRUE(chip.irqLine());
+  write(0x14, 0x13);  // reset flag A, no IRQ enabled
+  EXPECT_EQ(chip.peekStatus() & 3, 2);
+  write(0x14, 0x08 | 0x03);  // IRQ B: its flag is still set
+  EXPECT_TRUE(chip.irqLine());
+  write(0x14, 0x08 | 0x20);  // stop both, reset B
+  EXPECT_EQ(chip.peekStatus() & 3, 0);
+  EXPECT_FALSE(chip.irqLine());
+  chip.clock(64 * 64);  // stopped timers set nothing
+  EXPECT_EQ(chip.peekStatus() & 3, 0);
+  EXPECT_EQ(chip.readStatus(), chip.peekStatus());
+}
+
+TEST_F(Ym2151Test, TheBusyBitHolds64ClocksAfterADataWrite) {
+  EXPECT_EQ(chip.readStatus() & Ym2151::STATUS_BUSY, 0);
+  chip.writeAddress(0x20);
+  EXPECT_EQ(chip.readStatus() & Ym2151::STATUS_BUSY, 0);  // an address write is not a data write
+  chip.writeData(0xC7);
+  EXPECT_NE(chip.readStatus() & Ym2151::STATUS_BUSY, 0);
+  chip.clock(30);
+  chip.clock(33);
+  EXPECT_NE(chip.readStatus() & Ym2151::STATUS_BUSY, 0);
+  chip.clock(1);
+  EXPECT_EQ(chip.readStatus() & Ym2151::STATUS_BUSY, 0);
+}
+
+TEST_F(Ym2151Test, CsmKeysEverySlotOnAtTimerAsOverflowForOneSample) {
+  // Two channels set up but never keyed; timer A every 100 samples in CSM mode.
+  for (int ch : {2, 5}) {
+    channel(ch, 7, 0x4A);
+    SlotSetup s;
+    s.release = 12;
+    slot(ch, C2, s);
+  }
+  write(0x10, (1024 - 100) >> 2);
+  write(0x11, (1024 - 100) & 3);
+  write(0x14, 0x01);
+  EXPECT_EQ(peak(run(300)), 0);  // without CSM the overflows key nothing
+  write(0x14, 0x80);
+  write(0x14, 0x81);  // CSM, restarted: overflows after samples 100 and 200
+  const Samples out = run(150);
+  EXPECT_EQ(peak(out, 0, 100), 0);
+  EXPECT_GT(peak(out, 100, 150), 12000);  // both channels at once: one reaches 8168
+  // The key lasted one sample: the slots released (rate 50, silent in 2000 samples).
+  write(0x14, 0x00);
+  const Samples later = run(3000);
+  EXPECT_EQ(peak(later, 2000), 0);
+
+  // A slot keyed by register 0x08 stays on through the CSM's key-off.
+  chip.reset();
+  channel(2, 7, 0x4A);
+  slot(2, C2, SlotSetup{});
+  write(0x10, 0xFF);
+  write(0x11, 0x03);
+  write(0x14, 0x81);
+  key(2, KEY_C2);
+  const Samples held = run(3000);
+  EXPECT_GT(peak(held, 2900), 8000);
+}
+
+// --- Key on and reset ----------------------------------------------------------
+
+TEST_F(Ym2151Test, KeyOnRestartsThePhaseAndKeyOffReleases) {
+  channel(0, 7, 0x4A);
+  SlotSetup s;
+  s.release = 10;
+  slot(0, C2, s);
+  key(0, KEY_C2);
+  const Samples first = run(100);
+  key(0, 0);
+  run(20000);
+  key(0, KEY_C2);
+  const Samples again = run(100);
+  EXPECT_EQ(first, again);  // same phase and level from the key on
+  EXPECT_GT(peak(first), 8000);
+}
+
+TEST_F(Ym2151Test, ASlotsPhaseRunsFromItsKeyOnWhileItsAttackIsStillInaudible) {
+  // An instant attack and one of rate 32, which stays below hearing for
+  // hundreds of samples: once both are at full level they are the same wave.
+  auto render = [&](uint8_t attack) {
+    chip.reset();
+    channel(0, 7, 0x4A, 9);
+    SlotSetup s;
+    s.attack = attack;
+    s.multiple = 3;
+    slot(0, C2, s);
+    key(0, KEY_C2);
+    const Samples out = run(30000);
+    return Samples(out.end() - 500, out.end());
+  };
+  const Samples instant = render(31);
+  EXPECT_GT(peak(instant), 8000);
+  EXPECT_EQ(render(16), instant);
+}
+
+TEST_F(Ym2151Test, ResetSilencesAndStopsEverything) {
+  channel(0, 7, 0x4A);
+  slot(0, C2, SlotSetup{});
+  key(0, KEY_C2);
+  write(0x14, 0x0F);
+  run(2000);
+  chip.reset();
+  EXPECT_EQ(chip.peekStatus(), 0);
+  EXPECT_FALSE(chip.irqLine());
+  EXPECT_EQ(chip.sampleCount(), 0);
+  EXPECT_EQ(peak(run(5000)), 0);
+  EXPECT_EQ(chip.peekStatus(), 0);
+}
+
+// --- Samples for the console -----------------------------------------------------
+
+TEST_F(Ym2151Test, TakeSamplesSpreadsAFramesSamplesOverTheConsolesCount) {
+  channel(0, 7, 0x2A);  // 110 Hz
+  slot(0, C2, SlotSetup{});
+  key(0, KEY_C2);
+  chip.clock(59659);  // an NTSC frame: 932 samples
+  ASSERT_EQ(chip.sampleCount(), 932);
+  std::vector<int16_t> made(chip.samples(), chip.samples() + 932);
+  std::vector<int16_t> out(524);
+  chip.takeSamples(out.data(), 524);
+  EXPECT_EQ(chip.sampleCount(), 0);
+  // Output j is near the chip's sample at j x 932 / 524 (a 110 Hz tone
+  // moves little between neighbours).
+  for (int j = 0; j < 524; ++j) {
+    const int i = std::min(931, int((j + 0.5) * 932 / 524));
+    EXPECT_NEAR(out[size_t(j)], made[size_t(i)], 200) << j;
+  }
+  // A constant stays exactly itself, and nothing made repeats the last sample.
+  chip.reset();
+  chip.clock(64 * 10);
+  chip.takeSamples(out.data(), 5);
+  EXPECT_EQ(out[0], 0);
+  channel(0, 7, 0x4A);
+  slot(0, C2, SlotSetup{});
+  key(0, KEY_C2);
+  chip.clock(64 * 7);
+  const int16_t last = chip.samples()[6];
+  chip.takeSamples(out.data(), 3);
+  chip.takeSamples(out.data(), 4);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(out[size_t(j)], last);
+}
+
+// --- State -------------------------------------------------------------------------
+
+std::vector<uint8_t> saveState(Ym2151& chip) {
+  StateIo measure(StateIo::Mode::Measure, nullptr, 0);
+  chip.describe(measure);
+  std::vector<uint8_t> data(measure.length());
+  StateIo save(StateIo::Mode::Save, data.data(), uint32_t(data.size()));
+  chip.describe(save);
+  EXPECT_TRUE(save.ok());
+  return data;
+}
+
+TEST_F(Ym2151Test, AStateLoadedAgainReplaysTheSameSamples) {
+  // Everything moving: a feedback voice with vibrato and tremolo from the
+  // noise LFO, noise on channel 7, both timers, envelopes mid-decay.
+  write(0x18, 0xE7);
+  write(0x1B, 3);
+  write(0x19, 0x80 | 90);
+  write(0x19, 70);
+  write(0x0F, 0x80 | 20);
+  channel(0, 4, 0x3C, 17, 5);
+  write(0x38, 0x63);
+  for (int offset : {M1, C1, M2, C2}) {
+    SlotSetup s;
+    s.multiple = uint8_t(offset / 8 + 1);
+    s.total_level = uint8_t(offset / 2);
+    s.attack = 25;
+    s.decay1 = 9;
+    s.decay_level = 5;
+    s.decay2 = 4;
+    s.release = 7;
+    s.detune1 = 2;
+    s.detune2 = 1;
+    s.key_scaling = 2;
+    s.am_on = 1;
+    slot(0, offset, s);
+  }
+  noiseProbe(SlotSetup{});
+  key(0, KEY_ALL);
+  key(7, KEY_C2);
+  write(0x10, 0xF0);
+  write(0x12, 0xF8);
+  write(0x14, 0x8F);
+  run(5000);
+  chip.clock(37);  // mid-sample
+  chip.clearSamples();
+  const std::vector<uint8_t> state = saveState(chip);
+  const Samples first = run(6000);
+  const uint8_t status = chip.peekStatus();
+
+  Ym2151 other;
+  StateIo load(StateIo::Mode::Load, const_cast<uint8_t*>(state.data()), uint32_t(state.size()));
+  other.describe(load);
+  ASSERT_TRUE(load.ok());
+  std::swap(*owned, other);
+  EXPECT_EQ(run(6000), first);
+  EXPECT_EQ(chip.peekStatus(), status);
+  EXPECT_GT(peak(first), 1000);
+}
+
+TEST_F(Ym2151Test, AStateWithAValueTheChipCannotHoldFailsToLoad) {
+  std::vector<uint8_t> state = saveState(chip);
+  // The noise shift register sits after the registers, the latch, the two
+  // depths, 32 slots of 10 bytes, 8 channels of 8 bytes, the LFO counter and
+  // its noise value; it is never 0.
+  const size_t noise = 256 + 1 + 2 + 32 * 10 + 8 * 8 + 4 + 1;
+  ASSERT_LT(noise + 4, state.size());
+  for (int i = 0; i < 4; ++i) state[noise + size_t(i)] = 0;
+  Ym2151 other;
+  StateIo load(StateIo::Mode::Load, state.data(), uint32_t(state.size()));
+  other.describe(load);
+  EXPECT_FALSE(load.ok());
+  // A short state fails too.
+  state = saveState(chip);
+  StateIo shortLoad(StateIo::Mode::Load, state.data(), uint32_t(state.size() - 1));
+  other.describe(shortLoad);
+  EXPECT_FALSE(shortLoad.ok());
+}
+
+}  // namespace
