@@ -11,6 +11,7 @@ PACKAGES=(
   libspeexdsp-dev
   cc65
   clang libclang-rt-14-dev clang-format
+  retroarch xvfb xauth dbus
 )
 # Other scripts name what they need on top (tools/cross-build.sh: the cross compilers).
 PACKAGES+=("$@")
