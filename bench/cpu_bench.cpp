@@ -67,4 +67,21 @@ void BM_ExecuteInstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteInstruction);
 
+// The same loop as the frame loop runs it: in runs of instructions up to the
+// end of a line's clock, the registers held in the host's registers.
+void BM_RunUntil(benchmark::State& state) {
+  std::unique_ptr<Console> console = std::make_unique<Console>();
+  loadProgram(*console);
+  Cpu& cpu = console->cpu;
+  uint64_t cycles = 0;
+  for (auto _ : state) {
+    console->state.cycle_counter = 0;
+    while (console->state.cycle_counter < Console::CLOCKS_PER_LINE) cpu.runUntil(Console::CLOCKS_PER_LINE);
+    cycles += console->state.cycle_counter / Console::CLOCKS_PER_CYCLE;
+  }
+  benchmark::DoNotOptimize(cycles);
+  state.counters["cycles/s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunUntil);
+
 }  // namespace

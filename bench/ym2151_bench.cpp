@@ -39,18 +39,44 @@ void setUpEightChannels(Ym2151& chip) {
   }
 }
 
-void BM_Ym2151Frame(benchmark::State& state) {
-  std::unique_ptr<Ym2151> chip = std::make_unique<Ym2151>();
-  setUpEightChannels(*chip);
+void runFrames(benchmark::State& state, Ym2151& chip) {
   int16_t out[524];
   for (auto _ : state) {
-    chip->clock(59659);
-    chip->takeSamples(out, 524);
+    chip.clock(59659);
+    chip.takeSamples(out, 524);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 932);
 }
+
+void BM_Ym2151Frame(benchmark::State& state) {
+  std::unique_ptr<Ym2151> chip = std::make_unique<Ym2151>();
+  setUpEightChannels(*chip);
+  runFrames(state, *chip);
+}
 BENCHMARK(BM_Ym2151Frame);
+
+// The chip with nothing keyed since its reset, and with every channel of the
+// busy set-up keyed off and its release finished (the LFO, noise and timers
+// still running): a frame of silence either way.
+void BM_Ym2151Idle(benchmark::State& state) {
+  std::unique_ptr<Ym2151> chip = std::make_unique<Ym2151>();
+  runFrames(state, *chip);
+}
+BENCHMARK(BM_Ym2151Idle);
+
+void BM_Ym2151Released(benchmark::State& state) {
+  std::unique_ptr<Ym2151> chip = std::make_unique<Ym2151>();
+  setUpEightChannels(*chip);
+  for (int ch = 0; ch < 8; ++ch) {
+    chip->writeAddress(0x08);
+    chip->writeData(uint8_t(ch));
+  }
+  for (int frame = 0; frame < 120; ++frame) chip->clock(59659);
+  chip->clearSamples();
+  runFrames(state, *chip);
+}
+BENCHMARK(BM_Ym2151Released);
 
 }  // namespace

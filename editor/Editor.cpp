@@ -9,6 +9,7 @@
 #include "Menu.h"
 #include "Paths.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TextDocument.h"
@@ -264,7 +265,7 @@ void draw() {
   draw_frame(doc);
   draw_text(doc);
   draw_cursor(doc);
-  if (editor.keyboard_open) vkbd_draw(settings.keyboard_see_through);
+  if (editor.keyboard_open) vkbd_draw(session().settings.keyboard_see_through);
 }
 
 // What a physical keyboard typed: a character goes in at the cursor, the
@@ -301,8 +302,9 @@ void save(TextDocument& doc) {
     return;
   }
   std::string comment;
-  if (format_path(comment, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str()) && comment == doc.name)
-    comment_present = result == TextSaveResult::Written;
+  if (format_path(comment, "%s/txt/%s.txt", user_folder().c_str(), session().game_name.c_str()) &&
+      comment == doc.name)
+    session().comment_present = result == TextSaveResult::Written;
 }
 
 // The document is saved as the editor closes, whatever closed it.

@@ -8,7 +8,6 @@
 #include "BuildInfo.h"
 #include "Buttons.h"
 #include "Controllers.h"
-#include "FrontEndConsole.h"
 #include "GameFile.h"
 #include "Input.h"
 #include "Korvaxeon.h"
@@ -20,6 +19,7 @@
 #include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Television.h"
@@ -37,10 +37,17 @@ constexpr uint32_t EXIT_PAUSE_MS = 1000;
 
 std::string startup_game;
 
+// The application's one session, on the heap and never destroyed: the exit
+// handlers flush its console's save devices however late they run.
+Session*& session_slot() {
+  static Session* running = nullptr;
+  return running;
+}
+
 void apply_clock_if_changed() {
-  if (settings.cpu_clock_mhz == settings.clock_applied) return;
-  clock_set_mhz(settings.cpu_clock_mhz);
-  settings.clock_applied = settings.cpu_clock_mhz;
+  if (session().settings.cpu_clock_mhz == session().settings.clock_applied) return;
+  clock_set_mhz(session().settings.cpu_clock_mhz);
+  session().settings.clock_applied = session().settings.cpu_clock_mhz;
 }
 
 // The path without its extension: the game's name is taken from it.
@@ -63,12 +70,12 @@ void report_save_failure(bool written) {
 
 // A reset or a load keeps what the save devices hold first, and fits a High
 // Score ROM the player has put in place since.
-void keep_saves_before_reset() { report_save_failure(save_device_files().beforeReset(frontEndConsole())); }
+void keep_saves_before_reset() { report_save_failure(save_device_files().beforeReset(session().console())); }
 
 // Reads and judges the file before the running game is replaced; the
 // reason stays in load_failure when it fails.
 bool load_game_bytes(const std::string& path) {
-  Cartridge& cartridge = frontEndConsole().cartridge;
+  Cartridge& cartridge = session().console().cartridge;
   std::vector<uint8_t> bytes;
   if (!game_file_read(path, bytes, load_failure)) return false;
   load_failure = game_file_problem(path, bytes);
@@ -94,6 +101,10 @@ struct AppState {
 };
 AppState app;
 
+// The sound thread plays with what it is handed: sound on or off and the
+// volume, as the settings and the main menu left them.
+void hand_sound_output() { audio_set_output(session().settings.sound_on != 0, volume_get()); }
+
 // The main menu over a paused sound device; the loop steps it from here on.
 void open_menu(bool from_play) {
   controllers_stop();
@@ -106,6 +117,7 @@ void open_menu(bool from_play) {
 // Play goes on with the devices started again.
 void close_main_menu() {
   main_menu_close();
+  hand_sound_output();
   audio_resume();
   input_release_all();
   controllers_apply_settings();
@@ -126,9 +138,9 @@ void carry_out_menu_action(MainMenuAction action) {
     }
     case MainMenuAction::LoadSlot:
       keep_saves_before_reset();
-      done = load_slot(selected_slot);
+      done = load_slot(session().selected_slot);
       break;
-    case MainMenuAction::SaveSlot: done = save_slot(selected_slot); break;
+    case MainMenuAction::SaveSlot: done = save_slot(session().selected_slot); break;
     case MainMenuAction::Reset:
       keep_saves_before_reset();
       reset_machine();
@@ -142,6 +154,7 @@ void carry_out_menu_action(MainMenuAction action) {
 // One reading of the buttons for the top screen and what it asked of the
 // application; when the last screen has closed, play goes on.
 void step_screens() {
+  video_window_sync(session().settings, false);  // a settings file saved here keeps the window
   menu_step_top();
   carry_out_menu_action(main_menu_take_action());
   if (menu_depth() == 0 && !quit_requested()) close_main_menu();
@@ -161,8 +174,8 @@ void carry_out(uint32_t events) {
   if (events & INPUT_EVENT_READ_KEYBOARD) events |= read_play_keyboard();
   if (events & INPUT_EVENT_CLEAR_DISPLAY) ui_clear_display();
   if (events & (INPUT_EVENT_LOAD_SLOT | INPUT_EVENT_RESET)) keep_saves_before_reset();
-  if (events & INPUT_EVENT_LOAD_SLOT) load_slot(selected_slot);
-  if (events & INPUT_EVENT_SAVE_SLOT) save_slot(selected_slot);
+  if (events & INPUT_EVENT_LOAD_SLOT) load_slot(session().selected_slot);
+  if (events & INPUT_EVENT_SAVE_SLOT) save_slot(session().selected_slot);
   if (events & INPUT_EVENT_RESET) reset_machine();
   if (events & INPUT_EVENT_MENU) open_menu(true);
 }
@@ -260,17 +273,18 @@ bool display_missing() {
 
 void app_init() {
   settings_set_startup_values();
-  if (settings.clock_applied != START_CLOCK_MHZ) {
+  if (session().settings.clock_applied != START_CLOCK_MHZ) {
     clock_set_mhz(START_CLOCK_MHZ);
-    settings.clock_applied = START_CLOCK_MHZ;
+    session().settings.clock_applied = START_CLOCK_MHZ;
   }
   joystick_reset();
   keymap_reset_defaults();
-  if (!screen_open()) {
+  if (!screen_open(session().settings.window_scale, session().settings.full_screen != 0)) {
     std::fprintf(stderr, "korvaxeon: can't open the screen: %s\n", SDL_GetError());
     SDL_Quit();
     std::exit(1);
   }
+  video_window_sync(session().settings, false);  // the window as it could be had
   remove_stale_temporaries(user_folder());
   screenshots_continue_numbering();
   clock_guard_crashes();
@@ -281,6 +295,7 @@ void app_init() {
   load_startup_profiles();
   load_desktop_keys();
   apply_clock_if_changed();
+  hand_sound_output();
 }
 
 void app_run() {
@@ -289,7 +304,7 @@ void app_run() {
 }
 
 void main_loop() {
-  Bios& bios = frontEndConsole().bios;
+  Bios& bios = session().console().bios;
   if (bios.load(user_file(BIOS_FILE))) bios.enabled = true;
   if (!load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str())) {
     std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n",
@@ -297,7 +312,7 @@ void main_loop() {
     app_quit(1);
   }
   television_follow();
-  screen_set_title(game_name.c_str());
+  screen_set_title(session().game_name.c_str());
   input_start();
   // A game named on the command line starts at once; one that cannot be
   // loaded opens the menu with the reason in its message line.
@@ -307,14 +322,30 @@ void main_loop() {
     main_menu_set_notice("Can't load " + game_name_for(without_extension(startup_game).c_str()) + ": " +
                          load_failure);
   }
-  if (started)
-    controllers_start();  // play begins without the menu, which starts the devices otherwise
-  else
+  if (started) {
+    // Play begins without the menu, which hands the sound and starts the
+    // devices otherwise; the game's own settings file may have turned sound off.
+    hand_sound_output();
+    controllers_start();
+  } else {
     app_open_main_menu();
+  }
   for (;;) {
     if (quit_requested()) app_quit(0);
     app_step();
   }
+}
+
+Session& session() {
+  Session*& running = session_slot();
+  if (!running) running = new Session;
+  return *running;
+}
+
+void app_new_session() {
+  Session*& running = session_slot();
+  delete running;
+  running = new Session;
 }
 
 void app_open_main_menu() { open_menu(false); }
@@ -335,11 +366,11 @@ bool app_play_frame() {
   // What the step carried out (a menu, a reset, a state) may have changed the
   // console, and a settings file read in a menu may choose another window.
   television_follow();
-  screen_follow_settings();
-  Console& console = frontEndConsole();
+  video_window_sync(session().settings, true);
+  Console& console = session().console();
   if (!console.active()) return false;
   // The keys' console input, with what the ports' devices add to it this frame.
-  MachineInput frame = machine_input;
+  MachineInput frame = session().machine_input;
   controllers_frame(frame);
   // A frame that frame skip drops is drawn in console colours only.
   console.maria.drawColours(video_next_frame_shown());
@@ -366,7 +397,7 @@ void app_quit(int code) {
 void exit_handler() {
   recording_stop();
   // The screen has closed: a failed write is told on standard error.
-  if (!save_device_files().flush(frontEndConsole()))
+  if (!save_device_files().flush(session().console()))
     std::fprintf(stderr, "korvaxeon: %s\n", save_device_files().failure().c_str());
   std::fclose(stdout);
   std::fclose(stderr);
@@ -375,12 +406,12 @@ void exit_handler() {
 
 bool load_cartridge_file(const char* path) {
   keep_saves_before_reset();
-  return frontEndConsole().loadCartridge(path);
+  return session().console().loadCartridge(path);
 }
 
 bool load_cartridge_data(const uint8_t* bytes, uint32_t size) {
   keep_saves_before_reset();
-  return frontEndConsole().loadCartridge(bytes, size);
+  return session().console().loadCartridge(bytes, size);
 }
 
 int load_game_file(const char* path) {
@@ -393,7 +424,7 @@ int load_game_file(const char* path) {
   load_game_profiles();
   controllers_apply_settings();
   television_follow();  // the game's own region setting
-  screen_set_title(game_name.c_str());
+  screen_set_title(session().game_name.c_str());
   return 1;
 }
 
@@ -422,7 +453,7 @@ int app_prepare(int argc, char** argv) {
                  "or name an SDL video driver in SDL_VIDEODRIVER\n");
     return 1;
   }
-  if (line.log) frontEndConsole().log.setSink(Log::standardErrorSink);
+  if (line.log) session().console().log.setSink(Log::standardErrorSink);
   if (!choose_folders(line, argc > 0 ? argv[0] : nullptr)) return 1;
   app_set_startup_game(line.game);
   return -1;

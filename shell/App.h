@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// A new session in place of the running one, as at program start: every test
+// of the front end begins on one no earlier test has played with. The program
+// keeps its one session for the whole run.
+void app_new_session();
+
 void app_init();
 [[noreturn]] void app_run();
 [[noreturn]] void main_loop();

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "AudioResampler.h"
-#include "FrontEndConsole.h"
 #include "Platform.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Ticks.h"
 
@@ -50,18 +50,22 @@ struct AudioState {
   // is the fill, and the callback takes only what the producer has written.
   uint32_t written;
   uint32_t played;
-  int16_t last_sample;        // repeated when the ring runs dry
-  int32_t fade_in;            // samples still to ramp up after a resume
-  int32_t fade_out;           // samples still to ramp down before a pause
-  bool faded_out;             // the fade out is over: silence until a resume
-  int32_t target_fill;        // two device buffers
-  int32_t set_point;          // the fill the rate control holds, near the target
-  int32_t anchor_frames;      // frames still to measure before the set point is known
-  int32_t anchor_sum;         // their fills added up
-  uint32_t dropped_at_start;  // the dropped count when the stream last started
-  int32_t high_fill;          // beyond it the oldest samples are dropped
-  int32_t highest_set_point;  // two device buffers below it: the fill swings by up to that much
-  int32_t source_rate;        // the chips' levels a second; 0 until the ring is set up
+  int16_t last_sample;  // repeated when the ring runs dry
+  int32_t fade_in;      // samples still to ramp up after a resume
+  int32_t fade_out;     // samples still to ramp down before a pause
+  bool faded_out;       // the fade out is over: silence until a resume
+  // What the callback plays at, handed over under the sound lock: the sound
+  // thread reads nothing of the settings or the platform itself.
+  bool sound_on = true;
+  int32_t volume = VOLUME_START;  // 0 to 100
+  int32_t target_fill;            // two device buffers
+  int32_t set_point;              // the fill the rate control holds, near the target
+  int32_t anchor_frames;          // frames still to measure before the set point is known
+  int32_t anchor_sum;             // their fills added up
+  uint32_t dropped_at_start;      // the dropped count when the stream last started
+  int32_t high_fill;              // beyond it the oldest samples are dropped
+  int32_t highest_set_point;      // two device buffers below it: the fill swings by up to that much
+  int32_t source_rate;            // the chips' levels a second; 0 until the ring is set up
   int32_t device_rate;
   ResamplerEngine engine;
   int32_t average_fill_q8;  // smoothed fill, 24.8
@@ -157,7 +161,7 @@ void start_anchoring() {
 }
 
 int32_t machine_source_rate() {
-  const int32_t rate = int32_t(frontEndConsole().audioSampleRate());
+  const int32_t rate = int32_t(session().console().audioSampleRate());
   return rate > 0 ? rate : FALLBACK_SOURCE_RATE;
 }
 
@@ -320,15 +324,15 @@ void audio_queue(const int16_t* samples, int32_t count) {
 void audio_store(const uint8_t* levels, int32_t count) { audio_store(levels, count, TIA_LEVEL_SCALE); }
 
 void audio_push_frame() {
-  const Mixer& mixer = frontEndConsole().mixer;
+  const Mixer& mixer = session().console().mixer;
   const int32_t count = int32_t(mixer.mixFrameLevels(audio.levels));
   audio_store(audio.levels, count, audio_level_scale(mixer.loudestLevel()));
 }
 
 void audio_callback(void*, uint8_t* stream, int length) {
   if (!stream || length <= 0) return;
-  const bool enabled = settings.sound_on != 0;
-  const int32_t volume = clamp(int32_t(volume_get() * SDL_MIX_MAXVOLUME / 100), 0, SDL_MIX_MAXVOLUME);
+  const bool enabled = audio.sound_on;
+  const int32_t volume = clamp(int32_t(audio.volume * SDL_MIX_MAXVOLUME / 100), 0, SDL_MIX_MAXVOLUME);
   // With sound off the ring is still drained, so sound comes back in step.
   for (int32_t wanted = length / 2; wanted > 0;) {
     const int32_t count = wanted < MIX_CHUNK ? wanted : MIX_CHUNK;
@@ -360,8 +364,15 @@ void audio_pause() {
   SDL_PauseAudio(1);
 }
 
+void audio_set_output(bool sound_on, int32_t volume) {
+  SDL_LockAudio();
+  audio.sound_on = sound_on;
+  audio.volume = clamp(volume, 0, 100);
+  SDL_UnlockAudio();
+}
+
 void audio_resume() {
-  if (!settings.sound_on) return;
+  if (!audio.sound_on) return;  // only this thread writes it
   // Frames pushed while the device stood still (sound was off at the last
   // menu close) would only add delay: keep the newest, up to the target.
   SDL_LockAudio();

@@ -41,6 +41,10 @@ void audio_callback(void* user_data, uint8_t* stream, int length);
 // from silence, so that neither cuts into a wave with a click.
 void audio_pause();
 void audio_resume();
+// Whether sound plays and at what volume (0 to 100), handed to the callback
+// under the sound lock; sound off, audio_resume leaves the device paused.
+// Sound on at VOLUME_START until the first call.
+void audio_set_output(bool sound_on, int32_t volume);
 
 // The ramp down alone: the callback scales the next AUDIO_FADE_SAMPLES
 // samples down to silence and plays silence after them, still draining the

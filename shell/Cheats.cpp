@@ -1,11 +1,11 @@
 #include "Cheats.h"
 
-#include "FrontEndConsole.h"
+#include "Session.h"
 
 CheatEntry cheat_table[CHEAT_COUNT];
 
 void cheats_apply() {
-  Memory& memory = frontEndConsole().memory;
+  Memory& memory = session().console().memory;
   // Straight into the memory image: a cheat must not trigger a bank switch or
   // a chip register's side effect. Later entries win on a shared address.
   for (const CheatEntry& cheat : cheat_table)

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "FrontEndConsole.h"
 #include "Input.h"
 #include "KeypadKeys.h"
 #include "Picture.h"
 #include "Pointer.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 
 namespace {
@@ -46,11 +46,11 @@ bool follows_motion(Controller device) {
   return device == Controller::TrakBall || device == Controller::StMouse || device == Controller::AmigaMouse;
 }
 
-int active_port() { return settings.active_joystick ? 1 : 0; }
+int active_port() { return session().settings.active_joystick ? 1 : 0; }
 
 // The port the pointer drives, or -1.
 int pointer_port() {
-  const Ports& ports = frontEndConsole().ports;
+  const Ports& ports = session().console().ports;
   const int first = active_port();
   if (takes_pointer(ports.device(first))) return first;
   if (takes_pointer(ports.device(1 - first))) return 1 - first;
@@ -60,7 +60,7 @@ int pointer_port() {
 PointerMode mode_for_play() {
   const int port = pointer_port();
   if (port < 0) return PointerMode::Free;
-  const Controller device = frontEndConsole().ports.device(port);
+  const Controller device = session().console().ports.device(port);
   if (follows_motion(device)) return PointerMode::Captured;
   return device == Controller::LightGun ? PointerMode::Aim : PointerMode::Free;
 }
@@ -76,7 +76,7 @@ int clamp(int value, int low, int high) { return value < low ? low : value > hig
 // The d-pad turns a paddle, a driving controller (which the console already
 // turns one step a frame with it) and steers a trak-ball or mouse.
 void steer_with_dpad(const MachineInput& frame, int port, Controller device, PortInput& input) {
-  const int speed = clamp(settings.dpad_speed, 1, 8);
+  const int speed = clamp(session().settings.dpad_speed, 1, 8);
   const int x = dpad_axis(frame, port, J1_RIGHT, J1_LEFT);
   const int y = dpad_axis(frame, port, J1_DOWN, J1_UP);
   if (device == Controller::Paddles) {
@@ -131,7 +131,7 @@ bool has_shoulder_buttons(Controller device) { return device == Controller::Snes
 uint16_t shoulder_buttons() { return uint16_t((shift_l ? PAD_L : 0) | (shift_r ? PAD_R : 0)); }
 
 int keypad_port() {
-  const Ports& ports = frontEndConsole().ports;
+  const Ports& ports = session().console().ports;
   const int first = active_port();
   if (ports.device(first) == Controller::Keypad) return first;
   if (ports.device(1 - first) == Controller::Keypad) return 1 - first;
@@ -141,7 +141,7 @@ int keypad_port() {
 // The window's pointer and the shoulder buttons go with the devices in use.
 void follow_devices() {
   pointer_set_mode(mode_for_play());
-  input_set_shoulder_layers(!has_shoulder_buttons(frontEndConsole().ports.device(active_port())));
+  input_set_shoulder_layers(!has_shoulder_buttons(session().console().ports.device(active_port())));
 }
 
 uint8_t choice_of(int32_t setting) {
@@ -158,7 +158,7 @@ void controllers_start() {
 void controllers_stop() { pointer_set_mode(PointerMode::Free); }
 
 void controllers_frame(MachineInput& frame) {
-  Ports& ports = frontEndConsole().ports;
+  Ports& ports = session().console().ports;
   const PointerReading pointer = pointer_take();
   const int driven = pointer_port();
   for (int port = 0; port < 2; ++port) {
@@ -185,8 +185,9 @@ bool controllers_type(int typed) {
 }
 
 void controllers_apply_settings() {
-  Console& console = frontEndConsole();
-  const uint8_t wanted[2] = {choice_of(settings.port1_device), choice_of(settings.port2_device)};
+  Console& console = session().console();
+  const uint8_t wanted[2] = {choice_of(session().settings.port1_device),
+                             choice_of(session().settings.port2_device)};
   if (wanted[0] == console.ports.override(0) && wanted[1] == console.ports.override(1)) return;
   console.ports.setOverride(0, wanted[0]);
   console.ports.setOverride(1, wanted[1]);
@@ -195,13 +196,13 @@ void controllers_apply_settings() {
 
 std::string controllers_summary(int port) {
   return "Port " + std::to_string(port + 1) + ": " +
-         CONTROLLER_NAMES[int(frontEndConsole().ports.device(port))];
+         CONTROLLER_NAMES[int(session().console().ports.device(port))];
 }
 
 void controllers_reset() {
   controllers = ControllersState{};
   pointer_reset();
-  Ports& ports = frontEndConsole().ports;
+  Ports& ports = session().console().ports;
   ports.setOverride(0, Ports::AUTO);
   ports.setOverride(1, Ports::AUTO);
 }

@@ -2,7 +2,7 @@
 
 #include "Cartridge.h"
 #include "FileIo.h"
-#include "FrontEndConsole.h"
+#include "Session.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const char* read_failure(FileIo::ReadResult result) {
 
 bool game_file_read(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
   // The core's reading: which files must be archives and which entry holds the cartridge.
-  const FileIo::ReadResult result = Cartridge::readFile(path, bytes, &frontEndConsole().log);
+  const FileIo::ReadResult result = Cartridge::readFile(path, bytes, &session().console().log);
   why = read_failure(result);
   return result == FileIo::ReadResult::Ok;
 }

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "Cheats.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Ticks.h"
 #include "Vkbd.h"
 
 const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT] = {
@@ -17,34 +19,35 @@ namespace {
 constexpr int32_t AUTO_FIRE_PERIOD_MAX = 19;
 
 uint32_t toggle_fps() {
-  settings.show_fps = !settings.show_fps;
+  session().settings.show_fps = !session().settings.show_fps;
   return 0;
 }
 uint32_t toggle_swap() {
-  settings.swap_analog = !settings.swap_analog;
+  session().settings.swap_analog = !session().settings.swap_analog;
   return 0;
 }
 // There is one render mode, so the step always wraps back to it.
 uint32_t next_render_mode() {
-  settings.render_mode = settings.render_mode + 1 > 0 ? 0 : settings.render_mode + 1;
+  session().settings.render_mode =
+      session().settings.render_mode + 1 > 0 ? 0 : session().settings.render_mode + 1;
   return INPUT_EVENT_CLEAR_DISPLAY;
 }
-bool slot_selected() { return selected_slot >= 0 && selected_slot < SLOT_COUNT; }
+bool slot_selected() { return session().selected_slot >= 0 && session().selected_slot < SLOT_COUNT; }
 uint32_t load_selected_slot() {
-  return slot_selected() && save_slots[selected_slot].used ? uint32_t(INPUT_EVENT_LOAD_SLOT) : 0u;
+  return slot_selected() && save_slots[session().selected_slot].used ? uint32_t(INPUT_EVENT_LOAD_SLOT) : 0u;
 }
 uint32_t save_selected_slot() { return slot_selected() ? uint32_t(INPUT_EVENT_SAVE_SLOT) : 0u; }
 uint32_t reset_console() { return INPUT_EVENT_CLEAR_DISPLAY | INPUT_EVENT_RESET; }
 uint32_t toggle_autofire() {
-  autofire_set_mode(!settings.auto_fire_on);
+  autofire_set_mode(!session().settings.auto_fire_on);
   return 0;
 }
 uint32_t raise_autofire_period() {
-  if (settings.auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++settings.auto_fire_period;
+  if (session().settings.auto_fire_period < AUTO_FIRE_PERIOD_MAX) ++session().settings.auto_fire_period;
   return 0;
 }
 uint32_t lower_autofire_period() {
-  if (settings.auto_fire_period > 0) --settings.auto_fire_period;
+  if (session().settings.auto_fire_period > 0) --session().settings.auto_fire_period;
   return 0;
 }
 uint32_t arm_screenshot() {
@@ -52,7 +55,7 @@ uint32_t arm_screenshot() {
   return 0;
 }
 uint32_t swap_autofire_button() {
-  autofire_set_button(settings.auto_fire_button ? 0 : 1);
+  autofire_set_button(session().settings.auto_fire_button ? 0 : 1);
   return 0;
 }
 
@@ -98,11 +101,9 @@ const Keymap keymap_default = {
 };
 // clang-format on
 
-Keymap keymap = {};
 int32_t keymap_current[HANDHELD_INPUT_COUNT] = {};
 bool shift_l = false;
 bool shift_r = false;
-MachineInput machine_input = {};
 
 namespace {
 
@@ -142,30 +143,28 @@ struct InputState {
 };
 InputState state;
 
-uint32_t now_us() {
-  ButtonState reading;
-  buttons_read(reading);
-  return reading.time;
-}
+// The buttons' clock, read without a reading of the buttons: a reading takes
+// an event off the queue, which the next scan would then never see.
+uint32_t now_us() { return ticks_now_ms() * 1000u; }
 
 int autofire_target() {
-  int target = settings.auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
-  return settings.active_joystick != 0 ? target + PLAYER_TWO_OFFSET : target;
+  int target = session().settings.auto_fire_button == 0 ? J1_FIRE1 : J1_FIRE2;
+  return session().settings.active_joystick != 0 ? target + PLAYER_TWO_OFFSET : target;
 }
 
 void release_autofire() {
-  if (!settings.auto_fire_holding) return;
-  machine_input[autofire_target()] = 0;
-  settings.auto_fire_holding = 0;
+  if (!session().settings.auto_fire_holding) return;
+  session().machine_input[autofire_target()] = 0;
+  session().settings.auto_fire_holding = 0;
 }
 
 void autofire_step(uint32_t now) {
   int32_t elapsed = int32_t(now - state.autofire_time);
-  int32_t interval = int32_t(autofire_interval_us(settings.auto_fire_period));
+  int32_t interval = int32_t(autofire_interval_us(session().settings.auto_fire_period));
   if (elapsed >= 0 && elapsed <= interval) return;
   state.autofire_time = now;
-  settings.auto_fire_holding = !settings.auto_fire_holding;
-  key_apply(autofire_target(), settings.auto_fire_holding);
+  session().settings.auto_fire_holding = !session().settings.auto_fire_holding;
+  key_apply(autofire_target(), session().settings.auto_fire_holding);
 }
 
 void vkbd_close() {
@@ -180,16 +179,17 @@ bool is_difficulty(int code) { return code == LEFT_DIFFICULTY || code == RIGHT_D
 // one to the other position and it stays there; the release does nothing.
 void slide_switch(int code, bool pressed) {
   bool& held = state.switch_held[code - LEFT_DIFFICULTY];
-  if (pressed && !held) machine_input[code] = machine_input[code] ? 0 : 1;
+  if (pressed && !held) session().machine_input[code] = session().machine_input[code] ? 0 : 1;
   held = pressed;
 }
 
 // Lets go of every console input; the difficulty switches stay where they are.
 void release_console_inputs() {
-  const uint8_t left = machine_input[LEFT_DIFFICULTY], right = machine_input[RIGHT_DIFFICULTY];
-  machine_input.fill(0);
-  machine_input[LEFT_DIFFICULTY] = left;
-  machine_input[RIGHT_DIFFICULTY] = right;
+  const uint8_t left = session().machine_input[LEFT_DIFFICULTY],
+                right = session().machine_input[RIGHT_DIFFICULTY];
+  session().machine_input.fill(0);
+  session().machine_input[LEFT_DIFFICULTY] = left;
+  session().machine_input[RIGHT_DIFFICULTY] = right;
   state.switch_held[0] = state.switch_held[1] = false;
 }
 
@@ -246,7 +246,7 @@ uint32_t input_frame() {
 void buttons_scan() {
   ButtonState current;
   buttons_read(current);
-  if (settings.auto_fire_on) autofire_step(current.time);
+  if (session().settings.auto_fire_on) autofire_step(current.time);
   for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
     uint32_t bit = 1u << input;
     if (current.mask & bit)
@@ -262,7 +262,7 @@ namespace {
 // What a pressed input maps to with the shifts held now.
 int32_t layer_entry(int input, int32_t entry) {
   if (!state.shoulder_layers) return entry;
-  return shift_l ? keymap[KEYMAP_L][input] : shift_r ? keymap[KEYMAP_R][input] : entry;
+  return shift_l ? session().keymap[KEYMAP_L][input] : shift_r ? session().keymap[KEYMAP_R][input] : entry;
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ int32_t layer_entry(int input, int32_t entry) {
 void key_event(int input, bool pressed) {
   if (input < 0 || input >= HANDHELD_INPUT_COUNT) return;
   const int reported = input;
-  if (settings.swap_analog) input = reversed_input(input);
+  if (session().settings.swap_analog) input = reversed_input(input);
   // SELECT and START are caught before the tables, whatever their entries say.
   if (input == INPUT_START) {
     if (pressed) state.events |= vkbd_step();
@@ -280,7 +280,7 @@ void key_event(int input, bool pressed) {
     if (pressed) state.events |= INPUT_EVENT_MENU;
     return;
   }
-  int32_t entry = keymap[KEYMAP_NORMAL][input];
+  int32_t entry = session().keymap[KEYMAP_NORMAL][input];
   int32_t code = KEY_NONE;
   // The swap exchanges the pads' play entries only: under a shift each button
   // keeps its own command, so the swapped arrows cannot leak past the layer.
@@ -315,13 +315,14 @@ void key_event(int input, bool pressed) {
 }
 
 void key_apply(int code, bool pressed) {
-  if (settings.active_joystick != 0 && code >= J1_RIGHT && code <= J1_FIRE2) code += PLAYER_TWO_OFFSET;
+  if (session().settings.active_joystick != 0 && code >= J1_RIGHT && code <= J1_FIRE2)
+    code += PLAYER_TWO_OFFSET;
   if (is_difficulty(code)) {
     slide_switch(code, pressed);
     return;
   }
   if (code >= 0 && code < MACHINE_KEY_COUNT) {
-    machine_input[code] = pressed ? 1 : 0;
+    session().machine_input[code] = pressed ? 1 : 0;
     return;
   }
   if (!pressed || !hotkey_of(code)) return;
@@ -379,13 +380,13 @@ uint32_t vkbd_take(int typed) {
 
 bool vkbd_is_open() { return state.vkbd_open; }
 
-void keymap_reset_defaults() { std::memcpy(keymap, keymap_default, sizeof keymap); }
+void keymap_reset_defaults() { std::memcpy(session().keymap, keymap_default, sizeof session().keymap); }
 
 void keymap_set_hotkeys() {
   for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
     for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input) {
       int32_t code = keymap_default[layer][input];
-      if (hotkey_of(code)) keymap[layer][input] = code;
+      if (hotkey_of(code)) session().keymap[layer][input] = code;
     }
 }
 
@@ -396,13 +397,13 @@ int vkbd_char_to_key(int code) {
 }
 
 void autofire_set_mode(bool on) {
-  settings.auto_fire_on = on ? 1 : 0;
+  session().settings.auto_fire_on = on ? 1 : 0;
   release_autofire();
 }
 
 void autofire_set_button(int button) {
   release_autofire();
-  settings.auto_fire_button = button;
+  session().settings.auto_fire_button = button;
 }
 
 void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
@@ -414,11 +415,11 @@ void input_release_all() {
   shift_l = shift_r = false;
 }
 
-bool difficulty_is_b(int code) { return is_difficulty(code) && machine_input[code] != 0; }
+bool difficulty_is_b(int code) { return is_difficulty(code) && session().machine_input[code] != 0; }
 
 void input_reset_state() {
   state = InputState{};
   std::memset(keymap_current, 0, sizeof keymap_current);
-  machine_input.fill(0);
+  session().machine_input.fill(0);
   shift_l = shift_r = false;
 }

@@ -51,13 +51,9 @@ enum KeymapLayer { KEYMAP_NORMAL = 0, KEYMAP_L = 1, KEYMAP_R = 2, KEYMAP_LAYERS 
 using Keymap = int32_t[KEYMAP_LAYERS][HANDHELD_INPUT_COUNT];
 
 extern const Keymap keymap_default;
-extern Keymap keymap;  // the live tables, indexed by KeymapLayer
 extern int32_t keymap_current[HANDHELD_INPUT_COUNT];
 extern bool shift_l;
 extern bool shift_r;
-
-// The console inputs handed to every emulated frame.
-extern MachineInput machine_input;
 
 enum InputEvent : uint32_t {
   INPUT_EVENT_MENU = 1u << 0,           // SELECT: open the main menu

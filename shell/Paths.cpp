@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BuildInfo.h"
-#include "FrontEndConsole.h"
 #include "SafeFile.h"
+#include "Session.h"
 
 const char* const USER_SUBFOLDERS[USER_SUBFOLDER_COUNT] = {"roms", "save", "scr", "set",
                                                            "kbd",  "joy",  "cht", "txt"};
@@ -74,7 +74,7 @@ std::string data_file(const std::string& name) { return joined(paths.data, name)
 void paths_set(const std::string& user, const std::string& data) {
   paths.user = user.empty() ? "." : user;
   paths.data = data.empty() ? "." : data;
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   console.database.setPath(data_file("korvaxeon.dat"));
   SaveDeviceFiles::Names names;
   names.save_key = user_file(SaveDeviceFiles::SAVE_KEY_FILE);

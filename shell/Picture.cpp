@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "FrontEndConsole.h"
 #include "Screen.h"
+#include "Session.h"
 
 uint16_t host_palette[256];
 
@@ -40,7 +40,7 @@ inline void copy_host_row(uint8_t* row, const uint16_t* pixels, bool aligned) {
 }  // namespace
 
 PictureArea picture_area() {
-  const Region& region = frontEndConsole().region;
+  const Region& region = session().console().region;
   PictureArea area;
   area.first_row = region.firstPictureRow();
   area.rows = region.pictureRows();
@@ -60,11 +60,11 @@ int picture_row_on_screen(int y) {
   const PictureArea area = picture_area();
   const int k = y - area.screen_top;
   if (k < 0 || k >= area.rows) return -1;
-  return area.first_row + k - frontEndConsole().region.firstPictureRow();
+  return area.first_row + k - session().console().region.firstPictureRow();
 }
 
 void picture_build_palette() {
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   for (int i = 0; i < 256; ++i) {
     const uint8_t* rgb = console.region.state.active_palette + 3 * i;
     host_palette[i] = uint16_t(screen_map_rgb(rgb[0], rgb[1], rgb[2]));
@@ -75,7 +75,7 @@ void picture_build_palette() {
 
 void picture_copy(SDL_Surface* target, int top) {
   const PictureArea area = picture_area();
-  const Maria& maria = frontEndConsole().maria;
+  const Maria& maria = session().console().maria;
   if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
       top < 0 || target->h < top + area.rows)
     return;

@@ -16,6 +16,7 @@
 #include "Paths.h"
 #include "Platform.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 
@@ -73,7 +74,7 @@ void assign_setting(SettingFile file, const char* key, int32_t value) {
       if (value < row.min) value = row.min;
       if (value > row.max) value = row.max;
     }
-    settings.*row.field = value;
+    session().settings.*row.field = value;
     return;
   }
 }
@@ -97,20 +98,21 @@ bool save_setting_lines(const std::string& path, SettingFile file) {
   if (!out.stream()) return false;
   for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
     const SettingRow& row = SETTING_ROWS[k];
-    if (kept_in(row, file)) std::fprintf(out.stream(), "%s=%d\n", row.key, int(settings.*row.field));
+    if (kept_in(row, file))
+      std::fprintf(out.stream(), "%s=%d\n", row.key, int(session().settings.*row.field));
   }
   return out.commit();
 }
 
 // "%s/<kind>/%s.<kind>" for the current game; false when it would not fit.
 bool profile_path(std::string& path, const char* kind) {
-  return format_path(path, "%s/%s/%s.%s", user_folder().c_str(), kind, game_name.c_str(), kind);
+  return format_path(path, "%s/%s/%s.%s", user_folder().c_str(), kind, session().game_name.c_str(), kind);
 }
 
 void apply_clock() {
-  if (settings.cpu_clock_mhz == settings.clock_applied) return;
-  clock_set_mhz(settings.cpu_clock_mhz);
-  settings.clock_applied = settings.cpu_clock_mhz;
+  if (session().settings.cpu_clock_mhz == session().settings.clock_applied) return;
+  clock_set_mhz(session().settings.cpu_clock_mhz);
+  session().settings.clock_applied = session().settings.cpu_clock_mhz;
 }
 
 bool assign_key(Keymap& working, const char* key, int32_t value) {
@@ -188,11 +190,11 @@ void load_settings_file(const char* path) {
   settings_forget_game_choices();
   if (!load_setting_lines(path, SETTINGS_FILE)) return;
   apply_clock();
-  volume_set(settings.volume);
+  volume_set(session().settings.volume);
 }
 
 bool save_settings() {
-  settings.volume = volume_get();
+  session().settings.volume = volume_get();
   std::string path;
   if (!profile_path(path, "set")) return false;
   return save_setting_lines(path, SETTINGS_FILE);
@@ -202,9 +204,9 @@ void reset_settings() {
   // Switching auto-fire off first also lets go of a fire button it holds down right now.
   autofire_set_mode(false);
   settings_apply_reset(&SettingRow::on_reset);
-  if (settings.clock_applied != CLOCK_DEFAULT_MHZ) {
+  if (session().settings.clock_applied != CLOCK_DEFAULT_MHZ) {
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
-    settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
   }
 }
 
@@ -221,7 +223,7 @@ bool load_keyboard_file(const char* path) {
     int32_t value;
     if (split_assignment(line, key, value)) assign_key(working, key, value);
   }
-  std::memcpy(keymap, working, sizeof keymap);
+  std::memcpy(session().keymap, working, sizeof session().keymap);
   std::fclose(file);
   shift_l = shift_r = false;
   return true;
@@ -235,7 +237,7 @@ bool save_keyboard() {
   for (int layer = 0; layer < KEYMAP_LAYERS; ++layer)
     for (int input = 0; input < HANDHELD_INPUT_COUNT; ++input)
       std::fprintf(out.stream(), "%s%s=%d\n", LAYER_PREFIXES[layer], HANDHELD_INPUT_NAMES[input],
-                   int(keymap[layer][input]));
+                   int(session().keymap[layer][input]));
   return out.commit();
 }
 

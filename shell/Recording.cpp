@@ -1,5 +1,6 @@
 #include "Recording.h"
 
+#include "FileIo.h"
 #include "Paths.h"
 #include "SafeFile.h"
 #include "Television.h"
@@ -43,7 +44,13 @@ std::string recording_next_file() {
 bool recording_start() {
   recording_stop();
   const std::string path = recording_next_file();
-  if (path.empty() || !recorder.start(path)) return false;
+  if (path.empty()) return false;
+  // A recording cut short by a crash or kill -9 left its temporary beside
+  // the game; one still open (locked) by another copy is left alone.
+  const size_t slash = path.find_last_of('/');
+  FileIo::removeStaleTemporaries(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash),
+                                 false);
+  if (!recorder.start(path)) return false;
   recording.file = path;
   television_power_cycle();
   return true;

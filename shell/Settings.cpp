@@ -3,8 +3,7 @@
 #include "Device.h"
 #include "Platform.h"
 #include "Region.h"
-
-Settings settings;
+#include "Session.h"
 
 namespace {
 
@@ -91,17 +90,17 @@ const SettingRow* setting_row_for_entry(int entry) {
 }
 
 void settings_set_startup_values() {
-  settings = Settings{};
-  for (const SettingRow& row : SETTING_ROWS) settings.*row.field = row.start;
+  session().settings = Settings{};
+  for (const SettingRow& row : SETTING_ROWS) session().settings.*row.field = row.start;
 }
 
 void settings_forget_game_choices() {
-  settings.port1_device = PORT_DEVICE_AUTO;
-  settings.port2_device = PORT_DEVICE_AUTO;
-  settings.region = int32_t(RegionChoice::Auto);
+  session().settings.port1_device = PORT_DEVICE_AUTO;
+  session().settings.port2_device = PORT_DEVICE_AUTO;
+  session().settings.region = int32_t(RegionChoice::Auto);
 }
 
 void settings_apply_reset(int32_t SettingRow::*reset) {
   for (const SettingRow& row : SETTING_ROWS)
-    if (row.*reset != SETTING_KEPT) settings.*row.field = row.*reset;
+    if (row.*reset != SETTING_KEPT) session().settings.*row.field = row.*reset;
 }

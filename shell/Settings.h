@@ -38,8 +38,6 @@ struct Settings {
 // that is no controller number.
 constexpr int32_t PORT_DEVICE_AUTO = -1;
 
-extern Settings settings;
-
 // How the settings menu steps a value, and how it shows one.
 enum class SettingStep { None, Toggle, Wrap, Clamp, Zero };
 enum class SettingShown {

@@ -14,20 +14,17 @@
 #include <unordered_set>
 
 #include "FileIo.h"
-#include "FrontEndConsole.h"
 #include "Paths.h"
 #include "Picture.h"
+#include "PngWriter.h"
 #include "Recording.h"
 #include "SafeFile.h"
 #include "SaveState.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 
 SaveSlot save_slots[SLOT_COUNT];
-std::string game_name = "default";
-bool comment_present = false;
-std::vector<ThumbnailEntry> thumbnail_list;
-int selected_slot = 0;
 int32_t screenshot_countdown = 0;
 
 namespace {
@@ -58,7 +55,7 @@ SDL_Surface* slot_image(int n) { return save_slots[n].thumbnail; }
 SDL_Surface* capture_surface() { return slots.capture ? slots.capture : screen_capture(); }
 
 bool slot_path(std::string& out, int n, const char* extension) {
-  return format_path(out, "%s/save/sav_%s_%d.%s", home(), game_name.c_str(), n, extension);
+  return format_path(out, "%s/save/sav_%s_%d.%s", home(), session().game_name.c_str(), n, extension);
 }
 
 bool make_save_folder() {
@@ -145,34 +142,14 @@ bool decode_png(FILE* file, SDL_Surface* image) {
   return true;
 }
 
-// Encodes the whole image as 8-bit RGB. No object with a destructor may live here (longjmp).
+// Encodes the whole image as 8-bit RGB.
 bool encode_png(FILE* file, SDL_Surface* image) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_exit, png_warning_ignore);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(image->w), png_uint_32(image->h), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  slots.png_pixels.resize(size_t(image->w) * 3);
-  for (int y = 0; y < image->h; ++y) {
-    const uint16_t* source = pixel_row(image, y);
-    for (int x = 0; x < image->w; ++x)
-      unpack_pixel(image->format, source[x], &slots.png_pixels[size_t(x) * 3]);
-    png_write_row(png, slots.png_pixels.data());
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  const auto fill = [](const void* context, int y, uint8_t* out) {
+    const SDL_Surface* surface = static_cast<const SDL_Surface*>(context);
+    const uint16_t* source = pixel_row(const_cast<SDL_Surface*>(surface), y);
+    for (int x = 0; x < surface->w; ++x, out += 3) unpack_pixel(surface->format, source[x], out);
+  };
+  return png_write_rows(file, image->w, image->h, 3, fill, image);
 }
 
 // Picks the thumbnail's pixels out of the picture the screen shows (320x224
@@ -187,7 +164,7 @@ void scale_picture(SDL_Surface* capture, SDL_Surface* image, int rows) {
 }
 
 const ThumbnailEntry* find_thumbnail(const std::string& game) {
-  for (const ThumbnailEntry& entry : thumbnail_list)
+  for (const ThumbnailEntry& entry : session().thumbnail_list)
     if (strcasecmp(entry.game.c_str(), game.c_str()) == 0) return &entry;
   return nullptr;
 }
@@ -234,7 +211,7 @@ std::string game_name_for(const char* file_name) {
 }
 
 void scan_slots(const char* file_name) {
-  game_name = game_name_for(file_name);
+  session().game_name = game_name_for(file_name);
   for (int n = 0; n < SLOT_COUNT; ++n) {
     SaveSlot& slot = save_slots[n];
     slot.used = false;
@@ -247,7 +224,8 @@ void scan_slots(const char* file_name) {
     if (file_exists(picture) && read_png(slot_image(n), picture.c_str())) slot.thumbnail_present = true;
   }
   std::string comment;
-  comment_present = format_path(comment, "%s/txt/%s.txt", home(), game_name.c_str()) && file_exists(comment);
+  session().comment_present =
+      format_path(comment, "%s/txt/%s.txt", home(), session().game_name.c_str()) && file_exists(comment);
 }
 
 bool save_slot(int n) {
@@ -310,24 +288,24 @@ int32_t next_screenshot_number() {
   return next;
 }
 
-void screenshots_continue_numbering() { settings.screenshot_number = next_screenshot_number(); }
+void screenshots_continue_numbering() { session().settings.screenshot_number = next_screenshot_number(); }
 
 bool take_screenshot_of(SDL_Surface* screen) {
   // Never over an older picture: one added since start-up moves the number on too.
   int32_t k = next_screenshot_number();
-  if (k < settings.screenshot_number) k = settings.screenshot_number;
+  if (k < session().settings.screenshot_number) k = session().settings.screenshot_number;
   std::string folder, path;
   if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return false;
   if (!format_path(path, "%s/scr/screenshot_%d.png", home(), int(k)) || !write_png(screen, path.c_str()))
     return false;
-  settings.screenshot_number = k + 1;
+  session().settings.screenshot_number = k + 1;
   return true;
 }
 
 bool take_screenshot() { return take_screenshot_of(screen_surface()); }
 
 void build_thumbnail_list() {
-  thumbnail_list.clear();
+  session().thumbnail_list.clear();
   std::unordered_set<std::string> games;  // keys of the games listed: a folder of thousands stays quick
   std::string folder;
   if (!format_path(folder, "%s/save", home())) return;
@@ -344,7 +322,7 @@ void build_thumbnail_list() {
         S_ISDIR(info.st_mode))
       continue;
     games.insert(game_key(game));
-    thumbnail_list.push_back({game, name});
+    session().thumbnail_list.push_back({game, name});
   }
   closedir(directory);
 }
@@ -391,19 +369,21 @@ bool write_png(SDL_Surface* image, const char* file_name) {
 
 // The archive replaces the old state only once the new one is complete.
 bool save_state(const char* file_name) {
-  return SaveState::save(frontEndConsole(), file_name ? file_name : "");
+  return SaveState::save(session().console(), file_name ? file_name : "");
 }
 
 // A recording replays from power-on: a state or a reset in it would not
-// replay, so either ends it first.
+// replay, so either ends it (no frame runs between the load and the stop).
+// A refused state changes nothing, and the recording goes on.
 bool load_state(const char* file_name) {
+  if (!SaveState::load(session().console(), file_name ? file_name : "")) return false;
   recording_stop();
-  return SaveState::load(frontEndConsole(), file_name ? file_name : "");
+  return true;
 }
 
 void reset_machine() {
   recording_stop();
-  frontEndConsole().reset();
+  session().console().reset();
 }
 
 std::string game_key(const std::string& game) {

@@ -28,10 +28,6 @@ struct ThumbnailEntry {
 };
 
 extern SaveSlot save_slots[SLOT_COUNT];
-extern std::string game_name;
-extern bool comment_present;
-extern std::vector<ThumbnailEntry> thumbnail_list;
-extern int selected_slot;  // the slot the main menu and the hotkeys use
 
 // Drawn frames until the screenshot asked for is taken (0: none asked); the
 // delay keeps the menu that asked out of the picture.

@@ -1,10 +1,10 @@
 #include "Television.h"
 
 #include "Audio.h"
-#include "FrontEndConsole.h"
 #include "Picture.h"
 #include "Recording.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 
 namespace {
@@ -16,7 +16,7 @@ struct TelevisionState {
 TelevisionState television;
 
 RegionChoice region_setting() {
-  switch (settings.region) {
+  switch (session().settings.region) {
     case int32_t(RegionChoice::Ntsc): return RegionChoice::Ntsc;
     case int32_t(RegionChoice::Pal): return RegionChoice::Pal;
     default: return RegionChoice::Auto;
@@ -28,7 +28,7 @@ RegionChoice region_setting() {
 // different console, so the game starts again on it. A recording cannot hold
 // the switch, so it ends there.
 void apply_region_setting() {
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   const RegionChoice choice = region_setting();
   if (choice == console.state.region_choice) return;
   console.setRegion(choice);
@@ -40,7 +40,7 @@ void apply_region_setting() {
 }
 
 void follow_system() {
-  const Console& console = frontEndConsole();
+  const Console& console = session().console();
   if (television.followed && television.system == console.region.state.system) return;
   television.followed = true;
   television.system = console.region.state.system;
@@ -56,6 +56,6 @@ void television_follow() {
   follow_system();
 }
 
-void television_power_cycle() { frontEndConsole().powerCycle(); }
+void television_power_cycle() { session().console().powerCycle(); }
 
 void television_reset_state() { television = TelevisionState{}; }

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FrontEndConsole.h"
 #include "Input.h"
 #include "Picture.h"
 #include "Platform.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
@@ -44,9 +44,19 @@ struct VideoState {
   int32_t switch_frames = 0;
   bool switch_line_up = false;
   char switch_text[32] = {};
+  // The desktop window as last looked at, to tell what the player did to it
+  // from what a settings file or a reset asks of it.
+  bool window_seen = false;
+  bool full_screen_seen = false;
+  int window_scale_seen = 0;
 };
 
 VideoState video;
+
+void take_window(Settings& settings, const WindowLayout& shown) {
+  settings.full_screen = shown.full_screen ? 1 : 0;
+  if (!shown.full_screen) settings.window_scale = shown.window_scale;
+}
 
 // Holds the drawn frames to L a second. The deadline advances by exactly
 // 1000000 / L microseconds, the remainder carried, so a limit of 60 gives 60
@@ -76,7 +86,7 @@ void count_frame_rate(uint64_t now) {
   ++video.fps_frames;
   if (video.fps_deadline_us < now) {
     video.fps_deadline_us = now + MICROSECONDS_PER_SECOND;
-    video.shown_fps = (settings.skip_frames + 1) * video.fps_frames;
+    video.shown_fps = (session().settings.skip_frames + 1) * video.fps_frames;
     video.fps_frames = 0;
   }
 }
@@ -108,10 +118,10 @@ void draw_switch_positions(bool with_keyboard) {
 // The frame rate with its unit, over the console's own rate (60 for NTSC, 50
 // for PAL); on the handheld the clock it runs at too.
 void format_frame_rate() {
-  const int console = int(frontEndConsole().framesPerSecond());
+  const int console = int(session().console().framesPerSecond());
   if (platform_drives_hardware())
-    std::snprintf(video.fps_text, sizeof video.fps_text, "%3d MHz %3d/%d fps", int(settings.clock_applied),
-                  int(video.shown_fps), console);
+    std::snprintf(video.fps_text, sizeof video.fps_text, "%3d MHz %3d/%d fps",
+                  int(session().settings.clock_applied), int(video.shown_fps), console);
   else
     std::snprintf(video.fps_text, sizeof video.fps_text, "%3d/%d fps", int(video.shown_fps), console);
 }
@@ -119,7 +129,7 @@ void format_frame_rate() {
 // The text sits mostly above the picture, where no frame draws: once it is
 // switched off its place is cleared, or the last figure would stay there.
 void draw_frame_rate() {
-  if (settings.show_fps) {
+  if (session().settings.show_fps) {
     ui_draw_text_opaque(0, 0, video.fps_text, FPS_TEXT_COLOUR, FPS_BACKGROUND);
     video.fps_drawn = true;
   } else if (video.fps_drawn) {
@@ -153,7 +163,7 @@ void take_screenshot_when_due(SDL_Surface* screen) {
 
 }  // namespace
 
-bool video_next_frame_shown() { return !(video.skip_counter > 0 && settings.skip_frames > 0); }
+bool video_next_frame_shown() { return !(video.skip_counter > 0 && session().settings.skip_frames > 0); }
 
 void video_show_message(const char* text) {
   video.message = text;
@@ -165,18 +175,18 @@ void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
     --video.skip_counter;
     return;
   }
-  video.skip_counter = settings.skip_frames;
+  video.skip_counter = session().settings.skip_frames;
 
   picture_copy(screen, picture_area().screen_top);
   uint64_t now = limit_speed(ticks_now_us(), video_frame_limit());
-  if (settings.show_fps) count_frame_rate(now);
+  if (session().settings.show_fps) count_frame_rate(now);
 
-  if (settings.show_fps) format_frame_rate();
+  if (session().settings.show_fps) format_frame_rate();
   // The overlays and the flip go through the toolkit, onto its screen.
   if (ui_screen()) {
     if (with_keyboard) {
       vkbd_move(-10, -65);
-      vkbd_draw(settings.keyboard_see_through);
+      vkbd_draw(session().settings.keyboard_see_through);
     }
     draw_frame_rate();
     draw_switch_positions(with_keyboard);
@@ -187,8 +197,8 @@ void video_present_frame_on(SDL_Surface* screen, bool with_keyboard) {
 }
 
 int32_t video_frame_limit() {
-  const int32_t wanted = settings.speed_limit_fps;
-  const int32_t console = int32_t(frontEndConsole().framesPerSecond());
+  const int32_t wanted = session().settings.speed_limit_fps;
+  const int32_t console = int32_t(session().console().framesPerSecond());
   if (wanted <= 0) return 0;
   return wanted < console ? wanted : console;
 }
@@ -199,6 +209,22 @@ const char* video_fps_text() { return video.fps_text; }
 const char* video_switch_text() { return video.switch_line_up ? video.switch_text : ""; }
 
 void video_reset_skip() { video.skip_counter = 0; }
+
+void video_window_sync(Settings& settings, bool apply) {
+  WindowLayout shown = screen_layout();
+  if (!shown.window || shown.window == screen_surface()) return;  // the handheld's display has no window
+  const bool player_moved = !video.window_seen || shown.full_screen != video.full_screen_seen ||
+                            shown.window_scale != video.window_scale_seen;
+  if (player_moved) take_window(settings, shown);
+  if (apply) {
+    screen_show(settings.window_scale, settings.full_screen != 0);
+    shown = screen_layout();
+    take_window(settings, shown);
+  }
+  video.window_seen = true;
+  video.full_screen_seen = shown.full_screen;
+  video.window_scale_seen = shown.window_scale;
+}
 
 void video_reset_state() {
   video = VideoState{};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Picture.h"
+#include "Settings.h"
 
 // One emulated frame onto the screen, with the virtual keyboard over it while
 // it is open during play.
@@ -17,6 +18,13 @@ bool video_next_frame_shown();
 // A line shown below the picture for about a second of play (the text is
 // kept, not copied).
 void video_show_message(const char* text);
+
+// The desktop window and the settings kept in step: what the player did to
+// the window since the last call (resized it, pressed the full-screen key)
+// goes into the settings; with apply, the window is then brought to the
+// settings (a settings file read or a reset may have changed them), and they
+// keep what could be had.
+void video_window_sync(Settings& settings, bool apply);
 
 // Frame skip restarts (the settings menu calls this when it changes the skip).
 void video_reset_skip();

@@ -10,12 +10,12 @@
 #include "Cheats.h"
 #include "Editor.h"
 #include "FileIo.h"
-#include "FrontEndConsole.h"
 #include "KeyboardMenu.h"
 #include "Menu.h"
 #include "Paths.h"
 #include "Profiles.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Toolkit.h"
 
@@ -106,11 +106,11 @@ bool have_snapshot() {
   return search.ram_snapshot != nullptr;
 }
 
-void take_snapshot() { std::memcpy(search.ram_snapshot, frontEndConsole().memory.base(), SNAPSHOT_SIZE); }
+void take_snapshot() { std::memcpy(search.ram_snapshot, session().console().memory.base(), SNAPSHOT_SIZE); }
 
 bool matches(uint32_t address) {
   return search.ram_snapshot[address] == search.scan_old &&
-         frontEndConsole().memory.base()[address] == search.scan_new;
+         session().console().memory.base()[address] == search.scan_new;
 }
 
 // ---- Drawing
@@ -428,7 +428,7 @@ void cheat_scan() {
   search.stored_matches = 0;
   if (!search.ram_snapshot) return;
   const uint8_t* snapshot = search.ram_snapshot;
-  const uint8_t* memory = frontEndConsole().memory.base();
+  const uint8_t* memory = session().console().memory.base();
   for (uint32_t address = 0; address < SNAPSHOT_SIZE; ++address) {
     if (snapshot[address] != search.scan_old || memory[address] != search.scan_new) continue;
     if (search.stored_matches < CHEAT_MATCH_STORED)

@@ -16,6 +16,7 @@
 #include "Paths.h"
 #include "Profiles.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
@@ -238,7 +239,7 @@ void draw_requester() {
   }
   if (requester.keyboard) {
     vkbd_move(0, KEYBOARD_DY);
-    vkbd_draw(settings.keyboard_see_through);
+    vkbd_draw(session().settings.keyboard_see_through);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "FileRequester.h"
 #include "Input.h"
 #include "Profiles.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Toolkit.h"
@@ -74,7 +75,7 @@ JoystickMenuState joystick;
 JoystickCopy joystick_copy_of_record() {
   JoystickCopy copy;
   for (int entry = 0; entry < JOYSTICK_VALUES; ++entry)
-    copy.value[entry] = settings.*JOYSTICK_ROWS[entry].field;
+    copy.value[entry] = session().settings.*JOYSTICK_ROWS[entry].field;
   return copy;
 }
 
@@ -82,11 +83,12 @@ JoystickCopy joystick_copy_of_record() {
 // of a fire press that auto-fire holds at that moment.
 void apply_joystick() {
   const int32_t* value = joystick.working.value;
-  settings.active_joystick = value[ENTRY_PLAYER];
-  settings.swap_analog = value[ENTRY_SWAP];
-  settings.auto_fire_period = value[ENTRY_PERIOD];
-  if (value[ENTRY_AUTO_FIRE] != settings.auto_fire_on) autofire_set_mode(value[ENTRY_AUTO_FIRE] != 0);
-  if (value[ENTRY_BUTTON] != settings.auto_fire_button) autofire_set_button(value[ENTRY_BUTTON]);
+  session().settings.active_joystick = value[ENTRY_PLAYER];
+  session().settings.swap_analog = value[ENTRY_SWAP];
+  session().settings.auto_fire_period = value[ENTRY_PERIOD];
+  if (value[ENTRY_AUTO_FIRE] != session().settings.auto_fire_on)
+    autofire_set_mode(value[ENTRY_AUTO_FIRE] != 0);
+  if (value[ENTRY_BUTTON] != session().settings.auto_fire_button) autofire_set_button(value[ENTRY_BUTTON]);
 }
 
 void joystick_value_text(const JoystickRow& row, int32_t value, char* text, size_t size) {

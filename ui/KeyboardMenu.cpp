@@ -11,6 +11,7 @@
 #include "KeyCodes.h"
 #include "Menu.h"
 #include "Profiles.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Toolkit.h"
 #include "Vkbd.h"
@@ -118,11 +119,11 @@ void propagate_shifts(Keymap& tables) {
   }
 }
 
-void refill_working() { std::memcpy(keyboard.working, keymap, sizeof keyboard.working); }
+void refill_working() { std::memcpy(keyboard.working, session().keymap, sizeof keyboard.working); }
 
 void apply_keyboard() {
   propagate_shifts(keyboard.working);
-  std::memcpy(keymap, keyboard.working, sizeof keymap);
+  std::memcpy(session().keymap, keyboard.working, sizeof session().keymap);
 }
 
 void show_layer(int step) {
@@ -307,10 +308,10 @@ void keyboard_menu() {
 }
 
 void keyboard_menu_draw() {
-  draw_keyboard(keyboard.open ? keyboard.working : keymap);
+  draw_keyboard(keyboard.open ? keyboard.working : session().keymap);
   if (!keyboard.vkbd_open) return;
   vkbd_move(VKBD_DX, VKBD_DY);
-  vkbd_draw(settings.keyboard_see_through);
+  vkbd_draw(session().settings.keyboard_see_through);
 }
 
 void keyboard_menu_reset_state() {

@@ -15,6 +15,7 @@
 #include "Platform.h"
 #include "Recording.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -82,7 +83,7 @@ struct MainMenuState {
 MainMenuState menu;
 
 const char* entry_label(int entry) {
-  if (entry == ENTRY_COMMENT) return comment_present ? "View comment" : "New comment";
+  if (entry == ENTRY_COMMENT) return session().comment_present ? "View comment" : "New comment";
   if (entry == ENTRY_RECORD) return recording_active() ? "Stop recording" : "Record input";
   return ENTRIES[entry].label;
 }
@@ -106,10 +107,10 @@ void draw_slot_list() {
     char text[40];
     std::snprintf(text, sizeof text, "%s", save_slots[k].used ? "- used" : "- empty");
     ui_pad_text(text, 32);
-    UiColour colour = k == selected_slot ? COLOUR_SELECTED_SLOT : COLOUR_ITEM;
+    UiColour colour = k == session().selected_slot ? COLOUR_SELECTED_SLOT : COLOUR_ITEM;
     ui_draw_text(SLOT_LIST_X, SLOT_LIST_Y + 10 * k, text, ui_map_rgb(colour));
   }
-  const SaveSlot& slot = save_slots[selected_slot];
+  const SaveSlot& slot = save_slots[session().selected_slot];
   SDL_Surface* picture = slot.thumbnail_present ? slot.thumbnail : ui_default_thumbnail();
   if (picture) ui_blit_image(THUMBNAIL_X, THUMBNAIL_Y, picture);
 }
@@ -149,7 +150,7 @@ MenuStep ask_application(MainMenuAction action) {
 }
 
 MenuStep load_selected_slot() {
-  if (!save_slots[selected_slot].used) {
+  if (!save_slots[session().selected_slot].used) {
     show_message("Slot is empty !", COLOUR_YELLOW);
     return MenuStep::Stay;
   }
@@ -175,7 +176,7 @@ const char* question_text(Question question) {
 }
 
 void delete_selected_slot() {
-  if (!save_slots[selected_slot].used)
+  if (!save_slots[session().selected_slot].used)
     show_message("Slot is empty !", COLOUR_YELLOW);
   else
     ask(Question::DeleteSlot);
@@ -188,7 +189,7 @@ MenuStep answer(uint32_t buttons) {
   buttons_wait_release();
   if (!(buttons & BUTTON_B)) return MenuStep::Stay;
   if (question == Question::DeleteSlot)
-    show_outcome(delete_slot(selected_slot), "File deleted !", "Can't delete file !");
+    show_outcome(delete_slot(session().selected_slot), "File deleted !", "Can't delete file !");
   else
     quit_request();  // the program ends
   return MenuStep::Stay;
@@ -229,13 +230,13 @@ MenuStep run_entry(int step) {
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();
-      settings.volume = volume_get();  // kept in the settings file with the other values
+      session().settings.volume = volume_get();  // kept in the settings file with the other values
       return MenuStep::Stay;
     case ENTRY_LOAD_SLOT:
     case ENTRY_SAVE_SLOT:
     case ENTRY_DELETE_SLOT:
       if (step != 0) {
-        selected_slot = menu_wrap(selected_slot + step, SLOT_COUNT);
+        session().selected_slot = menu_wrap(session().selected_slot + step, SLOT_COUNT);
         return MenuStep::Stay;
       }
       if (main_menu_item == ENTRY_LOAD_SLOT) return load_selected_slot();
@@ -281,7 +282,7 @@ void main_menu_draw() {
   ui_draw_menu_background();
   for (int entry = 0; entry < MAIN_MENU_ITEM_COUNT; ++entry)
     ui_draw_text(LABEL_X, ENTRIES[entry].y, entry_label(entry), entry_colour(entry));
-  draw_value(ENTRY_SCREENSHOT, settings.screenshot_number);
+  draw_value(ENTRY_SCREENSHOT, session().settings.screenshot_number);
   draw_value(ENTRY_VOLUME, volume_get());
   draw_slot_list();
   for (int port = 0; port < 2; ++port)
@@ -341,12 +342,12 @@ void main_menu_close() {
 
 void edit_comment() {
   std::string path;
-  if (!format_path(path, "%s/txt/%s.txt", user_folder().c_str(), game_name.c_str())) return;
-  editor_open(path.c_str(), ("Comment on " + game_name).c_str());
+  if (!format_path(path, "%s/txt/%s.txt", user_folder().c_str(), session().game_name.c_str())) return;
+  editor_open(path.c_str(), ("Comment on " + session().game_name).c_str());
 }
 
 void main_menu_reset_state() {
   main_menu_item = ENTRY_LOAD_ROM;
-  selected_slot = 0;
+  session().selected_slot = 0;
   menu = MainMenuState{};
 }

@@ -10,6 +10,7 @@
 #include "Menu.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Toolkit.h"
 #include "Video.h"
@@ -81,14 +82,15 @@ bool move_highlight(uint32_t buttons) {
 
 WorkingCopy copy_of_record() {
   WorkingCopy copy;
-  for (int entry = 0; entry < VALUE_ENTRIES; ++entry) copy.value[entry] = settings.*value_row(entry).field;
+  for (int entry = 0; entry < VALUE_ENTRIES; ++entry)
+    copy.value[entry] = session().settings.*value_row(entry).field;
   return copy;
 }
 
 void apply_clock() {
-  if (settings.cpu_clock_mhz == settings.clock_applied) return;
-  clock_set_mhz(settings.cpu_clock_mhz);
-  settings.clock_applied = settings.cpu_clock_mhz;
+  if (session().settings.cpu_clock_mhz == session().settings.clock_applied) return;
+  clock_set_mhz(session().settings.cpu_clock_mhz);
+  session().settings.clock_applied = session().settings.cpu_clock_mhz;
 }
 
 // Everything the record holds takes effect at once: the sound, the limiter
@@ -99,9 +101,9 @@ void apply_clock() {
 void apply_working_copy() {
   const WorkingCopy& working = menu.working;
   for (int entry = 0; entry < VALUE_ENTRIES; ++entry)
-    if (entry != ENTRY_AUTO_FIRE) settings.*value_row(entry).field = working.value[entry];
+    if (entry != ENTRY_AUTO_FIRE) session().settings.*value_row(entry).field = working.value[entry];
   video_reset_skip();
-  if (working.value[ENTRY_AUTO_FIRE] != settings.auto_fire_on)
+  if (working.value[ENTRY_AUTO_FIRE] != session().settings.auto_fire_on)
     autofire_set_mode(working.value[ENTRY_AUTO_FIRE] != 0);
   apply_clock();
 }

@@ -11,6 +11,7 @@
 #include "Font.h"
 #include "KeyCodes.h"
 #include "Paths.h"
+#include "Session.h"
 #include "Slots.h"
 #include "Vkbd.h"
 
@@ -190,9 +191,7 @@ bool ui_start() {
   toolkit.screen = screen_surface();
   if (!toolkit.screen) return false;
   ui_show_splash();
-  if (!vkbd_load()) return false;
-  vkbd_set_target(toolkit.screen);
-  return true;
+  return vkbd_load();
 }
 
 void ui_show_splash() {
@@ -320,7 +319,7 @@ void ui_pad_text(char* buffer, int width) {
 }
 
 void ui_draw_game_title() {
-  const std::string title = ui_fit_text("Game: " + game_name, TITLE_COLUMNS);
+  const std::string title = ui_fit_text("Game: " + session().game_name, TITLE_COLUMNS);
   const int length = static_cast<int>(title.size());
   ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title.c_str(), ui_map_rgb(COLOUR_WHITE));
 }

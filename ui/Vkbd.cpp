@@ -9,6 +9,8 @@
 
 #include "Directory.h"
 #include "Paths.h"
+#include "Screen.h"
+#include "Toolkit.h"
 #include "VkbdCharacters.h"
 
 std::vector<std::string> vkbd_skins;
@@ -25,6 +27,8 @@ constexpr int CELL_STEP = 43;         // highlight offset per column and row on 
 constexpr uint32_t OTHER_BUTTONS = BUTTON_X | BUTTON_A | BUTTON_B | BUTTON_Y | BUTTON_SELECT | BUTTON_START |
                                    BUTTON_LTRIGGER | BUTTON_RTRIGGER;
 constexpr uint32_t TYPING_BUTTONS = BUTTON_X | BUTTON_Y | BUTTON_B | BUTTON_A;
+constexpr int DEFAULT_X = SCREEN_WIDTH - VKBD_SIZE;
+constexpr int DEFAULT_Y = SCREEN_HEIGHT - VKBD_SIZE;
 
 enum ImageRole { IMAGE_NORMAL = 0, IMAGE_SEE_THROUGH, IMAGE_HIGHLIGHT, IMAGE_ROLES };
 
@@ -47,11 +51,9 @@ struct VkbdState {
   int shift = 0;
   uint32_t held = 0;  // buttons other than the d-pad at the previous input
   bool redraw = false;
-  SDL_Surface* target = nullptr;
-  int default_x = 0;
-  int default_y = 0;
-  int x = 0;
-  int y = 0;
+  // The panel's place on the screen: at the bottom right unless moved.
+  int x = DEFAULT_X;
+  int y = DEFAULT_Y;
 };
 
 VkbdState keyboard;
@@ -78,10 +80,13 @@ int axis(uint32_t mask, uint32_t first, uint32_t second) {
   return (a && !b) ? 0 : (b && !a) ? 2 : 1;
 }
 
+// The keyboard is drawn on the toolkit's screen as it is at the time: it keeps
+// no surface of its own that could outlive the screen.
 void blit(SDL_Surface* image, SDL_Rect* source, int x, int y) {
-  if (!image || !keyboard.target) return;
+  SDL_Surface* target = ui_screen();
+  if (!image || !target) return;
   SDL_Rect place = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-  SDL_BlitSurface(image, source, keyboard.target, &place);
+  SDL_BlitSurface(image, source, target, &place);
 }
 
 }  // namespace
@@ -120,17 +125,9 @@ bool vkbd_change_skin() {
   return vkbd_load();
 }
 
-void vkbd_set_target(SDL_Surface* target) {
-  keyboard.target = target;
-  keyboard.default_x = target ? target->w - VKBD_SIZE : 0;
-  keyboard.default_y = target ? target->h - VKBD_SIZE : 0;
-  keyboard.x = keyboard.default_x;
-  keyboard.y = keyboard.default_y;
-}
-
 void vkbd_move(int dx, int dy) {
-  keyboard.x = keyboard.default_x + dx;
-  keyboard.y = keyboard.default_y + dy;
+  keyboard.x = DEFAULT_X + dx;
+  keyboard.y = DEFAULT_Y + dy;
 }
 
 int vkbd_input(const ButtonState& buttons) {

@@ -21,9 +21,10 @@ constexpr int VKBD_START = 2;
 // program cannot go on without its keyboard.
 bool vkbd_load();
 bool vkbd_change_skin();
-void vkbd_set_target(SDL_Surface* target);
+// The panel's place as an offset from the bottom right corner of the screen.
 void vkbd_move(int dx, int dy);
 int vkbd_input(const ButtonState& buttons);
+// Draws the panel on the toolkit's screen (ui_screen()).
 void vkbd_draw(int transparent);
 
 // The skins under "./graphics/" and the current one (the keyboard menu picks it).

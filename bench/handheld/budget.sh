@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The handheld's instruction budget: guest instructions per emulated frame of
 # the mipsel build, counted under qemu-mipsel by the insn_count.c plugin, for
-# the busy frame of 86 sprites, the default cartridge and a POKEY cartridge.
+# the heavy frame (a full-screen bitmap of objects, 86 sprites over it, a
+# scroller and POKEY music: the busiest homebrew screens), the busy frame of
+# 86 sprites on a plain screen, the default cartridge and a POKEY cartridge.
 #
 #   bench/handheld/budget.sh [--build DIR] [--profile] [FRAMES]
 #
@@ -20,8 +22,12 @@
 #   first frame korvaxeon-run for one frame: the process's start, loading,
 #               the reset and that frame (a reset alone is most of it)
 # The share is of a 60 Hz frame on the handheld's 336 MHz core at one
-# instruction a cycle (5.6 M instructions). On an x86-64 machine with a
-# desktop build in build/, the busy core frame's instructions there follow.
+# instruction a cycle (5.6 M instructions). The heavy frame's goals follow, as
+# met or not met (they are being worked on, so they do not fail the script):
+# its core frame at most 0.7 M, with the picture and the sound at most 1.0 M.
+# On an x86-64 machine with a desktop build in build/, the busy and the heavy
+# core frames' instructions there follow (the heavy one's goal: 550 000), and
+# bench/cpu_vs_sim65.sh's processor-bound loop against sim65.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -76,7 +82,7 @@ start() {
   pids+=($!)
 }
 
-carts=(busy:"$build/carts/busy.a78" default:"$build/home/default.a78" pokey:"$build/carts/pokey.a78")
+carts=(heavy:"$build/carts/heavy.a78" busy:"$build/carts/busy.a78" default:"$build/home/default.a78" pokey:"$build/carts/pokey.a78")
 runner=$build/tools/korvaxeon-run
 stages=$build/bench/handheld/korvaxeon-frame-stages
 for entry in "${carts[@]}"; do
@@ -94,6 +100,8 @@ desktop=$root/build/tools/korvaxeon-run
 if [ "$(uname -m)" = x86_64 ] && [ -x "$desktop" ]; then
   start desktop.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/busy.a78"
   start desktop.run host "$desktop" --bench --frames "$frames" "$build/carts/busy.a78"
+  start desktop.heavy.warmup host "$desktop" --bench --frames "$warmup" "$build/carts/heavy.a78"
+  start desktop.heavy.run host "$desktop" --bench --frames "$frames" "$build/carts/heavy.a78"
 else
   desktop=
 fi
@@ -126,10 +134,25 @@ awk -v goal=1400000 '$1 == "busy" {
   verdict = $5 <= goal ? "meets" : sprintf("is %.0f%% over", 100 * ($5 - goal) / goal)
   printf "busy frame: %.2f M %s the goal of %.2f M (a quarter of the frame)\n", $5 / 1e6, verdict, goal / 1e6
 }' "$work/figures.txt"
+# The heavy frame's goals on the handheld: 200 MHz at 0.7 instructions a
+# cycle is 2.33 M instructions a frame, and the core with the picture and
+# the sound must leave most of it for the blit and a lower clock.
+awk '$1 == "heavy" {
+  printf "heavy core frame: %.2f M, goal <= 0.70 M: %s\n", $2 / 1e6, ($2 <= 700000 ? "met" : "not met")
+  printf "heavy frame with picture and sound: %.2f M, goal <= 1.00 M: %s\n", $5 / 1e6, ($5 <= 1000000 ? "met" : "not met")
+}' "$work/figures.txt"
 if [ -n "$desktop" ]; then
   awk -v n="$frames" -v w="$warmup" -v run="$(insns desktop.run)" -v warm="$(insns desktop.warmup)" 'BEGIN {
     printf "desktop build (build/, x86-64): busy core frame %.0f instructions\n", (run - warm) / (n - w)
   }'
+  awk -v n="$frames" -v w="$warmup" -v run="$(insns desktop.heavy.run)" -v warm="$(insns desktop.heavy.warmup)" 'BEGIN {
+    heavy = (run - warm) / (n - w)
+    printf "desktop build (build/, x86-64): heavy core frame %.0f instructions, goal <= 550000: %s\n", heavy,
+           (heavy <= 550000 ? "met" : "not met")
+  }'
+  if command -v sim65 >/dev/null && [ -f "$root/build/carts/cpubound.a78" ]; then
+    bench/cpu_vs_sim65.sh "$root/build"
+  fi
 fi
 
 # The profile: each block's instructions go to the function of the program

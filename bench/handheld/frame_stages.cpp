@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "Audio.h"
-#include "FrontEndConsole.h"
 #include "Korvaxeon.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Video.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   // The front end's console: the picture and sound stages read the game from it.
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   if (!console.cartridge.loadFile(stages.cartridge)) {
     std::fprintf(stderr, "korvaxeon-frame-stages: can't load cartridge %s\n", stages.cartridge.c_str());
     return EXIT_LOAD_FAILED;

@@ -192,15 +192,23 @@ void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palett
     paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
 }
 
-// count graphics bytes from pointer; returns the line position after them.
-// A byte whose entries all land inside the buffer is merged as one word.
-// One graphics byte whose entries all land inside the buffer, from at on.
+// One graphics byte whose entries all land inside the buffer, from at on,
+// merged as one word.
 template <unsigned N, bool KANGAROO>
 inline void paintByte(uint8_t* at, uint8_t data, const BytePaint<N>& words) {
   using Word = typename EntryWord<N>::Type;
   // A zero byte paints nothing but, in kangaroo mode, clears what is below.
   if (!KANGAROO && !data) return;
   // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+  if (KANGAROO)
+    storeEntries<Word>(at, words.values[data]);
+  else
+    storeEntries<Word>(at, Word((loadEntries<Word>(at) & words.keep[data]) | words.values[data]));
+}
+
+template <unsigned N, bool KANGAROO>
+inline void paintEntries(uint8_t* at, uint8_t data, const BytePaint<N>& words) {
+  using Word = typename EntryWord<N>::Type;
   if (KANGAROO)
     storeEntries<Word>(at, words.values[data]);
   else
@@ -215,9 +223,10 @@ inline void paintInside(Bus memory, uint8_t* buffer, uint16_t pointer, unsigned 
   // read through a plain pointer.
   if constexpr (std::is_same_v<Bus, PlainBus>) {
     if (unsigned(pointer) + count <= Memory::ADDRESS_SPACE_SIZE) {
+      // A zero byte is painted too: it leaves every entry as it was (or,
+      // in kangaroo mode, clears them), and a test for it costs more than it saves.
       const uint8_t* source = memory.memory + pointer;
-      for (const uint8_t* end = source + count; source != end; ++source, at += N)
-        paintByte<N, KANGAROO>(at, *source, words);
+      for (unsigned i = 0; i < count; ++i) paintEntries<N, KANGAROO>(at + N * i, source[i], words);
       return;
     }
   }
@@ -225,30 +234,54 @@ inline void paintInside(Bus memory, uint8_t* buffer, uint16_t pointer, unsigned 
     paintByte<N, KANGAROO>(at, memory[pointer], words);
 }
 
+// count bytes from pointer that are all holes or all data, from position
+// on; returns the line position after them.
 template <unsigned N, bool KANGAROO, typename Bus>
-inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
-                          uint8_t palette, uint16_t holes) {
-  const BytePaint<N> words = bytePaint<N>(palette);
-  // Holey DMA: in the upper half of memory, the address bits the zone names
-  // read as no data, so ROM mirrored into those pages never shows. A hole
-  // paints exactly like a zero byte. With bit 15 and the zone's bits masked
-  // out, only a hole is above 0x8000.
-  const uint16_t hole_test = uint16_t(0x8000 | holes);
-  // Most objects lie wholly inside the buffer and read no holes: those bytes
-  // need neither test.
-  const bool noHoles = !holes || unsigned(pointer) + count <= 0x8000;
-  if (noHoles && position + count * N <= LINE_BUFFER_SIZE) {
-    paintInside<N, KANGAROO>(memory, buffer, pointer, position, count, words);
+inline uint8_t paintRun(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
+                        bool hole, uint8_t palette, const BytePaint<N>& words) {
+  // Most objects lie wholly inside the buffer: their bytes need no position test.
+  if (position + count * N <= LINE_BUFFER_SIZE) {
+    // A hole paints exactly like a zero byte: nothing, or in kangaroo mode
+    // cleared entries.
+    if (!hole)
+      paintInside<N, KANGAROO>(memory, buffer, pointer, position, count, words);
+    else if (KANGAROO)
+      std::memset(buffer + position, 0, count * N);
     return uint8_t(position + count * N);
   }
   for (; count; --count, pointer = uint16_t(pointer + 1), position = uint8_t(position + N)) {
-    const uint8_t data = (pointer & hole_test) > 0x8000 ? 0 : memory[pointer];
+    const uint8_t data = hole ? 0 : memory[pointer];
     // A zero byte paints nothing but, in kangaroo mode, clears what is below.
     if (!KANGAROO && !data) continue;
     if (position > LINE_BUFFER_SIZE - N)
       paintAtEdge<N>(buffer, position, data, palette, KANGAROO);
     else
       paintByte<N, KANGAROO>(buffer + position, data, words);
+  }
+  return position;
+}
+
+// count graphics bytes from pointer; returns the line position after them.
+template <unsigned N, bool KANGAROO, typename Bus>
+inline uint8_t paintBytes(Bus memory, uint8_t* buffer, uint16_t pointer, uint8_t position, unsigned count,
+                          uint8_t palette, uint16_t holes) {
+  const BytePaint<N> words = bytePaint<N>(palette);
+  if (!holes) return paintRun<N, KANGAROO>(memory, buffer, pointer, position, count, false, palette, words);
+  // Holey DMA: in the upper half of memory, the address bits the zone names
+  // read as no data, so ROM mirrored into those pages never shows. Whether an
+  // address is a hole depends on its bits 15, 12 and 11 only, so it is the
+  // same for every byte of an aligned 2 KB block: an object is taken as the
+  // runs it has in each block, each all holes or all data (a sprite's rows
+  // outside its zone lines are one run of holes, skipped whole).
+  const uint16_t hole_test = uint16_t(0x8000 | holes);
+  while (count) {
+    const unsigned toBlockEnd = 0x800u - (pointer & 0x7FFu);
+    const unsigned run = count < toBlockEnd ? count : toBlockEnd;
+    // With bit 15 and the zone's bits masked out, only a hole is above 0x8000.
+    const bool hole = (pointer & hole_test) > 0x8000;
+    position = paintRun<N, KANGAROO>(memory, buffer, pointer, position, run, hole, palette, words);
+    pointer = uint16_t(pointer + run);
+    count -= run;
   }
   return position;
 }
@@ -330,6 +363,68 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
   return position + bytes * entriesPerByte <= 256;
 }
 
+// What stays the same for a whole walk of a list.
+struct WalkRules {
+  const uint8_t* ram;  // per address, whether RAM or ROM answers there
+  uint16_t offset;     // zone_offset pages, added to a direct object's address
+  uint8_t zone_offset;
+  bool wide_characters;
+};
+
+// One object of any kind, its header at list (its mode byte already read and
+// not the end marker): walks it and returns what it cost, with list moved
+// past its header. Kept out of the walk's loop, which takes the common
+// object itself and keeps its locals in registers.
+template <bool KANGAROO, typename Bus>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int32_t
+walkObject(Bus memory, Walk& walk, const WalkRules& rules, uint16_t& list, uint8_t mode) {
+  int32_t cost;
+  walk.pointer = readAddress(memory, uint16_t(list + 2), list);
+  uint8_t widthCode;
+  bool indirect = false;
+  if (mode & 0x1F) {
+    // 4-byte header: it keeps the write mode of the last 5-byte header,
+    // even one walked on an earlier line or frame.
+    walk.palette_bits = uint8_t((mode & 0xE0) >> 3);
+    walk.position = memory[uint16_t(list + 3)];
+    widthCode = mode & 0x1F;
+    cost = Maria::SHORT_HEADER_CLOCKS;
+    list = uint16_t(list + 4);
+  } else {
+    const uint8_t paletteWidth = memory[uint16_t(list + 3)];
+    walk.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
+    walk.position = memory[uint16_t(list + 4)];
+    walk.write_mode = mode & 0x80;
+    widthCode = paletteWidth & 0x1F;
+    indirect = mode & 0x20;
+    cost = Maria::EXTENDED_HEADER_CLOCKS;
+    list = uint16_t(list + 5);
+  }
+  const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
+  const unsigned bytesPerItem = indirect && rules.wide_characters ? 2 : 1;
+  if (offScreen(walk.position, width * bytesPerItem, walk.write_mode)) return cost;
+  if (!indirect) {
+    // Each line of a zone reads zone_offset pages above the header's
+    // address, so the zone's last line reads the address itself.
+    walk.pointer = uint16_t(walk.pointer + rules.offset);
+    cost += (rules.ram[walk.pointer] ? Maria::RAM_BYTE_CLOCKS : Maria::ROM_BYTE_CLOCKS) * int32_t(width);
+    storeBytes<KANGAROO>(memory, walk, width);
+  } else {
+    // The character list itself is not offset; the characters' page is.
+    const uint16_t page = uint16_t(uint8_t(memory[Maria::CHARBASE] + rules.zone_offset) << 8);
+    uint16_t characters = walk.pointer;
+    for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
+      walk.pointer = uint16_t(page | memory[characters]);
+      storeBytes<KANGAROO>(memory, walk, bytesPerItem);
+    }
+    cost += (rules.wide_characters ? Maria::WIDE_CHARACTER_CLOCKS : Maria::CHARACTER_CLOCKS) * int32_t(width);
+  }
+  return cost;
+}
+
 // Walks one display list into the buffer being built until the end marker
 // or until budget clocks are spent; returns the clocks it took. An object
 // whose header comes after the time ran out is lost. ram: per address,
@@ -338,56 +433,151 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
 template <bool KANGAROO, typename Bus>
 int32_t walkList(MariaState& state, const uint8_t* ram, Bus memory, uint16_t list, uint8_t ctrl,
                  int32_t budget) {
-  const bool wideCharacters = ctrl & Maria::CTRL_WIDE_CHARACTERS;
-  const uint16_t offset = uint16_t(uint8_t(state.zone_offset) << 8);
+  const WalkRules rules{ram, uint16_t(uint8_t(state.zone_offset) << 8), uint8_t(state.zone_offset),
+                        bool(ctrl & Maria::CTRL_WIDE_CHARACTERS)};
   Walk walk = startWalk(state, KANGAROO);
+  const uint16_t hole_test = uint16_t(0x8000 | walk.holes);
+  // The header of the last object taken here rather than by walkObject,
+  // when the walk's last object was one: the walk's end state is worked out
+  // from it once, not kept up to date at every object.
+  uint16_t last_taken = 0;
+  bool last_was_taken = false;
   int32_t cost = 0;
   while (cost < budget) {
     const uint8_t mode = memory[uint16_t(list + 1)];
     if (!(mode & 0x5F)) break;  // end marker, whatever bits 7 and 5 say
-    walk.pointer = readAddress(memory, uint16_t(list + 2), list);
-    uint8_t widthCode;
-    bool indirect = false;
-    if (mode & 0x1F) {
-      // 4-byte header: it keeps the write mode of the last 5-byte header,
-      // even one walked on an earlier line or frame.
-      walk.palette_bits = uint8_t((mode & 0xE0) >> 3);
-      walk.position = memory[uint16_t(list + 3)];
-      widthCode = mode & 0x1F;
-      cost += Maria::SHORT_HEADER_CLOCKS;
-      list = uint16_t(list + 4);
-    } else {
-      const uint8_t paletteWidth = memory[uint16_t(list + 3)];
-      walk.palette_bits = uint8_t((paletteWidth & 0xE0) >> 3);
-      walk.position = memory[uint16_t(list + 4)];
-      walk.write_mode = mode & 0x80;
-      widthCode = paletteWidth & 0x1F;
-      indirect = mode & 0x20;
-      cost += Maria::EXTENDED_HEADER_CLOCKS;
-      list = uint16_t(list + 5);
-    }
-    const unsigned width = 32u - widthCode;  // a 5-byte header's code 0 gives 32
-    const unsigned bytesPerItem = indirect && wideCharacters ? 2 : 1;
-    if (offScreen(walk.position, width * bytesPerItem, walk.write_mode)) continue;
-    if (!indirect) {
-      // Each line of a zone reads zone_offset pages above the header's
-      // address, so the zone's last line reads the address itself.
-      walk.pointer = uint16_t(walk.pointer + offset);
-      cost += (ram[walk.pointer] ? Maria::RAM_BYTE_CLOCKS : Maria::ROM_BYTE_CLOCKS) * int32_t(width);
-      storeBytes<KANGAROO>(memory, walk, width);
-    } else {
-      // The character list itself is not offset; the characters' page is.
-      const uint16_t page = uint16_t(uint8_t(memory[Maria::CHARBASE] + uint8_t(state.zone_offset)) << 8);
-      uint16_t characters = walk.pointer;
-      for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
-        walk.pointer = uint16_t(page | memory[characters]);
-        storeBytes<KANGAROO>(memory, walk, bytesPerItem);
+    // Most objects of the busiest screens are direct ones with a 4-byte
+    // header in four entries a byte, lying wholly inside the line buffer,
+    // not across the top of memory nor across a 2 KB block of holey DMA:
+    // those are taken here, where each costs a few loads; every other object
+    // goes the whole way.
+    const uint8_t widthCode = mode & 0x1F;
+    if (widthCode && !walk.write_mode) {
+      const uint8_t position = memory[uint16_t(list + 3)];
+      const unsigned width = 32u - widthCode;
+      const uint16_t pointer = uint16_t(readAddress(memory, uint16_t(list + 2), list) + rules.offset);
+      const unsigned last = unsigned(pointer) + width - 1;
+      if (position + width * 4 <= LINE_BUFFER_SIZE && last < Memory::ADDRESS_SPACE_SIZE &&
+          (!walk.holes || ((pointer ^ last) & ~0x7FFu) == 0)) {
+        cost += Maria::SHORT_HEADER_CLOCKS +
+                (ram[pointer] ? Maria::RAM_BYTE_CLOCKS : Maria::ROM_BYTE_CLOCKS) * int32_t(width);
+        last_taken = list;
+        last_was_taken = true;
+        list = uint16_t(list + 4);
+        // With bit 15 and the zone's bits masked out, only a hole is above
+        // 0x8000; a hole paints like a zero byte.
+        if ((pointer & hole_test) <= 0x8000)
+          paintInside<4, KANGAROO>(memory, walk.buffer, pointer, position, width,
+                                   bytePaint<4>(uint8_t((mode & 0xE0) >> 3)));
+        else if (KANGAROO)
+          std::memset(walk.buffer + position, 0, width * 4);
+        continue;
       }
-      cost += (wideCharacters ? Maria::WIDE_CHARACTER_CLOCKS : Maria::CHARACTER_CLOCKS) * int32_t(width);
     }
+    last_was_taken = false;
+    cost += walkObject<KANGAROO>(memory, walk, rules, list, mode);
+  }
+  if (last_was_taken) {
+    const uint8_t mode = memory[uint16_t(last_taken + 1)];
+    const unsigned width = 32u - (mode & 0x1F);
+    walk.palette_bits = uint8_t((mode & 0xE0) >> 3);
+    walk.pointer = uint16_t(readAddress(memory, uint16_t(last_taken + 2), last_taken) + rules.offset + width);
+    walk.position = uint8_t(memory[uint16_t(last_taken + 3)] + width * 4);
   }
   endWalk(state, walk);
   state.list_pointer = list;
+  return cost;
+}
+
+// Reads the headers of the list at list, walked from write mode writeMode,
+// into cache, as the walk would read them; false when the list has more
+// objects than the cache holds or runs too near the top of memory.
+template <typename Cache>
+bool readList(Cache& cache, const uint8_t* memory, uint16_t list, uint8_t writeMode) {
+  constexpr unsigned CAPACITY = sizeof cache.objects / sizeof cache.objects[0];
+  cache.valid = false;
+  cache.list = list;
+  cache.write_mode = writeMode;
+  unsigned at = list;
+  unsigned count = 0;
+  for (;; ++count) {
+    if (at + 5 > Memory::ADDRESS_SPACE_SIZE) return cache.cacheable = false;
+    const uint8_t mode = memory[at + 1];
+    if (!(mode & 0x5F)) break;  // end marker
+    if (count == CAPACITY) return cache.cacheable = false;
+    auto& object = cache.objects[count];
+    object.header = uint16_t(at);
+    object.address = uint16_t(memory[at + 2] << 8 | memory[at]);
+    const uint8_t widthCode = mode & 0x1F;
+    const unsigned width = 32u - widthCode;
+    object.width = uint8_t(width);
+    object.position = memory[at + 3];
+    object.palette = uint8_t(mode >> 5);
+    object.ram_cost = uint16_t(Maria::SHORT_HEADER_CLOCKS + Maria::RAM_BYTE_CLOCKS * width);
+    object.rom_cost = uint16_t(Maria::SHORT_HEADER_CLOCKS + Maria::ROM_BYTE_CLOCKS * width);
+    object.direct = widthCode && !writeMode && object.position + width * 4 <= LINE_BUFFER_SIZE;
+    if (widthCode) {
+      at += 4;
+    } else {
+      writeMode = mode & 0x80;  // what the following 4-byte headers inherit
+      at += 5;
+    }
+  }
+  cache.end = uint16_t(at);
+  cache.length = uint16_t(at + 2 - list);
+  cache.count = uint16_t(count);
+  std::memcpy(cache.bytes, memory + list, cache.length);
+  cache.valid = cache.cacheable = true;
+  return true;
+}
+
+// walkList for a list read into cache, through the one memory array: the
+// same walk, with the headers' fields taken from the cache. An object the
+// cache cannot take whole on this line goes the whole way.
+template <bool KANGAROO, typename Cache>
+int32_t walkCachedList(MariaState& state, const Cache& cache, const uint8_t* ram, PlainBus memory,
+                       uint8_t ctrl, int32_t budget) {
+  const WalkRules rules{ram, uint16_t(uint8_t(state.zone_offset) << 8), uint8_t(state.zone_offset),
+                        bool(ctrl & Maria::CTRL_WIDE_CHARACTERS)};
+  Walk walk = startWalk(state, KANGAROO);
+  const uint16_t holes = walk.holes;
+  const uint16_t hole_test = uint16_t(0x8000 | holes);
+  const unsigned count = cache.count;
+  // The last object, when it was taken here (else -1): the walk's end state
+  // is worked out from it once, not kept up to date at every object.
+  int last_taken = -1;
+  int32_t cost = 0;
+  unsigned i = 0;
+  for (; i < count && cost < budget; ++i) {
+    const auto& object = cache.objects[i];
+    if (object.direct) {
+      const uint16_t pointer = uint16_t(object.address + rules.offset);
+      const unsigned last = unsigned(pointer) + object.width - 1;
+      if (last < Memory::ADDRESS_SPACE_SIZE && (!holes || ((pointer ^ last) & ~0x7FFu) == 0)) {
+        cost += ram[pointer] ? object.ram_cost : object.rom_cost;
+        last_taken = int(i);
+        // With bit 15 and the zone's bits masked out, only a hole is above
+        // 0x8000; a hole paints like a zero byte.
+        if ((pointer & hole_test) <= 0x8000)
+          paintInside<4, KANGAROO>(memory, walk.buffer, pointer, object.position, object.width,
+                                   bytePaint<4>(uint8_t(object.palette << 2)));
+        else if (KANGAROO)
+          std::memset(walk.buffer + object.position, 0, object.width * 4u);
+        continue;
+      }
+    }
+    last_taken = -1;
+    uint16_t header = object.header;
+    cost += walkObject<KANGAROO>(memory, walk, rules, header, memory.memory[uint16_t(header + 1)]);
+  }
+  if (last_taken >= 0) {
+    const auto& object = cache.objects[last_taken];
+    walk.palette_bits = uint8_t(object.palette << 2);
+    walk.pointer = uint16_t(object.address + rules.offset + object.width);
+    walk.position = uint8_t(object.position + object.width * 4u);
+  }
+  endWalk(state, walk);
+  state.list_pointer = i < count ? cache.objects[i].header : cache.end;
   return cost;
 }
 
@@ -419,6 +609,11 @@ void Maria::workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
     pairs.colours[b] = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
     pairs.first_indexes[b] = wordOf(left, right, 0, 0);
     pairs.second_indexes[b] = wordOf(0, 0, left, right);
+  }
+  for (int b = 32; b < PIXEL_PAIR_ENTRIES; b += 32) {
+    std::memcpy(pairs.colours + b, pairs.colours, 32 * sizeof pairs.colours[0]);
+    std::memcpy(pairs.first_indexes + b, pairs.first_indexes, 32 * sizeof pairs.first_indexes[0]);
+    std::memcpy(pairs.second_indexes + b, pairs.second_indexes, 32 * sizeof pairs.second_indexes[0]);
   }
 }
 
@@ -471,8 +666,8 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
       continue;
     }
     for (int i = 0; i < 8; i += 2) {
-      const uint8_t first = entries[x + i] & 0x1F;
-      const uint8_t second = entries[x + i + 1] & 0x1F;
+      const uint8_t first = entries[x + i];
+      const uint8_t second = entries[x + i + 1];
       const uint32_t word = firsts[first] | seconds[second];
       std::memcpy(indexes + 2 * i, &word, 4);
       if (COLOURS) {
@@ -531,8 +726,23 @@ int32_t Maria::fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
   state.buffer_line[state.building] = target;
   const int32_t budget = MAX_DMA_CLOCKS - cost;
   const uint8_t* ram = console.memory.ramFlags();
-  cost += ctrl & CTRL_KANGAROO ? walkList<true>(state, ram, memory, list, ctrl, budget)
-                               : walkList<false>(state, ram, memory, list, ctrl, budget);
+  const bool kangaroo = ctrl & CTRL_KANGAROO;
+  bool cached = false;
+  if constexpr (std::is_same_v<Bus, PlainBus>) {
+    ListCache& cache = list_cache;
+    const bool fits = cache.valid && cache.list == list && cache.write_mode == state.write_mode &&
+                      std::memcmp(cache.bytes, memory.memory + list, cache.length) == 0;
+    // A list found too long for the cache is walked uncached for the rest of its zone.
+    if (fits ||
+        ((cache.cacheable || cache.list != list) && readList(cache, memory.memory, list, state.write_mode))) {
+      cost += kangaroo ? walkCachedList<true>(state, cache, ram, memory, ctrl, budget)
+                       : walkCachedList<false>(state, cache, ram, memory, ctrl, budget);
+      cached = true;
+    }
+  }
+  if (!cached)
+    cost += kangaroo ? walkList<true>(state, ram, memory, list, ctrl, budget)
+                     : walkList<false>(state, ram, memory, list, ctrl, budget);
   state.dma_cost = cost < MAX_DMA_CLOCKS ? cost : MAX_DMA_CLOCKS;
 
   if (--state.zone_offset < 0) {

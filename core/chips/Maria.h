@@ -147,13 +147,48 @@ class Maria {
   // as the second half of a four-byte word, so that two entries make one store.
   // Each table is one array of words, so that an entry's place in it is the
   // entry times four, which most processors' addressing takes for nothing.
+  // The tables run to 256 words, the 32 repeated with the byte's top three
+  // bits (which Maria never sets, but a loaded state or a caller of storeLine
+  // may): a byte of the buffer indexes them as it is.
+  static constexpr int PIXEL_PAIR_ENTRIES = 256;
   struct PixelPairs {
     bool valid = false;
     uint8_t read_mode = 0;
     uint8_t registers[32] = {};
-    uint32_t colours[32] = {};         // both host pixels, in memory order
-    uint32_t first_indexes[32] = {};   // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
-    uint32_t second_indexes[32] = {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
+    uint32_t colours[PIXEL_PAIR_ENTRIES] = {};  // both host pixels, in memory order
+    uint32_t first_indexes[PIXEL_PAIR_ENTRIES] =
+        {};  // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
+    uint32_t second_indexes[PIXEL_PAIR_ENTRIES] =
+        {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
+  };
+
+  // Every line of a zone walks the same display list, and most lists stay
+  // the same from frame to frame: the headers of the last list walked, read
+  // once, for the lines after it to use as long as the list's bytes and the
+  // write mode it starts in are as they were. Only a list read from the one
+  // memory array is kept (not a bank set's).
+  static constexpr int LIST_CACHE_OBJECTS = 64;
+  static constexpr int LIST_CACHE_BYTES = 5 * LIST_CACHE_OBJECTS + 2;
+  struct CachedObject {
+    uint16_t header;   // address of its header
+    uint16_t address;  // graphics address before the zone's offset (direct objects)
+    uint16_t ram_cost;
+    uint16_t rom_cost;  // what it costs with its bytes in RAM or in ROM
+    uint8_t width;      // graphics bytes
+    uint8_t position;
+    uint8_t palette;  // palette number
+    bool direct;      // a 4-byte header in four entries a byte, wholly inside the buffer
+  };
+  struct ListCache {
+    bool valid = false;
+    bool cacheable = true;  // false: the list at `list` had too many objects
+    uint16_t list = 0;
+    uint16_t end = 0;  // address of the end marker
+    uint8_t write_mode = 0;
+    uint16_t length = 0;  // bytes from list on that the headers and the end marker take
+    uint16_t count = 0;
+    uint8_t bytes[LIST_CACHE_BYTES] = {};
+    CachedObject objects[LIST_CACHE_OBJECTS] = {};
   };
 
   // The DMA of a line inside the window with DMA on, through the bus memory.
@@ -170,4 +205,5 @@ class Maria {
   Console& console;
   ColourOutput colour_output;
   PixelPairs pixel_pairs;
+  ListCache list_cache;
 };

@@ -45,11 +45,38 @@ const SampleBuffer& pokeyLevels(const Console& console) {
   return console.pokey.chip_samples[CHIP];
 }
 
+// The YM2151's folded output, -32768..32767 about its silence at 0. Its full
+// swing is heard as a POKEY's whole span (four channels at full volume), so
+// one carrier at full level (+-8168) swings as far as one POKEY channel at
+// full volume: the mix is the sample x 15 / 1024. How loud the module's FM
+// is beside the console's own chips is not described anywhere: this
+// balance, which lets the music of a game written for both be heard over
+// neither, is chosen.
+constexpr int32_t YM_WEIGHT = 15;  // over 1024
+constexpr int YM_SHIFT = 10;
+bool ymSounds(const Console& console) { return (console.cartridge.info.audio & CART_AUDIO_YM2151) != 0; }
+void addYm(const Console& console, int16_t* mix, uint32_t count) {
+  const int16_t* samples = console.ym2151.samples;
+  for (uint32_t i = 0; i < count; ++i)
+    mix[i] = int16_t(mix[i] + ((int32_t(samples[i]) * YM_WEIGHT) >> YM_SHIFT));
+}
+constexpr Source YM_SOURCE = {ymSounds, addYm, (INT16_MIN * YM_WEIGHT) >> YM_SHIFT,
+                              (INT16_MAX * YM_WEIGHT) >> YM_SHIFT};
+
+// COVOX: the DAC's byte, 0x80 its middle, one level weight a step, so its
+// 256 steps span about what a POKEY's whole range does.
+bool covoxSounds(const Console& console) { return (console.cartridge.info.audio & CART_AUDIO_COVOX) != 0; }
+const SampleBuffer& covoxLevels(const Console& console) { return console.covox.samples; }
+constexpr Source COVOX_SOURCE = {covoxSounds, addLevels<covoxLevels, Covox::MIDDLE>,
+                                 -Covox::MIDDLE* LEVEL_WEIGHT, (UINT8_MAX - Covox::MIDDLE) * LEVEL_WEIGHT};
+
 // Every chip the console's audio line can carry.
 constexpr Source SOURCES[] = {
     levelChip<tiaLevels, 0, TIA_LOUDEST>(tiaSounds),
     levelChip<pokeyLevels<0>, POKEY_REST, POKEY_LOUDEST>(pokeySounds<0>),
     levelChip<pokeyLevels<1>, POKEY_REST, POKEY_LOUDEST>(pokeySounds<1>),
+    YM_SOURCE,
+    COVOX_SOURCE,
 };
 
 constexpr Mixer::Range everyChip() {

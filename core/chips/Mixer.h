@@ -1,7 +1,7 @@
 // Mixer: the console's one sound output. Every chip that sounds on the
-// console's audio line (the TIA, and the POKEYs a cartridge carries) adds its
-// frame's levels, each with its own fixed weight, into one stream at the
-// console's rate: two samples a scanline, the rate Console::audioSampleRate()
+// console's audio line (the TIA, and the POKEYs, YM2151 and COVOX DAC a
+// cartridge carries) adds its frame's levels, each with its own fixed
+// weight, into one stream at the console's rate: two samples a scanline, the rate Console::audioSampleRate()
 // gives. A chip's share does not depend on which other chips sound, as two
 // chips on one board add their outputs on the one line: a second, silent
 // POKEY changes nothing, and the loudest case the console can carry still

@@ -356,8 +356,8 @@ void Pokey::describe(StateIo& io) {
     io.i32(s.noise_length, POKEY_NOISE9_TABLE_SIZE, POKEY_NOISE_TABLE_SIZE);
     for (uint32_t& period : s.channel_period) io.u32(period, 1);
     for (uint32_t& count_left : s.channel_count) io.u32(count_left);
-    io.bytes(s.channel_bit, POKEY_CHANNELS);
-    io.bytes(s.channel_level, POKEY_CHANNELS);
+    for (uint8_t& bit : s.channel_bit) io.u8(bit, 1);
+    for (uint8_t& level : s.channel_level) io.u8(level, VOLUME_MASK);
     io.u32(s.sample_counter);
     io.i32(s.sample_period, 1);
     io.u32(s.elapsed_clocks);
@@ -367,6 +367,24 @@ void Pokey::describe(StateIo& io) {
     io.require((s.base_multiplier == 28 || s.base_multiplier == 114) &&
                (s.noise_length == POKEY_NOISE9_TABLE_SIZE || s.noise_length == POKEY_NOISE_TABLE_SIZE) &&
                s.noise_index < s.noise_length);
+    // A channel counts down its divider as AUDCTL and AUDF set it, or is held
+    // (silent or too fast to hear) with no events; a count never exceeds its
+    // period, and the next sample is at most one sample period away. The
+    // sample period is the chip clock of one of the two systems (the system
+    // block, loaded after, says which). Anything else is a state no console
+    // reaches, and one with a tiny period and a distant sample would spend
+    // billions of events before the next sample.
+    if (io.loading() && io.ok()) {
+      bool reachable = (s.sample_period == Region::pokeySamplePeriod(TvSystem::Ntsc) ||
+                        s.sample_period == Region::pokeySamplePeriod(TvSystem::Pal)) &&
+                       s.sample_counter < uint32_t(s.sample_period) + 256;
+      for (int k = 0; k < POKEY_CHANNELS; ++k)
+        reachable =
+            reachable &&
+            (s.channel_period[k] == channelPeriod(s, k) || s.channel_period[k] == POKEY_FROZEN_PERIOD) &&
+            s.channel_count[k] <= s.channel_period[k];
+      io.require(reachable);
+    }
   }
   io.i32(sample_position, 0, SAMPLE_BUFFER_SIZE - 1);
 }

@@ -244,6 +244,10 @@ void Region::reset(TvSystem system) {
   setPalette(timing.palette);
 }
 
+int32_t Region::pokeySamplePeriod(TvSystem system) {
+  return TIMINGS[system == TvSystem::Pal ? 1 : 0].pokey_sample_period;
+}
+
 uint32_t Region::audioSampleRate() const {
   return uint32_t(state.frames_per_second) * uint32_t(state.tia_sample_count);
 }

@@ -62,6 +62,9 @@ class Region {
 
   // Sound samples a second the front end plays: a frame's samples at the frame rate.
   uint32_t audioSampleRate() const;
+  // The POKEY clocks between two samples on a system (24.8 fixed point): a
+  // saved POKEY holds one of the systems' own.
+  static int32_t pokeySamplePeriod(TvSystem system);
   // The frames a second the console really makes, Maria's clock over a
   // frame's clocks (59.92 NTSC, 49.70 PAL): frames_per_second is the whole
   // number the desktop front end paces at. A frame's samples at this rate

@@ -203,7 +203,12 @@ void Tia::describe(StateIo& io) {
     io.i32(c.poly4_position, 0, 14);
     io.i32(c.poly5_position, 0, 30);
     io.i32(c.poly9_position, 0, 510);
-    io.require(c.volume_level % 4 == 0 && c.output_level % 4 == 0);
+    // The divider is the one the last AUDC or AUDF write set (none while
+    // the tone control is 0).
+    const uint8_t divider = c.tone_control == 0    ? 0
+                            : c.tone_control >= 12 ? uint8_t((c.divider_value + 1) * 3)
+                                                   : uint8_t(c.divider_value + 1);
+    io.require(c.volume_level % 4 == 0 && c.output_level % 4 == 0 && c.divider_max == divider);
   }
   io.i32(sample_position, 0, SAMPLE_BUFFER_SIZE - 1);
 }

@@ -18,6 +18,17 @@ void CartridgeBus::clear() {
   refreshPages();
 }
 
+bool CartridgeBus::windowsMapped(const CartridgeDevice& device) const {
+  for (int slot = 0; slot < count; ++slot)
+    if (slots[slot].device == &device) return slots[slot].windows_mapped;
+  return false;
+}
+
+void CartridgeBus::setWindowsMapped(const CartridgeDevice& device, bool mapped) {
+  for (int slot = 0; slot < count; ++slot)
+    if (slots[slot].device == &device) slots[slot].windows_mapped = mapped;
+}
+
 bool CartridgeBus::plugged(const CartridgeDevice& device) const {
   for (int slot = 0; slot < count; ++slot)
     if (slots[slot].device == &device) return true;

@@ -39,9 +39,36 @@ struct BusRanges {
   }
 };
 
+// Plain memory a device brings to the bus (the High Score Cartridge's ROM and
+// battery RAM): while the device answers, the console's memory holds the
+// window's bytes in its own array, ROM read-only and RAM writable, so the
+// processor's accesses and Maria's DMA cost what any memory costs. When the
+// device stops answering (a module's control register switches it out, or
+// the memory is reset), the RAM's bytes go back to the device's own array
+// and the addresses are as if nothing were fitted there.
+struct MemoryWindow {
+  uint16_t address = 0;
+  uint16_t size = 0;         // whole 4-byte units
+  uint8_t* bytes = nullptr;  // the device's copy: read while mapped in, written back when RAM
+  bool writable = false;
+};
+
+struct MemoryWindows {
+  static constexpr int MAX = 2;
+  MemoryWindow window[MAX] = {};
+  uint8_t count = 0;
+
+  void add(uint16_t address, uint16_t size, uint8_t* bytes, bool writable) {
+    if (count < MAX && bytes && size >= 4) window[count++] = MemoryWindow{address, size, bytes, writable};
+  }
+};
+
 class CartridgeDevice {
  public:
   virtual ~CartridgeDevice() = default;
+
+  // The device's memory windows; most devices have none.
+  virtual MemoryWindows windows() { return {}; }
 
   // Where the device answers now; the bus asks when the device is plugged.
   virtual BusRanges ranges() const = 0;
@@ -81,7 +108,8 @@ class CartridgeDevice {
 // most MAX_DEVICES entries, with no allocation.
 class CartridgeBus {
  public:
-  static constexpr int MAX_DEVICES = 4;
+  // The POKEYs, a YM2151, COVOX, the XM's control and the High Score Cartridge fit, with room.
+  static constexpr int MAX_DEVICES = 8;
 
   // Plugs device, or updates its entry when it is plugged already.
   // irq_wired: which of its irqLines() reach the processor. answering: whether
@@ -114,6 +142,11 @@ class CartridgeBus {
     return irq != 0;
   }
 
+  // Whether device's memory windows are in the console's array now: the
+  // memory keeps the mark as it maps them in and out.
+  bool windowsMapped(const CartridgeDevice& device) const;
+  void setWindowsMapped(const CartridgeDevice& device, bool mapped);
+
   int deviceCount() const { return count; }
   CartridgeDevice* device(int slot) const { return slot >= 0 && slot < count ? slots[slot].device : nullptr; }
   bool plugged(const CartridgeDevice& device) const;
@@ -123,6 +156,7 @@ class CartridgeBus {
     CartridgeDevice* device = nullptr;
     BusRanges ranges;  // empty while the device does not answer
     uint8_t irq_wired = 0;
+    bool windows_mapped = false;
   };
   void refreshPages();
 

@@ -9,15 +9,9 @@ namespace {
 
 enum class Step { Continue, EndPhase };
 
-// One instruction, its cycles charged to the line and the timer; a pending
-// WSYNC ends the line unless the cartridge asks for it to be ignored. The
-// trace hook is a template choice so that untraced frames never test for it.
-template <bool TRACED>
-inline Step processorStep(Console& console, uint8_t* memory) {
-  if constexpr (TRACED) console.state.trace(console.state.trace_context);
-  uint32_t cycles = console.cpu.executeInstruction();
-  console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * cycles;
-  if (console.riot.timer.running) console.riot.updateTimer(uint8_t(cycles));
+// After an instruction: a pending WSYNC ends the line unless the cartridge
+// asks for it to be ignored.
+inline Step afterInstruction(Console& console, uint8_t* memory) {
   if (memory[Memory::WSYNC] && !(console.cartridge.info.flags & CART_FLAG_IGNORE_WSYNC)) {
     if (console.state.cycle_counter < Console::CLOCKS_PER_LINE)
       console.riot.passClocks(Console::CLOCKS_PER_LINE - console.state.cycle_counter);
@@ -26,6 +20,17 @@ inline Step processorStep(Console& console, uint8_t* memory) {
     return Step::EndPhase;
   }
   return Step::Continue;
+}
+
+// One instruction, its cycles charged to the line and the timer. The trace
+// hook is a template choice so that untraced frames never test for it.
+template <bool TRACED>
+inline Step processorStep(Console& console, uint8_t* memory) {
+  if constexpr (TRACED) console.state.trace(console.state.trace_context);
+  uint32_t cycles = console.cpu.executeInstruction();
+  console.state.cycle_counter += Console::CLOCKS_PER_CYCLE * cycles;
+  if (console.riot.timer.running) console.riot.updateTimer(uint8_t(cycles));
+  return afterInstruction(console, memory);
 }
 
 // A wait loop of two instructions, a read and a branch back to it
@@ -82,8 +87,8 @@ bool skipWaitLoop(Console& console, uint32_t clocks, const uint8_t* memory) {
                                : uint16_t(memory[uint16_t(r.pc + 2)] << 8 | memory[uint16_t(r.pc + 1)]);
   // The loop's own bytes and its operand must all read as plain memory.
   for (uint16_t at = r.pc; at != uint16_t(after_branch); ++at)
-    if (console.memory.readHasEffects(at)) return false;
-  if (console.memory.readHasEffects(address)) return false;
+    if (!console.memory.readIsPlain(at)) return false;
+  if (!console.memory.readIsPlain(address)) return false;
   const uint8_t value = memory[address];
   const uint8_t p = statusAfterRead(opcode, value, r.a, r.p);
   if (!branchTaken(branch, p)) return false;
@@ -94,8 +99,22 @@ bool skipWaitLoop(Console& console, uint32_t clocks, const uint8_t* memory) {
   r.p = p;
   // As the instruction-by-instruction loop would stop: at the loop's head or
   // just after its read, on the first instruction that reaches clocks.
-  // The timer steps as it would after each instruction, until it stops.
+  // The timer steps as it would after each instruction, until it stops;
+  // the pairs that end short of both the timer's next event and clocks are
+  // counted at once.
+  const uint32_t pair_cycles = read.cycles + branch_cycles;
   while (console.riot.timer.running && console.state.cycle_counter < clocks) {
+    const int64_t before_event = console.riot.cyclesBeforeEvent();
+    const uint32_t room = clocks - console.state.cycle_counter;  // a pair's read must end short of it
+    const uint32_t pairs_in_time =
+        room > read_clocks ? (room - read_clocks - 1) / (read_clocks + branch_clocks) : 0;
+    const int64_t pairs_in_count = before_event > 0 ? (before_event - 1) / pair_cycles : 0;
+    const uint32_t pairs = uint32_t(pairs_in_count < int64_t(pairs_in_time) ? pairs_in_count : pairs_in_time);
+    if (pairs > 0) {
+      console.state.cycle_counter += pairs * (read_clocks + branch_clocks);
+      console.riot.countWithoutEvent(pairs * pair_cycles);
+      continue;
+    }
     console.state.cycle_counter += read_clocks;
     console.riot.updateTimer(read.cycles);
     if (console.state.cycle_counter >= clocks) {
@@ -119,13 +138,21 @@ bool skipWaitLoop(Console& console, uint32_t clocks, const uint8_t* memory) {
 
 // Runs the processor up to clock `clocks` of the line; EndPhase when a WSYNC
 // made it wait for the line's end. A traced run shows every instruction, so
-// only an untraced one skips wait loops.
+// it steps them one by one; an untraced one skips wait loops and runs the
+// rest in runs of instructions (Cpu::runUntil), which end where a single
+// step could see something to do: after an instruction that reached a chip
+// (a WSYNC among them) and before a wait loop's read.
 template <bool TRACED>
 Step runProcessorUntil(Console& console, uint32_t clocks, uint8_t* memory) {
   while (console.state.cycle_counter < clocks) {
     if constexpr (!TRACED) {
       if (WAIT_READS[memory[console.cpu.registers.pc]].cycles && skipWaitLoop(console, clocks, memory))
         return Step::Continue;
+      if (!console.cpu.halted()) {
+        console.cpu.runUntil(clocks);
+        if (afterInstruction(console, memory) == Step::EndPhase) return Step::EndPhase;
+        continue;
+      }
     }
     if (processorStep<TRACED>(console, memory) == Step::EndPhase) return Step::EndPhase;
   }
@@ -190,6 +217,9 @@ Console::Console()
       maria(*this),
       tia(*this),
       pokey(*this),
+      ym2151(*this),
+      covox(*this),
+      xm(*this),
       mixer(*this) {}
 
 Console::~Console() = default;
@@ -228,6 +258,11 @@ void Console::resetAs(TvSystem system) {
   tia.reset();
   pokey.clearSamples();
   pokey.reset();
+  ym2151.clearSamples();
+  ym2151.reset();
+  covox.clearSamples();
+  covox.reset();
+  xm.reset();
   memory.reset();
   cartridge.plugDevices(false);  // the board's chips run from power-on, answering once it is mapped
   maria.clearFrame();

@@ -15,6 +15,7 @@
 
 #include "Bios.h"
 #include "Cartridge.h"
+#include "Covox.h"
 #include "Cpu.h"
 #include "Database.h"
 #include "HighScore.h"
@@ -28,6 +29,8 @@
 #include "Riot.h"
 #include "SaveKey.h"
 #include "Tia.h"
+#include "XmControl.h"
+#include "Ym2151Device.h"
 
 class StateIo;
 
@@ -71,6 +74,9 @@ class Console {
   Maria maria;           // display lists, DMA and the frame buffer, between the slices
   Tia tia;               // two sound samples at the end of every line
   Pokey pokey;           // four more channels for cartridges that carry one
+  Ym2151Device ym2151;   // the FM chip of the XM module and a few cartridges
+  Covox covox;           // the 8-bit DAC at 0x0430
+  XmControl xm;          // the XM module's control register, which switches its parts
   Mixer mixer;           // every sounding chip's frame summed into the console's one sound
   State state;
 

@@ -55,14 +55,20 @@ struct Instruction {
 // hot spot, so it goes to the bus (dummyRead) like the double write of
 // read-modify-write.
 
+// Program bytes (fetch) and page-zero bytes (readZeroPage) are reads like
+// any other; a run of instructions tests them more cheaply (RunBus).
 struct ConsoleBus {
   Memory& memory;
   uint8_t read(uint16_t address) { return memory.read(address); }
+  uint8_t fetch(uint16_t address) { return memory.read(address); }
+  uint8_t readZeroPage(uint8_t address) { return memory.read(address); }
   void write(uint16_t address, uint8_t value) { memory.write(address, value); }
+  void writeZeroPage(uint8_t address, uint8_t value) { memory.write(address, value); }
   void dummyRead(uint16_t address) { memory.read(address); }
   void idle(uint16_t) {}
   // Vectors come straight from the array: they lie in ROM.
   uint8_t vector(uint16_t address) { return memory.base()[address]; }
+  void stop() {}  // the halt: a single step ends anyway
 };
 
 // The same accesses with the same effects, each recorded as a bus cycle in
@@ -78,10 +84,13 @@ struct TracingBus {
     record(address, value, false);
     return value;
   }
+  uint8_t fetch(uint16_t address) { return read(address); }
+  uint8_t readZeroPage(uint8_t address) { return read(address); }
   void write(uint16_t address, uint8_t value) {
     memory.write(address, value);
     record(address, value, true);
   }
+  void writeZeroPage(uint8_t address, uint8_t value) { write(address, value); }
   void dummyRead(uint16_t address) { read(address); }
   void idle(uint16_t address) { record(address, memory.base()[address], false); }
   uint8_t vector(uint16_t address) {
@@ -89,6 +98,67 @@ struct TracingBus {
     record(address, value, false);
     return value;
   }
+  void stop() {}
+};
+
+// A run of instructions brings the line's clock and the RIOT timer up to
+// clock, the start of the instruction that reaches a chip: all the run's
+// instructions before it counted at once. None of them met a timer event
+// (the run ends at the instruction that does), so the timer's count is all
+// that changed. Out of line: the run's plain accesses never come here.
+[[gnu::noinline]] void bringUpToDate(Console& console, uint32_t clock, uint32_t start_clock) {
+  console.state.cycle_counter = clock;
+  if (console.riot.timer.running)
+    console.riot.countWithoutEvent((clock - start_clock) / Console::CLOCKS_PER_CYCLE);
+}
+
+// The bus of Cpu::runUntil. Plain memory is read and written inline, with
+// one page test for a program byte; the first access in an instruction
+// that reaches more brings the clock and the timer up to date for the chip
+// it reaches, and ends the run after the instruction.
+struct RunBus {
+  Console& console;
+  Memory& memory;
+  uint32_t clock;        // the line's clock at the start of the instruction
+  uint32_t limit;        // the run goes on while the clock is below it; never 0 but here:
+  uint32_t start_clock;  // the clock when the run started
+
+  // 0 once the clock and the timer are up to date, which ends the run.
+  bool caughtUp() const { return limit == 0; }
+  void catchUp() {
+    if (caughtUp()) return;
+    limit = 0;
+    bringUpToDate(console, clock, start_clock);
+  }
+  uint8_t wiredRead(uint16_t address) {
+    catchUp();
+    return memory.read(address);
+  }
+  uint8_t read(uint16_t address) {
+    return memory.readIsPlain(address) ? memory.plainByte(address) : wiredRead(address);
+  }
+  uint8_t fetch(uint16_t address) {
+    return __builtin_expect(memory.fetchIsPlain(address), 1) || memory.readIsPlain(address)
+               ? memory.plainByte(address)
+               : wiredRead(address);
+  }
+  uint8_t readZeroPage(uint8_t address) {
+    return memory.zeroPageReadIsPlain(address) ? memory.plainByte(address) : wiredRead(address);
+  }
+  void write(uint16_t address, uint8_t value) {
+    if (memory.storeIfPlain(address, value)) return;
+    catchUp();
+    memory.write(address, value);
+  }
+  void writeZeroPage(uint8_t address, uint8_t value) {
+    if (memory.storeZeroPageIfPlain(address, value)) return;
+    catchUp();
+    memory.write(address, value);
+  }
+  void dummyRead(uint16_t address) { read(address); }
+  void idle(uint16_t) {}
+  uint8_t vector(uint16_t address) { return memory.plainByte(address); }
+  void stop() { catchUp(); }
 };
 
 // --- Flags and arithmetic -----------------------------------------------------
@@ -353,16 +423,18 @@ inline uint16_t indexed(uint16_t base, uint8_t index, bool& crossed) {
 
 // The processor on a bus: the addressing modes, the stack and the bus cycles
 // of every kind of instruction. Each handler makes one for its instruction;
-// inlined, it is only the references it holds.
-template <class Bus>
+// inlined, it is only the references it holds. A run of instructions holds
+// its own copy of the registers (REGISTERS a value, not a reference), which
+// the compiler can then keep field by field in the host's registers.
+template <class Bus, class REGISTERS = CpuRegisters&>
 struct Core {
   Core(Cpu& cpu, Bus bus) : cpu(cpu), registers(cpu.registers), bus(bus) {}
 
   Cpu& cpu;
-  CpuRegisters& registers;
+  REGISTERS registers;
   Bus bus;
 
-  uint8_t fetch() { return bus.read(registers.pc++); }
+  uint8_t fetch() { return bus.fetch(registers.pc++); }
 
   uint16_t fetchWord() {
     const uint8_t low = fetch();
@@ -381,8 +453,8 @@ struct Core {
   // A pointer in page zero: its high byte comes from the next byte of page
   // zero, so a pointer at 0xFF ends at 0x00.
   uint16_t readPointer(uint8_t z) {
-    const uint8_t low = bus.read(z);
-    const uint8_t high = bus.read(uint8_t(z + 1));
+    const uint8_t low = bus.readZeroPage(z);
+    const uint8_t high = bus.readZeroPage(uint8_t(z + 1));
     return uint16_t(high << 8 | low);
   }
 
@@ -431,6 +503,25 @@ struct Core {
     }
   }
 
+  // The operand's read: a program byte, a page-zero byte or any other.
+  template <Mode MODE>
+  uint8_t readOperand(uint16_t address) {
+    if constexpr (MODE == IMM)
+      return bus.fetch(address);
+    else if constexpr (MODE == ZPG || MODE == ZPX || MODE == ZPY)
+      return bus.readZeroPage(uint8_t(address));
+    else
+      return bus.read(address);
+  }
+
+  template <Mode MODE>
+  void writeOperand(uint16_t address, uint8_t v) {
+    if constexpr (MODE == ZPG || MODE == ZPX || MODE == ZPY)
+      bus.writeZeroPage(uint8_t(address), v);
+    else
+      bus.write(address, v);
+  }
+
   // An indexed mode reads the address before the carry into its high byte is
   // done: a read whose index crosses a page reads twice, and every store and
   // read-modify-write reads once before it writes.
@@ -454,7 +545,7 @@ struct Core {
     idleAtStack();
     push(uint8_t(registers.pc >> 8));
     push(uint8_t(registers.pc));
-    const uint8_t high = bus.read(registers.pc);
+    const uint8_t high = bus.fetch(registers.pc);
     registers.pc = uint16_t(high << 8 | low);
   }
 
@@ -507,6 +598,7 @@ struct Core {
     bus.idle(registers.pc);
     registers.pc--;
     cpu.setHalted(true);
+    bus.stop();
   }
 
   // SHA, SHX, SHY, TAS: the value meets the base address's high byte + 1 on the
@@ -564,17 +656,17 @@ struct Core {
       const uint16_t address = effectiveAddress<MODE>(crossed);
       readUncarried<MODE, ACCESS>(address, crossed);
       if constexpr (ACCESS == READ) {
-        v = bus.read(address);
+        v = readOperand<MODE>(address);
         STEP(registers, v);
         return crossed;
       } else if constexpr (ACCESS == WRITE) {
         STEP(registers, v);
-        bus.write(address, v);
+        writeOperand<MODE>(address, v);
       } else if constexpr (ACCESS == MODIFY) {
-        v = bus.read(address);
-        bus.write(address, v);
+        v = readOperand<MODE>(address);
+        writeOperand<MODE>(address, v);
         STEP(registers, v);
-        bus.write(address, v);
+        writeOperand<MODE>(address, v);
       } else if constexpr (ACCESS == STORE_HIGH) {
         STEP(registers, v);
         storeHigh(address, crossed, v);
@@ -590,8 +682,8 @@ struct Core {
 };
 
 // One opcode's instruction: its base cycles and whatever the instruction adds.
-template <class Bus, size_t OPCODE>
-inline uint32_t run(Core<Bus> core) {
+template <class Bus, size_t OPCODE, class REGISTERS>
+inline uint32_t run(Core<Bus, REGISTERS>& core) {
   constexpr const Opcode& opcode = OPCODES[OPCODE];
   return opcode.cycles +
          core.template perform<opcode.mode, opcode.instruction.access, opcode.instruction.step>();
@@ -603,12 +695,14 @@ inline uint32_t run(Core<Bus> core) {
 // pointer across the register hooks the bus calls.
 template <size_t OPCODE>
 [[gnu::flatten]] uint32_t execute(Console& console) {
-  return run<ConsoleBus, OPCODE>({console.cpu, ConsoleBus{console.memory}});
+  Core<ConsoleBus> core(console.cpu, ConsoleBus{console.memory});
+  return run<ConsoleBus, OPCODE>(core);
 }
 
 template <size_t OPCODE>
 [[gnu::flatten]] uint32_t executeTraced(Cpu& cpu, const TracingBus& bus) {
-  return run<TracingBus, OPCODE>({cpu, bus});
+  Core<TracingBus> core(cpu, bus);
+  return run<TracingBus, OPCODE>(core);
 }
 
 // executeInstruction's handlers take the console, the traced ones the tracing bus.
@@ -642,7 +736,89 @@ constexpr std::array<Handler, 256> makeHaltedHandlers(std::index_sequence<OPCODE
 
 constexpr std::array<Handler, 256> HALTED_HANDLERS = makeHaltedHandlers(std::make_index_sequence<256>());
 
+// The reads a read-and-branch wait loop can start with (BIT and LDA, zero
+// page and absolute): the operand bytes of each, 0 for every other opcode.
+constexpr uint8_t waitReadOperandBytes(size_t opcode) {
+  return opcode == 0x24 || opcode == 0xA5 ? 1 : opcode == 0x2C || opcode == 0xAD ? 2 : 0;
+}
+
+// One instruction of a run; 0 when the run stops before it: a wait loop's
+// read (followed by a branch back to it) that the frame loop may skip, as
+// it looks for one before every instruction but a run's first.
+using RunCore = Core<RunBus, CpuRegisters>;
+
+template <size_t OPCODE>
+[[gnu::always_inline]] inline uint32_t runInRun(RunCore& core) {
+  if constexpr (constexpr uint8_t operand_bytes = waitReadOperandBytes(OPCODE); operand_bytes != 0) {
+    RunBus& bus = core.bus;
+    const uint16_t branch_at = uint16_t(core.registers.pc + operand_bytes);
+    if (bus.clock != bus.start_clock && !bus.caughtUp() && (bus.memory.plainByte(branch_at) & 0x1F) == 0x10 &&
+        uint8_t(bus.memory.plainByte(uint16_t(branch_at + 1)) + 2 + 1 + operand_bytes) == 0) {
+      --core.registers.pc;  // the opcode's fetch was a plain read: undone, it did nothing
+      return 0;
+    }
+  }
+  return run<RunBus, OPCODE>(core);
+}
+
 }  // namespace
+
+// Flattened into one function, so that the registers, the clock and the bus
+// stay in the host's registers from one instruction to the next; the
+// dispatch is a jump through the switch's table.
+[[gnu::flatten]] void Cpu::runUntil(uint32_t clocks) {
+  Console& machine = console;
+  uint32_t clock = machine.state.cycle_counter;
+  const uint32_t start_clock = clock;
+  // A run ends at the instruction that brings the timer to an event.
+  // (Past the clock it starts at, so that only a caught-up run's is 0.)
+  uint32_t limit = clocks;
+  if (machine.riot.timer.running) {
+    const int64_t before_event = machine.riot.cyclesBeforeEvent();
+    const int64_t event_clock =
+        int64_t(clock) + (before_event > 0 ? before_event * Console::CLOCKS_PER_CYCLE : 1);
+    if (event_clock < int64_t(limit)) limit = uint32_t(event_clock);
+  }
+  RunCore core(*this, RunBus{machine, machine.memory, clock, limit, start_clock});
+  for (;;) {
+    uint32_t ran = 0;
+    switch (core.fetch()) {
+#define KX_RUN_CASE(N)       \
+  case N:                    \
+    ran = runInRun<N>(core); \
+    break;
+#define KX_RUN_CASES4(N) KX_RUN_CASE(N) KX_RUN_CASE(N + 1) KX_RUN_CASE(N + 2) KX_RUN_CASE(N + 3)
+#define KX_RUN_CASES16(N) KX_RUN_CASES4(N) KX_RUN_CASES4(N + 4) KX_RUN_CASES4(N + 8) KX_RUN_CASES4(N + 12)
+#define KX_RUN_CASES64(N) \
+  KX_RUN_CASES16(N) KX_RUN_CASES16(N + 16) KX_RUN_CASES16(N + 32) KX_RUN_CASES16(N + 48)
+      KX_RUN_CASES64(0x00)
+      KX_RUN_CASES64(0x40)
+      KX_RUN_CASES64(0x80)
+      KX_RUN_CASES64(0xC0)
+#undef KX_RUN_CASES64
+#undef KX_RUN_CASES16
+#undef KX_RUN_CASES4
+#undef KX_RUN_CASE
+    }
+    if (ran == 0) {
+      // Stopped before an instruction: every one run left the timer short
+      // of its event (else the run would have ended after it).
+      registers = core.registers;
+      bringUpToDate(machine, core.bus.clock, start_clock);
+      return;
+    }
+    clock = core.bus.clock + Console::CLOCKS_PER_CYCLE * ran;
+    if (clock >= core.bus.limit) break;
+    core.bus.clock = clock;
+  }
+  registers = core.registers;
+  // The last instruction is stepped as a single step is, with the timer's
+  // events; all before it were counted without one.
+  const uint32_t cycles = (clock - core.bus.clock) / Console::CLOCKS_PER_CYCLE;
+  if (!core.bus.caughtUp()) bringUpToDate(machine, core.bus.clock, start_clock);
+  machine.state.cycle_counter += Console::CLOCKS_PER_CYCLE * cycles;
+  if (machine.riot.timer.running) machine.riot.updateTimer(uint8_t(cycles));
+}
 
 // The table executeInstruction dispatches through starts as the running
 // processor's; the halt swaps it rather than have every instruction test a flag.

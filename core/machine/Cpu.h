@@ -67,6 +67,19 @@ class Cpu {
     uint32_t count = 0;
   };
 
+  // Runs instructions while the line's clock (the console's cycle_counter) is
+  // below clocks, with the same effects, cycles, clock and RIOT timer as one
+  // executeInstruction after another, the clock and the timer stepped after
+  // each; the registers meanwhile stay in the host's registers. A read or
+  // write that reaches more than plain memory (a chip's register, a device,
+  // a bank switch) sees the clock and the timer as at its instruction's start
+  // and ends the run after that instruction, so that the frame loop sees what
+  // it did (a WSYNC, say); so does a halt. The run also stops before the read
+  // of a read-and-branch wait loop, for the frame loop to skip, unless that
+  // read is its first instruction. Runs at least one instruction; only for a
+  // processor that is not halted.
+  void runUntil(uint32_t clocks);
+
   // Runs one instruction as executeInstruction does, with the same effects,
   // and records its bus cycles in trace (for debugging and for comparing with
   // the chip). Cycles the chip spends reading without effect are recorded with

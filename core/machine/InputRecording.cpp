@@ -1,7 +1,7 @@
 #include "InputRecording.h"
 
 #include <cstdio>
-#include <sstream>
+#include <string>
 
 #include "FileIo.h"
 
@@ -30,20 +30,55 @@ std::string formatLine(const MachineInput& input) {
   return line.empty() ? "-" : line;
 }
 
-bool parseLine(const std::string& line, MachineInput& input, std::string& error) {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A word as a terminal shows it safely: control bytes (an escape sequence,
+// a NUL) and bytes past ASCII as \xNN, so that a message never drives the
+// terminal or ends early.
+std::string shown(const char* word, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      text += char(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+// The line's words, split at blanks only: a NUL is part of its word.
+bool parseText(const char* line, size_t length, MachineInput& input, std::string& error) {
   input = MachineInput{};
-  std::istringstream words(line);
-  std::string word;
-  while (words >> word) {
+  for (size_t i = 0; i < length;) {
+    if (isBlank(line[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < length && !isBlank(line[end])) ++end;
+    const std::string word(line + i, end - i);
+    i = end;
     if (word == "-") continue;
     uint8_t key = 0;
-    if (!parseName(word, key)) {
-      error = "unknown input " + word;
+    if (word.find('\0') != std::string::npos || !parseName(word, key)) {
+      error = "unknown input " + shown(word.data(), word.size());
       return false;
     }
     input[key] = 1;
   }
   return true;
+}
+
+}  // namespace
+
+bool parseLine(const std::string& line, MachineInput& input, std::string& error) {
+  return parseText(line.data(), line.size(), input, error);
 }
 
 bool load(const std::string& path, std::vector<MachineInput>& frames, std::string& error) {
@@ -54,17 +89,24 @@ bool load(const std::string& path, std::vector<MachineInput>& frames, std::strin
     case FileIo::ReadResult::TooLarge: error = "too large"; return false;
     default: error = "can't read it"; return false;
   }
-  std::istringstream text(std::string(bytes.begin(), bytes.end()));
-  std::string line;
-  for (size_t number = 1; std::getline(text, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Lines are parsed where they lie in the file's bytes, one frame each.
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t lines = 0;
+  for (size_t i = 0; i < size; ++i) lines += bytes[i] == '\n';
+  frames.reserve(lines + 1);
+  size_t number = 1;
+  for (size_t start = 0; start < size; ++number) {
+    size_t end = start;
+    while (end < size && text[end] != '\n') ++end;
     MachineInput input;
-    if (!parseLine(line, input, error)) {
+    if (!parseText(text + start, end - start, input, error)) {
       error = "line " + std::to_string(number) + ": " + error;
       frames.clear();
       return false;
     }
     frames.push_back(input);
+    start = end + 1;
   }
   return true;
 }

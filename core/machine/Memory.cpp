@@ -12,8 +12,6 @@ constexpr uint8_t RIOT_PAGE = 0x02;
 // Below this page sit the registers of the TIA, Maria and the RIOT.
 constexpr uint32_t FIRST_PLAIN_PAGE = 0x03;
 
-constexpr uint16_t MIRROR_DISTANCE = 0x2000;
-
 bool blockFits(uint16_t address, uint16_t size) {
   return uint32_t(address) + uint32_t(size) <= Memory::ADDRESS_SPACE_SIZE && size >= 4;
 }
@@ -40,15 +38,27 @@ void Memory::writeInputControl(uint8_t value) {
   }
 }
 
-// Pages in [first, last] whose plain_write flag may have changed: a page is
+// Pages in [first, last] whose plain_write kind may have changed: a page is
 // plain when none of its bytes is read-only and no register, mirror or
-// wiring sits in it.
+// wiring sits in it; a page of the RAM seen twice is mirrored while none of
+// its bytes from 0x40 on is read-only (below them storeMirrored and the
+// registers' handlers take every write).
 void Memory::refreshPlainWrites(uint32_t first, uint32_t last) {
   for (uint32_t page = first; page <= last; ++page) {
-    // Pages 0x00-0x01 and 0x20-0x21 hold the RAM that shows up twice.
-    const bool special = page < FIRST_PLAIN_PAGE || page == 0x20 || page == 0x21;
     const uint8_t* flags = read_only + (page << 8);
-    plain_write[page] = !special && std::memchr(flags, 1, 256) == nullptr;
+    if (page == 0x00 || page == 0x01 || page == 0x20 || page == 0x21)
+      plain_write[page] = std::memchr(flags + 0x40, 1, 0xC0) == nullptr ? MIRRORED_PAGE : WIRED_PAGE;
+    else if (page < FIRST_PLAIN_PAGE)
+      plain_write[page] = WIRED_PAGE;
+    else
+      plain_write[page] = std::memchr(flags, 1, 256) == nullptr ? PLAIN_PAGE : WIRED_PAGE;
+  }
+  if (first != 0) return;
+  // Page zero's own tables follow its read hooks and its write kind.
+  for (uint32_t address = 0; address < 256; ++address) {
+    const bool input = address >= FIRST_INPUT && address <= LAST_INPUT;
+    zero_page_read_plain[address] = !input && !read_hooked[0];
+    zero_page_store_plain[address] = plain_write[0] == MIRRORED_PAGE && (address & 0xC0);
   }
 }
 
@@ -82,7 +92,8 @@ bool Memory::hookedWrite(uint16_t address, uint8_t value) {
 
 // Reads of the registers go through hookedRead, writes through hookedWrite.
 void Memory::hookRegisters(uint16_t first, uint16_t count) {
-  for (uint32_t page = first >> 8; page <= uint32_t(first + count - 1) >> 8; ++page) read_hooked[page] = 1;
+  for (uint32_t page = first >> 8; page <= uint32_t(first + count - 1) >> 8; ++page)
+    read_hooked[page] = read_checked[page] = 1;
   std::memset(read_only + first, 1, count);
   refreshPlainWritesIn(first, count);
 }
@@ -148,6 +159,9 @@ constexpr WriteHandlerTable WRITE_HANDLER_OF;
 }  // namespace
 
 void Memory::reset() {
+  // A device's RAM window outlives the reset (the High Score Cartridge's battery keeps it).
+  for (int slot = 0; slot < devices.deviceCount(); ++slot)
+    if (devices.windowsMapped(*devices.device(slot))) unmapWindows(*devices.device(slot));
   std::memset(memory, 0, sizeof memory);
   std::memset(read_only, 1, sizeof read_only);
   std::memset(read_only, 0, 0x4000);
@@ -155,6 +169,8 @@ void Memory::reset() {
   std::memset(ram, 1, 0x4000);
   std::memset(read_hooked, 0, sizeof read_hooked);
   read_hooked[RIOT_PAGE] = 1;
+  std::memcpy(read_checked, read_hooked, sizeof read_checked);
+  read_checked[0] = 1;  // the TIA's inputs
   refreshPlainWrites(0, 255);
   console.riot.showStoredCount();  // the timer outlives the reset; its count shows again from its next step
   devices.clear();
@@ -212,12 +228,55 @@ void Memory::clearRam(uint16_t address, uint16_t size) {
 }
 
 bool Memory::plugDevice(CartridgeDevice& device, uint8_t irq_wired, bool answering) {
+  const bool mapped = devices.windowsMapped(device);
   if (!devices.plug(device, irq_wired, answering)) return false;
+  if (answering != mapped) {
+    if (answering)
+      mapWindows(device);
+    else
+      unmapWindows(device);
+    devices.setWindowsMapped(device, answering);
+  }
   if (!answering) return true;
   const BusRanges ranges = device.ranges();
   for (int i = 0; i < ranges.count; ++i)
     hookRegisters(ranges.range[i].first, uint16_t(ranges.range[i].last - ranges.range[i].first + 1));
   return true;
+}
+
+void Memory::leaveUnanswered(const BusRanges& ranges) {
+  for (int i = 0; i < ranges.count; ++i) {
+    const uint16_t count = uint16_t(ranges.range[i].last - ranges.range[i].first + 1);
+    std::memset(memory + ranges.range[i].first, 0, count);
+    hookRegisters(ranges.range[i].first, count);
+  }
+}
+
+void Memory::mapWindows(CartridgeDevice& device) {
+  const MemoryWindows windows = device.windows();
+  for (int i = 0; i < windows.count; ++i) {
+    const MemoryWindow& w = windows.window[i];
+    if (!blockFits(w.address, w.size)) continue;
+    if (w.writable) {
+      clearRam(w.address, w.size);
+      std::memcpy(memory + w.address, w.bytes, w.size & ~3u);
+    } else {
+      mapRom(w.address, w.size, w.bytes);
+    }
+  }
+}
+
+// The RAM's bytes go back to the device; the addresses become what a reset
+// leaves them, as on a console where nothing is fitted there.
+void Memory::unmapWindows(CartridgeDevice& device) {
+  const MemoryWindows windows = device.windows();
+  for (int i = 0; i < windows.count; ++i) {
+    const MemoryWindow& w = windows.window[i];
+    if (!blockFits(w.address, w.size)) continue;
+    if (w.writable) std::memcpy(w.bytes, memory + w.address, w.size & ~3u);
+    // Above 0x4000 the cartridge's own bytes are there, which its next mapping restores.
+    if (w.address < 0x4000) clearRam(w.address, w.size);
+  }
 }
 
 void Memory::mirrorRamAt4000() {

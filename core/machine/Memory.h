@@ -44,18 +44,49 @@ class Memory {
   // Ordinary reads and writes cost one table test each: the hooks are reached
   // only for the pages that need them.
   uint8_t read(uint16_t address) {
-    if (uint16_t(address - FIRST_INPUT) <= LAST_INPUT - FIRST_INPUT || read_hooked[address >> 8])
-      return hookedRead(address);
+    if (!readIsPlain(address)) return hookedRead(address);
     return memory[address];
   }
   // Whether a processor read of address does more than give the array's byte.
   bool readHasEffects(uint16_t address);
-  void write(uint16_t address, uint8_t value) {
-    if (plain_write[address >> 8])
-      memory[address] = value;
-    else
-      wiredWrite(address, value);
+  // The same tests inline, for the processor's own bus: a read anywhere, a
+  // read of page zero (where the TIA's inputs sit among the RAM), and a
+  // program byte, which takes one page test because page zero counts as
+  // checked as a whole (a program seldom runs there).
+  bool readIsPlain(uint16_t address) const {
+    return !read_checked[address >> 8] ||
+           (uint16_t(address - FIRST_INPUT) > LAST_INPUT - FIRST_INPUT && !read_hooked[address >> 8]);
   }
+  bool zeroPageReadIsPlain(uint8_t address) const { return zero_page_read_plain[address]; }
+  bool fetchIsPlain(uint16_t address) const { return !read_checked[address >> 8]; }
+  void write(uint16_t address, uint8_t value) {
+    if (!storeIfPlain(address, value)) wiredWrite(address, value);
+  }
+  // A processor write that only stores its byte (in the array, and at the
+  // second address of the RAM seen twice) is done here; false, with nothing
+  // done, when the write needs the bus's wiring.
+  bool storeIfPlain(uint16_t address, uint8_t value) {
+    const uint8_t kind = plain_write[address >> 8];
+    if (kind == PLAIN_PAGE) {
+      memory[address] = value;
+      return true;
+    }
+    if (kind == MIRRORED_PAGE && (address & 0xC0)) {
+      memory[address] = value;
+      memory[address ^ MIRROR_DISTANCE] = value;
+      return true;
+    }
+    return false;
+  }
+  // storeIfPlain for page zero, where a plain write is one of the RAM seen twice.
+  bool storeZeroPageIfPlain(uint8_t address, uint8_t value) {
+    if (!zero_page_store_plain[address]) return false;
+    memory[address] = value;
+    memory[address + MIRROR_DISTANCE] = value;
+    return true;
+  }
+  // The array's byte, for a read one of the tests above found plain.
+  uint8_t plainByte(uint16_t address) const { return memory[address]; }
 
   // Copies size bytes (whole 4-byte units) at address and marks them read-only
   // ROM. Refuses a block past 0xFFFF, a null pointer or a size below 4.
@@ -83,7 +114,13 @@ class Memory {
   // Plugs a cartridge device into the bus (see CartridgeBus::plug). While it
   // answers, the processor's reads and writes of its ranges reach it and
   // store nothing in the array; Maria still reads the array's bytes there.
+  // Its memory windows are mapped into the array while it answers and taken
+  // out (RAM copied back to the device) when it stops or the memory resets.
   bool plugDevice(CartridgeDevice& device, uint8_t irq_wired, bool answering);
+  // Addresses where a switched-off part sits: nothing answers there, so a
+  // write stores nothing and a read gives 0 (a driver waiting on a chip's busy
+  // bit goes on), until a device that answers is plugged over them.
+  void leaveUnanswered(const BusRanges& ranges);
   CartridgeBus& cartridgeBus() { return devices; }
   const CartridgeBus& cartridgeBus() const { return devices; }
   // RAM at 0x4000-0x7FFF whose address line 8 is not wired: each write lands in
@@ -110,6 +147,14 @@ class Memory {
  private:
   static constexpr uint16_t FIRST_INPUT = 0x0008;  // INPT0-INPT5 sit among the zero page's RAM
   static constexpr uint16_t LAST_INPUT = 0x000D;
+  // What a page's writes need, in plain_write: the bus's write (registers,
+  // ROM, wiring), a store, or a store at both addresses of the RAM seen twice
+  // (0x0040-0x00FF and 0x0140-0x01FF, again 0x2000 higher), whose lowest 64
+  // bytes of each page (the chips' registers in page zero) take the bus's write.
+  static constexpr uint8_t WIRED_PAGE = 0;
+  static constexpr uint8_t PLAIN_PAGE = 1;
+  static constexpr uint8_t MIRRORED_PAGE = 2;
+  static constexpr uint16_t MIRROR_DISTANCE = 0x2000;
 
   // Kept out of line: the processor's handlers inline read and write, and
   // only their common plain case should cost them nothing beyond the test.
@@ -117,6 +162,8 @@ class Memory {
   [[gnu::noinline]] void wiredWrite(uint16_t address, uint8_t value);
   [[gnu::noinline]] void writeReadOnly(uint16_t address, uint8_t value);
   bool hookedWrite(uint16_t address, uint8_t value);
+  void mapWindows(CartridgeDevice& device);
+  void unmapWindows(CartridgeDevice& device);
   void hookRegisters(uint16_t first, uint16_t count);
   void refreshPlainWrites(uint32_t first, uint32_t last);
   void refreshPlainWritesIn(uint16_t address, uint32_t size);
@@ -138,9 +185,16 @@ class Memory {
   // Pages whose reads are not plain memory: the RIOT's page always, and the
   // pages of the cartridge's chips.
   uint8_t read_hooked[256] = {};
-  // Pages where every write simply stores its byte: writable RAM with no
-  // registers, no mirror and no cartridge wiring in them.
+  // The pages read_hooked marks, and page zero for its inputs: one test
+  // clears a read of any other page.
+  uint8_t read_checked[256] = {};
+  // Per page, WIRED_PAGE, PLAIN_PAGE (writable RAM with no registers, no
+  // mirror and no cartridge wiring in it) or MIRRORED_PAGE.
   uint8_t plain_write[256] = {};
+  // Page zero's bytes one by one, for its many accesses: 1 where a read only
+  // gives the array's byte, and where a write only stores at both addresses.
+  uint8_t zero_page_read_plain[256] = {};
+  uint8_t zero_page_store_plain[256] = {};
   uint8_t read_only[ADDRESS_SPACE_SIZE] = {};
   uint8_t ram[ADDRESS_SPACE_SIZE] = {};
   CartridgeBus devices;

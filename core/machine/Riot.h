@@ -111,6 +111,14 @@ class Riot {
   // one subtraction but at its events.
   void updateTimer(uint8_t cycles);
 
+  // For a run of instructions counted in one go: the processor cycles the
+  // running timer can count with no event (the step that reaches this many
+  // needs updateTimer), and those cycles counted. Nothing of the chip but the
+  // count changes before an event, so whoever reads the timer sees the same
+  // as after one updateTimer per instruction.
+  int64_t cyclesBeforeEvent() const { return int64_t(timer.clocks) - int64_t(timer.event_at); }
+  void countWithoutEvent(uint32_t cycles) { timer.clocks -= int32_t(cycles); }
+
   // INTIM shows the memory array's byte until the next step (the memory was
   // cleared, or a save state's timer and memory were put back).
   void showStoredCount();

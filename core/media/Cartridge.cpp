@@ -116,7 +116,7 @@ struct Mapper {
 
 // Indexed by CartridgeMapper.
 constexpr Mapper MAPPERS[] = {
-    {"linear", 1, LINEAR_MAX_SIZE, 0},
+    {"linear", 4, LINEAR_MAX_SIZE, 0},  // it must reach the reset and IRQ vectors
     {"supergame", 2 * BANK_SIZE, Cartridge::MAX_IMAGE_SIZE, 0x8000},
     {"activision", ACTIVISION_SIZE, Cartridge::MAX_IMAGE_SIZE, 0xA000},
     {"absolute", 1, Cartridge::MAX_IMAGE_SIZE, 0x4000},
@@ -135,7 +135,9 @@ const char* layoutProblem(uint8_t type, uint32_t imageBytes) {
   if (type >= CART_TYPE_COUNT) return "names no layout this program knows";
   const Scheme& layout = SCHEMES[type];
   const Mapper& rule = MAPPERS[layout.mapper];
-  if (imageBytes < rule.min_size) return "is too small for its bank switching";
+  if (imageBytes < rule.min_size)
+    return layout.mapper == CART_MAPPER_LINEAR ? "is too small to reach the processor's vectors at 0xFFFC"
+                                               : "is too small for its bank switching";
   if (imageBytes > rule.max_size) return "is too large for its bank switching";
   if (layout.mapper == CART_MAPPER_LINEAR && isRamOption(layout.option) && imageBytes > LINEAR_UNDER_RAM_SIZE)
     return "is too large to leave 0x4000 free for its RAM";
@@ -471,6 +473,10 @@ void Cartridge::mapLinear() {
   // The image ends at 0xFFFF; a 52 KB image starts at 0x3000.
   const uint32_t length = imageSize();
   mapImage(uint16_t(Memory::ADDRESS_SPACE_SIZE - length), length, 0);
+  // The bus maps whole 4-byte units from the image's start: the last few
+  // bytes of a size that is no multiple of 4 (the vectors among them) are
+  // mapped again as the top unit.
+  if (length % 4 != 0) mapImage(0xFFFC, 4, length - 4);
 }
 
 void Cartridge::mapSuperGame() {
@@ -586,6 +592,10 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   state.size = romSize;
   state.refusal.clear();
   info = parsed;
+  // The game may still run without it, its sound incomplete.
+  if (missingDevices() != "none")
+    console.log.info("The cartridge asks for " + missingDevices() +
+                     ", which this program does not provide: it runs without it.");
   return true;
 }
 
@@ -652,14 +662,39 @@ void Cartridge::setPokey(bool fitted) {
 }
 
 void Cartridge::plugDevices(bool answering) {
-  if (!info.pokey) return;
-  if (answering) console.pokey.setLocations(info.pokey_locations);
-  // A header that names interrupt sources wires only those chips' outputs
-  // (CART_IRQ_POKEY1 and 2 are the POKEY device's output bits); one that
-  // names none, as most files do, gets every chip's output wired.
-  const uint8_t named = info.interrupts & (CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
-  const uint8_t wired = info.interrupts ? named : uint8_t(CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
-  console.memory.plugDevice(console.pokey, wired, answering);
+  const XmControl& xm = console.xm;
+  if (info.pokey) {
+    if (answering) console.pokey.setLocations(info.pokey_locations);
+    // A header that names interrupt sources wires only those chips' outputs
+    // (CART_IRQ_POKEY1 and 2 are the POKEY device's output bits); one that
+    // names none, as most files do, gets every chip's output wired.
+    const uint8_t named = info.interrupts & (CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
+    const uint8_t wired = info.interrupts ? named : uint8_t(CART_IRQ_POKEY1 | CART_IRQ_POKEY2);
+    // The XM's POKEY is the one at 0x0450 (with a second at 0x0440 beside
+    // it, the pair is switched together).
+    const bool switched = (info.pokey_locations & CART_POKEY_AT_0450) && !xm.allows(XmControl::POKEY_AT_0450);
+    console.memory.plugDevice(console.pokey, wired, answering && !switched);
+    if (answering && switched) console.memory.leaveUnanswered(console.pokey.ranges());
+  }
+  if (info.audio & CART_AUDIO_YM2151) {
+    // The chip's timer output is bit 0 of the device, wired only when named.
+    const uint8_t wired = (info.interrupts & CART_IRQ_YM2151) ? 1 : 0;
+    const bool on = xm.allows(XmControl::YM2151);
+    console.memory.plugDevice(console.ym2151, wired, answering && on);
+    if (answering && !on) console.memory.leaveUnanswered(console.ym2151.ranges());
+  }
+  if (info.audio & CART_AUDIO_COVOX) console.memory.plugDevice(console.covox, 0, answering);
+  if (xm.fitted()) console.memory.plugDevice(console.xm, 0, answering);
+}
+
+void Cartridge::plugSwitchedDevices() {
+  if (!isLoaded() || console.state.bios_mapped) return;
+  plugDevices(true);
+  if (console.memory.cartridgeBus().plugged(console.high_score)) console.high_score.map();
+}
+
+const char* Cartridge::typeProblem(uint8_t type) const {
+  return isLoaded() ? layoutProblem(type, imageSize()) : nullptr;
 }
 
 bool Cartridge::hasRamAt4000() const {
@@ -744,6 +779,14 @@ std::string Cartridge::pokeyName() const {
   for (const auto& [bit, text] : LOCATIONS)
     if (info.pokey_locations & bit) name += (name.empty() ? "" : "+") + std::string(text);
   return name.empty() ? "none" : name;
+}
+
+std::string Cartridge::missingDevices() const {
+  std::string names = (info.audio & CART_AUDIO_ADPCM) ? "adpcm" : "";
+  // The XM's control register, its YM2151, POKEY and High Score switches are
+  // built; its RAM and its other registers are not.
+  if (info.expansion & CART_EXPANSION_XM) names += std::string(names.empty() ? "" : "+") + XmControl::MISSING;
+  return names.empty() ? "none" : names;
 }
 
 std::string Cartridge::saveDeviceName() const {

@@ -64,6 +64,14 @@ constexpr uint8_t CART_IRQ_POKEY1 = 0x01;  // the POKEY at 0x4000, 0x0450 or 0x0
 constexpr uint8_t CART_IRQ_POKEY2 = 0x02;  // the POKEY at 0x0440
 constexpr uint8_t CART_IRQ_YM2151 = 0x04;
 
+// CartridgeInfo.audio: the sound chips beside the POKEYs.
+constexpr uint8_t CART_AUDIO_YM2151 = 0x08;  // at 0x0460/0x0461
+constexpr uint8_t CART_AUDIO_COVOX = 0x10;   // the DAC at 0x0430
+constexpr uint8_t CART_AUDIO_ADPCM = 0x20;   // named by headers, not built
+
+// CartridgeInfo.expansion.
+constexpr uint8_t CART_EXPANSION_XM = 0x01;  // the XM module, whose control register gates its parts
+
 // Timing flags of CartridgeInfo.flags.
 constexpr uint32_t CART_FLAG_CYCLE_STEALING = 0x01;  // accepted; Maria's DMA is always charged
 constexpr uint32_t CART_FLAG_IGNORE_WSYNC = 0x02;    // the frame loop ignores WSYNC
@@ -151,6 +159,9 @@ class Cartridge {
 
   // Sets the type (as the database does) with the mapper and option it names.
   void setType(uint8_t type);
+  // Why the loaded image cannot be mapped as that type (the database may
+  // name any number); nullptr when it can, or when no image is loaded.
+  const char* typeProblem(uint8_t type) const;
   // Sets the POKEY flag (as the database does): a cartridge said to have one
   // without a location gets it at 0x4000. A POKEY fitted to the running
   // cartridge answers on the bus at once; one taken away goes at the next reset.
@@ -158,9 +169,16 @@ class Cartridge {
 
   // Plugs the board's chips into the cartridge bus: the POKEYs, their
   // interrupt outputs wired as the header's interrupt byte says (every
-  // output when it names none). answering: whether they answer at their
-  // addresses yet; before the boot ROM hands over the chips only run.
+  // output when it names none), the YM2151 (its interrupt wired only when
+  // the header names it), COVOX and the XM's control register. answering:
+  // whether they answer at their addresses yet; before the boot ROM hands
+  // over the chips only run. With the XM in the header, its YM2151, its
+  // POKEY at 0x0450 and the High Score Cartridge answer only while the
+  // module's control register lets them.
   void plugDevices(bool answering);
+  // Plugs again the parts the XM's control register switches, as it now
+  // says: its write, or a state's. Nothing while the boot ROM is mapped.
+  void plugSwitchedDevices();
 
   // Maps the image by its type (nothing when the image cannot fill the layout),
   // the board's chips, bank sets' graphics and the High Score Cartridge.
@@ -195,6 +213,9 @@ class Cartridge {
   std::string mapperName() const;
   std::string pokeyName() const;
   std::string saveDeviceName() const;
+  // The devices the header declares that this program does not provide
+  // ("adpcm"), "+"-joined; "none" when it provides them all.
+  std::string missingDevices() const;
 
  private:
   // The image and what the bank switching keeps of it.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Console.h"
 #include "FileIo.h"
@@ -76,7 +77,17 @@ bool Database::load(const std::string& digest) {
 
   CartridgeInfo& info = console.cartridge.info;
   if (count > 0) info.title = values[0];
-  if (count > 1) console.cartridge.setType(uint8_t(toNumber(values[1])));
+  if (count > 1) {
+    // A type the image cannot be mapped as would leave a blank cartridge:
+    // the record's other properties still apply, the type the header gave stays.
+    const uint8_t type = uint8_t(toNumber(values[1]));
+    if (const char* problem = console.cartridge.typeProblem(type))
+      console.log.error(
+          "Ignoring the record's cartridge type " + std::to_string(type) + ": the image " + problem + ".",
+          "Database");
+    else
+      console.cartridge.setType(type);
+  }
   if (count > 2) console.cartridge.setPokey(toTruth(values[2]));
   if (count > 3) info.controller1 = uint8_t(toNumber(values[3]));
   if (count > 4) info.controller2 = uint8_t(toNumber(values[4]));

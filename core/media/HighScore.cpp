@@ -11,24 +11,30 @@ bool HighScore::setRom(const uint8_t* data, size_t size) {
 }
 
 bool HighScore::map() {
-  release();
-  if (!state.has_rom) return false;
-  console.memory.mapRom(ROM_ADDRESS, ROM_SIZE, state.rom);
-  std::memcpy(console.memory.base() + RAM_ADDRESS, state.ram, RAM_SIZE);
-  state.mapped = true;
-  return true;
+  if (!state.has_rom) {
+    release();
+    return false;
+  }
+  return console.memory.plugDevice(*this, 0, console.xm.allows(XmControl::HIGH_SCORE));
 }
 
+bool HighScore::mapped() const { return console.memory.cartridgeBus().windowsMapped(*this); }
+
+// Plugged, not answering: the RAM comes back into state.ram.
 void HighScore::release() {
-  if (state.mapped) std::memcpy(state.ram, console.memory.base() + RAM_ADDRESS, RAM_SIZE);
-  state.mapped = false;
+  if (mapped()) console.memory.plugDevice(*this, 0, false);
 }
 
-uint8_t* HighScore::ram() { return state.mapped ? console.memory.base() + RAM_ADDRESS : state.ram; }
-
-const uint8_t* HighScore::ram() const {
-  return state.mapped ? console.memory.base() + RAM_ADDRESS : state.ram;
+MemoryWindows HighScore::windows() {
+  MemoryWindows windows;
+  windows.add(ROM_ADDRESS, ROM_SIZE, state.rom, false);
+  windows.add(RAM_ADDRESS, RAM_SIZE, state.ram, true);
+  return windows;
 }
+
+uint8_t* HighScore::ram() { return mapped() ? console.memory.base() + RAM_ADDRESS : state.ram; }
+
+const uint8_t* HighScore::ram() const { return mapped() ? console.memory.base() + RAM_ADDRESS : state.ram; }
 
 bool HighScore::ramChanged() const { return std::memcmp(ram(), state.taken, RAM_SIZE) != 0; }
 

@@ -5,13 +5,20 @@
 // battery keeps it; where it lives between sessions is the front end's
 // business (SaveDeviceFiles keeps it in a file): the front end fills it,
 // reads it when it changed and clears the mark.
+//
+// On the cartridge bus it is a device of two memory windows and no
+// registers: while it answers, the console's memory array holds its ROM and
+// RAM (plain memory, for the processor and Maria's DMA alike); the XM's
+// control register can switch it off the bus and on again.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "CartridgeBus.h"
+
 class Console;
 
-class HighScore {
+class HighScore final : public CartridgeDevice {
  public:
   explicit HighScore(Console& console) : console(console) {}
   HighScore(const HighScore&) = delete;
@@ -27,10 +34,13 @@ class HighScore {
   bool setRom(const uint8_t* data, size_t size);
   bool hasRom() const { return state.has_rom; }
 
-  // Maps the ROM and the RAM when there is a ROM; false (nothing mapped)
-  // otherwise, and the game runs as if no High Score Cartridge were fitted.
+  // Plugs the cartridge into the bus when there is a ROM, its ROM and RAM
+  // mapped while it answers (always, unless the XM's control register has it
+  // switched off); false (nothing plugged) without a ROM, and the game runs
+  // as if no High Score Cartridge were fitted.
   bool map();
-  bool mapped() const { return state.mapped; }
+  // Whether the ROM and RAM are in the console's memory now.
+  bool mapped() const;
   // Unmaps, keeping what the game left in the RAM (a reset clears the
   // console's memory, a new cartridge maps its own).
   void release();
@@ -47,9 +57,20 @@ class HighScore {
   // Zeros, the mark cleared: a fresh cartridge's RAM, which games then initialise.
   void eraseRam();
 
+  // ---- The bus side: windows only.
+  MemoryWindows windows() override;
+  BusRanges ranges() const override { return {}; }
+  uint8_t read(uint16_t) override { return 0; }
+  uint8_t peek(uint16_t) const override { return 0; }
+  void write(uint16_t, uint8_t) override {}
+  void endLine(uint32_t, uint32_t) override {}
+  uint8_t irqLines() const override { return 0; }
+  void reset() override {}
+  // Nothing: the battery RAM is not rolled back by a state (SaveState.cpp).
+  void describe(StateIo&) override {}
+
  private:
   struct State {
-    bool mapped = false;
     bool has_rom = false;
     uint8_t rom[ROM_SIZE] = {};
     uint8_t ram[RAM_SIZE] = {};    // the RAM while not mapped

@@ -17,9 +17,15 @@
 // reset, a load, the exit). A file that is there but cannot be read, or is
 // not of the memory's size, is not this program's: it is kept untouched, and
 // the session's saves stay in memory, with an error in the console's log.
+//
+// Two copies of the program may share the files (two games, one SaveKey):
+// a write takes the file as it is on disk, under a lock on its folder, and
+// puts in it only the bytes this copy's game changed since its last read or
+// write, so neither copy undoes what the other saved.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Console;
 
@@ -68,7 +74,14 @@ class SaveDeviceFiles {
     bool read = false;      // the memory holds the file's content (or its start for a missing file)
     bool writable = false;  // false: no file, or one that is not ours and is never replaced
     uint32_t frames_since_write = WRITE_INTERVAL_FRAMES;  // the first change of a session goes out at once
+    std::vector<uint8_t> base;  // the memory as last read or written: what differs from it is this copy's
   };
+
+  // Merges memory's changes since file.base into the file at path (one that
+  // is missing reads as blank), under the lock; false when it could not be
+  // written, or is no longer an image of size bytes (then never replaced).
+  bool mergeInto(const std::string& path, FileState& file, const uint8_t* memory, uint32_t size,
+                 uint8_t blank);
 
   void readRom(Console& console);
   void readSaveKey(Console& console);

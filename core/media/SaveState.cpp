@@ -68,6 +68,17 @@ void describeSaveKey(Console& console, StateIo& io) { console.save_key.describe(
 void describeDevices(Console& console, StateIo& io) { console.ports.describe(io); }
 void describeTiaInputs(Console& console, StateIo& io) { console.tia.describeInputs(io); }
 void describeFrameClock(Console& console, StateIo& io) { console.ports.describeFrameClock(io); }
+// The sound chips and the XM's register a cartridge may carry: an empty block
+// for a cartridge without them.
+void describeYm2151(Console& console, StateIo& io) {
+  if (console.cartridge.info.audio & CART_AUDIO_YM2151) console.ym2151.describe(io);
+}
+void describeCovox(Console& console, StateIo& io) {
+  if (console.cartridge.info.audio & CART_AUDIO_COVOX) console.covox.describe(io);
+}
+void describeXmControl(Console& console, StateIo& io) {
+  if (console.xm.fitted()) console.xm.describe(io);
+}
 
 // What a reset gives each part, for the states that lack its block.
 
@@ -106,6 +117,19 @@ void wholeCycle(Console& console) { console.riot.timer.held_clocks = 0; }
 // The devices the cartridge and the overrides choose, at rest.
 void devicesAtReset(Console& console) { console.ports.applyChoice(console.cartridge.info); }
 void inputsAtReset(Console& console) { console.tia.resetInputs(); }
+void ym2151AtReset(Console& console) {
+  console.ym2151.clearSamples();
+  console.ym2151.reset();
+}
+void covoxAtReset(Console& console) {
+  console.covox.clearSamples();
+  console.covox.reset();
+}
+// A state from before the register was built: every built part answered then.
+void xmAllOn(Console& console) {
+  constexpr uint8_t ALL_ON = XmControl::YM2151 | XmControl::POKEY_AT_0450 | XmControl::HIGH_SCORE;
+  if (console.xm.fitted()) console.xm.write(XmControl::ADDRESS, ALL_ON);
+}
 
 // clang-format off
 const Block BLOCKS[] = {
@@ -125,6 +149,9 @@ const Block BLOCKS[] = {
     {"DEVS", false, false, describeDevices,    devicesAtReset},
     {"TIAI", false, false, describeTiaInputs,  inputsAtReset},
     {"PCLK", false, false, describeFrameClock, nullptr},
+    {"YM  ", false, false, describeYm2151,     ym2151AtReset},
+    {"COVX", false, false, describeCovox,      covoxAtReset},
+    {"XCTL", false, true,  describeXmControl,  xmAllOn},
 };
 // clang-format on
 constexpr uint32_t BLOCK_COUNT = sizeof BLOCKS / sizeof BLOCKS[0];

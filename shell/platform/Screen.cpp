@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Settings.h"
-
 namespace {
 
 constexpr Uint32 RED_565 = 0xF800, GREEN_565 = 0x07E0, BLUE_565 = 0x001F;
@@ -20,6 +18,7 @@ struct ScreenState {
   int scale = 1;
   int x = 0, y = 0;  // the scaled screen's corner in the window
   bool full_screen = false;
+  int window_scale = 1;              // the window's factor, which full screen returns to
   bool clear_borders = true;         // the window is blacked out before the next copy
   int desktop_w = 0, desktop_h = 0;  // 0 when the library cannot tell
 };
@@ -108,7 +107,7 @@ void copy_scaled() {
 
 }  // namespace
 
-bool screen_open() {
+bool screen_open(int window_scale, bool full_screen) {
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return false;
   SDL_JoystickEventState(SDL_ENABLE);
   SDL_JoystickOpen(0);  // there may be none
@@ -124,9 +123,9 @@ bool screen_open() {
       display.desktop_w = info ? info->current_w : 0;
       display.desktop_h = info ? info->current_h : 0;
     }
-    if (!open_window(clamp_scale(settings.window_scale), settings.full_screen != 0)) return false;
-    settings.full_screen = display.full_screen ? 1 : 0;
-    if (!display.full_screen) settings.window_scale = display.scale;
+    display.window_scale = clamp_scale(window_scale);
+    if (!open_window(display.window_scale, full_screen)) return false;
+    if (!display.full_screen) display.window_scale = display.scale;
     if (!display.screen)
       display.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, RED_565,
                                             GREEN_565, BLUE_565, 0);
@@ -196,24 +195,22 @@ void screen_window_resized(int width, int height) {
   if (!window) return;  // the old surface is gone too: the library keeps the last good mode
   display.window = window;
   lay_out();
-  settings.window_scale = display.scale;
+  display.window_scale = display.scale;
   screen_present();
 }
 
 void screen_toggle_full_screen() {
   if (!display.window || display.screen == display.window) return;
-  settings.full_screen = display.full_screen ? 0 : 1;
-  screen_follow_settings();
+  screen_show(display.window_scale, !display.full_screen);
 }
 
-void screen_follow_settings() {
+void screen_show(int window_scale, bool full_screen) {
   if (!display.window || display.screen == display.window) return;
-  const bool full = settings.full_screen != 0;
-  const int scale = clamp_scale(settings.window_scale);
-  if (full == display.full_screen && (full || scale == display.scale)) return;
-  if (!open_window(scale, full)) open_window(1, false);
-  settings.full_screen = display.full_screen ? 1 : 0;
-  if (!display.full_screen) settings.window_scale = display.scale;
+  const int scale = clamp_scale(window_scale);
+  if (full_screen == display.full_screen && (full_screen || scale == display.scale)) return;
+  display.window_scale = scale;
+  if (!open_window(scale, full_screen)) open_window(1, false);
+  if (!display.full_screen) display.window_scale = display.scale;
   screen_present();
 }
 
@@ -228,5 +225,5 @@ void screen_set_title(const char* game) {
 }
 
 WindowLayout screen_layout() {
-  return {display.window, display.scale, display.x, display.y, display.full_screen};
+  return {display.window, display.scale, display.x, display.y, display.full_screen, display.window_scale};
 }

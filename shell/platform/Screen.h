@@ -13,8 +13,10 @@ constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 240;
 constexpr int WINDOW_SCALE_MAX = 8;
 
-// False when the library or the mode could not be had (SDL_GetError says why).
-bool screen_open();
+// The desktop's window opens at the factor given (held to 1..WINDOW_SCALE_MAX
+// and to the desktop's room), or full screen when asked and to be had. False
+// when the library or the mode could not be had (SDL_GetError says why).
+bool screen_open(int window_scale, bool full_screen);
 void screen_close();
 
 SDL_Surface* screen_surface();  // null before screen_open
@@ -34,9 +36,10 @@ void screen_clear();
 // scaled to fit it. The toggle switches between the window and full screen.
 void screen_window_resized(int width, int height);
 void screen_toggle_full_screen();
-// Brings the window to the settings' factor and full-screen choice when they
-// differ from what is shown (a settings file read, a reset).
-void screen_follow_settings();
+// Brings the window to this factor and full-screen choice when they differ
+// from what is shown (a settings file read, a reset); what could be had is in
+// screen_layout() after.
+void screen_show(int window_scale, bool full_screen);
 // "Korvaxeon — <game>" in the window's title.
 void screen_set_title(const char* game);
 
@@ -47,5 +50,6 @@ struct WindowLayout {
   int scale;
   int x, y;
   bool full_screen;
+  int window_scale;  // the window's own factor: the one shown, or the one full screen returns to
 };
 WindowLayout screen_layout();

@@ -18,6 +18,7 @@
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
 #include "ScreenCopy.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TextDocument.h"
@@ -114,8 +115,8 @@ class EditorRun : public ::testing::Test {
     buttons_reset();
     editor_reset();
     putButtonsOnSilentKeys();
-    game_name = "default";
-    comment_present = false;
+    session().game_name = "default";
+    session().comment_present = false;
   }
   void TearDown() override {
     test::drainEvents();
@@ -144,14 +145,14 @@ TEST_F(EditorRun, ACommentTypedAndEmptiedAgainSetsAndClearsTheCommentFlag) {
   // space; START closes it; then B starts a new line and A types a space.
   run(COMMENT, {{START}, {Y}, {A}, {B}, {A}, {START}, {B}, {A}, {SELECT}});
   EXPECT_EQ(fileText(COMMENT), "mn n\r\n \r\n");
-  EXPECT_TRUE(comment_present);
+  EXPECT_TRUE(session().comment_present);
 
   // The same file again: the document stays, with its cursor. LTRIGGER with
   // UP goes to the start, and Y deletes every character and the line break.
   EXPECT_EQ(document().cursor, (TextPosition{1, 1}));
   run(COMMENT, {{LTRIGGER, UP}, {Y}, {Y}, {Y}, {Y}, {Y}, {Y}, {SELECT}});
   EXPECT_FALSE(std::filesystem::exists(COMMENT));
-  EXPECT_FALSE(comment_present);
+  EXPECT_FALSE(session().comment_present);
 }
 
 TEST_F(EditorRun, ButtonLayersMoveEditSelectAndPaste) {
@@ -196,7 +197,7 @@ TEST_F(EditorRun, ButtonLayersMoveEditSelectAndPaste) {
     run("./set/edit.txt", c.chords);
     EXPECT_EQ(fileText("./set/edit.txt"), c.saved) << c.what;
   }
-  EXPECT_FALSE(comment_present);  // other files leave the comment flag alone
+  EXPECT_FALSE(session().comment_present);  // other files leave the comment flag alone
 }
 
 // The desktop's own keyboard types: characters (Shift a modifier, not Y),
@@ -279,7 +280,7 @@ TEST_F(EditorRun, AFailedSaveSaysSoAndKeepsTheDocumentModified) {
   test::writeFile("./txt", {'x'});
   run(COMMENT, {{A}, {SELECT}});
   EXPECT_TRUE(document().modified);
-  EXPECT_FALSE(comment_present);
+  EXPECT_FALSE(session().comment_present);
   EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 110, 110, "Can't save file !", COLOUR_RED));
   EXPECT_EQ(test::readFile("./txt"), test::Bytes{'x'});
 

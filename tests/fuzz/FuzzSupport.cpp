@@ -115,6 +115,37 @@ Bytes bankedRamCartridge() {
   return a78(rom, 0, 4);
 }
 
+Bytes everyChipCartridge() {
+  Bytes rom(131072, 0xEA);
+  const Bytes program = {
+      0x78,                          // SEI
+      0xA9, 0x03, 0x8D, 0x5F, 0x04,  // SKCTL of the first POKEY: out of initialisation
+      0x8D, 0x4F, 0x04,              // and of the second
+      0xA9, 0x21, 0x8D, 0x50, 0x04,  // AUDF1
+      0xA9, 0xA8, 0x8D, 0x51, 0x04,  // AUDC1: pure tone, volume 8
+      0xA9, 0x05, 0x8D, 0x42, 0x04,  // the second chip's AUDF2
+      0xA9, 0x86, 0x8D, 0x43, 0x04,  // its AUDC2: noise, volume 6
+      0xA9, 0x01, 0x8D, 0x5E, 0x04,  // IRQEN: timer 1
+      0xA9, 0x04, 0x85, 0x15,        // AUDC0
+      0xA9, 0x0F, 0x85, 0x17,        // AUDF0
+      0xA9, 0x0A, 0x85, 0x19,        // AUDV0
+      0x4C, 0x2C, 0xC0,              // JMP to itself
+  };
+  std::copy(program.begin(), program.end(), rom.end() - 0x4000);
+  rom[rom.size() - 4] = 0x00;  // reset vector 0xC000
+  rom[rom.size() - 3] = 0xC0;
+  Bytes image = a78(rom, 0, 0);
+  image[0] = 4;   // version 4: the mapper, option, audio and interrupt bytes
+  image[58] = 3;  // High Score Cartridge and SaveKey
+  image[64] = 1;  // SuperGame
+  image[65] = 6;  // two RAM banks at 0x4000
+  image[67] = 3;  // POKEYs at 0x0440 and 0x0450
+  image[69] = 3;  // both POKEYs' interrupts
+  return image;
+}
+
+Bytes highScoreRom() { return Bytes(4096, 0x60); }
+
 Bytes largeHeaderlessImage() {
   Bytes rom(9 * 16384, 0);
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(1 + i / 0x2000);

@@ -41,6 +41,13 @@ Bytes a78(const Bytes& rom, uint8_t typeHigh, uint8_t typeLow);
 // 128 KB with cartridge RAM at 0x4000 (BankedRam), its reset vector at 0xC000:
 // the cartridge the save-state target holds.
 Bytes bankedRamCartridge();
+// 128 KB with every chip a cartridge can carry, for the save-state target:
+// two POKEYs (0x0450 and 0x0440, their interrupts wired), two banks of RAM at
+// 0x4000, the SaveKey and the High Score Cartridge; its program sets both
+// POKEYs and the TIA sounding, a POKEY timer running, and loops.
+Bytes everyChipCartridge();
+// A stand-in High Score ROM (RTS throughout), so the cartridge maps.
+Bytes highScoreRom();
 // A headerless 144 KB image: larger than every bank-switching scheme's size
 // condition, so a database record of any type maps it.
 Bytes largeHeaderlessImage();

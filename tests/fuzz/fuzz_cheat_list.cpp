@@ -20,6 +20,7 @@
 #include "FuzzSupport.h"
 #include "Paths.h"
 #include "Profiles.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::writeInput("cht/cheat.txt", data, size);
   settings_set_startup_values();
   paths_set(fuzz::folder(), ".");
-  game_name = "default";
+  session().game_name = "default";
   cheat_menu_reset_state();
   cheats_clear();
   forgetKeys();

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console.cartridge.info = loaded;
   fuzz::expect(console.database.load(loaded.digest), "a database that opens answers true");
   fuzz::expect(
-      console.cartridge.info.digest == loaded.digest && console.cartridge.info.file_name == loaded.fileName,
+      console.cartridge.info.digest == loaded.digest && console.cartridge.info.file_name == loaded.file_name,
       "a record never changes the identity");
   console.memory.reset();
   console.cartridge.store();

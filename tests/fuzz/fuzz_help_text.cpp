@@ -30,6 +30,20 @@ size_t other_machines_lines(const uint8_t* data, size_t size) {
   return count;
 }
 
+// Whether every line of the text, the last one too whether or not a line
+// feed ends it, is the other kind of machine's: the viewer shows none of them.
+bool only_other_machines_lines(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string mark = platform_key_uses_scancode() ? "{desktop}" : "{handheld}";
+  for (size_t start = 0; start < text.size();) {
+    if (text.compare(start, mark.size(), mark) != 0) return false;
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -62,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t feeds =
       size_t(std::count(data, data + size, uint8_t('\n'))) - other_machines_lines(data, size);
   fuzz::expect(lines.size() >= std::min(feeds, HELP_MAX_LINES), "every line feed ends a line");
-  fuzz::expect(size == 0 || !lines.empty(), "a file with text has a line");
+  fuzz::expect(size == 0 || !lines.empty() || only_other_machines_lines(data, size),
+               "a file with text for this machine has a line");
 
   // A page costs far more than the reading: one, from the longest line.
   if (lines.empty()) return 0;

@@ -6,6 +6,7 @@
 #include "Input.h"
 #include "KeyCodes.h"
 #include "Profiles.h"
+#include "Session.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keymap_reset_defaults();
   shift_l = shift_r = true;
   fuzz::expect(load_keyboard_file(path.c_str()), "a file that opens is read");
-  for (const auto& layer : keymap)
+  for (const auto& layer : session().keymap)
     for (int32_t code : layer)
       fuzz::expect(code >= KEY_SHIFT_R && code < CONSOLE_KEY_COUNT, "a known key code");
   fuzz::expect(!shift_l && !shift_r, "the shift layers are released");

@@ -3,14 +3,15 @@
 // read is the clock applied.
 #include "FuzzSupport.h"
 #include "Profiles.h"
+#include "Session.h"
 #include "Settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::writeInput("default.set", data, size);
   settings_set_startup_values();
-  settings.clock_applied = 200;
+  session().settings.clock_applied = 200;
   load_settings_file(path.c_str());
-  const Settings& s = settings;
+  const Settings& s = session().settings;
   fuzz::expect(s.skip_frames >= 0 && s.skip_frames <= 25, "frame skip 0 to 25");
   fuzz::expect(s.render_mode == 0, "one render mode");
   fuzz::expect(s.speed_limit_fps >= 0 && s.speed_limit_fps <= 60, "speed limit 0 to 60");

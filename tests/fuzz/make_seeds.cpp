@@ -24,6 +24,7 @@
 #include "Paths.h"
 #include "Profiles.h"
 #include "SaveState.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 
@@ -172,10 +173,14 @@ void database() {
 void states() {
   const std::string dir = target("savestate");
   Console& console = fuzz::console();
-  const Bytes image = fuzz::bankedRamCartridge();
+  const Bytes hsc = fuzz::highScoreRom();
+  console.high_score.setRom(hsc.data(), hsc.size());
+  const Bytes image = fuzz::everyChipCartridge();
   fuzz::expect(console.cartridge.loadData(image.data(), uint32_t(image.size())),
                "the state's cartridge loads");
   console.reset();
+  // A few frames: the POKEYs' periods, counts and timer are under way.
+  for (int frame = 0; frame < 3; ++frame) console.runFrame(MachineInput{});
   uint8_t* memory = console.memory.base();
   for (uint32_t a = 0x1800; a < 0x1900; ++a) memory[a] = uint8_t(a);
   const std::string ram = dir + "/ram.sta";
@@ -183,7 +188,7 @@ void states() {
   console.cartridge.info.type = CART_PLAIN;
   const std::string plain = dir + "/plain.sta";
   fuzz::expect(SaveState::save(console, plain), "a state without");
-  console.cartridge.info.type = CART_BANKED_RAM;
+  console.cartridge.info.type = CART_BANKED_RAM_BANKS;
   // The same states unzipped, as the loader also reads them, and each in
   // the old fixed layout: registers, bank, 0x0000-0x3FFF, then the RAM.
   for (const std::string& zip : {ram, plain}) {
@@ -205,7 +210,7 @@ void profiles() {
   for (const char* kind : {"set", "kbd", "joy", "cht"}) mkdir((home + "/" + kind).c_str(), 0755);
   settings_set_startup_values();
   paths_set(home, ".");
-  game_name = "default";
+  session().game_name = "default";
   keymap_reset_defaults();
   fuzz::expect(save_settings() && save_keyboard() && save_joystick(), "the profiles are written");
   cheats_clear();

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "App.h"
-#include "FrontEndConsole.h"
+#include "Audio.h"
 #include "MainMenu.h"
 #include "Menu.h"
+#include "Platform.h"
 #include "PlayedGame.h"
+#include "Session.h"
 #include "Slots.h"
 
 namespace {
@@ -44,11 +47,11 @@ TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheAppli
   bool played = false;
   int deepest = 0;
   for (int pass = 0; pass < 200 && !played; ++pass) {
-    const int frames = frontEndConsole().state.frame_counter;
+    const int frames = session().console().state.frame_counter;
     played = app_step();
     // A load puts the counter back to power-on; only a frame of play moves it on.
     if (!played) {
-      EXPECT_LE(int(frontEndConsole().state.frame_counter), frames) << "a frame ran under the menu";
+      EXPECT_LE(int(session().console().state.frame_counter), frames) << "a frame ran under the menu";
     }
     deepest = std::max(deepest, menu_depth());
   }
@@ -58,8 +61,31 @@ TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheAppli
   EXPECT_EQ(menu_depth(), 0);
   EXPECT_NE(errors.find("can't load ./roms/noise.a78: It is not a cartridge image"), std::string::npos)
       << errors;
-  EXPECT_EQ(game_name, "buttons");
-  EXPECT_EQ(int(frontEndConsole().state.frame_counter), 1) << "the loaded game starts from power-on";
+  EXPECT_EQ(session().game_name, "buttons");
+  EXPECT_EQ(int(session().console().state.frame_counter), 1) << "the loaded game starts from power-on";
+}
+
+// The sound thread plays with what the application hands it when play goes
+// on, never with the settings themselves: sound turned on while the menu was
+// open is heard once the menu closes.
+TEST_F(AppLoopTest, SoundTurnedOnInTheMenuIsHeardOncePlayGoesOn) {
+  session().settings.sound_on = 0;
+  audio_set_output(false, VOLUME_START);  // as a settings file with sound off leaves it
+  test::tapKeys({K_SELECT});
+  EXPECT_FALSE(app_play_frame());
+  ASSERT_EQ(menu_depth(), 1);
+  session().settings.sound_on = 1;
+  test::tapKeys({K_SELECT});
+  bool played = false;
+  for (int pass = 0; pass < 50 && !played; ++pass) played = app_step();
+  ASSERT_TRUE(played) << "play did not go on";
+
+  const std::vector<int16_t> tone(4096, 8000);
+  audio_queue(tone.data(), int32_t(tone.size()));
+  std::vector<int16_t> heard(size_t(audio_stats().fill));
+  audio_callback(nullptr, reinterpret_cast<uint8_t*>(heard.data()), int(heard.size() * 2));
+  EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t sample) { return sample != 0; }))
+      << "the callback still plays with sound off";
 }
 
 }  // namespace

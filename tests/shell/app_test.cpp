@@ -16,7 +16,6 @@
 
 #include "Audio.h"
 #include "Cartridge.h"
-#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "GameFiles.h"
 #include "Input.h"
@@ -26,6 +25,7 @@
 #include "Paths.h"
 #include "Platform.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
@@ -60,15 +60,15 @@ class AppTest : public ::testing::Test {
 
 TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   app_init();
-  EXPECT_EQ(settings.auto_fire_period, 10);  // joystick_reset's, over the start-up 6
-  EXPECT_EQ(settings.cpu_clock_mhz, 200);
-  EXPECT_EQ(settings.clock_applied, 200);
-  EXPECT_EQ(settings.speed_limit_fps, 60);
-  EXPECT_EQ(settings.sound_on, 1);
-  EXPECT_EQ(settings.keyboard_see_through, 1);
+  EXPECT_EQ(session().settings.auto_fire_period, 10);  // joystick_reset's, over the start-up 6
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(session().settings.clock_applied, 200);
+  EXPECT_EQ(session().settings.speed_limit_fps, 60);
+  EXPECT_EQ(session().settings.sound_on, 1);
+  EXPECT_EQ(session().settings.keyboard_see_through, 1);
   EXPECT_EQ(user_folder(), ".");
-  EXPECT_EQ(game_name, "default");
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], 4);  // the default mapping: B is fire 1
+  EXPECT_EQ(session().game_name, "default");
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_B], 4);  // the default mapping: B is fire 1
   EXPECT_NE(ui_screen(), nullptr);
 }
 
@@ -76,12 +76,12 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
 // first start in an empty folder from 0.
 TEST_F(AppTest, StartUpContinuesTheScreenshotNumbering) {
   app_init();
-  EXPECT_EQ(settings.screenshot_number, 0);
+  EXPECT_EQ(session().settings.screenshot_number, 0);
   screen_close();
   ui_set_screen(nullptr);
   for (int k : {0, 1, 4}) test::writeFile("./scr/screenshot_" + std::to_string(k) + ".png", {1});
   app_init();
-  EXPECT_EQ(settings.screenshot_number, 5);
+  EXPECT_EQ(session().settings.screenshot_number, 5);
 }
 
 TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
@@ -91,8 +91,8 @@ TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
                                         'r', 'e', '_', 'p', 'e', 'r', 'i', 'o', 'd', '=', '3', '\n'});
   uint32_t programmed = clock_program_count();
   app_init();
-  EXPECT_EQ(settings.clock_applied, 300);
-  EXPECT_EQ(settings.auto_fire_period, 3);  // the joystick file is read after the settings
+  EXPECT_EQ(session().settings.clock_applied, 300);
+  EXPECT_EQ(session().settings.auto_fire_period, 3);  // the joystick file is read after the settings
   // 200 at the start (unless already there), then 300 once.
   EXPECT_LE(clock_program_count() - programmed, 2u);
   EXPECT_EQ(clock_current_mhz(), 300);
@@ -104,30 +104,30 @@ TEST_F(AppTest, DatabaseDecidesTheMappingBeforeTheReset) {
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i / 16384);
   rom[rom.size() - 3] = 0xC0;  // a reset vector inside the cartridge, or the image is no game
   test::writeFile("./banked.bin", rom);
-  ASSERT_TRUE(frontEndConsole().cartridge.loadData(rom.data(), uint32_t(rom.size())));
-  std::string digest = frontEndConsole().cartridge.info.digest;
+  ASSERT_TRUE(session().console().cartridge.loadData(rom.data(), uint32_t(rom.size())));
+  std::string digest = session().console().cartridge.info.digest;
   std::string record = "#" + digest + "\ntitle=Banked\ntype=1\npokey=false\nc1=1\nc2=1\nregion=0\nflags=0\n";
   test::writeFile("./korvaxeon.dat", Bytes(record.begin(), record.end()));
 
   ASSERT_TRUE(load_cartridge_file("./banked.bin"));
-  EXPECT_EQ(frontEndConsole().cartridge.info.type, 1);
-  EXPECT_EQ(frontEndConsole().cartridge.info.title, "Banked");
-  EXPECT_EQ(frontEndConsole().memory.base()[0xC000], 7);  // the last bank, fixed at the top
-  EXPECT_TRUE(frontEndConsole().active());
+  EXPECT_EQ(session().console().cartridge.info.type, 1);
+  EXPECT_EQ(session().console().cartridge.info.title, "Banked");
+  EXPECT_EQ(session().console().memory.base()[0xC000], 7);  // the last bank, fixed at the top
+  EXPECT_TRUE(session().console().active());
 }
 
 TEST_F(AppTest, GameFileFollowsTheCartridgeOnlyWhenItLoads) {
   test::writeFile("./roms/first.a78", cartridge(1));
   ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
-  EXPECT_EQ(game_name, "first");
-  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1);
+  EXPECT_EQ(session().game_name, "first");
+  EXPECT_EQ(session().console().memory.base()[0x4000], 1);
 
   test::writeFile("./roms/broken.a78", Bytes(50, 0));
   EXPECT_EQ(load_game_file("./roms/broken.a78"), -1);
   EXPECT_EQ(load_game_file("./roms/missing.a78"), -1);
-  EXPECT_EQ(game_name, "first");
-  EXPECT_TRUE(frontEndConsole().cartridge.isLoaded());
-  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1);
+  EXPECT_EQ(session().game_name, "first");
+  EXPECT_TRUE(session().console().cartridge.isLoaded());
+  EXPECT_EQ(session().console().memory.base()[0x4000], 1);
 
   test::writeZip("./roms/zipped.zip", "readme.txt", Bytes(10, 'x'));  // no cartridge entry
   EXPECT_EQ(load_game_file("./roms/zipped.zip"), -1);
@@ -182,13 +182,13 @@ TEST_F(AppTest, RefusedGameFileKeepsTheRunningGameAndSaysWhy) {
     if (c.bytes) test::writeFile(c.file, *c.bytes);
     EXPECT_EQ(load_game_file(c.file), -1) << c.file;
     EXPECT_EQ(load_game_failure(), c.reason) << c.file;
-    EXPECT_EQ(game_name, "first") << c.file;
-    EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1) << c.file << ": the running game is left alone";
+    EXPECT_EQ(session().game_name, "first") << c.file;
+    EXPECT_EQ(session().console().memory.base()[0x4000], 1) << c.file << ": the running game is left alone";
   }
   test::writeFile("./roms/refused.a78", refused_header);
   EXPECT_EQ(load_game_file("./roms/refused.a78"), -1);
   EXPECT_EQ(load_game_failure().rfind("The cartridge header", 0), 0u) << load_game_failure();
-  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1);
+  EXPECT_EQ(session().console().memory.base()[0x4000], 1);
 }
 
 // A cartridge whose program counts in RAM at 0x1800, to see that it runs.
@@ -196,7 +196,7 @@ Bytes counting_cartridge() {
   return test::makeA78(test::makeRom(0xC000, 0xC000, {0xEE, 0x00, 0x18, 0x4C, 0x00, 0xC0}));
 }
 
-bool game_ran() { return frontEndConsole().memory.base()[0x1800] != 0 && game_name == "count"; }
+bool game_ran() { return session().console().memory.base()[0x1800] != 0 && session().game_name == "count"; }
 bool menu_says_no_cartridge() {
   return main_menu_notice().find("It is not a cartridge image") != std::string::npos;
 }
@@ -239,8 +239,8 @@ TEST_F(AppTest, ZippedCartridgeLoadsByItsEntryName) {
   zipClose(zip, nullptr);
 
   ASSERT_EQ(load_game_file("./roms/pack.zip"), 1);
-  EXPECT_EQ(game_name, "pack");
-  EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 2);
+  EXPECT_EQ(session().game_name, "pack");
+  EXPECT_EQ(session().console().memory.base()[0x4000], 2);
 }
 
 // The front end plays what the console's load takes (the load the default
@@ -257,15 +257,15 @@ TEST_F(AppTest, GameFilesLoadAsTheConsoleLoadsThem) {
     ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
     EXPECT_EQ(load_game_file(c.path.c_str()), loads ? 1 : -1);
     if (loads) {
-      EXPECT_EQ(frontEndConsole().cartridge.info.digest, test::md5Of(c.rom));
-      EXPECT_EQ(frontEndConsole().cartridge.info.file_name, c.path);
+      EXPECT_EQ(session().console().cartridge.info.digest, test::md5Of(c.rom));
+      EXPECT_EQ(session().console().cartridge.info.file_name, c.path);
     } else {
       EXPECT_EQ(load_game_failure(), c.reason);
-      EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 1) << "the running game is left alone";
+      EXPECT_EQ(session().console().memory.base()[0x4000], 1) << "the running game is left alone";
     }
     ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
     EXPECT_EQ(load_cartridge_file(c.path.c_str()), loads);
-    EXPECT_EQ(frontEndConsole().cartridge.info.digest, loads ? test::md5Of(c.rom) : firstDigest);
+    EXPECT_EQ(session().console().cartridge.info.digest, loads ? test::md5Of(c.rom) : firstDigest);
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
   EXPECT_EQ(app_main(2, helpArgs), 0);
   EXPECT_EQ(app_main(2, versionArgs), 0);
   EXPECT_EQ(app_main(3, logVersionArgs), 0);
-  frontEndConsole().log.setSink(nullptr);
+  session().console().log.setSink(nullptr);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("usage: korvaxeon"), std::string::npos);
   EXPECT_NE(printed.find("korvaxeon 0."), std::string::npos);

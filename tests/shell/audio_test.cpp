@@ -13,10 +13,10 @@
 
 #include "Audio.h"
 #include "Cartridge.h"
-#include "FrontEndConsole.h"
 #include "Platform.h"
 #include "Pokey.h"
 #include "Region.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Spectrum.h"
 #include "Tia.h"
@@ -90,10 +90,12 @@ class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_set_startup_values();
-    frontEndConsole().cartridge.info.pokey = false;
-    frontEndConsole().tia.samples.fill(0);
-    frontEndConsole().pokey.samples.fill(0);
+    session().console().cartridge.info.pokey = false;
+    session().console().tia.samples.fill(0);
+    session().console().pokey.samples.fill(0);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
+    // The engine the program starts on, whichever an earlier test chose.
+    ASSERT_TRUE(audio_use_engine(resampler_default_engine()));
     ASSERT_GT(volume_get(), 0);
   }
 };
@@ -110,7 +112,7 @@ TEST_F(AudioTest, SteadySquareWaveComesOutAtItsFrequency) {
     long position = 0;
     Playback run = simulate(600, 1.0, [&](int) {
       for (int i = 0; i < SAMPLES_PER_FRAME; ++i, ++position)
-        frontEndConsole().tia.samples[size_t(i)] = (position % c.period) < c.period / 2 ? 60 : 0;
+        session().console().tia.samples[size_t(i)] = (position % c.period) < c.period / 2 ? 60 : 0;
     });
     const double expected = 31440.0 / c.period;
     EXPECT_NEAR(rising_crossings_per_second(run.output), expected, expected * 0.01);
@@ -124,7 +126,7 @@ TEST_F(AudioTest, FillStaysNearItsTargetWhenTheDeviceClockDisagrees) {
   for (double speed : {0.998, 1.0, 1.002}) {
     SCOPED_TRACE(speed);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    set_levels(frontEndConsole().tia.samples, 30);
+    set_levels(session().console().tia.samples, 30);
     uint32_t settled_underruns = 0;
     Playback run = simulate(FRAMES, speed, [&](int frame) {
       if (frame == SETTLE) settled_underruns = audio_stats().underruns;
@@ -162,7 +164,7 @@ TEST_F(AudioTest, RatioStaysPutAfterAStartWhenTheClocksAgree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    set_levels(frontEndConsole().tia.samples, 30);
+    set_levels(session().console().tia.samples, 30);
     if (c.piled_frames > 0) {
       for (int i = 0; i < c.piled_frames; ++i) audio_push_frame();
       audio_resume();
@@ -222,7 +224,7 @@ TEST_F(AudioTest, UnderrunRepeatsTheLastSample) {
 }
 
 TEST_F(AudioTest, SoundDisabledPlaysZerosAndStillDrainsTheRing) {
-  settings.sound_on = 0;
+  audio_set_output(false, volume_get());
   queue_frame(25600);
   queue_frame(25600);
   const int32_t fill = audio_stats().fill;
@@ -230,7 +232,7 @@ TEST_F(AudioTest, SoundDisabledPlaysZerosAndStillDrainsTheRing) {
   for (int16_t s : out) ASSERT_EQ(s, 0);
   EXPECT_EQ(audio_stats().fill, fill - DEVICE_BUFFER);
 
-  settings.sound_on = 1;
+  audio_set_output(true, volume_get());
   drain(audio_stats().fill - 10);
   out = drain(10);
   EXPECT_EQ(out.back(), heard(25600));
@@ -268,6 +270,7 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
   // band-limited edges it still fits the 16-bit range: it neither clips nor
   // wraps.
   volume_set_level(100);  // the callback passes the samples as they are
+  audio_set_output(true, volume_get());
   struct Loudest {
     const char* name;
     int pokeys;
@@ -277,11 +280,11 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
   for (const Loudest& c : loudest) {
     SCOPED_TRACE(c.name);
     audio_init_ring(AUDIO_DEVICE_RATE, DEVICE_BUFFER);
-    Console& console = frontEndConsole();
+    Console& console = session().console();
     console.cartridge.info.pokey = c.pokeys > 0;
     console.pokey.setChipCount(c.pokeys);
     const Playback run = simulate(120, 1.0, [](int frame) {
-      Console& console = frontEndConsole();
+      Console& console = session().console();
       set_levels(console.tia.samples, frame < 60 ? 120 : 0);
       for (SampleBuffer& levels : console.pokey.chip_samples) set_levels(levels, frame < 60 ? 248 : 8);
     });
@@ -291,11 +294,11 @@ TEST_F(AudioTest, TiaAndPokeyMixWithoutWrapping) {
     EXPECT_LT(*peak, INT16_MAX);
     EXPECT_GT(*trough, INT16_MIN + 1);  // SDL's mixer limits to -32767
   }
-  frontEndConsole().pokey.setChipCount(1);
+  session().console().pokey.setChipCount(1);
 }
 
 TEST_F(AudioTest, PushingWithoutADeviceDropsTheOldestAndKeepsTheDelayBounded) {
-  set_levels(frontEndConsole().tia.samples, 10);
+  set_levels(session().console().tia.samples, 10);
   for (int i = 0; i < 200; ++i) audio_push_frame();
   const AudioStats stats = audio_stats();
   EXPECT_LE(stats.fill, 3 * stats.target_fill);
@@ -309,12 +312,12 @@ TEST_F(AudioTest, PushingWithoutADeviceDropsTheOldestAndKeepsTheDelayBounded) {
 // Runs the TIA on its own, a frame at a time (two clocks a line), into the
 // levels audio_push_frame takes.
 void play_tia_frame() {
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   for (int line = 0; line < console.region.state.lines_per_frame; ++line) console.tia.process(2);
 }
 
 void set_tia_tone(const TiaTone& tone) {
-  Tia& tia = frontEndConsole().tia;
+  Tia& tia = session().console().tia;
   tia.writeRegister(Tia::AUDC0, tone.control);
   tia.writeRegister(Tia::AUDF0, tone.divider);
   tia.writeRegister(Tia::AUDV0, tone.volume);
@@ -326,8 +329,8 @@ class AudioPathTest : public AudioTest, public ::testing::WithParamInterface<Res
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    frontEndConsole().region.reset();
-    frontEndConsole().tia.reset();
+    session().console().region.reset();
+    session().console().tia.reset();
     ASSERT_TRUE(audio_use_engine(GetParam()));
   }
 };
@@ -482,10 +485,10 @@ TEST_F(AudioDeviceTest, OpensTheDeviceItAsksFor) {
   EXPECT_EQ(audio_stats().target_fill, 2 * DEVICE_BUFFER);
   audio_pause();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);
-  settings.sound_on = 0;
+  audio_set_output(false, volume_get());
   audio_resume();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);  // sound off: stays paused
-  settings.sound_on = 1;
+  audio_set_output(true, volume_get());
   audio_resume();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
 }

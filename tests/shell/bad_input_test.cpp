@@ -33,11 +33,11 @@
 #include "App.h"
 #include "Cartridge.h"
 #include "Cheats.h"
-#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Memory.h"
 #include "Profiles.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 
@@ -117,12 +117,12 @@ void expectKeymap(std::initializer_list<std::pair<int, int32_t>> normalChanges) 
   Keymap expected;
   std::memcpy(expected, keymap_default, sizeof expected);
   for (auto [input, code] : normalChanges) expected[KEYMAP_NORMAL][input] = code;
-  EXPECT_EQ(std::memcmp(keymap, expected, sizeof expected), 0);
+  EXPECT_EQ(std::memcmp(session().keymap, expected, sizeof expected), 0);
   EXPECT_FALSE(shift_l || shift_r);
 }
 
 void expectKnownCodes() {
-  for (const auto& layer : keymap)
+  for (const auto& layer : session().keymap)
     for (int32_t code : layer) EXPECT_TRUE(code >= KEY_SHIFT_R && code < CONSOLE_KEY_COUNT) << code;
 }
 
@@ -153,19 +153,19 @@ class BadInputTest : public ::testing::Test {
   void SetUp() override {
     test::FakeClock::install();
     settings_set_startup_values();
-    settings.clock_applied = settings.cpu_clock_mhz;
+    session().settings.clock_applied = session().settings.cpu_clock_mhz;
     keymap_reset_defaults();
     cheats_clear();
     // The running game, with a keyboard profile of its own in force.
     test::writeFile("./roms/running.a78", cartridge(0x11));
     test::writeFile("./kbd/running.kbd", text("UP=12\n"));
     ASSERT_EQ(load_game_file("./roms/running.a78"), 1);
-    ASSERT_EQ(game_name, "running");
-    ASSERT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], 12);
-    runningDigest = frontEndConsole().cartridge.info.digest;
+    ASSERT_EQ(session().game_name, "running");
+    ASSERT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], 12);
+    runningDigest = session().console().cartridge.info.digest;
   }
   void TearDown() override {
-    game_name = "default";
+    session().game_name = "default";
     keymap_reset_defaults();
     cheats_clear();
     ticks_set_source(nullptr);
@@ -195,10 +195,10 @@ class BadInputTest : public ::testing::Test {
         if (answer != 1) {
           // Nothing of the running game is lost: its cartridge, its name and
           // its profile stay, and no file is written or removed.
-          EXPECT_EQ(frontEndConsole().cartridge.info.digest, runningDigest);
-          EXPECT_EQ(frontEndConsole().memory.base()[0x4000], 0x11);
-          EXPECT_EQ(game_name, "running");
-          EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], 12);
+          EXPECT_EQ(session().console().cartridge.info.digest, runningDigest);
+          EXPECT_EQ(session().console().memory.base()[0x4000], 0x11);
+          EXPECT_EQ(session().game_name, "running");
+          EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], 12);
           EXPECT_TRUE(homeFiles() == before) << "the home folder's files are as they were";
         }
         std::remove(path.c_str());
@@ -212,7 +212,7 @@ class BadInputTest : public ::testing::Test {
     for (const BadInput& row : rows) {
       SCOPED_TRACE(std::string(readerName(row.reader)) + ": " + row.what);
       settings_set_startup_values();
-      settings.clock_applied = settings.cpu_clock_mhz;
+      session().settings.clock_applied = session().settings.cpu_clock_mhz;
       if (row.reader == Reader::GameFile) {
         ASSERT_EQ(load_game_file("./roms/running.a78"), 1);
       } else {
@@ -230,14 +230,14 @@ class BadInputTest : public ::testing::Test {
 
 TEST_F(BadInputTest, SettingsFiles) {
   run({
-      {"one byte", Reader::Settings, text("p"), 0, [] { EXPECT_EQ(settings.cpu_clock_mhz, 200); }},
+      {"one byte", Reader::Settings, text("p"), 0, [] { EXPECT_EQ(session().settings.cpu_clock_mhz, 200); }},
       {"random bytes: the values that would do harm stay in range", Reader::Settings, randomBytes(4096, 1), 0,
        [] {
-         EXPECT_GE(settings.auto_fire_period, 0);
-         EXPECT_LE(settings.auto_fire_period, 19);
-         EXPECT_GE(settings.speed_limit_fps, 0);
-         EXPECT_LE(settings.speed_limit_fps, 60);
-         EXPECT_EQ(settings.clock_applied, settings.cpu_clock_mhz);
+         EXPECT_GE(session().settings.auto_fire_period, 0);
+         EXPECT_LE(session().settings.auto_fire_period, 19);
+         EXPECT_GE(session().settings.speed_limit_fps, 0);
+         EXPECT_LE(session().settings.speed_limit_fps, 60);
+         EXPECT_EQ(session().settings.clock_applied, session().settings.cpu_clock_mhz);
        }},
   });
 }
@@ -275,34 +275,34 @@ TEST_F(BadInputTest, JoystickFiles) {
   run({
       {"empty file: the values in force stay", Reader::Joystick, Bytes(), 0,
        [] {
-         EXPECT_EQ(settings.auto_fire_period, 6);
-         EXPECT_EQ(settings.swap_analog, 0);
+         EXPECT_EQ(session().settings.auto_fire_period, 6);
+         EXPECT_EQ(session().settings.swap_analog, 0);
        }},
       {"a 600-character line and the line after it", Reader::Joystick,
        text("atari_auto_fire_period=4" + std::string(576, ' ') + "\npsp_reverse_analog=1\n"), 0,
        [] {
-         EXPECT_EQ(settings.auto_fire_period, 4);
-         EXPECT_EQ(settings.swap_analog, 1);
+         EXPECT_EQ(session().settings.auto_fire_period, 4);
+         EXPECT_EQ(session().settings.swap_analog, 1);
        }},
       {"a NUL ends the line", Reader::Joystick,
        text(std::string("atari_auto_fire_period=1\0"
                         "5\n",
                         27)),
-       0, [] { EXPECT_EQ(settings.auto_fire_period, 1); }},
+       0, [] { EXPECT_EQ(session().settings.auto_fire_period, 1); }},
       {"CR-only line ends: one line, cut at its first CR", Reader::Joystick,
        text("psp_reverse_analog=1\ratari_auto_fire_period=3\r"), 0,
        [] {
-         EXPECT_EQ(settings.swap_analog, 1);
-         EXPECT_EQ(settings.auto_fire_period, 6);
+         EXPECT_EQ(session().settings.swap_analog, 1);
+         EXPECT_EQ(session().settings.auto_fire_period, 6);
        }},
       {"negative and huge numbers: the period is held to 0 to 19, switches stored as read", Reader::Joystick,
        text("atari_auto_fire_period=-99999999999\natari_auto_fire_button=99999999999\npsp_reverse_analog=-"
             "1\n"),
        0,
        [] {
-         EXPECT_EQ(settings.auto_fire_period, 0);
-         EXPECT_EQ(settings.auto_fire_button, INT32_MAX);
-         EXPECT_EQ(settings.swap_analog, -1);
+         EXPECT_EQ(session().settings.auto_fire_period, 0);
+         EXPECT_EQ(session().settings.auto_fire_button, INT32_MAX);
+         EXPECT_EQ(session().settings.swap_analog, -1);
        }},
   });
 }
@@ -371,9 +371,9 @@ TEST_F(BadInputTest, GameFiles) {
     }
   auto loaded = [](const char* name, uint32_t size) {
     return [name, size] {
-      EXPECT_EQ(game_name, name);
-      EXPECT_EQ(frontEndConsole().cartridge.size(), size);
-      EXPECT_EQ(frontEndConsole().cartridge.image()[0], 0x22);
+      EXPECT_EQ(session().game_name, name);
+      EXPECT_EQ(session().console().cartridge.size(), size);
+      EXPECT_EQ(session().console().cartridge.image()[0], 0x22);
     };
   };
   run({
@@ -404,7 +404,7 @@ TEST_F(BadInputTest, OnlyARealZipsDamageIsReported) {
   Bytes cut = zipOf({{"game.a78", cartridge(0x22)}});
   cut.resize(cut.size() / 2);
   test::writeFile("./roms/cut.a78", cut);
-  test::LogCapture log(frontEndConsole().log);
+  test::LogCapture log(session().console().log);
   EXPECT_EQ(load_game_file("./roms/plain.a78"), 1);
   EXPECT_TRUE(log.errors().empty()) << log.errors().front();
   EXPECT_EQ(load_game_file("./roms/cut.a78"), -1);
@@ -417,8 +417,8 @@ TEST_F(BadInputTest, GameFilesThatAreNoRegularFilesFailAtOnce) {
     SCOPED_TRACE(name);
     ASSERT_EQ(mkfifo(name, 0644), 0);
     EXPECT_EQ(load_game_file(name), -1);
-    EXPECT_EQ(frontEndConsole().cartridge.info.digest, runningDigest);
-    EXPECT_EQ(game_name, "running");
+    EXPECT_EQ(session().console().cartridge.info.digest, runningDigest);
+    EXPECT_EQ(session().game_name, "running");
     std::remove(name);
   }
 }

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "Cheats.h"
-#include "FrontEndConsole.h"
 #include "Memory.h"
+#include "Session.h"
 
 namespace {
 
 class CheatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frontEndConsole().memory.reset();
+    session().console().memory.reset();
     cheats_clear();
   }
   void TearDown() override { cheats_clear(); }
@@ -29,7 +29,7 @@ TEST_F(CheatsTest, OnlyEnabledEntriesAreWritten) {
   set(3, CHEAT_EMPTY, 0x1843, 0x66);
   set(9, CHEAT_ENABLED, 0x0000, 0x11);
   cheats_apply();
-  uint8_t* memory = frontEndConsole().memory.base();
+  uint8_t* memory = session().console().memory.base();
   EXPECT_EQ(memory[0x1840], 0x63);
   EXPECT_EQ(memory[0x1841], 0);
   EXPECT_EQ(memory[0x1842], 0);
@@ -42,21 +42,21 @@ TEST_F(CheatsTest, WritesReachReadOnlyMemoryWithoutBusEffects) {
   // a cheat goes straight into the image.
   set(0, CHEAT_ENABLED, 0xFFF8, 0x42);
   set(1, CHEAT_ENABLED, Memory::INPTCTRL, 0x07);
-  uint8_t readOnlyBefore = frontEndConsole().memory.readOnlyFlags()[0xFFF8];
+  uint8_t readOnlyBefore = session().console().memory.readOnlyFlags()[0xFFF8];
   cheats_apply();
-  EXPECT_EQ(frontEndConsole().memory.base()[0xFFF8], 0x42);
-  EXPECT_EQ(frontEndConsole().memory.base()[Memory::INPTCTRL], 0x07);
-  EXPECT_EQ(frontEndConsole().memory.readOnlyFlags()[0xFFF8], readOnlyBefore);
+  EXPECT_EQ(session().console().memory.base()[0xFFF8], 0x42);
+  EXPECT_EQ(session().console().memory.base()[Memory::INPTCTRL], 0x07);
+  EXPECT_EQ(session().console().memory.readOnlyFlags()[0xFFF8], readOnlyBefore);
 }
 
 TEST_F(CheatsTest, LaterEntryWinsOnASharedAddressAndAppliesAgainEveryTime) {
   set(2, CHEAT_ENABLED, 0x2000, 0x01);
   set(5, CHEAT_ENABLED, 0x2000, 0x02);
   cheats_apply();
-  EXPECT_EQ(frontEndConsole().memory.base()[0x2000], 0x02);
-  frontEndConsole().memory.base()[0x2000] = 0x99;  // the game changes it
+  EXPECT_EQ(session().console().memory.base()[0x2000], 0x02);
+  session().console().memory.base()[0x2000] = 0x99;  // the game changes it
   cheats_apply();
-  EXPECT_EQ(frontEndConsole().memory.base()[0x2000], 0x02);
+  EXPECT_EQ(session().console().memory.base()[0x2000], 0x02);
 }
 
 TEST_F(CheatsTest, ClearEmptiesEveryEntry) {
@@ -72,7 +72,7 @@ TEST_F(CheatsTest, ClearEmptiesEveryEntry) {
     EXPECT_STREQ(cheat.comment, "");
   }
   cheats_apply();
-  EXPECT_EQ(frontEndConsole().memory.base()[0x100], 0);
+  EXPECT_EQ(session().console().memory.base()[0x100], 0);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "App.h"
 #include "Buttons.h"
 #include "DeviceCarts.h"
-#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
 #include "Memory.h"
@@ -21,6 +20,7 @@
 #include "Ports.h"
 #include "Profiles.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Ticks.h"
 #include "Toolkit.h"
@@ -58,9 +58,9 @@ void pushButton(uint8_t button, bool down) {
   SDL_PushEvent(&event);
 }
 
-std::string result() { return reinterpret_cast<const char*>(frontEndConsole().memory.base() + RESULT); }
+std::string result() { return reinterpret_cast<const char*>(session().console().memory.base() + RESULT); }
 std::vector<uint8_t> values(size_t count) {
-  const uint8_t* memory = frontEndConsole().memory.base();
+  const uint8_t* memory = session().console().memory.base();
   return std::vector<uint8_t>(memory + VALUES, memory + VALUES + count);
 }
 
@@ -74,7 +74,7 @@ class ControllersTest : public ::testing::Test {
     controllers_reset();
     app_init();
     // The fake clock stands still while the limiter polls it: frames run unpaced.
-    settings.speed_limit_fps = 0;
+    session().settings.speed_limit_fps = 0;
   }
   void TearDown() override {
     test::drainEvents();
@@ -150,17 +150,17 @@ TEST_F(ControllersTest, KeypadKeysOfEachPortReachOnlyTheirKeypad) {
 
   // Port 2's keys through the console's own read: its row 4 5 6 driven low,
   // key 5's column is pin 9 (INPT3).
-  frontEndConsole().ports.setOverride(1, uint8_t(Controller::Keypad));
-  frontEndConsole().ports.applyChoice(frontEndConsole().cartridge.info);
+  session().console().ports.setOverride(1, uint8_t(Controller::Keypad));
+  session().console().ports.applyChoice(session().console().cartridge.info);
   test::pushKey(SDLK_s, true);
   frames(1);
-  frontEndConsole().memory.write(0x0281, 0x0F);
-  frontEndConsole().memory.write(0x0280, 0xFD);
-  EXPECT_EQ(frontEndConsole().memory.read(0x0B) & 0x80, 0) << "pressed: the column pulled low";
+  session().console().memory.write(0x0281, 0x0F);
+  session().console().memory.write(0x0280, 0xFD);
+  EXPECT_EQ(session().console().memory.read(0x0B) & 0x80, 0) << "pressed: the column pulled low";
   test::pushKey(SDLK_s, false);
   frames(1);
-  frontEndConsole().memory.write(0x0280, 0xFD);
-  EXPECT_EQ(frontEndConsole().memory.read(0x0B) & 0x80, 0x80);
+  session().console().memory.write(0x0280, 0xFD);
+  EXPECT_EQ(session().console().memory.read(0x0B) & 0x80, 0x80);
 }
 
 TEST_F(ControllersTest, TheVirtualKeyboardTypesAKeypadKeyOnlyWhenAKeypadIsThere) {
@@ -202,7 +202,7 @@ TEST_F(ControllersTest, MouseMotionIsCountedAndThePointerIsHeldOnlyInPlay) {
   EXPECT_EQ(values(2), (std::vector<uint8_t>{30, uint8_t(-10)})) << "no motion carried into play";
   EXPECT_EQ(pointer_mode(), PointerMode::Captured);
 
-  settings.port1_device = int32_t(Controller::Joystick);
+  session().settings.port1_device = int32_t(Controller::Joystick);
   controllers_apply_settings();
   frames(1);
   EXPECT_EQ(pointer_mode(), PointerMode::Free) << "a joystick lets go of the pointer";
@@ -265,7 +265,7 @@ TEST_F(ControllersTest, MainFireKeyPressesTheButtonSingleButtonProgramsRead) {
   };
   play("buttons.a78");
   for (const Case& c : cases) {
-    settings.active_joystick = c.player;
+    session().settings.active_joystick = c.player;
     test::pushKey(c.key, true);
     frames(3);
     EXPECT_EQ(values(6), c.want) << c.what;
@@ -293,21 +293,21 @@ TEST_F(ControllersTest, DpadSteersAtTheSpeedOfTheSettings) {
   play("buttons.a78");
   for (const Case& c : cases) {
     SCOPED_TRACE(CONTROLLER_NAMES[int(c.device)]);
-    settings.dpad_speed = c.speed;
-    settings.port1_device = int32_t(c.device);
+    session().settings.dpad_speed = c.speed;
+    session().settings.port1_device = int32_t(c.device);
     controllers_apply_settings();
-    frontEndConsole().ports.state.port[0].input.paddle[0] = 200;
+    session().console().ports.state.port[0].input.paddle[0] = 200;
     frames(1);
-    const PortState before = frontEndConsole().ports.state.port[0];
+    const PortState before = session().console().ports.state.port[0];
     test::pushKey(SDLK_RIGHT, true);
     frames(10);
     test::pushKey(SDLK_RIGHT, false);
     frames(2);  // the release, and the frame that takes its last steps
-    const PortState& after = frontEndConsole().ports.state.port[0];
+    const PortState& after = session().console().ports.state.port[0];
     EXPECT_EQ(after.input.paddle[0] - before.input.paddle[0], c.paddle_step * HELD_FRAMES);
     EXPECT_EQ(after.motion.x + after.motion.step_x - before.motion.x - before.motion.step_x,
               c.motion_step * HELD_FRAMES);
-    settings.port1_device = PORT_DEVICE_AUTO;
+    session().settings.port1_device = PORT_DEVICE_AUTO;
     controllers_apply_settings();
   }
 }
@@ -342,40 +342,40 @@ TEST_F(ControllersTest, ShoulderButtonsAreTheSnesPadsLAndRAndOpenNoLayerThen) {
     EXPECT_EQ(result().substr(0, 8), "S=FFFF 0") << c.what;
   }
   EXPECT_TRUE(test::folderNames("save").empty()) << "no slot saved";
-  EXPECT_FALSE(settings.auto_fire_on);
+  EXPECT_FALSE(session().settings.auto_fire_on);
 
   // With a joystick in the port the shoulders are the layers again.
-  settings.port1_device = int32_t(Controller::Joystick);
+  session().settings.port1_device = int32_t(Controller::Joystick);
   controllers_apply_settings();
   frames(1);
   test::pushKey(SDLK_BACKSPACE, true);
   frames(2);
   test::pushKey(SDLK_LALT, true);
   frames(2);
-  EXPECT_TRUE(settings.auto_fire_on) << "R and B: auto-fire on";
+  EXPECT_TRUE(session().settings.auto_fire_on) << "R and B: auto-fire on";
 }
 
 TEST_F(ControllersTest, GameSettingsChooseThePortsDevicesAndOlderFilesLeaveThemToTheCartridge) {
   play("buttons.a78");
-  ASSERT_EQ(frontEndConsole().ports.device(0), Controller::Joystick);
-  settings.port1_device = int32_t(Controller::Keypad);
-  settings.port2_device = int32_t(Controller::Paddles);
+  ASSERT_EQ(session().console().ports.device(0), Controller::Joystick);
+  session().settings.port1_device = int32_t(Controller::Keypad);
+  session().settings.port2_device = int32_t(Controller::Paddles);
   ASSERT_TRUE(save_settings());
   play("mouse.a78");
-  EXPECT_EQ(frontEndConsole().ports.device(0), Controller::StMouse)
+  EXPECT_EQ(session().console().ports.device(0), Controller::StMouse)
       << "another game, without a settings file";
   play("buttons.a78");
-  EXPECT_EQ(frontEndConsole().ports.device(0), Controller::Keypad);
-  EXPECT_EQ(frontEndConsole().ports.device(1), Controller::Paddles);
+  EXPECT_EQ(session().console().ports.device(0), Controller::Keypad);
+  EXPECT_EQ(session().console().ports.device(1), Controller::Paddles);
   EXPECT_EQ(controllers_summary(0), "Port 1: Keypad");
   EXPECT_EQ(controllers_summary(1), "Port 2: Paddles");
 
   test::writeFile("./set/buttons.set",
                   {'a', 't', 'a', 'r', 'i', '_', 'v', 's', 'y', 'n', 'c', '=', '1', '\n'});
   play("buttons.a78");
-  EXPECT_EQ(frontEndConsole().ports.device(0), Controller::Joystick)
+  EXPECT_EQ(session().console().ports.device(0), Controller::Joystick)
       << "a file from before the ports' settings";
-  EXPECT_EQ(frontEndConsole().ports.device(1), Controller::Joystick);
+  EXPECT_EQ(session().console().ports.device(1), Controller::Joystick);
 }
 
 }  // namespace

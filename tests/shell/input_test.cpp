@@ -11,11 +11,11 @@
 #include "Buttons.h"
 #include "Cartridge.h"
 #include "Cheats.h"
-#include "FrontEndConsole.h"
 #include "Input.h"
 #include "MainMenu.h"
 #include "Memory.h"
 #include "Riot.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TestSupport.h"
@@ -72,12 +72,12 @@ void carry_out(uint32_t events) {
     events |= vkbd_take(typed);
   }
   if (events & INPUT_EVENT_CLEAR_DISPLAY) ++calls.clears;
-  if (events & INPUT_EVENT_LOAD_SLOT) calls.loads.push_back(selected_slot);
-  if (events & INPUT_EVENT_SAVE_SLOT) calls.saves.push_back(selected_slot);
+  if (events & INPUT_EVENT_LOAD_SLOT) calls.loads.push_back(session().selected_slot);
+  if (events & INPUT_EVENT_SAVE_SLOT) calls.saves.push_back(session().selected_slot);
   if (events & INPUT_EVENT_RESET) ++calls.resets;
   if (events & INPUT_EVENT_MENU) {
     ++calls.menus;
-    calls.input_seen_by_menu = machine_input;
+    calls.input_seen_by_menu = session().machine_input;
     input_release_all();
   }
 }
@@ -103,7 +103,7 @@ class InputTest : public ::testing::Test {
     keymap_reset_defaults();
     buttons_reset();
     input_reset_state();
-    selected_slot = 0;
+    session().selected_slot = 0;
     for (SaveSlot& slot : save_slots) slot.used = false;
     screenshot_countdown = 0;
   }
@@ -180,15 +180,15 @@ TEST(KeymapTest, DefaultMappingByName) {
 }
 
 TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
-  for (auto& layer : keymap)
+  for (auto& layer : session().keymap)
     for (int32_t& entry : layer) entry = KEY_NONE;
   keymap_set_hotkeys();
-  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], C_LOAD);
-  EXPECT_EQ(keymap[KEYMAP_R][INPUT_RIGHT], C_INCFIRE);
-  EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], C_AUTOFIRE);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], KEY_NONE) << "a console input is not a hotkey";
-  EXPECT_EQ(keymap[KEYMAP_R][INPUT_A], C_AUTOFIREB);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_LTRIGGER], KEY_NONE);
+  EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_X], C_LOAD);
+  EXPECT_EQ(session().keymap[KEYMAP_R][INPUT_RIGHT], C_INCFIRE);
+  EXPECT_EQ(session().keymap[KEYMAP_R][INPUT_B], C_AUTOFIRE);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_B], KEY_NONE) << "a console input is not a hotkey";
+  EXPECT_EQ(session().keymap[KEYMAP_R][INPUT_A], C_AUTOFIREB);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_LTRIGGER], KEY_NONE);
   keymap_reset_defaults();
 }
 
@@ -199,10 +199,10 @@ TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
 }
 
 TEST_F(InputTest, StartOfPlayForgetsHeldButtonsAndStepsOpenNoMenu) {
-  machine_input[3] = 1;
+  session().machine_input[3] = 1;
   shift_l = true;
   start_play();
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
   EXPECT_FALSE(shift_l);
   frame();
   frame();
@@ -213,14 +213,14 @@ TEST_F(InputTest, HeldBKeepsFire1AndItsReleaseLandsOneFrameLater) {
   start_play();
   press(INPUT_B);
   for (int k = 0; k < 5; ++k) {
-    EXPECT_EQ(machine_input[J1_FIRE1], 1) << k;
+    EXPECT_EQ(session().machine_input[J1_FIRE1], 1) << k;
     frame();
   }
   release(INPUT_B);
-  EXPECT_EQ(machine_input[J1_FIRE1], 1) << "the release is reported on the next frame";
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 1) << "the release is reported on the next frame";
   frame();
-  EXPECT_EQ(machine_input[J1_FIRE1], 0);
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(session().machine_input, MachineInput{});
 }
 
 TEST_F(InputTest, PressAndReleaseBetweenFramesStillReachTheMachine) {
@@ -228,46 +228,46 @@ TEST_F(InputTest, PressAndReleaseBetweenFramesStillReachTheMachine) {
   push_input(INPUT_A, true);
   push_input(INPUT_A, false);
   frame();
-  EXPECT_EQ(machine_input[J1_FIRE2], 1);
+  EXPECT_EQ(session().machine_input[J1_FIRE2], 1);
   frame();
-  EXPECT_EQ(machine_input[J1_FIRE2], 1) << "the release is seen on this frame";
+  EXPECT_EQ(session().machine_input[J1_FIRE2], 1) << "the release is seen on this frame";
   frame();
-  EXPECT_EQ(machine_input[J1_FIRE2], 0);
+  EXPECT_EQ(session().machine_input[J1_FIRE2], 0);
 }
 
 TEST_F(InputTest, ShiftLayersAndTheReleaseUndoesWhatThePressDid) {
   start_play();
-  selected_slot = 3;
+  session().selected_slot = 3;
   // L shift + B: the save hotkey, not fire.
   press(INPUT_LTRIGGER);
   EXPECT_TRUE(shift_l);
   press(INPUT_B);
   EXPECT_EQ(calls.saves, std::vector<int>{3});
-  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
   EXPECT_EQ(keymap_current[INPUT_B], C_SAVE);
   release(INPUT_LTRIGGER);
   frame();
   EXPECT_FALSE(shift_l);
   release(INPUT_B);
   frame();
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
 
   // R shift + X presses the reset switch; letting R go first must still release it.
   press(INPUT_RTRIGGER);
   EXPECT_TRUE(shift_r);
   EXPECT_FALSE(shift_l);
   press(INPUT_X);
-  EXPECT_EQ(machine_input[CONSOLE_RESET], 1);
+  EXPECT_EQ(session().machine_input[CONSOLE_RESET], 1);
   release(INPUT_RTRIGGER);
   frame();
   EXPECT_FALSE(shift_r);
   frame();
-  EXPECT_EQ(machine_input[LEFT_DIFFICULTY], 1) << "X held without the shift: its normal code";
-  EXPECT_EQ(machine_input[CONSOLE_RESET], 0) << "and what the shifted X pressed is let go";
+  EXPECT_EQ(session().machine_input[LEFT_DIFFICULTY], 1) << "X held without the shift: its normal code";
+  EXPECT_EQ(session().machine_input[CONSOLE_RESET], 0) << "and what the shifted X pressed is let go";
   release(INPUT_X);
   frame();
-  EXPECT_EQ(machine_input[CONSOLE_RESET], 0);
-  EXPECT_EQ(machine_input[LEFT_DIFFICULTY], 1) << "a slide switch stays where the press moved it";
+  EXPECT_EQ(session().machine_input[CONSOLE_RESET], 0);
+  EXPECT_EQ(session().machine_input[LEFT_DIFFICULTY], 1) << "a slide switch stays where the press moved it";
 }
 
 TEST_F(InputTest, ShiftsExcludeEachOther) {
@@ -281,122 +281,148 @@ TEST_F(InputTest, ShiftsExcludeEachOther) {
 }
 
 TEST_F(InputTest, PlayerTwoTakesTheJoystickCodesOnly) {
-  settings.active_joystick = 1;
+  session().settings.active_joystick = 1;
   for (int code = 0; code < MACHINE_KEY_COUNT; ++code) {
     SCOPED_TRACE(code);
-    machine_input.fill(0);
+    session().machine_input.fill(0);
     key_apply(code, true);
     int expected = code <= J1_FIRE2 ? code + 6 : code;
     MachineInput want = {};
     want[expected] = 1;
-    EXPECT_EQ(machine_input, want);
+    EXPECT_EQ(session().machine_input, want);
     key_apply(code, false);
-    EXPECT_EQ(machine_input, code == LEFT_DIFFICULTY || code == RIGHT_DIFFICULTY ? want : MachineInput{})
+    EXPECT_EQ(session().machine_input,
+              code == LEFT_DIFFICULTY || code == RIGHT_DIFFICULTY ? want : MachineInput{})
         << "a slide switch stays moved";
   }
   start_play();
   press(INPUT_B);
-  EXPECT_EQ(machine_input[J2_FIRE1], 1);
-  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(session().machine_input[J2_FIRE1], 1);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
 }
 
 TEST_F(InputTest, OutOfRangeCodesDoNothing) {
   for (int code : {-1, -2, -3, -100, 28, 1000}) {
     key_apply(code, true);
-    EXPECT_EQ(machine_input, MachineInput{}) << code;
+    EXPECT_EQ(session().machine_input, MachineInput{}) << code;
   }
-  keymap[KEYMAP_NORMAL][INPUT_Y] = -7;
+  session().keymap[KEYMAP_NORMAL][INPUT_Y] = -7;
   key_event(INPUT_Y, true);
-  keymap[KEYMAP_NORMAL][INPUT_Y] = 99;
+  session().keymap[KEYMAP_NORMAL][INPUT_Y] = 99;
   key_event(INPUT_Y, true);
   key_event(INPUT_Y, false);
   key_event(-1, true);
   key_event(HANDHELD_INPUT_COUNT, true);
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
   EXPECT_FALSE(shift_l || shift_r);
 }
 
 TEST_F(InputTest, SwappedAnalogDrivesTheJoystickEntries) {
-  keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;
-  keymap[KEYMAP_NORMAL][INPUT_UP] = J2_DOWN;
-  settings.swap_analog = 1;
+  session().keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;
+  session().keymap[KEYMAP_NORMAL][INPUT_UP] = J2_DOWN;
+  session().settings.swap_analog = 1;
   key_event(INPUT_UP, true);
-  EXPECT_EQ(machine_input[J2_UP], 1);
+  EXPECT_EQ(session().machine_input[J2_UP], 1);
   key_event(INPUT_JOY_UP, true);
-  EXPECT_EQ(machine_input[J2_DOWN], 1);
+  EXPECT_EQ(session().machine_input[J2_DOWN], 1);
   key_event(INPUT_UP, false);
-  EXPECT_EQ(machine_input[J2_UP], 0);
+  EXPECT_EQ(session().machine_input[J2_UP], 0);
   key_event(INPUT_JOY_UP, false);
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
 }
 
 // The swap exchanges what the two direction pads do in play; a shift layer
 // still gives each button its own command, so a swapped arrow under R changes
 // the auto-fire period and reaches no joystick input.
 TEST_F(InputTest, SwappedArrowsUnderAShiftRunTheLayersCommands) {
-  settings.swap_analog = 1;
+  session().settings.swap_analog = 1;
   start_play();
   press(INPUT_RTRIGGER);
   press(INPUT_RIGHT);
-  EXPECT_EQ(settings.auto_fire_period, 11);
-  EXPECT_EQ(machine_input, MachineInput{}) << "no arrow leaks into the game";
+  EXPECT_EQ(session().settings.auto_fire_period, 11);
+  EXPECT_EQ(session().machine_input, MachineInput{}) << "no arrow leaks into the game";
   release(INPUT_RIGHT);
   frame();
   release(INPUT_RTRIGGER);
   frame();
   press(INPUT_RIGHT);
-  EXPECT_EQ(machine_input[J1_RIGHT], 1) << "without the shift the swapped arrow is the analog's";
+  EXPECT_EQ(session().machine_input[J1_RIGHT], 1) << "without the shift the swapped arrow is the analog's";
   release(INPUT_RIGHT);
   frame();
   frame();
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
 }
 
 TEST_F(InputTest, ToggledSwapStillReleasesWhatWasPressed) {
-  keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;  // so that the swap shows
+  session().keymap[KEYMAP_NORMAL][INPUT_JOY_UP] = J2_UP;  // so that the swap shows
   start_play();
   press(INPUT_UP);
-  ASSERT_EQ(machine_input[J1_UP], 1);
+  ASSERT_EQ(session().machine_input[J1_UP], 1);
   // L + A toggles the swap while UP stays down.
   press(INPUT_LTRIGGER);
   press(INPUT_A);
-  ASSERT_EQ(settings.swap_analog, 1);
+  ASSERT_EQ(session().settings.swap_analog, 1);
   release(INPUT_A);
   release(INPUT_LTRIGGER);
   frame();
   frame();
-  EXPECT_EQ(machine_input[J2_UP], 1) << "UP held now drives the JOY_UP entry";
-  EXPECT_EQ(machine_input[J1_UP], 0) << "and lets go of what it pressed before the swap";
+  EXPECT_EQ(session().machine_input[J2_UP], 1) << "UP held now drives the JOY_UP entry";
+  EXPECT_EQ(session().machine_input[J1_UP], 0) << "and lets go of what it pressed before the swap";
   release(INPUT_UP);
   frame();
-  EXPECT_EQ(machine_input, MachineInput{}) << "no direction stays stuck";
+  EXPECT_EQ(session().machine_input, MachineInput{}) << "no direction stays stuck";
 }
 
 TEST_F(InputTest, HeldIncreaseHotkeyRepeatsOncePerSecond) {
   start_play();
   press(INPUT_RIGHT);
-  EXPECT_EQ(machine_input[J1_RIGHT], 1) << "RIGHT alone moves the joystick";
+  EXPECT_EQ(session().machine_input[J1_RIGHT], 1) << "RIGHT alone moves the joystick";
   release(INPUT_RIGHT);
   frame();
-  ASSERT_EQ(machine_input[J1_RIGHT], 0);
+  ASSERT_EQ(session().machine_input[J1_RIGHT], 0);
 
   press(INPUT_RTRIGGER);
   press(INPUT_RIGHT);
-  EXPECT_EQ(settings.auto_fire_period, 11);
+  EXPECT_EQ(session().settings.auto_fire_period, 11);
   uint32_t first = fake_ms;
   std::vector<uint32_t> raised_at;
-  int32_t last = settings.auto_fire_period;
+  int32_t last = session().settings.auto_fire_period;
   while (fake_ms - first < 2500) {
     frame();
-    if (settings.auto_fire_period != last) raised_at.push_back(fake_ms - first);
-    last = settings.auto_fire_period;
+    if (session().settings.auto_fire_period != last) raised_at.push_back(fake_ms - first);
+    last = session().settings.auto_fire_period;
   }
-  EXPECT_EQ(settings.auto_fire_period, 13);
+  EXPECT_EQ(session().settings.auto_fire_period, 13);
   ASSERT_EQ(raised_at.size(), 2u);
   // The first frame more than a second later, in 16 ms steps.
   EXPECT_EQ(raised_at[0], 1008u);
   EXPECT_EQ(raised_at[1], 2016u);
-  EXPECT_EQ(machine_input[J1_RIGHT], 0) << "the shifted RIGHT is no joystick input";
+  EXPECT_EQ(session().machine_input[J1_RIGHT], 0) << "the shifted RIGHT is no joystick input";
+}
+
+// The hotkeys' throttle and the virtual keyboard's timing read the clock,
+// not the buttons: a button event already queued stays for the next scan.
+TEST_F(InputTest, TimingAHotkeyOrTheKeyboardLeavesTheQueuedEventsAlone) {
+  const struct {
+    const char* name;
+    void (*step)();
+  } cases[] = {{"hotkey", [] { key_apply(C_FPS, true); }}, {"keyboard", [] { vkbd_step(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_reset_state();
+    buttons_reset();
+    push_input(INPUT_A, true);
+    c.step();
+    SDL_Event event;
+    EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS), 1) << "the press is still queued";
+    buttons_scan();
+    ButtonState reading;
+    buttons_read(reading);
+    EXPECT_TRUE(reading.mask & BUTTON_A) << "and the scan read it";
+    push_input(INPUT_A, false);
+    while (SDL_PollEvent(&event)) {
+    }
+  }
 }
 
 TEST_F(InputTest, HotkeyTwiceWithinASecondRunsOnce) {
@@ -405,17 +431,17 @@ TEST_F(InputTest, HotkeyTwiceWithinASecondRunsOnce) {
   for (uint32_t start : starts) {
     SCOPED_TRACE(start);
     input_reset_state();
-    settings.show_fps = 0;
+    session().settings.show_fps = 0;
     fake_ms = start;
     key_apply(C_FPS, true);
-    EXPECT_EQ(settings.show_fps, 1);
+    EXPECT_EQ(session().settings.show_fps, 1);
     key_apply(C_FPS, false);
     fake_ms = start + 600;
     key_apply(C_FPS, true);
-    EXPECT_EQ(settings.show_fps, 1) << "600 ms later: throttled";
+    EXPECT_EQ(session().settings.show_fps, 1) << "600 ms later: throttled";
     fake_ms = start + 1001;
     key_apply(C_FPS, true);
-    EXPECT_EQ(settings.show_fps, 0) << "over a second later";
+    EXPECT_EQ(session().settings.show_fps, 0) << "over a second later";
   }
 }
 
@@ -426,32 +452,35 @@ struct HotkeyCase {
   const char* what;
 };
 const HotkeyCase HOTKEY_CASES[] = {
-    {C_FPS, [] { settings.show_fps = 0; }, [] { return settings.show_fps == 1; }, "fps on"},
-    {C_JOY, [] { settings.swap_analog = 1; }, [] { return settings.swap_analog == 0; }, "swap off"},
-    {C_RENDER, [] {}, [] { return settings.render_mode == 0 && calls.clears == 1; }, "one render mode"},
-    {C_LOAD, [] { selected_slot = 2; }, [] { return calls.loads.empty(); }, "empty slot: no load"},
+    {C_FPS, [] { session().settings.show_fps = 0; }, [] { return session().settings.show_fps == 1; },
+     "fps on"},
+    {C_JOY, [] { session().settings.swap_analog = 1; }, [] { return session().settings.swap_analog == 0; },
+     "swap off"},
+    {C_RENDER, [] {}, [] { return session().settings.render_mode == 0 && calls.clears == 1; },
+     "one render mode"},
+    {C_LOAD, [] { session().selected_slot = 2; }, [] { return calls.loads.empty(); }, "empty slot: no load"},
     {C_LOAD,
      [] {
-       selected_slot = 2;
+       session().selected_slot = 2;
        save_slots[2].used = true;
      },
      [] { return calls.loads == std::vector<int>{2}; }, "used slot loads"},
-    {C_SAVE, [] { selected_slot = 4; }, [] { return calls.saves == std::vector<int>{4}; }, "save"},
+    {C_SAVE, [] { session().selected_slot = 4; }, [] { return calls.saves == std::vector<int>{4}; }, "save"},
     {C_RESET, [] {}, [] { return calls.resets == 1 && calls.clears == 1; }, "reset"},
-    {C_AUTOFIRE, [] {}, [] { return settings.auto_fire_on == 1; }, "auto-fire on"},
-    {C_INCFIRE, [] { settings.auto_fire_period = 19; }, [] { return settings.auto_fire_period == 19; },
-     "period stops at 19"},
-    {C_INCFIRE, [] { settings.auto_fire_period = 4; }, [] { return settings.auto_fire_period == 5; },
-     "period up"},
-    {C_DECFIRE, [] { settings.auto_fire_period = 0; }, [] { return settings.auto_fire_period == 0; },
-     "period stops at 0"},
-    {C_DECFIRE, [] { settings.auto_fire_period = 4; }, [] { return settings.auto_fire_period == 3; },
-     "period down"},
+    {C_AUTOFIRE, [] {}, [] { return session().settings.auto_fire_on == 1; }, "auto-fire on"},
+    {C_INCFIRE, [] { session().settings.auto_fire_period = 19; },
+     [] { return session().settings.auto_fire_period == 19; }, "period stops at 19"},
+    {C_INCFIRE, [] { session().settings.auto_fire_period = 4; },
+     [] { return session().settings.auto_fire_period == 5; }, "period up"},
+    {C_DECFIRE, [] { session().settings.auto_fire_period = 0; },
+     [] { return session().settings.auto_fire_period == 0; }, "period stops at 0"},
+    {C_DECFIRE, [] { session().settings.auto_fire_period = 4; },
+     [] { return session().settings.auto_fire_period == 3; }, "period down"},
     {C_SCREEN, [] {}, [] { return screenshot_countdown == 10; }, "screenshot in ten frames"},
-    {C_AUTOFIREB, [] { settings.auto_fire_button = 0; }, [] { return settings.auto_fire_button == 1; },
-     "auto-fire on button 2"},
-    {C_AUTOFIREB, [] { settings.auto_fire_button = 1; }, [] { return settings.auto_fire_button == 0; },
-     "and back to button 1"},
+    {C_AUTOFIREB, [] { session().settings.auto_fire_button = 0; },
+     [] { return session().settings.auto_fire_button == 1; }, "auto-fire on button 2"},
+    {C_AUTOFIREB, [] { session().settings.auto_fire_button = 1; },
+     [] { return session().settings.auto_fire_button == 0; }, "and back to button 1"},
 };
 
 TEST_F(InputTest, HotkeyCommands) {
@@ -462,13 +491,13 @@ TEST_F(InputTest, HotkeyCommands) {
     c.prepare();
     hotkey(c.code);
     EXPECT_TRUE(c.check());
-    EXPECT_EQ(machine_input, MachineInput{});
+    EXPECT_EQ(session().machine_input, MachineInput{});
   }
 }
 
 TEST_F(InputTest, AutoFireTogglesEveryIntervalAndStartsPressed) {
   start_play();
-  ASSERT_EQ(settings.auto_fire_period, 10);
+  ASSERT_EQ(session().settings.auto_fire_period, 10);
   autofire_set_mode(true);
   std::vector<uint32_t> toggles;
   std::vector<int> values;
@@ -477,11 +506,11 @@ TEST_F(InputTest, AutoFireTogglesEveryIntervalAndStartsPressed) {
   while (fake_ms - start < 400) {
     fake_ms += 10;
     input_frame();
-    if (machine_input[J1_FIRE1] != last) {
+    if (session().machine_input[J1_FIRE1] != last) {
       toggles.push_back(fake_ms - start);
-      values.push_back(machine_input[J1_FIRE1]);
+      values.push_back(session().machine_input[J1_FIRE1]);
     }
-    last = machine_input[J1_FIRE1];
+    last = session().machine_input[J1_FIRE1];
   }
   // 90909 us half-cycles, seen by 10 ms steps: the first step past them.
   EXPECT_EQ(toggles, (std::vector<uint32_t>{10, 110, 210, 310}));
@@ -489,30 +518,30 @@ TEST_F(InputTest, AutoFireTogglesEveryIntervalAndStartsPressed) {
 
   fake_ms += 100;
   input_frame();
-  ASSERT_EQ(machine_input[J1_FIRE1], 1);
-  ASSERT_TRUE(settings.auto_fire_holding);
+  ASSERT_EQ(session().machine_input[J1_FIRE1], 1);
+  ASSERT_TRUE(session().settings.auto_fire_holding);
   autofire_set_mode(false);
-  EXPECT_EQ(machine_input[J1_FIRE1], 0) << "switching off lets go at once";
-  EXPECT_FALSE(settings.auto_fire_holding);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0) << "switching off lets go at once";
+  EXPECT_FALSE(session().settings.auto_fire_holding);
   fake_ms += 500;
   input_frame();
-  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
 }
 
 TEST_F(InputTest, AutoFireTargetFollowsButtonAndPlayer) {
-  settings.active_joystick = 1;
+  session().settings.active_joystick = 1;
   autofire_set_button(1);
   autofire_set_mode(true);
   buttons_scan();
-  EXPECT_EQ(machine_input[J2_FIRE2], 1);
-  EXPECT_EQ(machine_input[J1_FIRE2], 0);
+  EXPECT_EQ(session().machine_input[J2_FIRE2], 1);
+  EXPECT_EQ(session().machine_input[J1_FIRE2], 0);
   // Changing the button while it is held lets go of the old one first.
   autofire_set_button(0);
-  EXPECT_EQ(machine_input[J2_FIRE2], 0);
-  EXPECT_FALSE(settings.auto_fire_holding);
+  EXPECT_EQ(session().machine_input[J2_FIRE2], 0);
+  EXPECT_FALSE(session().settings.auto_fire_holding);
   fake_ms += 2000;
   buttons_scan();
-  EXPECT_EQ(machine_input[J2_FIRE1], 1);
+  EXPECT_EQ(session().machine_input[J2_FIRE1], 1);
 }
 
 TEST(AutoFireInterval, PeriodsOutsideTheMenusRangeAreHeldToIt) {
@@ -523,39 +552,39 @@ TEST(AutoFireInterval, PeriodsOutsideTheMenusRangeAreHeldToIt) {
 
 TEST_F(InputTest, StoredPeriodMinusOneDoesNotDivideByZero) {
   start_play();
-  settings.auto_fire_period = -1;
+  session().settings.auto_fire_period = -1;
   autofire_set_mode(true);
   frame();
-  EXPECT_EQ(machine_input[J1_FIRE1], 1);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 1);
   fake_ms += 999;
   frame();
-  EXPECT_EQ(machine_input[J1_FIRE1], 0) << "held to period 0: one second";
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0) << "held to period 0: one second";
 }
 
 TEST_F(InputTest, SelectOpensTheMenuAndNothingStaysPressed) {
   start_play();
   press(INPUT_UP);
-  ASSERT_EQ(machine_input[J1_UP], 1);
+  ASSERT_EQ(session().machine_input[J1_UP], 1);
   shift_l = true;
   press(INPUT_SELECT);
   EXPECT_EQ(calls.menus, 2);
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
   EXPECT_FALSE(shift_l);
   release(INPUT_SELECT);
   EXPECT_EQ(calls.menus, 2);
-  EXPECT_EQ(machine_input[J1_UP], 1) << "still held: set again on the next frame";
+  EXPECT_EQ(session().machine_input[J1_UP], 1) << "still held: set again on the next frame";
 }
 
 TEST_F(InputTest, SelectAndStartIgnoreTheirTableEntries) {
-  keymap[KEYMAP_NORMAL][INPUT_SELECT] = J1_FIRE1;
-  keymap[KEYMAP_NORMAL][INPUT_START] = J1_FIRE2;
+  session().keymap[KEYMAP_NORMAL][INPUT_SELECT] = J1_FIRE1;
+  session().keymap[KEYMAP_NORMAL][INPUT_START] = J1_FIRE2;
   start_play();
   press(INPUT_SELECT);
   EXPECT_EQ(calls.menus, 2);
   release(INPUT_SELECT);
   press(INPUT_START);
   EXPECT_TRUE(vkbd_is_open());
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
 }
 
 TEST_F(InputTest, CheatsAreWrittenOnEveryStepOfPlay) {
@@ -563,14 +592,14 @@ TEST_F(InputTest, CheatsAreWrittenOnEveryStepOfPlay) {
   cheat_table[0].state = CHEAT_ENABLED;
   cheat_table[0].address = 0x1840;
   cheat_table[0].value = 0x63;
-  frontEndConsole().memory.base()[0x1840] = 0;
+  session().console().memory.base()[0x1840] = 0;
   start_play();
   frame();
-  EXPECT_EQ(frontEndConsole().memory.base()[0x1840], 0x63);
-  frontEndConsole().memory.base()[0x1840] = 0;
+  EXPECT_EQ(session().console().memory.base()[0x1840], 0x63);
+  session().console().memory.base()[0x1840] = 0;
   press(INPUT_START);
   frame();
-  EXPECT_EQ(frontEndConsole().memory.base()[0x1840], 0x63) << "also while the virtual keyboard is open";
+  EXPECT_EQ(session().console().memory.base()[0x1840], 0x63) << "also while the virtual keyboard is open";
   cheats_clear();
 }
 
@@ -579,20 +608,20 @@ TEST_F(InputTest, VirtualKeyboardResetSwitchLasts300Ms) {
   press(INPUT_UP);
   press(INPUT_START);
   ASSERT_TRUE(vkbd_is_open());
-  EXPECT_EQ(machine_input, MachineInput{}) << "opening the keyboard lets go of everything";
+  EXPECT_EQ(session().machine_input, MachineInput{}) << "opening the keyboard lets go of everything";
   calls.typed = {27};
   calls.keyboard_reads = 0;
   uint32_t pressed_at = 0, released_at = 0;
   for (int k = 0; k < 60 && !released_at; ++k) {
     frame();
-    if (!pressed_at && machine_input[CONSOLE_RESET]) pressed_at = fake_ms;
-    if (pressed_at && !machine_input[CONSOLE_RESET]) released_at = fake_ms;
+    if (!pressed_at && session().machine_input[CONSOLE_RESET]) pressed_at = fake_ms;
+    if (pressed_at && !session().machine_input[CONSOLE_RESET]) released_at = fake_ms;
   }
   ASSERT_NE(pressed_at, 0u);
   ASSERT_NE(released_at, 0u);
   EXPECT_GT(released_at - pressed_at, 300u);
   EXPECT_LE(released_at - pressed_at, 316u);
-  EXPECT_EQ(machine_input[J1_UP], 0) << "the d-pad drives the keyboard, not the joystick";
+  EXPECT_EQ(session().machine_input[J1_UP], 0) << "the d-pad drives the keyboard, not the joystick";
 }
 
 TEST_F(InputTest, VirtualKeyboardIsReadAtMost150MsApartAcrossTheWrap) {
@@ -623,11 +652,11 @@ TEST_F(InputTest, VirtualKeyboardStartClosesAndSelectOpensTheMenu) {
   keyboard_step();
   EXPECT_TRUE(vkbd_is_open());
   fake_ms += 200;
-  machine_input[J1_LEFT] = 1;
+  session().machine_input[J1_LEFT] = 1;
   keyboard_step();
   EXPECT_FALSE(vkbd_is_open());
   EXPECT_EQ(calls.menus, 1);
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
 }
 
 TEST_F(InputTest, VirtualKeyboardIgnoresUnknownCodes) {
@@ -638,32 +667,32 @@ TEST_F(InputTest, VirtualKeyboardIgnoresUnknownCodes) {
     keyboard_step();
   }
   EXPECT_EQ(calls.keyboard_reads, 3);
-  EXPECT_EQ(machine_input, MachineInput{});
+  EXPECT_EQ(session().machine_input, MachineInput{});
   EXPECT_TRUE(vkbd_is_open());
 }
 
 TEST_F(InputTest, ReleaseAllAndJoystickReset) {
-  machine_input.fill(1);
+  session().machine_input.fill(1);
   shift_r = true;
   input_release_all();
   MachineInput switches_only = {};
   switches_only[LEFT_DIFFICULTY] = switches_only[RIGHT_DIFFICULTY] = 1;
-  EXPECT_EQ(machine_input, switches_only) << "the difficulty switches keep their positions";
+  EXPECT_EQ(session().machine_input, switches_only) << "the difficulty switches keep their positions";
   EXPECT_FALSE(shift_r);
 
-  settings.auto_fire_period = 3;
-  settings.active_joystick = 1;
-  settings.auto_fire_on = 1;
-  settings.auto_fire_holding = 1;
-  settings.auto_fire_button = 1;
-  settings.swap_analog = 1;
+  session().settings.auto_fire_period = 3;
+  session().settings.active_joystick = 1;
+  session().settings.auto_fire_on = 1;
+  session().settings.auto_fire_holding = 1;
+  session().settings.auto_fire_button = 1;
+  session().settings.swap_analog = 1;
   joystick_reset();
-  EXPECT_EQ(settings.auto_fire_period, 10);
-  EXPECT_EQ(settings.active_joystick, 0);
-  EXPECT_EQ(settings.auto_fire_on, 0);
-  EXPECT_EQ(settings.auto_fire_holding, 0);
-  EXPECT_EQ(settings.auto_fire_button, 0);
-  EXPECT_EQ(settings.swap_analog, 0);
+  EXPECT_EQ(session().settings.auto_fire_period, 10);
+  EXPECT_EQ(session().settings.active_joystick, 0);
+  EXPECT_EQ(session().settings.auto_fire_on, 0);
+  EXPECT_EQ(session().settings.auto_fire_holding, 0);
+  EXPECT_EQ(session().settings.auto_fire_button, 0);
+  EXPECT_EQ(session().settings.swap_analog, 0);
 }
 
 }  // namespace
@@ -672,8 +701,8 @@ namespace {
 
 // SWCHB as the running machine's program reads it.
 uint8_t swchb_after_a_frame() {
-  frontEndConsole().runFrame(machine_input);
-  return frontEndConsole().memory.base()[Riot::SWCHB];
+  session().console().runFrame(session().machine_input);
+  return session().console().memory.base()[Riot::SWCHB];
 }
 
 class SlideSwitchTest : public InputTest {
@@ -681,8 +710,8 @@ class SlideSwitchTest : public InputTest {
   void SetUp() override {
     InputTest::SetUp();
     test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}));
-    ASSERT_TRUE(frontEndConsole().cartridge.loadData(image.data(), uint32_t(image.size())));
-    frontEndConsole().reset();
+    ASSERT_TRUE(session().console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    session().console().reset();
   }
 };
 
@@ -706,7 +735,7 @@ TEST_F(SlideSwitchTest, OnePressMovesADifficultySwitchAndItStays) {
     frame();
     EXPECT_EQ(swchb_after_a_frame() & c.bit, 0) << "the switch stays at B after the release";
     EXPECT_TRUE(difficulty_is_b(c.input == INPUT_X ? LEFT_DIFFICULTY : RIGHT_DIFFICULTY));
-    frontEndConsole().reset();
+    session().console().reset();
     carry_out(INPUT_EVENT_MENU);  // the menu lets go of everything else
     EXPECT_EQ(swchb_after_a_frame() & c.bit, 0) << "a reset and the menu leave it at B";
     press(c.input);
@@ -722,15 +751,15 @@ TEST_F(InputTest, TheRLayersAutoFireKeyStartsAutoFire) {
   start_play();
   press(INPUT_RTRIGGER);
   press(INPUT_B);
-  EXPECT_EQ(settings.auto_fire_on, 1);
+  EXPECT_EQ(session().settings.auto_fire_on, 1);
   release(INPUT_B);
   release(INPUT_RTRIGGER);
   int changes = 0;
-  uint8_t last = machine_input[J1_FIRE1];
+  uint8_t last = session().machine_input[J1_FIRE1];
   for (int k = 0; k < 60; ++k) {
     frame();
-    if (machine_input[J1_FIRE1] != last) ++changes;
-    last = machine_input[J1_FIRE1];
+    if (session().machine_input[J1_FIRE1] != last) ++changes;
+    last = session().machine_input[J1_FIRE1];
   }
   EXPECT_GE(changes, 4) << "fire 1 pressed and let go by itself";
 }

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "App.h"
-#include "FrontEndConsole.h"
 #include "HighScore.h"
 #include "Log.h"
 #include "Platform.h"
+#include "Session.h"
 #include "TestSupport.h"
 
 namespace {
@@ -196,11 +196,11 @@ TEST_F(PathsTest, DataFolderIsFoundInstalledOrInTheBuildTree) {
 
 TEST_F(PathsTest, TheHighScoreCartridgeIsReadFromTheUserFolder) {
   paths_set(home.path(), installed.data);
-  EXPECT_FALSE(frontEndConsole().high_score.map()) << "no ROM in the user folder";
+  EXPECT_FALSE(session().console().high_score.map()) << "no ROM in the user folder";
   test::writeFile(home.file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE), test::Bytes(HighScore::ROM_SIZE, 0xEA));
-  save_device_files().beforeReset(frontEndConsole());  // a ROM put in place is fitted by the next reset
-  EXPECT_TRUE(frontEndConsole().high_score.map());
-  frontEndConsole().high_score.release();
+  save_device_files().beforeReset(session().console());  // a ROM put in place is fitted by the next reset
+  EXPECT_TRUE(session().console().high_score.map());
+  session().console().high_score.release();
 }
 
 }  // namespace

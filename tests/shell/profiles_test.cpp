@@ -16,6 +16,7 @@
 #include "Platform.h"
 #include "Profiles.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TestSupport.h"
@@ -49,13 +50,13 @@ class ProfilesTest : public ::testing::Test {
     settings_set_startup_values();
     joystick_reset();
     clock_set_mhz(200);
-    settings.clock_applied = 200;
+    session().settings.clock_applied = 200;
     keymap_reset_defaults();
     cheats_clear();
-    game_name = "default";
+    session().game_name = "default";
   }
   void TearDown() override {
-    game_name = "default";
+    session().game_name = "default";
     clock_set_mhz(200);
     ASSERT_EQ(chdir(previous_dir_.c_str()), 0);
   }
@@ -65,23 +66,23 @@ class ProfilesTest : public ::testing::Test {
 };
 
 TEST_F(ProfilesTest, SettingsFileRoundTrip) {
-  settings.cpu_clock_mhz = 300;
-  settings.swap_analog = 1;
-  settings.keyboard_see_through = 0;
-  settings.skip_frames = 5;
-  settings.show_fps = 1;
-  settings.sound_on = 0;
-  settings.vsync = 1;
-  settings.speed_limit_fps = 30;
-  settings.auto_fire_period = 12;
-  settings.auto_fire_button = 1;  // a joystick-file field: not in here
-  volume_set_level(64);           // the main menu's: saved with the rest
-  settings.port1_device = 3;      // paddles
-  settings.port2_device = PORT_DEVICE_AUTO;
-  settings.dpad_speed = 5;
-  settings.region = 2;
-  settings.window_scale = 2;
-  settings.full_screen = 1;
+  session().settings.cpu_clock_mhz = 300;
+  session().settings.swap_analog = 1;
+  session().settings.keyboard_see_through = 0;
+  session().settings.skip_frames = 5;
+  session().settings.show_fps = 1;
+  session().settings.sound_on = 0;
+  session().settings.vsync = 1;
+  session().settings.speed_limit_fps = 30;
+  session().settings.auto_fire_period = 12;
+  session().settings.auto_fire_button = 1;  // a joystick-file field: not in here
+  volume_set_level(64);                     // the main menu's: saved with the rest
+  session().settings.port1_device = 3;      // paddles
+  session().settings.port2_device = PORT_DEVICE_AUTO;
+  session().settings.dpad_speed = 5;
+  session().settings.region = 2;
+  session().settings.window_scale = 2;
+  session().settings.full_screen = 1;
   ASSERT_TRUE(save_settings());
   EXPECT_EQ(read_text("set/default.set"),
             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
@@ -91,29 +92,29 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
             "window_scale=2\nwindow_full_screen=1\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
-  Settings saved = settings;
+  Settings saved = session().settings;
   settings_set_startup_values();
-  settings.clock_applied = 200;
+  session().settings.clock_applied = 200;
   volume_set_level(VOLUME_START);
   load_settings_file("./set/default.set");
   EXPECT_EQ(volume_get(), 64) << "the volume read is applied";
-  EXPECT_EQ(settings.cpu_clock_mhz, saved.cpu_clock_mhz);
-  EXPECT_EQ(settings.swap_analog, saved.swap_analog);
-  EXPECT_EQ(settings.keyboard_see_through, saved.keyboard_see_through);
-  EXPECT_EQ(settings.skip_frames, saved.skip_frames);
-  EXPECT_EQ(settings.show_fps, saved.show_fps);
-  EXPECT_EQ(settings.sound_on, saved.sound_on);
-  EXPECT_EQ(settings.vsync, saved.vsync);
-  EXPECT_EQ(settings.speed_limit_fps, saved.speed_limit_fps);
-  EXPECT_EQ(settings.auto_fire_period, saved.auto_fire_period);
-  EXPECT_EQ(settings.auto_fire_button, 0);
-  EXPECT_EQ(settings.port1_device, 3);
-  EXPECT_EQ(settings.port2_device, PORT_DEVICE_AUTO);
-  EXPECT_EQ(settings.dpad_speed, 5);
-  EXPECT_EQ(settings.region, 2);
-  EXPECT_EQ(settings.window_scale, 2);
-  EXPECT_EQ(settings.full_screen, 1);
-  EXPECT_EQ(settings.clock_applied, 300) << "the reader applies the clock it read";
+  EXPECT_EQ(session().settings.cpu_clock_mhz, saved.cpu_clock_mhz);
+  EXPECT_EQ(session().settings.swap_analog, saved.swap_analog);
+  EXPECT_EQ(session().settings.keyboard_see_through, saved.keyboard_see_through);
+  EXPECT_EQ(session().settings.skip_frames, saved.skip_frames);
+  EXPECT_EQ(session().settings.show_fps, saved.show_fps);
+  EXPECT_EQ(session().settings.sound_on, saved.sound_on);
+  EXPECT_EQ(session().settings.vsync, saved.vsync);
+  EXPECT_EQ(session().settings.speed_limit_fps, saved.speed_limit_fps);
+  EXPECT_EQ(session().settings.auto_fire_period, saved.auto_fire_period);
+  EXPECT_EQ(session().settings.auto_fire_button, 0);
+  EXPECT_EQ(session().settings.port1_device, 3);
+  EXPECT_EQ(session().settings.port2_device, PORT_DEVICE_AUTO);
+  EXPECT_EQ(session().settings.dpad_speed, 5);
+  EXPECT_EQ(session().settings.region, 2);
+  EXPECT_EQ(session().settings.window_scale, 2);
+  EXPECT_EQ(session().settings.full_screen, 1);
+  EXPECT_EQ(session().settings.clock_applied, 300) << "the reader applies the clock it read";
   EXPECT_EQ(clock_current_mhz(), 300);
 }
 
@@ -136,11 +137,11 @@ TEST_F(ProfilesTest, PortDevicesComeOnlyFromTheGamesOwnFile) {
   for (const Case& c : cases) {
     std::remove("set/default.set");
     if (c.content) write_text("set/default.set", c.content);
-    settings.port1_device = 3;
-    settings.port2_device = 6;
+    session().settings.port1_device = 3;
+    session().settings.port2_device = 6;
     load_settings_file("./set/default.set");
-    EXPECT_EQ(settings.port1_device, c.port1) << c.what;
-    EXPECT_EQ(settings.port2_device, c.port2) << c.what;
+    EXPECT_EQ(session().settings.port1_device, c.port1) << c.what;
+    EXPECT_EQ(session().settings.port2_device, c.port2) << c.what;
   }
 }
 
@@ -160,8 +161,8 @@ TEST_F(ProfilesTest, WindowSettingsDefaultWhenAbsentAndAreHeldToTheirRange) {
     settings_set_startup_values();
     write_text("set/default.set", c.content);
     load_settings_file("./set/default.set");
-    EXPECT_EQ(settings.window_scale, c.scale) << c.content;
-    EXPECT_EQ(settings.full_screen, c.full_screen) << c.content;
+    EXPECT_EQ(session().settings.window_scale, c.scale) << c.content;
+    EXPECT_EQ(session().settings.full_screen, c.full_screen) << c.content;
   }
 }
 
@@ -209,11 +210,11 @@ const std::vector<LineCase> LINE_CASES = {
 TEST_F(ProfilesTest, SettingsLineSyntax) {
   for (const LineCase& c : LINE_CASES) {
     SCOPED_TRACE(c.what);
-    settings.cpu_clock_mhz = 200;
-    settings.clock_applied = 200;
+    session().settings.cpu_clock_mhz = 200;
+    session().settings.clock_applied = 200;
     write_text("set/default.set", c.content);
     load_settings_file("set/default.set");
-    EXPECT_EQ(settings.cpu_clock_mhz, c.clock);
+    EXPECT_EQ(session().settings.cpu_clock_mhz, c.clock);
   }
 }
 
@@ -245,11 +246,11 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
     SCOPED_TRACE(c.line);
     write_text("set/default.set", std::string(c.line) + "\n");
     load_settings_file("set/default.set");
-    EXPECT_EQ(settings.*c.field, c.expected);
+    EXPECT_EQ(session().settings.*c.field, c.expected);
   }
   write_text("joy/default.joy", "atari_auto_fire_period=-1\n");
   ASSERT_TRUE(load_joystick_file("joy/default.joy"));
-  EXPECT_EQ(settings.auto_fire_period, 0);
+  EXPECT_EQ(session().settings.auto_fire_period, 0);
 }
 
 // The region is each game's own: a file written before it existed, or no
@@ -262,9 +263,9 @@ TEST_F(ProfilesTest, RegionMissingFromTheFileOrNoFileReadsAsAuto) {
   } cases[] = {{"a file without the key", "set/old.set"}, {"no file", "set/missing.set"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    settings.region = 2;
+    session().settings.region = 2;
     load_settings_file(c.path);
-    EXPECT_EQ(settings.region, 0);
+    EXPECT_EQ(session().settings.region, 0);
   }
 }
 
@@ -276,25 +277,25 @@ TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
 
   write_text("set/b.set", "psp_cpu_clock=300\n");
   load_settings_file("set/b.set");
-  EXPECT_EQ(settings.clock_applied, 300);
+  EXPECT_EQ(session().settings.clock_applied, 300);
   EXPECT_EQ(clock_current_mhz(), 300);
   EXPECT_EQ(clock_program_count(), programmed + 1);
 
   write_text("set/c.set", "psp_cpu_clock=1000\n");
   load_settings_file("set/c.set");
-  EXPECT_EQ(settings.clock_applied, 1000) << "recorded as applied";
+  EXPECT_EQ(session().settings.clock_applied, 1000) << "recorded as applied";
   EXPECT_EQ(clock_current_mhz(), 300) << "but ignored by the clock control";
 
-  settings.cpu_clock_mhz = 250;
-  settings.clock_applied = 300;
+  session().settings.cpu_clock_mhz = 250;
+  session().settings.clock_applied = 300;
   load_settings_file("set/missing.set");
-  EXPECT_EQ(settings.clock_applied, 300) << "a missing file applies nothing";
-  EXPECT_EQ(settings.cpu_clock_mhz, 250);
+  EXPECT_EQ(session().settings.clock_applied, 300) << "a missing file applies nothing";
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 250);
   load_settings_file(nullptr);
 }
 
 TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
-  for (auto& layer : keymap)
+  for (auto& layer : session().keymap)
     for (int32_t& entry : layer) entry = KEY_NONE;
   shift_l = true;
   write_text("kbd/default.kbd", "UP=12\n");
@@ -302,32 +303,33 @@ TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
   Keymap expected;
   std::memcpy(expected, keymap_default, sizeof expected);
   expected[KEYMAP_NORMAL][INPUT_UP] = 12;
-  EXPECT_EQ(std::memcmp(keymap, expected, sizeof expected), 0) << "the other 50 entries are the defaults";
+  EXPECT_EQ(std::memcmp(session().keymap, expected, sizeof expected), 0)
+      << "the other 50 entries are the defaults";
   EXPECT_FALSE(shift_l);
 
   write_text("kbd/b.kbd",
              "l_x=5\nR_B=0\nJoy_Left=6\nA=99\nY=-4\nX=-3\nB=27\nL_SELECT=4\nR_UNKNOWN=1\nLL_UP=1\nR_ =1\n");
   ASSERT_TRUE(load_keyboard_file("kbd/b.kbd"));
-  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], 5);
-  EXPECT_EQ(keymap[KEYMAP_R][INPUT_B], 0);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_JOY_LEFT], 6);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_A], KEY_NONE) << "no console key 99";
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_Y], KEY_NONE) << "no entry -4";
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_X], KEY_SHIFT_R);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], C_AUTOFIREB);
-  EXPECT_EQ(keymap[KEYMAP_L][INPUT_SELECT], 4);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_UP) << "the previous file's UP=12 is gone";
+  EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_X], 5);
+  EXPECT_EQ(session().keymap[KEYMAP_R][INPUT_B], 0);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_JOY_LEFT], 6);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_A], KEY_NONE) << "no console key 99";
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_Y], KEY_NONE) << "no entry -4";
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_X], KEY_SHIFT_R);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_B], C_AUTOFIREB);
+  EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_SELECT], 4);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], J1_UP) << "the previous file's UP=12 is gone";
 
   Keymap before;
-  std::memcpy(before, keymap, sizeof before);
+  std::memcpy(before, session().keymap, sizeof before);
   EXPECT_FALSE(load_keyboard_file("kbd/missing.kbd"));
-  EXPECT_EQ(std::memcmp(keymap, before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(session().keymap, before, sizeof before), 0);
 }
 
 TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
-  keymap[KEYMAP_NORMAL][INPUT_B] = J1_FIRE2;
-  keymap[KEYMAP_L][INPUT_JOY_FIRE] = C_SCREEN;
-  keymap[KEYMAP_R][INPUT_JOY_LEFT] = KEY_NONE;
+  session().keymap[KEYMAP_NORMAL][INPUT_B] = J1_FIRE2;
+  session().keymap[KEYMAP_L][INPUT_JOY_FIRE] = C_SCREEN;
+  session().keymap[KEYMAP_R][INPUT_JOY_LEFT] = KEY_NONE;
   ASSERT_TRUE(save_keyboard());
   std::string text = read_text("kbd/default.kbd");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 51);
@@ -340,29 +342,29 @@ TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
   EXPECT_EQ(text.substr(text.size() - 15), "\nR_JOY_LEFT=-1\n");
 
   Keymap saved;
-  std::memcpy(saved, keymap, sizeof saved);
+  std::memcpy(saved, session().keymap, sizeof saved);
   keymap_reset_defaults();
   ASSERT_TRUE(load_keyboard_file("kbd/default.kbd"));
-  EXPECT_EQ(std::memcmp(keymap, saved, sizeof saved), 0);
+  EXPECT_EQ(std::memcmp(session().keymap, saved, sizeof saved), 0);
 }
 
 TEST_F(ProfilesTest, JoystickFileRoundTrip) {
-  settings.swap_analog = 1;
-  settings.auto_fire_period = 3;
-  settings.auto_fire_button = 1;
+  session().settings.swap_analog = 1;
+  session().settings.auto_fire_period = 3;
+  session().settings.auto_fire_button = 1;
   ASSERT_TRUE(save_joystick());
   EXPECT_EQ(read_text("joy/default.joy"),
             "psp_reverse_analog=1\natari_auto_fire_period=3\natari_auto_fire_button=1\n");
   joystick_reset();
   ASSERT_TRUE(load_joystick_file("joy/default.joy"));
-  EXPECT_EQ(settings.swap_analog, 1);
-  EXPECT_EQ(settings.auto_fire_period, 3);
-  EXPECT_EQ(settings.auto_fire_button, 1);
+  EXPECT_EQ(session().settings.swap_analog, 1);
+  EXPECT_EQ(session().settings.auto_fire_period, 3);
+  EXPECT_EQ(session().settings.auto_fire_button, 1);
 
   write_text("joy/other.joy", "psp_cpu_clock=400\nATARI_AUTO_FIRE_BUTTON=0\n");
   ASSERT_TRUE(load_joystick_file("joy/other.joy"));
-  EXPECT_EQ(settings.cpu_clock_mhz, 200) << "not a joystick key";
-  EXPECT_EQ(settings.auto_fire_button, 0);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200) << "not a joystick key";
+  EXPECT_EQ(session().settings.auto_fire_button, 0);
   EXPECT_FALSE(load_joystick_file("joy/missing.joy"));
 }
 
@@ -436,51 +438,51 @@ TEST_F(ProfilesTest, CheatFileRoundTripKeepsDisabledAndDropsEmpty) {
 }
 
 TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
-  settings.cpu_clock_mhz = 300;
-  settings.swap_analog = 1;
-  settings.keyboard_see_through = 0;
-  settings.skip_frames = 4;
-  settings.show_fps = 1;
-  settings.sound_on = 0;
-  settings.vsync = 1;
-  settings.speed_limit_fps = 20;
-  settings.auto_fire_period = 15;
-  settings.auto_fire_button = 1;
-  settings.auto_fire_on = 1;
-  settings.auto_fire_holding = 1;
-  settings.active_joystick = 1;
-  settings.screenshot_number = 7;
+  session().settings.cpu_clock_mhz = 300;
+  session().settings.swap_analog = 1;
+  session().settings.keyboard_see_through = 0;
+  session().settings.skip_frames = 4;
+  session().settings.show_fps = 1;
+  session().settings.sound_on = 0;
+  session().settings.vsync = 1;
+  session().settings.speed_limit_fps = 20;
+  session().settings.auto_fire_period = 15;
+  session().settings.auto_fire_button = 1;
+  session().settings.auto_fire_on = 1;
+  session().settings.auto_fire_holding = 1;
+  session().settings.active_joystick = 1;
+  session().settings.screenshot_number = 7;
   clock_set_mhz(300);
-  settings.clock_applied = 300;
-  machine_input[J2_FIRE2] = 1;  // held down by auto-fire (button 2 of player 2)
+  session().settings.clock_applied = 300;
+  session().machine_input[J2_FIRE2] = 1;  // held down by auto-fire (button 2 of player 2)
   reset_settings();
-  EXPECT_EQ(machine_input[J2_FIRE2], 0) << "auto-fire lets go of the button it held";
-  EXPECT_EQ(settings.cpu_clock_mhz, 200);
-  EXPECT_EQ(settings.swap_analog, 0);
-  EXPECT_EQ(settings.keyboard_see_through, 1);
-  EXPECT_EQ(settings.show_fps, 0);
-  EXPECT_EQ(settings.sound_on, 1);
-  EXPECT_EQ(settings.render_mode, 0);
-  EXPECT_EQ(settings.vsync, 0);
-  EXPECT_EQ(settings.speed_limit_fps, 60);
-  EXPECT_EQ(settings.auto_fire_period, 6);
-  EXPECT_EQ(settings.auto_fire_on, 0);
-  EXPECT_EQ(settings.auto_fire_holding, 0);
-  EXPECT_EQ(settings.clock_applied, 200);
+  EXPECT_EQ(session().machine_input[J2_FIRE2], 0) << "auto-fire lets go of the button it held";
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(session().settings.swap_analog, 0);
+  EXPECT_EQ(session().settings.keyboard_see_through, 1);
+  EXPECT_EQ(session().settings.show_fps, 0);
+  EXPECT_EQ(session().settings.sound_on, 1);
+  EXPECT_EQ(session().settings.render_mode, 0);
+  EXPECT_EQ(session().settings.vsync, 0);
+  EXPECT_EQ(session().settings.speed_limit_fps, 60);
+  EXPECT_EQ(session().settings.auto_fire_period, 6);
+  EXPECT_EQ(session().settings.auto_fire_on, 0);
+  EXPECT_EQ(session().settings.auto_fire_holding, 0);
+  EXPECT_EQ(session().settings.clock_applied, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
   // Kept:
-  EXPECT_EQ(settings.skip_frames, 4);
-  EXPECT_EQ(settings.auto_fire_button, 1);
-  EXPECT_EQ(settings.active_joystick, 1);
-  EXPECT_EQ(settings.screenshot_number, 7) << "the next screenshot follows the folder";
+  EXPECT_EQ(session().settings.skip_frames, 4);
+  EXPECT_EQ(session().settings.auto_fire_button, 1);
+  EXPECT_EQ(session().settings.active_joystick, 1);
+  EXPECT_EQ(session().settings.screenshot_number, 7) << "the next screenshot follows the folder";
 }
 
 TEST_F(ProfilesTest, WithoutFilesTheAutoFirePeriodIs10AndAfterResetIt6) {
   load_startup_profiles();
-  EXPECT_EQ(settings.auto_fire_period, 10);
-  EXPECT_EQ(settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(session().settings.auto_fire_period, 10);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
   reset_settings();
-  EXPECT_EQ(settings.auto_fire_period, 6);
+  EXPECT_EQ(session().settings.auto_fire_period, 6);
 }
 
 TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
@@ -489,29 +491,29 @@ TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
   write_text("kbd/default.kbd", "B=5\n");
   write_text("cht/default.cht", "1,10,1,one\n");
   load_startup_profiles();
-  EXPECT_EQ(settings.swap_analog, 1);
-  EXPECT_EQ(settings.auto_fire_period, 7);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_B], J1_FIRE2);
+  EXPECT_EQ(session().settings.swap_analog, 1);
+  EXPECT_EQ(session().settings.auto_fire_period, 7);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_B], J1_FIRE2);
   EXPECT_EQ(cheat_table[0].state, CHEAT_ENABLED);
-  EXPECT_EQ(settings.clock_applied, 320);
+  EXPECT_EQ(session().settings.clock_applied, 320);
   EXPECT_EQ(clock_current_mhz(), 320);
 
   load_game_profiles();
-  EXPECT_EQ(settings.swap_analog, 0);
-  EXPECT_EQ(settings.auto_fire_period, 5);
+  EXPECT_EQ(session().settings.swap_analog, 0);
+  EXPECT_EQ(session().settings.auto_fire_period, 5);
 
   // A game with none of its own files keeps the values in force, but no cheats.
-  game_name = "other";
-  keymap[KEYMAP_NORMAL][INPUT_A] = C_FPS;
+  session().game_name = "other";
+  session().keymap[KEYMAP_NORMAL][INPUT_A] = C_FPS;
   load_game_profiles();
-  EXPECT_EQ(settings.auto_fire_period, 5);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_A], C_FPS);
+  EXPECT_EQ(session().settings.auto_fire_period, 5);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_A], C_FPS);
   EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY);
 }
 
 TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
-  game_name = std::string(250, 'g');  // "./set/" + name + ".set" passes 255 characters
-  settings.auto_fire_period = 3;
+  session().game_name = std::string(250, 'g');  // "./set/" + name + ".set" passes 255 characters
+  session().settings.auto_fire_period = 3;
   write_text("cht/default.cht", "1,10,1,one\n");
   load_cheat_file("cht/default.cht");
   ASSERT_EQ(cheat_table[0].state, CHEAT_ENABLED);
@@ -521,7 +523,7 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   EXPECT_FALSE(save_cheats());
   load_startup_profiles();
   load_game_profiles();
-  EXPECT_EQ(settings.auto_fire_period, 3);
+  EXPECT_EQ(session().settings.auto_fire_period, 3);
   EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY) << "the previous game's cheats do not carry over";
   for (const char* folder : {"set", "kbd", "joy", "cht"}) {
     std::string listing;
@@ -530,9 +532,9 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
     EXPECT_EQ(listing, std::string(folder) == "cht" ? "cht/default.cht " : "") << folder;
   }
 
-  game_name = std::string(245, 'g');  // exactly 255 characters: accepted
+  session().game_name = std::string(245, 'g');  // exactly 255 characters: accepted
   EXPECT_TRUE(save_settings());
-  EXPECT_TRUE(file_exists("./set/" + game_name + ".set"));
+  EXPECT_TRUE(file_exists("./set/" + session().game_name + ".set"));
 }
 
 struct Writer {

@@ -13,7 +13,6 @@
 
 #include "App.h"
 #include "Audio.h"
-#include "FrontEndConsole.h"
 #include "Input.h"
 #include "InputRecording.h"
 #include "MainMenu.h"
@@ -23,6 +22,7 @@
 #include "Region.h"
 #include "SafeFile.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
@@ -108,15 +108,15 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    settings.region = int32_t(c.setting);
+    session().settings.region = int32_t(c.setting);
     test::playFrames(7);  // a game under way: recording power-cycles it
     use_record_entry(false);
     play_through_menu();  // then the first recorded frame
     ASSERT_TRUE(recording_active());
     EXPECT_EQ(recording_file(), c.file);
-    EXPECT_EQ(frontEndConsole().state.frame_counter, 1) << "the recording starts from power-on";
-    EXPECT_EQ(frontEndConsole().region.state.system, c.system);
-    std::vector<std::string> live = {hash_line(1, frontEndConsole().maria.pictureHash())};
+    EXPECT_EQ(session().console().state.frame_counter, 1) << "the recording starts from power-on";
+    EXPECT_EQ(session().console().region.state.system, c.system);
+    std::vector<std::string> live = {hash_line(1, session().console().maria.pictureHash())};
 
     const struct {
       int frame;
@@ -127,7 +127,7 @@ TEST_F(RecordingTest, RecordedInputReplaysThroughTheRunnerToTheSamePictures) {
       for (const auto& event : script)
         if (event.frame == frame) test::pushKey(event.key, event.down);
       app_play_frame();
-      live.push_back(hash_line(frame, frontEndConsole().maria.pictureHash()));
+      live.push_back(hash_line(frame, session().console().maria.pictureHash()));
     }
 
     use_record_entry(true);
@@ -213,10 +213,14 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
   } cases[] = {
       {"another game", [] { ASSERT_EQ(load_game_file("./roms/other.a78"), 1); }},
       {"a reset", [] { reset_machine(); }},
-      {"a state loaded", [] { load_state("./save/missing.sta"); }},
+      {"a state loaded",
+       [] {
+         ASSERT_TRUE(save_state("./save/made.sta"));
+         ASSERT_TRUE(load_state("./save/made.sta"));
+       }},
       {"a change of region",
        [] {
-         settings.region = int32_t(RegionChoice::Pal);
+         session().settings.region = int32_t(RegionChoice::Pal);
          app_play_frame();
        }},
   };
@@ -230,6 +234,16 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
     EXPECT_EQ(lines_of(file).size(), 3u) << file;
   }
   EXPECT_EQ(recording_next_file(), "./roms/other-4.input") << "named after the game now loaded";
+
+  // A state that is refused changes nothing: the recording goes on.
+  ASSERT_TRUE(recording_start());
+  app_play_frame();
+  EXPECT_FALSE(load_state("./save/missing.sta"));
+  EXPECT_TRUE(recording_active());
+  app_play_frame();
+  const std::string file = recording_file();
+  EXPECT_TRUE(recording_stop());
+  EXPECT_EQ(lines_of(file).size(), 2u) << file;
 }
 
 // The default cartridge is a shipped file: its recordings go to the user
@@ -261,10 +275,10 @@ TEST_F(RecordingTest, ProgramEndKeepsTheRecording) {
 TEST_F(RecordingTest, FolderThatCannotTakeTheFileLeavesTheGameAlone) {
   for (int frame = 0; frame < 4; ++frame) app_play_frame();
   std::filesystem::remove_all("./roms");
-  const uint8_t counter = frontEndConsole().state.frame_counter;
+  const uint8_t counter = session().console().state.frame_counter;
   EXPECT_FALSE(recording_start());
   EXPECT_FALSE(recording_active());
-  EXPECT_EQ(frontEndConsole().state.frame_counter, counter) << "no power cycle";
+  EXPECT_EQ(session().console().state.frame_counter, counter) << "no power cycle";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings table: what start-up, the two resets, the files and the
 // settings menu read from it has to hold together for every row.
 #include "Settings.h"
+#include "Session.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>
@@ -42,16 +43,16 @@ TEST(SettingsTable, EveryRowHoldsTogether) {
 
 TEST(SettingsTable, ResetsChangeOnlyWhatTheirColumnGives) {
   settings_set_startup_values();
-  for (int k = 0; k < SETTING_ROW_COUNT; ++k) settings.*SETTING_ROWS[k].field = 7;
+  for (int k = 0; k < SETTING_ROW_COUNT; ++k) session().settings.*SETTING_ROWS[k].field = 7;
   settings_apply_reset(&SettingRow::on_joystick_reset);
-  EXPECT_EQ(settings.auto_fire_period, 10);
-  EXPECT_EQ(settings.active_joystick, 0);
-  EXPECT_EQ(settings.cpu_clock_mhz, 7) << "kept";
+  EXPECT_EQ(session().settings.auto_fire_period, 10);
+  EXPECT_EQ(session().settings.active_joystick, 0);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 7) << "kept";
   settings_apply_reset(&SettingRow::on_reset);
-  EXPECT_EQ(settings.auto_fire_period, 6);
-  EXPECT_EQ(settings.cpu_clock_mhz, 200);
-  EXPECT_EQ(settings.skip_frames, 7) << "kept";
-  EXPECT_EQ(settings.active_joystick, 0) << "kept from the joystick reset";
+  EXPECT_EQ(session().settings.auto_fire_period, 6);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(session().settings.skip_frames, 7) << "kept";
+  EXPECT_EQ(session().settings.active_joystick, 0) << "kept from the joystick reset";
   settings_set_startup_values();
 }
 

@@ -17,12 +17,12 @@
 
 #include "Cartridge.h"
 #include "FileIo.h"
-#include "FrontEndConsole.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Paths.h"
 #include "Region.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TestSupport.h"
@@ -65,8 +65,8 @@ bool is_folder(const std::string& path) {
 // A tiny plain cartridge: the states are tied to its digest.
 void load_cartridge() {
   test::Bytes rom = test::makeRom(0x4000, 0xC000, {0x4C, 0x00, 0xC0});  // JMP $C000
-  ASSERT_TRUE(frontEndConsole().cartridge.loadData(rom.data(), uint32_t(rom.size())));
-  frontEndConsole().reset();
+  ASSERT_TRUE(session().console().cartridge.loadData(rom.data(), uint32_t(rom.size())));
+  session().console().reset();
 }
 
 class SlotsTest : public ::testing::Test {
@@ -85,7 +85,7 @@ class SlotsTest : public ::testing::Test {
     for (int i = 0; i < 256; ++i) host_palette[i] = uint16_t((i * 257) ^ 0x5A3C);
     for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
       for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
-        frontEndConsole().maria.frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
+        session().console().maria.frameBuffer[r][x] = uint8_t(r * 5 + x * 3);
   }
   void TearDown() override {
     paths_set(".", ".");
@@ -128,18 +128,18 @@ TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(game_name_for(c.file), c.game) << '"' << c.file << '"';
   scan_slots("");
-  EXPECT_EQ(game_name, "default");
+  EXPECT_EQ(session().game_name, "default");
 }
 
 TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   scan_slots("/roms/Game");
-  uint8_t* ram = frontEndConsole().memory.base();
+  uint8_t* ram = session().console().memory.base();
   for (int i = 0; i < 0x800; ++i) ram[0x2000 + i] = uint8_t(i * 13);
   ASSERT_FALSE(is_folder(dir.file("save")));
 
   ASSERT_TRUE(save_slot(2));
   // The picture saved; loading the state starts the frame buffer again.
-  const FrameBuffer& frame_buffer = frontEndConsole().maria.frameBuffer;
+  const FrameBuffer& frame_buffer = session().console().maria.frameBuffer;
   std::vector<uint8_t> saved_picture(&frame_buffer[0][0], &frame_buffer[0][0] + sizeof frame_buffer);
   EXPECT_TRUE(is_folder(dir.file("save")));  // created when missing
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.sta")));
@@ -185,7 +185,7 @@ TEST_F(SlotsTest, ThumbnailIsTakenFromTheRowsTheScreenShows) {
     TvSystem system;
     int first_row, rows;
   } cases[] = {{TvSystem::Ntsc, 10, 224}, {TvSystem::Pal, 27, 240}};
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
     console.region.reset(c.system);
@@ -252,8 +252,8 @@ TEST_F(SlotsTest, FailedWriteLeavesThePreviousStateAndPicture) {
   ASSERT_TRUE(save_slot(1));
   const test::Bytes oldState = test::readFile(save_file("sav_Game_1.sta"));
   const test::Bytes oldPicture = test::readFile(save_file("sav_Game_1.png"));
-  frontEndConsole().memory.base()[0x2000] ^= 0xFF;
-  frontEndConsole().maria.frameBuffer[FIRST_PICTURE_ROW][0] ^= 0xFF;
+  session().console().memory.base()[0x2000] ^= 0xFF;
+  session().console().maria.frameBuffer[FIRST_PICTURE_ROW][0] ^= 0xFF;
 
   // The new state cannot be completed beside the old one (a full disk): the save fails.
   FileIo::injectWriteFailure("/sav_Game_1.sta", FileIo::FailureStage::Complete);
@@ -282,13 +282,13 @@ TEST_F(SlotsTest, NameTooLongForItsPathsIsRefusedNotCut) {
     SCOPED_TRACE(c.length);
     std::string name(c.length, 'g');
     scan_slots(name.c_str());
-    ASSERT_EQ(game_name, name);
+    ASSERT_EQ(session().game_name, name);
     EXPECT_EQ(save_slot(0), c.saved);
     EXPECT_EQ(file_exists(dir.file("save/sav_" + name + "_0.sta")), c.saved);
   }
   // Nothing was written under a shortened name either.
   build_thumbnail_list();
-  EXPECT_EQ(thumbnail_list.size(), 1u);
+  EXPECT_EQ(session().thumbnail_list.size(), 1u);
 }
 
 // Screenshots never overwrite one another: the numbers go on past 9, and
@@ -302,7 +302,7 @@ TEST_F(SlotsTest, ScreenshotsAreNumberedOnFromTheHighestInTheFolder) {
   EXPECT_TRUE(is_folder(dir.file("scr")));  // created when missing
   for (int k = 0; k <= 10; ++k)
     EXPECT_TRUE(file_exists(dir.file("scr/screenshot_" + std::to_string(k) + ".png"))) << k;
-  EXPECT_EQ(settings.screenshot_number, 11);
+  EXPECT_EQ(session().settings.screenshot_number, 11);
   SDL_Surface* back = make565(320, 240);
   ASSERT_TRUE(read_png(back, dir.file("scr/screenshot_0.png").c_str()));
   EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841));  // the first shot is still there
@@ -313,7 +313,7 @@ TEST_F(SlotsTest, ScreenshotsAreNumberedOnFromTheHighestInTheFolder) {
     test::writeFile(dir.file("scr/" + std::string(name)), {1});
   ASSERT_TRUE(take_screenshot_of(screen));
   EXPECT_TRUE(file_exists(dir.file("scr/screenshot_42.png")));
-  EXPECT_EQ(settings.screenshot_number, 43);
+  EXPECT_EQ(session().settings.screenshot_number, 43);
   SDL_FreeSurface(back);
   SDL_FreeSurface(screen);
 }
@@ -330,7 +330,7 @@ TEST_F(SlotsTest, ThumbnailListHoldsOneSavePicturePerGameIgnoringCase) {
 
   build_thumbnail_list();
   std::vector<std::string> games;
-  for (const ThumbnailEntry& entry : thumbnail_list) games.push_back(entry.game);
+  for (const ThumbnailEntry& entry : session().thumbnail_list) games.push_back(entry.game);
   std::sort(games.begin(), games.end(),
             [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   ASSERT_EQ(games.size(), 3u);
@@ -347,7 +347,7 @@ TEST_F(SlotsTest, ThumbnailListHoldsOneSavePicturePerGameIgnoringCase) {
   EXPECT_EQ(pixel(preview, 0, 0), SENTINEL);
 
   build_thumbnail_list();
-  EXPECT_EQ(thumbnail_list.size(), 3u);  // rebuilt, not added to
+  EXPECT_EQ(session().thumbnail_list.size(), 3u);  // rebuilt, not added to
 }
 
 // PNG files written straight through libpng, in the forms read_png must expand.

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "Audio.h"
-#include "FrontEndConsole.h"
 #include "Picture.h"
 #include "PlayedGame.h"
 #include "Region.h"
+#include "Session.h"
 #include "Settings.h"
 
 namespace {
@@ -79,7 +79,7 @@ const ConsoleSeen PAL = {TvSystem::Pal, 50, 31300, Region::pal_palette, {0, 239}
 
 // pal_filled: the game is pal.a78, whose picture is all background.
 void expect_console(const ConsoleSeen& console, bool pal_filled) {
-  EXPECT_EQ(frontEndConsole().region.state.system, console.system);
+  EXPECT_EQ(session().console().region.state.system, console.system);
   EXPECT_EQ(audio_stats().source_rate, console.sound_rate);
   // Fifty frames at the console's rate, to within the limiter's polling.
   const double expected = 50.0 * 1e6 / console.frames_per_second;
@@ -134,10 +134,10 @@ TEST_F(TelevisionTest, ChangingTheRegionStartsTheGameAgainOnTheOtherConsole) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(int(step.setting));
-    settings.region = int32_t(step.setting);
-    const uint8_t before = frontEndConsole().state.frame_counter;
+    session().settings.region = int32_t(step.setting);
+    const uint8_t before = session().console().state.frame_counter;
     test::playFrames(1);
-    EXPECT_EQ(frontEndConsole().state.frame_counter,
+    EXPECT_EQ(session().console().state.frame_counter,
               step.power_cycle ? 1 : (before + 1) % step.console.frames_per_second);
     test::playFrames(9);
     expect_console(step.console, true);

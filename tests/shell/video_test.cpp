@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "FrontEndConsole.h"
 #include "Input.h"
 #include "Maria.h"
 #include "Memory.h"
@@ -16,6 +15,7 @@
 #include "Platform.h"
 #include "Region.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TestSupport.h"
@@ -62,7 +62,7 @@ void distinct_palette() {
 }
 
 void fill_picture(uint8_t value) {
-  for (auto& row : frontEndConsole().maria.frameBuffer)
+  for (auto& row : session().console().maria.frameBuffer)
     for (uint8_t& b : row) b = value;
 }
 
@@ -71,7 +71,7 @@ class VideoTest : public ::testing::Test {
   void SetUp() override {
     settings_set_startup_values();
     paths_set(dir.path(), ".");
-    settings.speed_limit_fps = 0;
+    session().settings.speed_limit_fps = 0;
     video_reset_state();
     FakeClock::us = 5000000;
     FakeClock::slept_ms = 0;
@@ -88,7 +88,7 @@ class VideoTest : public ::testing::Test {
     fill(screen, SENTINEL);
   }
   void TearDown() override {
-    frontEndConsole().region.reset(TvSystem::Ntsc);
+    session().console().region.reset(TvSystem::Ntsc);
     paths_set(".", ".");
     ticks_set_source(nullptr);
     ui_set_screen(nullptr);
@@ -111,7 +111,7 @@ class VideoTest : public ::testing::Test {
 // the 240-row screen; PAL's 274 (rows 10 to 283) do not fit, and the middle
 // 240 of them (rows 27 to 266) fill it.
 TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) console.maria.frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
   struct System {
@@ -154,7 +154,7 @@ TEST_F(VideoTest, EachSystemsPictureGoesOntoTheScreenThroughThePalette) {
 // Rows Maria drew in host pixels are copied as they are, the others converted,
 // onto surfaces whose rows start on word boundaries and onto one whose do not.
 TEST_F(VideoTest, RowsDrawnInHostPixelsAreCopiedAndTheOthersConverted) {
-  Console& console = frontEndConsole();
+  Console& console = session().console();
   for (int r = 0; r < FRAME_BUFFER_ROWS; ++r)
     for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x) console.maria.frameBuffer[r][x] = uint8_t(r * 7 + x * 3);
   uint8_t* registers = console.memory.base() + Maria::BACKGRND;
@@ -197,7 +197,7 @@ TEST_F(VideoTest, ScreenRowsNameThePictureRowsTheyShow) {
       {TvSystem::Pal, 240, -1},  {TvSystem::Pal, -1, -1},
   };
   for (const auto& c : cases) {
-    frontEndConsole().region.reset(c.system);
+    session().console().region.reset(c.system);
     EXPECT_EQ(picture_row_on_screen(c.screen_row), c.picture_row)
         << c.screen_row << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
   }
@@ -225,7 +225,7 @@ TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.skip);
     video_reset_state();
-    settings.skip_frames = c.skip;
+    session().settings.skip_frames = c.skip;
     std::string seen, foretold;
     for (size_t i = 0; c.drawn[i]; ++i) {
       foretold += video_next_frame_shown() ? 'D' : 's';
@@ -237,16 +237,16 @@ TEST_F(VideoTest, FrameSkipDrawsOneFrameInSkipPlusOne) {
 }
 
 TEST_F(VideoTest, SkipTurnedOffWhileFramesRemainDrawsTheNextFrame) {
-  settings.skip_frames = 2;
+  session().settings.skip_frames = 2;
   ASSERT_TRUE(present(1));
   ASSERT_FALSE(present(2));  // one more frame still to skip
-  settings.skip_frames = 0;
+  session().settings.skip_frames = 0;
   EXPECT_TRUE(present(3));
   EXPECT_TRUE(present(4));
 }
 
 TEST_F(VideoTest, LimitOf60GivesSixtyDrawnFramesEachSecondAndSleeps) {
-  settings.speed_limit_fps = 60;
+  session().settings.speed_limit_fps = 60;
   present(1);  // sets the first deadline
   const uint64_t start = FakeClock::us;
   int frames = 0;
@@ -260,8 +260,8 @@ TEST_F(VideoTest, LimitOf60GivesSixtyDrawnFramesEachSecondAndSleeps) {
 }
 
 TEST_F(VideoTest, LimitPacesDrawnFramesOnlySoSkippedFramesRunFaster) {
-  settings.speed_limit_fps = 50;
-  settings.skip_frames = 1;
+  session().settings.speed_limit_fps = 50;
+  session().settings.skip_frames = 1;
   present(1);
   const uint64_t start = FakeClock::us;
   int frames = 0;
@@ -273,7 +273,7 @@ TEST_F(VideoTest, LimitPacesDrawnFramesOnlySoSkippedFramesRunFaster) {
 }
 
 TEST_F(VideoTest, FrameArriving200MsLateDoesNotWaitAndTheNextWaitsOnePeriod) {
-  settings.speed_limit_fps = 50;
+  session().settings.speed_limit_fps = 50;
   present(1);
   FakeClock::us += 200000;
   const uint32_t sleeps = FakeClock::sleeps;
@@ -299,14 +299,14 @@ TEST_F(VideoTest, LimitIsTheSettingButNoMoreThanTheConsolesRate) {
       {TvSystem::Pal, 30, 30},  {TvSystem::Pal, 0, 0},   {TvSystem::Ntsc, 0, 0},
   };
   for (const auto& c : cases) {
-    frontEndConsole().region.reset(c.system);
-    settings.speed_limit_fps = c.setting;
+    session().console().region.reset(c.system);
+    session().settings.speed_limit_fps = c.setting;
     EXPECT_EQ(video_frame_limit(), c.limit) << c.setting << (c.system == TvSystem::Pal ? " PAL" : " NTSC");
   }
 }
 
 TEST_F(VideoTest, NoLimitNeverWaits) {
-  settings.speed_limit_fps = 0;
+  session().settings.speed_limit_fps = 0;
   const uint64_t start = FakeClock::us;
   for (int i = 0; i < 100; ++i) video_present_frame_on(screen);
   EXPECT_EQ(FakeClock::sleeps, 0u);
@@ -314,9 +314,9 @@ TEST_F(VideoTest, NoLimitNeverWaits) {
 }
 
 TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
-  settings.show_fps = 1;
-  settings.skip_frames = 1;
-  settings.clock_applied = 200;
+  session().settings.show_fps = 1;
+  session().settings.skip_frames = 1;
+  session().settings.clock_applied = 200;
   // Drawn frames 34 ms apart: the first sets the deadline one second on, the
   // 30th after it is the first past it, so 30 drawn frames are counted.
   const uint64_t start = FakeClock::us;
@@ -328,10 +328,10 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
   // The figure says what it is, over the console's own rate; the clock is the handheld's only.
   const bool handheld = platform_drives_hardware();
   EXPECT_STREQ(video_fps_text(), handheld ? "200 MHz  60/60 fps" : " 60/60 fps");
-  settings.clock_applied = 430;
+  session().settings.clock_applied = 430;
   present(50);
   EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/60 fps" : " 60/60 fps");
-  frontEndConsole().region.reset(TvSystem::Pal);
+  session().console().region.reset(TvSystem::Pal);
   present(0);  // skipped
   present(51);
   EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/50 fps" : " 60/50 fps")
@@ -347,18 +347,18 @@ TEST_F(VideoTest, FrameRateTextGoesTheFrameItIsSwitchedOff) {
       for (int x = 0; x < 6 * 18; ++x) lit += pixel(screen, x, y) == 0xFFFF;
     return lit;
   };
-  settings.show_fps = 1;
+  session().settings.show_fps = 1;
   present(1);
   present(2);
   ASSERT_GT(text_pixels(), 0);
-  settings.show_fps = 0;
+  session().settings.show_fps = 0;
   present(3);
   EXPECT_EQ(text_pixels(), 0);
   EXPECT_EQ(pixel(screen, 6 * 18, 0), SENTINEL) << "nothing past the text's place is touched";
 }
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
-  settings.skip_frames = 2;
+  session().settings.skip_frames = 2;
   screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
   const std::string shot = dir.file("scr/screenshot_0.png");
   // Drawn frames are calls 1, 4, 7, ...: the tenth is call 28.
@@ -369,7 +369,7 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   present(28);
   EXPECT_TRUE(file_exists(shot));
   EXPECT_EQ(screenshot_countdown, 0);
-  EXPECT_EQ(settings.screenshot_number, 1);
+  EXPECT_EQ(session().settings.screenshot_number, 1);
 
   // It holds the screen as presented.
   SDL_Surface* back = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
@@ -379,7 +379,7 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   SDL_FreeSurface(back);
 
   for (int call = 0; call < 40; ++call) present(1);
-  EXPECT_EQ(settings.screenshot_number, 1);  // no further shot
+  EXPECT_EQ(session().settings.screenshot_number, 1);  // no further shot
 }
 
 // A screenshot says whether it was saved, below the picture, for about a
@@ -411,7 +411,7 @@ TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
   present(5);
   present(6);
   EXPECT_GT(message_pixels(), 0);
-  EXPECT_EQ(settings.screenshot_number, 1);
+  EXPECT_EQ(session().settings.screenshot_number, 1);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "Buttons.h"
 #include "FrontEndHome.h"
 #include "Screen.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Toolkit.h"
+#include "Video.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ void resize_to(int w, int h) {
   push(event);
   ButtonState state;
   buttons_read(state);
+  video_window_sync(session().settings, false);  // as the front end's next pass does
 }
 
 void press_key(SDLKey key, SDLMod mod) {
@@ -131,7 +134,7 @@ TEST_F(WindowTest, AResizeScalesByTheLargestWholeFactorCentredOnBlack) {
       expect_scaled(c.scale, c.x, c.y);
     else
       EXPECT_EQ(pixel(window, 0, 0), CORNER);
-    EXPECT_EQ(settings.window_scale, c.scale) << "the factor is kept in the settings";
+    EXPECT_EQ(session().settings.window_scale, c.scale) << "the factor is kept in the settings";
   }
 }
 
@@ -142,30 +145,32 @@ TEST_F(WindowTest, F11AndAltEnterToggleFullScreenAndStartIsNotPressed) {
     press_key(key, mod);
     ButtonState state;
     buttons_read(state);
+    video_window_sync(session().settings, false);
     EXPECT_TRUE(screen_layout().full_screen);
-    EXPECT_EQ(settings.full_screen, 1);
+    EXPECT_EQ(session().settings.full_screen, 1);
     EXPECT_EQ(state.mask & BUTTON_START, 0u);
     press_key(key, mod);
     buttons_read(state);
+    video_window_sync(session().settings, false);
     EXPECT_FALSE(screen_layout().full_screen);
-    EXPECT_EQ(settings.full_screen, 0);
+    EXPECT_EQ(session().settings.full_screen, 0);
     EXPECT_EQ(screen_layout().scale, 3) << "back to the window's factor";
   }
 }
 
 TEST_F(WindowTest, TheWindowFollowsTheSettingsItIsGiven) {
-  settings.window_scale = 1;
-  screen_follow_settings();
+  session().settings.window_scale = 1;
+  video_window_sync(session().settings, true);
   EXPECT_EQ(screen_layout().window->w, SCREEN_WIDTH);
   expect_scaled(1, 0, 0);
-  settings.full_screen = 1;
-  screen_follow_settings();
+  session().settings.full_screen = 1;
+  video_window_sync(session().settings, true);
   EXPECT_TRUE(screen_layout().full_screen);
-  settings.full_screen = 0;
-  settings.window_scale = 40;  // held to the largest factor
-  screen_follow_settings();
+  session().settings.full_screen = 0;
+  session().settings.window_scale = 40;  // held to the largest factor
+  video_window_sync(session().settings, true);
   EXPECT_EQ(screen_layout().scale, WINDOW_SCALE_MAX);
-  EXPECT_EQ(settings.window_scale, WINDOW_SCALE_MAX);
+  EXPECT_EQ(session().settings.window_scale, WINDOW_SCALE_MAX);
 }
 
 TEST_F(WindowTest, TheTitleNamesTheGame) {

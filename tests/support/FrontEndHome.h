@@ -10,10 +10,12 @@
 #include <string>
 
 #include "Screen.h"
+#include "Session.h"
 #include "Slots.h"
 #include "TestSupport.h"
 #include "Ticks.h"
 #include "Toolkit.h"
+#include "Video.h"
 
 namespace test {
 
@@ -48,7 +50,9 @@ struct PlayClock {
 // slots' pictures made: 1 when it opened (the device layer's start-up, without
 // the sound device).
 inline int openScreen() {
-  if (!screen_open() || !ui_start()) return 0;
+  Settings& settings = session().settings;
+  if (!screen_open(settings.window_scale, settings.full_screen != 0) || !ui_start()) return 0;
+  video_window_sync(settings, false);
   slots_make_surfaces();
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,7 +77,7 @@ TEST_F(RunnerTest, PrintsTheResultLine) {
   RunResult run = runRunner({"--frames", "5", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
   EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + console.cartridge.info.digest +
-                              " type=0 pokey=0 mapper=linear pokeyat=none save=none fps=",
+                              " type=0 pokey=0 mapper=linear pokeyat=none save=none missing=none fps=",
                           0),
             0u)
       << run.out;
@@ -100,6 +101,57 @@ TEST_F(RunnerTest, WritesItsFiles) {
   EXPECT_EQ(picture[1], 'P');
   EXPECT_EQ(picture[16] << 24 | picture[17] << 16 | picture[18] << 8 | picture[19], 320);  // IHDR width
   EXPECT_EQ(picture[20] << 24 | picture[21] << 16 | picture[22] << 8 | picture[23], 224);  // IHDR height
+}
+
+// Outputs that cannot be written are found before the first frame: a long
+// run never ends in a file it cannot write. The sound goes to its file as it
+// comes, so a long one takes no memory, and one a WAV file cannot count is
+// refused as bad usage.
+TEST_F(RunnerTest, OutputsAreCheckedBeforeTheRunAndTheSoundIsStreamed) {
+  const std::string nowhere = dir.file("no/such/folder/out");
+  for (const char* option : {"--png", "--frame-dump", "--wav", "--frame-hashes", "--save-state", "--trace"}) {
+    SCOPED_TRACE(option);
+    const auto start = std::chrono::steady_clock::now();
+    RunResult run = runRunner({"--frames", "1000000", option, nowhere, cartridge});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, runner::EXIT_LOAD_FAILED);
+    EXPECT_EQ(run.err, "korvaxeon-run: can't write " + nowhere + "\n");
+    EXPECT_LT(seconds, 2.0) << "refused before the run";
+    EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"runner.a78"}) << "no temporary stays";
+  }
+
+  RunResult huge = runRunner({"--frames", "100000000", "--wav", dir.file("x.wav"), cartridge});
+  EXPECT_EQ(huge.exitCode, runner::EXIT_USAGE);
+  EXPECT_EQ(huge.err.rfind("korvaxeon-run: --wav holds at most 6860970 frames of sound\n", 0), 0u)
+      << huge.err;
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"runner.a78"});
+
+  // A long run's WAV: its header counts what was streamed.
+  const std::string wav = dir.file("long.wav");
+  ASSERT_EQ(runRunner({"--frames", "600", "--wav", wav, cartridge}).exitCode, runner::EXIT_OK);
+  const test::Bytes sound = test::readFile(wav);
+  ASSERT_EQ(sound.size(), 44u + 600u * 524u);
+  auto word = [&](size_t at) {
+    return uint32_t(sound[at] | sound[at + 1] << 8 | sound[at + 2] << 16 | sound[at + 3] << 24);
+  };
+  EXPECT_EQ(word(4), sound.size() - 8);
+  EXPECT_EQ(word(40), 600u * 524u);
+}
+
+// The header may ask for sound this program does not make: the result line
+// (and the log) say so, and the game runs without it.
+TEST_F(RunnerTest, TheResultLineNamesDeclaredDevicesThisProgramLacks) {
+  test::Bytes image = test::readFile(cartridge);
+  image[0] = 4;
+  image[64] = 0;     // linear
+  image[67] = 0x20;  // ADPCM
+  const std::string adpcm = dir.file("adpcm.a78");
+  test::writeFile(adpcm, image);
+  RunResult run = runRunner({"--frames", "2", adpcm});
+  ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+  EXPECT_NE(run.out.find(" missing=adpcm "), std::string::npos) << run.out;
+  run = runRunner({"--frames", "2", cartridge});
+  EXPECT_NE(run.out.find(" missing=none "), std::string::npos) << run.out;
 }
 
 TEST_F(RunnerTest, StatesCarryTheMachineAcrossRuns) {

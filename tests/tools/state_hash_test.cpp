@@ -1,10 +1,11 @@
 // Whole cartridges against stored hashes of everything a program can observe
 // of the machine: the 64 KB memory array, the processor's registers and halt,
-// the line's clock, the RIOT timer as a program reads it, the TIA's and each
-// POKEY's samples and the FrameBuffer. Every test cartridge and the default
-// cartridge play 300 frames of the picture test's recorded input; a hash that
-// chains every frame is compared every 50 frames, so a change that makes the
-// emulation faster but not identical shows here, and where it starts.
+// the line's clock, the RIOT timer as a program reads it, the TIA's, each
+// POKEY's, the YM2151's and COVOX's samples and the FrameBuffer. Every test
+// cartridge and the default cartridge play 300 frames of the picture test's
+// recorded input; a hash that chains every frame is compared every 50
+// frames, so a change that makes the emulation faster but not identical
+// shows here, and where it starts.
 //
 // A change meant to alter what the machine does (never one meant only to make
 // it faster) rewrites the file with
@@ -66,6 +67,11 @@ void addFrame(Hash& hash) {
   if (console.cartridge.info.pokey)
     for (int chip = 0; chip < console.pokey.chipCount(); ++chip)
       hash.addBytes(console.pokey.chip_samples[chip].data(), size_t(console.region.state.pokey_sample_count));
+  // The other sound chips, for the cartridges that carry them.
+  const size_t samples = size_t(console.region.state.tia_sample_count);
+  if (console.cartridge.info.audio & CART_AUDIO_YM2151)
+    hash.addBytes(reinterpret_cast<const uint8_t*>(console.ym2151.samples), samples * sizeof(int16_t));
+  if (console.cartridge.info.audio & CART_AUDIO_COVOX) hash.addBytes(console.covox.samples.data(), samples);
   hash.addBytes(&console.maria.frameBuffer[0][0], sizeof console.maria.frameBuffer);
 }
 

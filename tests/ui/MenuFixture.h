@@ -19,6 +19,7 @@
 #include "Platform.h"
 #include "Profiles.h"
 #include "ScreenCopy.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -110,7 +111,6 @@ class MenuFixture : public ::testing::Test {
     ui_forget_images();
     // The skins of this home only, on the screen.
     vkbd_reset();
-    vkbd_set_target(ui_screen());
     vkbd_load();
     test::drainEvents();
     buttons_reset();
@@ -121,8 +121,8 @@ class MenuFixture : public ::testing::Test {
     file_requester_reset();
     scan_slots("");
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
-    settings.clock_applied = CLOCK_DEFAULT_MHZ;
-    machine_input.fill(0);
+    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().machine_input.fill(0);
     clock_state.pauses.clear();  // opening the screen may have paused
   }
   void TearDown() override {
@@ -147,7 +147,9 @@ class MenuFixture : public ::testing::Test {
     pushScript(keys);
     joystick_menu();
   }
-  static bool liveTablesAreDefault() { return std::memcmp(keymap, keymap_default, sizeof keymap) == 0; }
+  static bool liveTablesAreDefault() {
+    return std::memcmp(session().keymap, keymap_default, sizeof session().keymap) == 0;
+  }
 
   test::FrontEndHome home;
 };

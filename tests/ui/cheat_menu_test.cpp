@@ -13,12 +13,12 @@
 #include "CheatMenu.h"
 #include "Cheats.h"
 #include "Editor.h"
-#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "KeyboardMenu.h"
 #include "Memory.h"
 #include "Profiles.h"
 #include "ScreenCopy.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "TextDocument.h"
@@ -120,7 +120,7 @@ class CheatMenuTest : public ::testing::Test {
   void SetUp() override {
     PollClock::install();
     settings_set_startup_values();
-    game_name = "default";
+    session().game_name = "default";
     if (!ui_screen()) {
       ASSERT_EQ(test::openScreen(), 1) << SDL_GetError();
     }
@@ -131,7 +131,7 @@ class CheatMenuTest : public ::testing::Test {
     cheat_menu_set_hooks(&RECORDING_HOOKS);
     cheat_menu_reset_state();
     cheats_clear();
-    frontEndConsole().memory.reset();
+    session().console().memory.reset();
   }
   void TearDown() override {
     test::drainEvents();
@@ -210,7 +210,7 @@ class CheatMenuTest : public ::testing::Test {
 // ---- Search
 
 TEST_F(CheatMenuTest, FirstOpeningTakesTheSnapshotAndLaterOnesKeepIt) {
-  uint8_t* memory = frontEndConsole().memory.base();
+  uint8_t* memory = session().console().memory.base();
   memory[0x0040] = memory[0x2000] = memory[0xFFFF] = 3;  // old and new both start at 3
   runMenu({KEY_Y});
   ASSERT_NE(cheat_menu_state.ram_snapshot, nullptr);
@@ -227,7 +227,7 @@ TEST_F(CheatMenuTest, FirstOpeningTakesTheSnapshotAndLaterOnesKeepIt) {
 
 TEST_F(CheatMenuTest, ScanCountsEveryAddressAndKeepsTheFirstTen) {
   uint8_t* snapshot = emptySnapshot();
-  uint8_t* memory = frontEndConsole().memory.base();
+  uint8_t* memory = session().console().memory.base();
   cheat_menu_state.scan_old = 0x10;
   cheat_menu_state.scan_new = 0x20;
   std::vector<uint16_t> matching;
@@ -266,8 +266,8 @@ TEST_F(CheatMenuTest, MatchLinesListFiveAddressesEachAndTheCountPastTen) {
   cheat_menu_state.scan_new = 0x77;
   cheat_menu_state.cheat_menu_item = 3;  // highlighted
   for (const Case& c : cases) {
-    frontEndConsole().memory.reset();
-    for (int k = 1; k <= c.matches; ++k) frontEndConsole().memory.base()[0x10 * k] = 0x77;
+    session().console().memory.reset();
+    for (int k = 1; k <= c.matches; ++k) session().console().memory.base()[0x10 * k] = 0x77;
     cheat_scan();
     ui_fill_screen(ui_map_rgb(COLOUR_BLACK));
     cheat_menu_draw();
@@ -304,9 +304,9 @@ TEST_F(CheatMenuTest, ScanValuesWrapAndEachChangeScansAgain) {
 
   // Scan Old from 0 to 0xFF finds the byte that went from 0xFF to 3.
   cheat_menu_reset_state();
-  frontEndConsole().memory.reset();
+  session().console().memory.reset();
   emptySnapshot()[0x1234] = 0xFF;
-  frontEndConsole().memory.base()[0x1234] = 3;
+  session().console().memory.base()[0x1234] = 3;
   cheat_menu_state.scan_old = 0;
   cheat_menu_state.cheat_menu_item = 0;
   runMenu({LEFT, KEY_Y});
@@ -371,11 +371,11 @@ TEST_F(CheatMenuTest, AddCheatFillsEmptyEntriesOrTheHighlightedOne) {
   };
   for (const Case& c : cases) {
     cheat_menu_reset_state();
-    frontEndConsole().memory.reset();
+    session().console().memory.reset();
     uint8_t* snapshot = emptySnapshot();
     for (uint16_t a : c.matches) {
       snapshot[a] = 0x10;
-      frontEndConsole().memory.base()[a] = 0x20;
+      session().console().memory.base()[a] = 0x20;
     }
     cheat_menu_state.scan_old = 0x10;
     cheat_menu_state.scan_new = 0x20;
@@ -690,7 +690,7 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
 
 TEST_F(CheatMenuTest, WithoutASnapshotNothingIsScannedOrAdded) {
   opened.deny_snapshot = true;
-  frontEndConsole().memory.base()[0x1800] = 3;  // would match 3 -> 3
+  session().console().memory.base()[0x1800] = 3;  // would match 3 -> 3
   cheat_menu_state.cheat_menu_item = 3;
   runMenu({KEY_A, DOWN, KEY_A, KEY_Y});  // Add Cheat, then Save RAM
   EXPECT_EQ(cheat_menu_state.ram_snapshot, nullptr);
@@ -737,33 +737,33 @@ TEST_F(CheatMenuTest, EnabledCheatHoldsItsByteEveryFrame) {
   const test::Bytes program = {0xA9, 0x00, 0x8D, 0x00,
                                0x22, 0x4C, 0x00, 0xC0};  // LDA #0; STA $2200; JMP $C000
   test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, program));
-  ASSERT_TRUE(frontEndConsole().cartridge.loadData(image.data(), uint32_t(image.size())));
-  frontEndConsole().reset();
-  ASSERT_TRUE(frontEndConsole().active());
+  ASSERT_TRUE(session().console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  session().console().reset();
+  ASSERT_TRUE(session().console().active());
   cheat_set(0, 0x2200, 0x63, "lives");
   cheat_set(1, 0x2300, 0x77, "off");
   cheat_table[1].state = CHEAT_DISABLED;
-  frontEndConsole().memory.base()[0x2200] = 0x05;
+  session().console().memory.base()[0x2200] = 0x05;
   MachineInput input{};
   for (int frame = 0; frame < 5; ++frame) {
     cheats_apply();  // as the input step does before each frame
-    EXPECT_EQ(frontEndConsole().memory.base()[0x2200], 0x63) << frame;
-    frontEndConsole().runFrame(input);
-    EXPECT_EQ(frontEndConsole().memory.base()[0x2200], 0x00) << "the game ran, frame " << frame;
+    EXPECT_EQ(session().console().memory.base()[0x2200], 0x63) << frame;
+    session().console().runFrame(input);
+    EXPECT_EQ(session().console().memory.base()[0x2200], 0x00) << "the game ran, frame " << frame;
   }
-  EXPECT_EQ(frontEndConsole().memory.base()[0x2300], 0x00);
+  EXPECT_EQ(session().console().memory.base()[0x2300], 0x00);
 }
 
 // ---- End to end
 
 TEST_F(CheatMenuTest, FindAByteAddItSaveAndLoadItBack) {
-  frontEndConsole().memory.base()[0x2200] = 0x00;
+  session().console().memory.base()[0x2200] = 0x00;
   runMenu({KEY_Y});  // the first opening takes a snapshot
-  frontEndConsole().memory.base()[0x2200] = 0x04;
+  session().console().memory.base()[0x2200] = 0x04;
   runMenu(repeated(UP, 7) + std::vector<SDLKey>{KEY_B, KEY_Y});  // "Save RAM" with 0x04
   ASSERT_EQ(cheat_menu_state.cheat_menu_item, 4);
   EXPECT_TRUE(messageShown("Ram saved !", COLOUR_YELLOW));
-  frontEndConsole().memory.base()[0x2200] = 0x05;  // the game changes the byte
+  session().console().memory.base()[0x2200] = 0x05;  // the game changes the byte
 
   runMenu(repeated(UP, 4) +                                        // Scan Old
           std::vector<SDLKey>{RIGHT, DOWN, RIGHT, RIGHT, DOWN} +   // 4, Scan New 5

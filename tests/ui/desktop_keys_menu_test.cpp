@@ -8,6 +8,7 @@
 
 #include "KeyCodes.h"
 #include "MenuFixture.h"
+#include "Session.h"
 
 namespace {
 
@@ -122,11 +123,11 @@ TEST_F(DesktopKeysMenuTest, TheFileIsWrittenOnLeavingAndReadAtTheNextStart) {
   input_start();
   test::pushKey(SDLK_F5, true);
   input_frame();
-  EXPECT_EQ(machine_input[J1_FIRE1], 1);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 1);
   test::pushKey(SDLK_F5, false);
   input_frame();
   input_frame();
-  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
 }
 
 TEST_F(DesktopKeysMenuTest, ResetBringsBackTheDefaultsAndAnUnchangedPageWritesNothing) {

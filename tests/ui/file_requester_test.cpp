@@ -20,9 +20,9 @@
 #include "Buttons.h"
 #include "Cartridge.h"
 #include "Cheats.h"
-#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "Input.h"
+#include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Toolkit.h"
@@ -150,7 +150,6 @@ class RequesterTest : public ::testing::Test {
     ui_forget_images();  // no help.png here: the screen shows only what is drawn
     vkbd_reset();
     vkbd_load();
-    vkbd_set_target(ui_screen());
     keymap_reset_defaults();
     buttons_reset();
     test::drainEvents();
@@ -646,8 +645,8 @@ class LoadTest : public RequesterTest {
     RequesterTest::SetUp();
     test::writeFile("roms/Good.a78", cartridge("GOOD"));
     ASSERT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_DOWN, K_A})), 1);  // "..", Good.a78
-    ASSERT_EQ(game_name, "Good");
-    ASSERT_EQ(frontEndConsole().cartridge.info.title, "GOOD");
+    ASSERT_EQ(session().game_name, "Good");
+    ASSERT_EQ(session().console().cartridge.info.title, "GOOD");
     requester_cursor = 0;
   }
 };
@@ -671,11 +670,11 @@ TEST_F(LoadTest, PickedCartridgeBecomesTheGame) {
   write_text("set/Next.set", "atari_speed_limiter=45\n");
   // "..", Good.a78, Next.a78
   EXPECT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_DOWN, SDLK_DOWN, K_B})), 1);
-  EXPECT_EQ(game_name, "Next");
-  EXPECT_EQ(frontEndConsole().cartridge.info.title, "NEXT");
+  EXPECT_EQ(session().game_name, "Next");
+  EXPECT_EQ(session().console().cartridge.info.title, "NEXT");
   EXPECT_TRUE(save_slots[1].used);
   EXPECT_FALSE(save_slots[0].used);
-  EXPECT_EQ(settings.speed_limit_fps, 45);
+  EXPECT_EQ(session().settings.speed_limit_fps, 45);
   EXPECT_EQ(file_requester_start_directory(FILE_KIND_CARTRIDGE), "./roms/");
 }
 
@@ -684,8 +683,8 @@ TEST_F(LoadTest, ZippedCartridgeIsFoundByItsExtension) {
   add_zip_entry("roms/pack.zip", "GAME.A78", cartridge("ZIPPED"));
   // "..", Good.a78, pack.zip
   EXPECT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_RIGHT, K_A})), 1);
-  EXPECT_EQ(game_name, "pack");
-  EXPECT_EQ(frontEndConsole().cartridge.info.title, "ZIPPED");
+  EXPECT_EQ(session().game_name, "pack");
+  EXPECT_EQ(session().console().cartridge.info.title, "ZIPPED");
 }
 
 TEST_F(LoadTest, FailedLoadKeepsTheRunningGame) {
@@ -705,8 +704,8 @@ TEST_F(LoadTest, FailedLoadKeepsTheRunningGame) {
       after_ms(400, [] { push(taps({K_A})); });
     }
     EXPECT_EQ(request(FILE_KIND_CARTRIDGE, c.cursor == 3 ? Script{} : taps({K_A})), -1) << c.what;
-    EXPECT_EQ(game_name, "Good") << c.what;
-    EXPECT_EQ(frontEndConsole().cartridge.info.title, "GOOD") << c.what;
+    EXPECT_EQ(session().game_name, "Good") << c.what;
+    EXPECT_EQ(session().console().cartridge.info.title, "GOOD") << c.what;
   }
 }
 
@@ -723,9 +722,10 @@ TEST_F(LoadTest, ProfileFilesLoadThroughTheirOwners) {
     std::function<bool()> loaded;
   };
   const Case cases[] = {
-      {FILE_KIND_SETTINGS, taps({SDLK_DOWN, K_A}), [] { return settings.speed_limit_fps == 30; }},
-      {FILE_KIND_KEYBOARD, taps({SDLK_DOWN, K_A}), [] { return keymap[KEYMAP_NORMAL][INPUT_X] == 21; }},
-      {FILE_KIND_JOYSTICK, taps({SDLK_DOWN, K_A}), [] { return settings.auto_fire_period == 3; }},
+      {FILE_KIND_SETTINGS, taps({SDLK_DOWN, K_A}), [] { return session().settings.speed_limit_fps == 30; }},
+      {FILE_KIND_KEYBOARD, taps({SDLK_DOWN, K_A}),
+       [] { return session().keymap[KEYMAP_NORMAL][INPUT_X] == 21; }},
+      {FILE_KIND_JOYSTICK, taps({SDLK_DOWN, K_A}), [] { return session().settings.auto_fire_period == 3; }},
       {FILE_KIND_CHEAT, taps({SDLK_DOWN, K_A}), [] { return cheat_table[0].address == 0x80; }},
   };
   for (const Case& c : cases) {
@@ -734,12 +734,12 @@ TEST_F(LoadTest, ProfileFilesLoadThroughTheirOwners) {
     EXPECT_TRUE(c.loaded()) << "kind " << c.kind;
   }
   // An archive picked in the settings requester loads nothing.
-  settings.speed_limit_fps = 60;
+  session().settings.speed_limit_fps = 60;
   requester_cursor = 0;
   EXPECT_EQ(request(FILE_KIND_SETTINGS, taps({SDLK_DOWN, SDLK_DOWN, K_A})), 1);
-  EXPECT_EQ(settings.speed_limit_fps, 60);
-  EXPECT_EQ(game_name, "Good");
-  EXPECT_EQ(frontEndConsole().cartridge.info.title, "GOOD");
+  EXPECT_EQ(session().settings.speed_limit_fps, 60);
+  EXPECT_EQ(session().game_name, "Good");
+  EXPECT_EQ(session().console().cartridge.info.title, "GOOD");
   EXPECT_EQ(file_requester_start_directory(FILE_KIND_SETTINGS), "./set/");
 }
 
@@ -747,7 +747,7 @@ TEST_F(RequesterTest, BackingOutLoadsNothing) {
   test::writeFile("roms/Some.a78", cartridge("SOME"));
   requester_cursor = 1;
   EXPECT_EQ(request(FILE_KIND_CARTRIDGE, taps({K_Y})), 0);
-  EXPECT_EQ(game_name, "default");
+  EXPECT_EQ(session().game_name, "default");
   EXPECT_EQ(request(FILE_KIND_ARCHIVE, {}), 0);  // no requester for archives alone
 }
 

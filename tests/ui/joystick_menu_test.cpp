@@ -2,6 +2,7 @@
 // applied with SELECT and dropped with Y, the game's file saved and loaded,
 // the resets, and the values and messages on screen.
 #include "MenuFixture.h"
+#include "Session.h"
 
 namespace {
 
@@ -37,18 +38,18 @@ TEST_F(JoystickMenuTest, ValuesStepToggleAndWrap) {
   };
   for (const Case& c : cases) {
     settings_set_startup_values();
-    settings.*c.field = c.start;
+    session().settings.*c.field = c.start;
     joystick_menu_item = c.entry;
     runJoystickMenu(c.keys + Keys{K_SELECT});
-    EXPECT_EQ(settings.*c.field, c.expected) << c.what;
+    EXPECT_EQ(session().settings.*c.field, c.expected) << c.what;
     EXPECT_EQ(joystick_menu_item, c.entry) << c.what;
   }
 
   settings_set_startup_values();
   joystick_menu_item = PERIOD;
   runJoystickMenu({K_RIGHT, K_UP, K_UP, K_B, K_Y});  // period up, player toggled; Y drops both
-  EXPECT_EQ(settings.auto_fire_period, 6);
-  EXPECT_EQ(settings.active_joystick, 0);
+  EXPECT_EQ(session().settings.auto_fire_period, 6);
+  EXPECT_EQ(session().settings.active_joystick, 0);
   EXPECT_EQ(joystick_menu_item, PLAYER) << "both quick UPs count";
 }
 
@@ -71,7 +72,7 @@ TEST_F(JoystickMenuTest, DrawsEachValueAsTheMenuShowsIt) {
   };
   for (const Case& c : cases) {
     settings_set_startup_values();
-    settings.*c.field = c.value;
+    session().settings.*c.field = c.value;
     joystick_menu_item = c.entry;
     joystick_menu_draw();
     EXPECT_TRUE(shows_text(copy_screen(), 140, 5 + 10 * c.entry, c.text, COLOUR_SELECTED))
@@ -95,16 +96,16 @@ TEST_F(JoystickMenuTest, AutoFireChangesLetTheHeldFireButtonGo) {
   const Case cases[] = {{AUTO_FIRE, 0, 0}, {FIRE_BUTTON, 1, 1}};
   for (const Case& c : cases) {
     settings_set_startup_values();
-    settings.auto_fire_on = 1;
-    settings.auto_fire_holding = 1;
-    machine_input.fill(0);
-    machine_input[J1_FIRE1] = 1;
+    session().settings.auto_fire_on = 1;
+    session().settings.auto_fire_holding = 1;
+    session().machine_input.fill(0);
+    session().machine_input[J1_FIRE1] = 1;
     joystick_menu_item = c.entry;
     runJoystickMenu({K_RIGHT, K_SELECT});
-    EXPECT_EQ(settings.auto_fire_on, c.expected_mode) << "entry " << c.entry;
-    EXPECT_EQ(settings.auto_fire_button, c.expected_button) << "entry " << c.entry;
-    EXPECT_EQ(settings.auto_fire_holding, 0) << "entry " << c.entry;
-    EXPECT_EQ(machine_input[J1_FIRE1], 0) << "entry " << c.entry;
+    EXPECT_EQ(session().settings.auto_fire_on, c.expected_mode) << "entry " << c.entry;
+    EXPECT_EQ(session().settings.auto_fire_button, c.expected_button) << "entry " << c.entry;
+    EXPECT_EQ(session().settings.auto_fire_holding, 0) << "entry " << c.entry;
+    EXPECT_EQ(session().machine_input[J1_FIRE1], 0) << "entry " << c.entry;
   }
 }
 
@@ -113,53 +114,53 @@ TEST_F(JoystickMenuTest, SaveKeepsTheMenuOpenAndResetRefillsTheWorkingCopy) {
   // Period 7 (shown 8), down to "Save joystick", save, leave with Y.
   runJoystickMenu(Keys{K_RIGHT} + times(4, K_DOWN) + Keys{K_B, K_Y});
   EXPECT_EQ(joystick_menu_item, SAVE_JOYSTICK);
-  EXPECT_EQ(settings.auto_fire_period, 7);
+  EXPECT_EQ(session().settings.auto_fire_period, 7);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File saved !", COLOUR_YELLOW));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("8", 7), COLOUR_ITEM));
   const std::string saved = read_text("./joy/default.joy");
   EXPECT_NE(saved.find("atari_auto_fire_period=7\n"), std::string::npos) << saved;
 
-  settings.auto_fire_period = 0;
+  session().settings.auto_fire_period = 0;
   ASSERT_TRUE(load_joystick_file("./joy/default.joy"));
-  EXPECT_EQ(settings.auto_fire_period, 7);
+  EXPECT_EQ(session().settings.auto_fire_period, 7);
 
   // SELECT after the reset: a working copy left stale would write the old values back.
   clock_state.pauses.clear();
-  settings.active_joystick = 1;
-  settings.swap_analog = 1;
+  session().settings.active_joystick = 1;
+  session().settings.swap_analog = 1;
   joystick_menu_item = RESET_JOYSTICK;
   runJoystickMenu({K_LEFT, K_SELECT});
-  EXPECT_EQ(settings.auto_fire_period, 10);
-  EXPECT_EQ(settings.active_joystick, 0);
-  EXPECT_EQ(settings.swap_analog, 0);
+  EXPECT_EQ(session().settings.auto_fire_period, 10);
+  EXPECT_EQ(session().settings.active_joystick, 0);
+  EXPECT_EQ(session().settings.swap_analog, 0);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "Reset joystick !", COLOUR_RED));
 }
 
 TEST_F(JoystickMenuTest, RTriggerResetsTheOtherSettingsAndKeepsTheJoystickValues) {
-  settings.sound_on = 0;
-  settings.speed_limit_fps = 10;
-  settings.keyboard_see_through = 0;
-  settings.cpu_clock_mhz = 300;
+  session().settings.sound_on = 0;
+  session().settings.speed_limit_fps = 10;
+  session().settings.keyboard_see_through = 0;
+  session().settings.cpu_clock_mhz = 300;
   clock_set_mhz(300);
-  settings.clock_applied = 300;
-  settings.active_joystick = 1;
-  settings.swap_analog = 1;
-  settings.auto_fire_period = 3;
-  settings.auto_fire_button = 1;
+  session().settings.clock_applied = 300;
+  session().settings.active_joystick = 1;
+  session().settings.swap_analog = 1;
+  session().settings.auto_fire_period = 3;
+  session().settings.auto_fire_button = 1;
   joystick_menu_item = AUTO_FIRE;
   runJoystickMenu({K_RIGHT, K_RTRIGGER});  // auto-fire on in the working copy; RTRIGGER leaves
-  EXPECT_EQ(settings.sound_on, 1);
-  EXPECT_EQ(settings.speed_limit_fps, 60);
-  EXPECT_EQ(settings.keyboard_see_through, 1);
-  EXPECT_EQ(settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(session().settings.sound_on, 1);
+  EXPECT_EQ(session().settings.speed_limit_fps, 60);
+  EXPECT_EQ(session().settings.keyboard_see_through, 1);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
-  EXPECT_EQ(settings.active_joystick, 1);
-  EXPECT_EQ(settings.swap_analog, 1);
-  EXPECT_EQ(settings.auto_fire_period, 3);
-  EXPECT_EQ(settings.auto_fire_on, 1);
-  EXPECT_EQ(settings.auto_fire_button, 1);
+  EXPECT_EQ(session().settings.active_joystick, 1);
+  EXPECT_EQ(session().settings.swap_analog, 1);
+  EXPECT_EQ(session().settings.auto_fire_period, 3);
+  EXPECT_EQ(session().settings.auto_fire_on, 1);
+  EXPECT_EQ(session().settings.auto_fire_button, 1);
   // The settings menu is on screen with the message below its rows, as the settings were.
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, 220, "Reset Settings !", COLOUR_RED));
@@ -171,8 +172,8 @@ TEST_F(JoystickMenuTest, LoadReadsAProfileThroughTheRequester) {
   write_text("./joy/pad.joy", "atari_auto_fire_period=2\npsp_reverse_analog=1\n");
   joystick_menu_item = LOAD_JOYSTICK;
   runJoystickMenu({K_B, K_DOWN, K_B, K_SELECT});  // the requester lists "..", "pad.joy"
-  EXPECT_EQ(settings.auto_fire_period, 2);
-  EXPECT_EQ(settings.swap_analog, 1);
+  EXPECT_EQ(session().settings.auto_fire_period, 2);
+  EXPECT_EQ(session().settings.swap_analog, 1);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File loaded !", COLOUR_YELLOW));
 }

@@ -4,6 +4,7 @@
 // dropped with Y, the game's file saved and loaded, the resets, and the
 // values and messages on screen.
 #include "MenuFixture.h"
+#include "Session.h"
 
 namespace {
 
@@ -34,18 +35,19 @@ TEST_F(KeyboardMenuTest, KeyRowsStepThroughEveryCodeOfTheShownTable) {
   };
   for (const Case& c : cases) {
     keymap_reset_defaults();
-    keymap[c.layer][c.input] = c.start;
+    session().keymap[c.layer][c.input] = c.start;
     keyboard_menu_layer = c.layer;
     keyboard_menu_item = c.entry;
     runKeyboardMenu(c.keys + Keys{K_SELECT});
     const std::string what =
         std::string(HANDHELD_INPUT_NAMES[c.input]) + " in table " + std::to_string(c.layer);
-    EXPECT_EQ(keymap[c.layer][c.input], c.expected) << what;
+    EXPECT_EQ(session().keymap[c.layer][c.input], c.expected) << what;
     // The other tables keep their entry, unless the standard one made the input a shift button.
     const bool shift = c.layer == KEYMAP_NORMAL && (c.expected == KEY_SHIFT_L || c.expected == KEY_SHIFT_R);
     for (int other = 0; other < KEYMAP_LAYERS; ++other) {
       if (other == c.layer) continue;
-      EXPECT_EQ(keymap[other][c.input], shift ? c.expected : keymap_default[other][c.input]) << what;
+      EXPECT_EQ(session().keymap[other][c.input], shift ? c.expected : keymap_default[other][c.input])
+          << what;
     }
     EXPECT_EQ(keyboard_menu_item, c.entry);
   }
@@ -88,12 +90,12 @@ TEST_F(KeyboardMenuTest, YKeepsTheLiveTablesAndBackToMenuAppliesThem) {
 
   keyboard_menu_item = ROW_UP;
   runKeyboardMenu({K_RIGHT, K_DOWN, K_RIGHT, K_UP, K_UP, K_UP, K_UP, K_B});  // up to "Back to Menu"
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_DOWN], J1_UP);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_DOWN], J1_UP);
 }
 
 TEST_F(KeyboardMenuTest, AShiftEntryIsCarriedIntoTheOtherTablesWhenTheTableChanges) {
-  keymap[KEYMAP_NORMAL][INPUT_X] = KEY_NONE;
+  session().keymap[KEYMAP_NORMAL][INPUT_X] = KEY_NONE;
   keyboard_menu_item = ROW_X;
   clock_state.everySleep = true;
   // L MAPPING in the standard table, then RTRIGGER shows the left table; Y
@@ -104,17 +106,17 @@ TEST_F(KeyboardMenuTest, AShiftEntryIsCarriedIntoTheOtherTablesWhenTheTableChang
   EXPECT_TRUE(shows_text(shown, 80, 15, padded("left", 20), COLOUR_GREEN));
   EXPECT_TRUE(shows_text(shown, 80, key_row_y(ROW_X), padded("L MAPPING", 12), COLOUR_SELECTED));
   EXPECT_EQ(keyboard_menu_layer, KEYMAP_L);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_X], KEY_NONE);
-  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], C_LOAD);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_X], KEY_NONE);
+  EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_X], C_LOAD);
 }
 
 TEST_F(KeyboardMenuTest, DrawsTheKeyTextsOfTheShownTable) {
-  keymap[KEYMAP_NORMAL][INPUT_UP] = C_AUTOFIREB;
-  keymap[KEYMAP_NORMAL][INPUT_DOWN] = KEY_SHIFT_R;
-  keymap[KEYMAP_NORMAL][INPUT_LEFT] = KEY_SHIFT_L;
-  keymap[KEYMAP_NORMAL][INPUT_RIGHT] = KEY_NONE;
-  keymap[KEYMAP_NORMAL][INPUT_B] = 40;  // no table names it
-  keymap[KEYMAP_R][INPUT_UP] = C_INCFIRE;
+  session().keymap[KEYMAP_NORMAL][INPUT_UP] = C_AUTOFIREB;
+  session().keymap[KEYMAP_NORMAL][INPUT_DOWN] = KEY_SHIFT_R;
+  session().keymap[KEYMAP_NORMAL][INPUT_LEFT] = KEY_SHIFT_L;
+  session().keymap[KEYMAP_NORMAL][INPUT_RIGHT] = KEY_NONE;
+  session().keymap[KEYMAP_NORMAL][INPUT_B] = 40;  // no table names it
+  session().keymap[KEYMAP_R][INPUT_UP] = C_INCFIRE;
   keyboard_menu_item = ROW_DOWN;
   keyboard_menu_draw();
   Pixels picture = copy_screen();
@@ -145,7 +147,7 @@ TEST_F(KeyboardMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   // what was saved is in force all the same.
   runKeyboardMenu({K_RIGHT, K_UP, K_UP, K_UP, K_UP, K_UP, K_UP, K_B, K_Y});
   EXPECT_EQ(keyboard_menu_item, SAVE_KEYBOARD);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File saved !", COLOUR_YELLOW));
   const std::string saved = read_text("./kbd/default.kbd");
@@ -153,7 +155,7 @@ TEST_F(KeyboardMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
 
   keymap_reset_defaults();
   ASSERT_TRUE(load_keyboard_file("./kbd/default.kbd"));
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE1);
 
   std::filesystem::remove_all("./kbd");
   clock_state.pauses.clear();
@@ -164,12 +166,12 @@ TEST_F(KeyboardMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
 
 TEST_F(KeyboardMenuTest, HotkeysAndResetChangeTheLiveTablesAndTheWorkingCopyFollows) {
   // SELECT after each: a working copy left stale would write the old entries back.
-  keymap[KEYMAP_L][INPUT_X] = J1_RIGHT;  // C_LOAD by default
-  keymap[KEYMAP_NORMAL][INPUT_UP] = J1_FIRE2;
+  session().keymap[KEYMAP_L][INPUT_X] = J1_RIGHT;  // C_LOAD by default
+  session().keymap[KEYMAP_NORMAL][INPUT_UP] = J1_FIRE2;
   keyboard_menu_item = SET_HOTKEYS;
   runKeyboardMenu({K_B, K_SELECT});
-  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], C_LOAD);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE2) << "only the hotkey entries are filled in";
+  EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_X], C_LOAD);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], J1_FIRE2) << "only the hotkey entries are filled in";
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "Set Hotkeys !", COLOUR_RED));
 
@@ -199,9 +201,9 @@ TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow
   test::tapKeys({K_LTRIGGER, K_START, K_SELECT});  // letters again, close, apply
   keyboard_menu();
   EXPECT_EQ(keyboard_menu_item, ROW_UP);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], LEFT_DIFFICULTY);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], LEFT_DIFFICULTY);
   for (int input = INPUT_RIGHT; input < HANDHELD_INPUT_COUNT; ++input)
-    EXPECT_EQ(keymap[KEYMAP_NORMAL][input], keymap_default[KEYMAP_NORMAL][input])
+    EXPECT_EQ(session().keymap[KEYMAP_NORMAL][input], keymap_default[KEYMAP_NORMAL][input])
         << HANDHELD_INPUT_NAMES[input];
 
   // The panel (one red skin here) sits 10 pixels left of and 50 above its
@@ -219,7 +221,6 @@ TEST_F(KeyboardMenuTest, SkinEntryWrapsThroughTheSkinsAndLoadsTheChoice) {
   make_skin("./graphics/alpha", 0x00FF00);
   make_skin("./graphics/default", 0xFF0000);
   vkbd_reset();
-  vkbd_set_target(ui_screen());
   vkbd_load();
   ASSERT_EQ(vkbd_skins.size(), 2u);
   ASSERT_EQ(vkbd_skin_index, 1);  // "default/"
@@ -252,19 +253,19 @@ TEST_F(KeyboardMenuTest, LoadReadsAMappingThroughTheRequester) {
   keyboard_menu_item = LOAD_KEYBOARD;
   runKeyboardMenu({K_B, K_DOWN, K_DOWN, K_B, K_SELECT});
   EXPECT_EQ(keyboard_menu_layer, KEYMAP_NORMAL);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], CONSOLE_RESET);
-  EXPECT_EQ(keymap[KEYMAP_L][INPUT_X], J1_FIRE2);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], CONSOLE_RESET);
+  EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_X], J1_FIRE2);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File loaded !", COLOUR_YELLOW));
 
   clock_state.pauses.clear();
   file_requester_reset();
-  keymap[KEYMAP_NORMAL][INPUT_DOWN] = J2_DOWN;
+  session().keymap[KEYMAP_NORMAL][INPUT_DOWN] = J2_DOWN;
   runKeyboardMenu({K_B, K_DOWN, K_B, K_SELECT});  // the file behind the name is missing
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "Can't load file !", COLOUR_RED));
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_DOWN], J2_DOWN);
-  EXPECT_EQ(keymap[KEYMAP_NORMAL][INPUT_UP], CONSOLE_RESET);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_DOWN], J2_DOWN);
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], CONSOLE_RESET);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "App.h"
 #include "Buttons.h"
 #include "Cartridge.h"
-#include "FrontEndConsole.h"
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
 #include "Memory.h"
@@ -14,6 +13,7 @@
 #include "Platform.h"
 #include "Screen.h"
 #include "ScreenCopy.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -51,8 +51,8 @@ class MainMenuTest : public ::testing::Test {
 
   static void startCartridge() {
     test::Bytes image = test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}));
-    ASSERT_TRUE(frontEndConsole().cartridge.loadData(image.data(), uint32_t(image.size())));
-    frontEndConsole().reset();
+    ASSERT_TRUE(session().console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    session().console().reset();
   }
 
   // Runs the menu on the keys, each tapped in turn; the menu must have left by
@@ -101,13 +101,13 @@ TEST_F(MainMenuTest, HighlightWrapsAndSlotsCycle) {
   };
   for (const Case& c : cases) {
     main_menu_item = c.item;
-    selected_slot = c.slot;
+    session().selected_slot = c.slot;
     test::tapKeys({SDLK_F1});
     test::tapKeys(c.keys);
     test::tapKeys({SDLK_LSHIFT});  // Y leaves
     runMainMenu();
     EXPECT_EQ(main_menu_item, c.expectedItem) << "from item " << c.item;
-    EXPECT_EQ(selected_slot, c.expectedSlot) << "from item " << c.item;
+    EXPECT_EQ(session().selected_slot, c.expectedSlot) << "from item " << c.item;
   }
 }
 
@@ -190,10 +190,10 @@ TEST_F(MainMenuTest, BackToAtariAndResetLeave) {
   startCartridge();
   main_menu_item = 14;
   runMenu({SDLK_LCTRL});  // A acts like B
-  frontEndConsole().memory.base()[0x1000] = 0x42;
+  session().console().memory.base()[0x1000] = 0x42;
   main_menu_item = 5;
   runMenu({SDLK_BACKSPACE});  // RTRIGGER resets from any entry
-  EXPECT_EQ(frontEndConsole().memory.base()[0x1000], 0);
+  EXPECT_EQ(session().console().memory.base()[0x1000], 0);
 }
 
 TEST_F(MainMenuTest, ExitPromptReturnsOnAnyButtonButB) {

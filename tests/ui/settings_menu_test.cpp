@@ -17,6 +17,7 @@
 #include "Platform.h"
 #include "Profiles.h"
 #include "ScreenCopy.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -105,8 +106,8 @@ class SettingsMenuTest : public ::testing::Test {
     file_requester_reset();
     scan_slots("");
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
-    settings.clock_applied = CLOCK_DEFAULT_MHZ;
-    machine_input.fill(0);
+    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().machine_input.fill(0);
     clock_state.pauses.clear();  // opening the screen may have paused
   }
   void TearDown() override {
@@ -178,11 +179,11 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
     settings_set_startup_values();
-    settings.clock_applied = clock_current_mhz();
-    settings.*c.field = c.start;
+    session().settings.clock_applied = clock_current_mhz();
+    session().settings.*c.field = c.start;
     settings_menu_item = c.entry;
     runMenu(c.keys + std::vector<SDLKey>{K_SELECT});
-    EXPECT_EQ(settings.*c.field, c.expected) << c.what;
+    EXPECT_EQ(session().settings.*c.field, c.expected) << c.what;
     EXPECT_EQ(settings_menu_item, c.entry) << c.what;
   }
 }
@@ -246,7 +247,7 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
     settings_set_startup_values();
-    settings.*c.field = c.value;
+    session().settings.*c.field = c.value;
     settings_menu_item = c.entry;
     Pixels picture = drawnMenu();
     EXPECT_TRUE(shows_text(picture, VALUE_X, row_y(c.entry), c.text, COLOUR_SELECTED))
@@ -272,10 +273,10 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   // Auto-fire is on and holds its fire button down.
   auto prepare = [] {
     settings_set_startup_values();
-    settings.clock_applied = CLOCK_DEFAULT_MHZ;
-    settings.auto_fire_on = 1;
-    settings.auto_fire_holding = 1;
-    machine_input[J1_FIRE1] = 1;
+    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().settings.auto_fire_on = 1;
+    session().settings.auto_fire_holding = 1;
+    session().machine_input[J1_FIRE1] = 1;
     settings_menu_item = LIMITER;
   };
   // Limiter 59; up to sound, off; up (wrapping) to the clock, 210, where it
@@ -292,23 +293,23 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   const uint32_t programmed = clock_program_count();
   runMenu(script + std::vector<SDLKey>{K_Y});
   EXPECT_EQ(settings_menu_item, AUTO_FIRE);
-  EXPECT_EQ(settings.sound_on, 1);
-  EXPECT_EQ(settings.speed_limit_fps, 60);
-  EXPECT_EQ(settings.cpu_clock_mhz, 200);
-  EXPECT_EQ(settings.auto_fire_on, 1);
-  EXPECT_EQ(machine_input[J1_FIRE1], 1);
+  EXPECT_EQ(session().settings.sound_on, 1);
+  EXPECT_EQ(session().settings.speed_limit_fps, 60);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
+  EXPECT_EQ(session().settings.auto_fire_on, 1);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 1);
   EXPECT_EQ(clock_program_count(), programmed);
 
   prepare();
   runMenu(script + std::vector<SDLKey>{K_SELECT});
-  EXPECT_EQ(settings.sound_on, 0);
-  EXPECT_EQ(settings.speed_limit_fps, 59);
-  EXPECT_EQ(settings.cpu_clock_mhz, clock ? 210 : 200);
-  EXPECT_EQ(settings.clock_applied, settings.cpu_clock_mhz);
-  EXPECT_EQ(clock_current_mhz(), settings.cpu_clock_mhz);
-  EXPECT_EQ(settings.auto_fire_on, 0);
-  EXPECT_EQ(settings.auto_fire_holding, 0) << "switching auto-fire off lets its fire button go";
-  EXPECT_EQ(machine_input[J1_FIRE1], 0);
+  EXPECT_EQ(session().settings.sound_on, 0);
+  EXPECT_EQ(session().settings.speed_limit_fps, 59);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, clock ? 210 : 200);
+  EXPECT_EQ(session().settings.clock_applied, session().settings.cpu_clock_mhz);
+  EXPECT_EQ(clock_current_mhz(), session().settings.cpu_clock_mhz);
+  EXPECT_EQ(session().settings.auto_fire_on, 0);
+  EXPECT_EQ(session().settings.auto_fire_holding, 0) << "switching auto-fire off lets its fire button go";
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
 
   // Leaving again without a change does not reprogram the clock.
   const uint32_t after = clock_program_count();
@@ -326,8 +327,8 @@ TEST_F(SettingsMenuTest, LeavingRestartsTheFrameSkipAtOnce) {
     return static_cast<const uint16_t*>(target->pixels)[PICTURE_SCREEN_TOP * target->pitch / 2] != 0xFFFF;
   };
   video_reset_state();
-  settings.speed_limit_fps = 0;
-  settings.skip_frames = 5;
+  session().settings.speed_limit_fps = 0;
+  session().settings.skip_frames = 5;
   EXPECT_TRUE(presentShows());
   EXPECT_FALSE(presentShows());  // the next five are skipped
   runMenu({K_SELECT});
@@ -347,13 +348,13 @@ TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, row_y(SAVE), "Save settings", COLOUR_SELECTED));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 10, row_y(BACK), "Back to Menu", COLOUR_ITEM));
   EXPECT_EQ(settings_menu_item, SAVE);
-  EXPECT_EQ(settings.speed_limit_fps, 59);
+  EXPECT_EQ(session().settings.speed_limit_fps, 59);
   const std::string saved = read_text("./set/default.set");
   EXPECT_NE(saved.find("atari_speed_limiter=59\n"), std::string::npos) << saved;
 
   settings_set_startup_values();
   load_settings_file("./set/default.set");
-  EXPECT_EQ(settings.speed_limit_fps, 59);
+  EXPECT_EQ(session().settings.speed_limit_fps, 59);
 
   std::filesystem::remove_all("./set");
   clock_state.pauses.clear();
@@ -375,29 +376,29 @@ TEST_F(SettingsMenuTest, RegionIsSavedInTheGamesFileAndReadBack) {
 
   settings_set_startup_values();
   load_settings_file("./set/default.set");
-  EXPECT_EQ(settings.region, 2);
+  EXPECT_EQ(session().settings.region, 2);
 }
 
 TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
   auto prepare = [] {
     settings_set_startup_values();
-    settings.sound_on = 0;
-    settings.speed_limit_fps = 10;
-    settings.auto_fire_period = 15;
-    settings.skip_frames = 5;
-    settings.active_joystick = 1;
-    settings.cpu_clock_mhz = 300;
+    session().settings.sound_on = 0;
+    session().settings.speed_limit_fps = 10;
+    session().settings.auto_fire_period = 15;
+    session().settings.skip_frames = 5;
+    session().settings.active_joystick = 1;
+    session().settings.cpu_clock_mhz = 300;
     clock_set_mhz(300);
-    settings.clock_applied = 300;
+    session().settings.clock_applied = 300;
   };
   auto expectReset = [](const char* how) {
-    EXPECT_EQ(settings.sound_on, 1) << how;
-    EXPECT_EQ(settings.speed_limit_fps, 60) << how;
-    EXPECT_EQ(settings.auto_fire_period, 6) << how;
-    EXPECT_EQ(settings.cpu_clock_mhz, 200) << how;
+    EXPECT_EQ(session().settings.sound_on, 1) << how;
+    EXPECT_EQ(session().settings.speed_limit_fps, 60) << how;
+    EXPECT_EQ(session().settings.auto_fire_period, 6) << how;
+    EXPECT_EQ(session().settings.cpu_clock_mhz, 200) << how;
     EXPECT_EQ(clock_current_mhz(), 200) << how;
-    EXPECT_EQ(settings.skip_frames, 5) << how << ": the frame skip is kept";
-    EXPECT_EQ(settings.active_joystick, 1) << how << ": the joystick choice is kept";
+    EXPECT_EQ(session().settings.skip_frames, 5) << how << ": the frame skip is kept";
+    EXPECT_EQ(session().settings.active_joystick, 1) << how << ": the joystick choice is kept";
   };
 
   prepare();
@@ -423,8 +424,8 @@ TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
   // record at once and the working copy follows it, so SELECT keeps it.
   settings_menu_item = LOAD;
   runMenu({K_B, K_DOWN, K_DOWN, K_B, K_SELECT});
-  EXPECT_EQ(settings.speed_limit_fps, 25);
-  EXPECT_EQ(settings.cpu_clock_mhz, 300);
+  EXPECT_EQ(session().settings.speed_limit_fps, 25);
+  EXPECT_EQ(session().settings.cpu_clock_mhz, 300);
   EXPECT_EQ(clock_current_mhz(), 300);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "File loaded !", COLOUR_YELLOW));
@@ -438,7 +439,7 @@ TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
   clock_state.pauses.clear();
   runMenu({K_B, K_Y, K_Y});  // backed out: no message
   EXPECT_TRUE(clock_state.pauses.empty());
-  EXPECT_EQ(settings.speed_limit_fps, 25);
+  EXPECT_EQ(session().settings.speed_limit_fps, 25);
   clock_set_mhz(CLOCK_DEFAULT_MHZ);
 }
 

@@ -21,6 +21,7 @@
 #include "FrontEndHome.h"
 #include "Menu.h"
 #include "PngFixture.h"
+#include "Session.h"
 #include "Slots.h"
 #include "TestSupport.h"
 #include "Ticks.h"
@@ -404,10 +405,10 @@ TEST_F(Toolkit, ClippedDrawingKeepsItsVisiblePart) {
 // column (the settings menu's values end at column 163): a long name is cut
 // with an ellipsis.
 TEST_F(Toolkit, GameTitleEndsAtColumn299AndALongNameEndsInAnEllipsis) {
-  const std::string saved = game_name;
-  game_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";  // 30 characters: only 12 fit with the ellipsis
+  const std::string saved = session().game_name;
+  session().game_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";  // 30 characters: only 12 fit with the ellipsis
   ui_draw_game_title();
-  game_name = saved;
+  session().game_name = saved;
   const std::string shown = "Game: ABCDEFGHIJKL...";
   const int x0 = 300 - 6 * static_cast<int>(shown.size());
   ASSERT_EQ(x0, 174);
@@ -416,9 +417,9 @@ TEST_F(Toolkit, GameTitleEndsAtColumn299AndALongNameEndsInAnEllipsis) {
   EXPECT_EQ(countPixelsNot(MARK), 60 * static_cast<int>(shown.size()));
 
   ui_fill_screen(MARK);
-  game_name = "default";
+  session().game_name = "default";
   ui_draw_game_title();
-  game_name = saved;
+  session().game_name = saved;
   EXPECT_TRUE(glyphAt(294, 5, 't', white_, flat(0)));
   EXPECT_TRUE(glyphAt(300 - 6 * 13, 5, 'G', white_, flat(0)));
 }

@@ -16,6 +16,7 @@
 
 #include "PngFixture.h"
 #include "TestSupport.h"
+#include "Toolkit.h"
 #include "Vkbd.h"
 
 namespace {
@@ -84,18 +85,18 @@ class VirtualKeyboard : public testing::Test {
     cwd_ = std::make_unique<WorkingDirectory>(dir_.path());
     target_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
     ASSERT_NE(target_, nullptr);
+    // The keyboard draws on the toolkit's screen: this surface.
+    previous_screen_ = ui_set_screen(target_);
     fill(MARK);
   }
   void TearDown() override {
+    ui_set_screen(previous_screen_);
     vkbd_reset();
     cwd_.reset();
     SDL_FreeSurface(target_);
   }
 
-  void load() {
-    vkbd_load();
-    vkbd_set_target(target_);
-  }
+  void load() { vkbd_load(); }
   void fill(uint16_t value) {
     for (int y = 0; y < target_->h; ++y)
       for (int x = 0; x < target_->w; ++x) at(x, y) = value;
@@ -127,6 +128,7 @@ class VirtualKeyboard : public testing::Test {
   test::TempDir dir_;
   std::unique_ptr<WorkingDirectory> cwd_;
   SDL_Surface* target_ = nullptr;
+  SDL_Surface* previous_screen_ = nullptr;
 };
 
 TEST(VkbdCharacterTable, HoldsEachSetsCharacters) {
@@ -364,7 +366,7 @@ TEST_F(VirtualKeyboard, MovesRelativeToTheDefaultPosition) {
   vkbd_draw(1);
   EXPECT_TRUE(panelAt(170, 0, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
   fill(MARK);
-  vkbd_set_target(target_);
+  vkbd_move(0, 0);
   vkbd_draw(1);
   EXPECT_TRUE(panelAt(170, 90, panelColour(1, 0, SEE_THROUGH), false, 1, 0, 1, 1));
 }

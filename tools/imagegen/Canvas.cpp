@@ -1,12 +1,11 @@
 #include "Canvas.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "Font.h"
+#include "PngWriter.h"
 
 namespace imagegen {
 namespace {
@@ -204,32 +203,24 @@ Canvas Canvas::crop(int x, int y, int w, int h) const {
 bool Canvas::writePng(const std::string& path, bool withAlpha) const {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+  struct Rows {
+    const Canvas* canvas;
+    bool alpha;
+  } rows = {this, withAlpha};
+  const auto fill = [](const void* context, int y, uint8_t* out) {
+    const Rows& image = *static_cast<const Rows*>(context);
+    const int channels = image.alpha ? 4 : 3;
+    for (int x = 0; x < image.canvas->width(); ++x, out += channels) {
+      const Rgba p = image.canvas->at(x, y);
+      out[0] = p.r, out[1] = p.g, out[2] = p.b;
+      if (image.alpha) out[3] = p.a;
+    }
+  };
+  if (!png_write_rows(file, width_, height_, withAlpha ? 4 : 3, fill, &rows)) {
     std::fclose(file);
     std::remove(path.c_str());
     return false;
   }
-  const int channels = withAlpha ? 4 : 3;
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8,
-               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(width_) * channels);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      Rgba p = at(x, y);
-      uint8_t* out = &row[size_t(x) * channels];
-      out[0] = p.r, out[1] = p.g, out[2] = p.b;
-      if (withAlpha) out[3] = p.a;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
 }
 

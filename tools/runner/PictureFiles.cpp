@@ -1,11 +1,11 @@
 #include "PictureFiles.h"
 
-#include <png.h>
-
 #include <cstdio>
+#include <cstring>
 
 #include "Console.h"
 #include "FileIo.h"
+#include "PngWriter.h"
 
 namespace runner {
 namespace {
@@ -39,20 +39,18 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
   std::string temporary;
   FILE* file = FileIo::createTemporaryBeside(path, temporary);
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+  struct Rows {
+    const uint8_t* rgb;
+    size_t bytes;
+  } rows = {rgb.data(), size_t(width) * 3};
+  const auto fill = [](const void* context, int y, uint8_t* out) {
+    const Rows& image = *static_cast<const Rows*>(context);
+    std::memcpy(out, image.rgb + size_t(y) * image.bytes, image.bytes);
+  };
+  if (!png_write_rows(file, width, height, 3, fill, &rows)) {
     FileIo::abandonTemporary(file, temporary);
     return false;
   }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return FileIo::commitTemporary(file, temporary, path);
 }
 
@@ -60,11 +58,12 @@ bool writeFrameDump(const Console& console, const std::string& path) {
   return FileIo::replaceFile(path, &console.maria.frameBuffer[0][0], sizeof console.maria.frameBuffer);
 }
 
-bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<uint8_t>& samples) {
+namespace {
+
+std::vector<uint8_t> wavHeader(uint32_t sampleRate, uint32_t dataSize) {
   std::vector<uint8_t> out;
-  uint32_t dataSize = uint32_t(samples.size());
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  putLittleEndian(out, 36 + dataSize, 4);
+  putLittleEndian(out, WavStream::HEADER_SIZE - 8 + dataSize, 4);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   putLittleEndian(out, 16, 4);  // format chunk size
   putLittleEndian(out, 1, 2);   // PCM
@@ -75,8 +74,48 @@ bool writeWav(const std::string& path, uint32_t sampleRate, const std::vector<ui
   putLittleEndian(out, 8, 2);           // bits per sample
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   putLittleEndian(out, dataSize, 4);
-  out.insert(out.end(), samples.begin(), samples.end());
-  return FileIo::replaceFile(path, out.data(), out.size());
+  return out;
+}
+
+}  // namespace
+
+WavStream::~WavStream() {
+  if (file) FileIo::abandonTemporary(file, temporary);
+}
+
+bool WavStream::open(const std::string& path, uint32_t sampleRate) {
+  target = path;
+  sample_rate = sampleRate;
+  file = FileIo::createTemporaryBeside(path, temporary);
+  if (!file) return false;
+  // The sizes are not known yet: the header is written again at the end.
+  const std::vector<uint8_t> header = wavHeader(sampleRate, 0);
+  failed = std::fwrite(header.data(), 1, header.size(), file) != header.size();
+  return !failed;
+}
+
+bool WavStream::append(const uint8_t* samples, uint32_t count) {
+  if (!file || failed) return false;
+  if (written + count > MAX_SAMPLES || std::fwrite(samples, 1, count, file) != count) {
+    failed = true;
+    return false;
+  }
+  written += count;
+  return true;
+}
+
+bool WavStream::finish() {
+  if (!file) return false;
+  const std::vector<uint8_t> header = wavHeader(sample_rate, uint32_t(written));
+  bool ok = !failed && std::fseek(file, 0, SEEK_SET) == 0 &&
+            std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  FILE* stream = file;
+  file = nullptr;
+  if (!ok) {
+    FileIo::abandonTemporary(stream, temporary);
+    return false;
+  }
+  return FileIo::commitTemporary(stream, temporary, target);
 }
 
 }  // namespace runner

@@ -54,29 +54,53 @@ MachineInput inputForFrame(const std::vector<Press>& presses, const std::vector<
 
 // One frame's sound: the console's mix of every chip that sounds, in 8 bits
 // as the front end's resampler takes it too.
-void appendFrameSound(const Console& console, std::vector<uint8_t>& sound) {
+bool appendFrameSound(const Console& console, WavStream& sound) {
   uint8_t levels[SAMPLE_BUFFER_SIZE];
   const uint32_t count = console.mixer.mixFrameLevels(levels);
-  sound.insert(sound.end(), levels, levels + count);
+  return sound.append(levels, count);
 }
 
-bool writeOutputs(Console& console, const Options& options, const std::vector<uint8_t>& sound, FILE* err) {
+// Whether a file can be put at path (its folder takes a temporary, and
+// nothing that is not a regular file is there): asked before the run, so
+// that a long run never ends in an output it cannot write.
+bool canWrite(const std::string& path) {
+  std::string temporary;
+  FILE* probe = FileIo::createTemporaryBeside(path, temporary);
+  FileIo::abandonTemporary(probe, temporary);
+  return probe != nullptr;
+}
+
+bool checkOutputs(const Options& options, FILE* err) {
+  for (const std::string* path : {&options.png, &options.frameDump, &options.saveState}) {
+    if (!path->empty() && !canWrite(*path)) {
+      std::fprintf(err, "korvaxeon-run: can't write %s\n", path->c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// --frame-hashes: a line a frame, written as the run goes.
+struct FrameHashes {
+  FILE* file = nullptr;
+  std::string temporary;
+  ~FrameHashes() { FileIo::abandonTemporary(file, temporary); }
+};
+
+bool writeOutputs(Console& console, const Options& options, FILE* err) {
   struct Output {
     const std::string& path;
-    bool (*write)(Console&, const std::string&, const std::vector<uint8_t>&);
+    bool (*write)(Console&, const std::string&);
   };
   const Output outputs[] = {
       {options.png,
-       [](Console& c, const std::string& p, const std::vector<uint8_t>&) {
+       [](Console& c, const std::string& p) {
          return writeRgbPng(p, PICTURE_WIDTH, pictureHeight(c), pictureRgb(c));
        }},
-      {options.frameDump,
-       [](Console& c, const std::string& p, const std::vector<uint8_t>&) { return writeFrameDump(c, p); }},
-      {options.wav, [](Console& c, const std::string& p,
-                       const std::vector<uint8_t>& s) { return writeWav(p, c.audioSampleRate(), s); }},
+      {options.frameDump, [](Console& c, const std::string& p) { return writeFrameDump(c, p); }},
   };
   for (const Output& output : outputs) {
-    if (!output.path.empty() && !output.write(console, output.path, sound)) {
+    if (!output.path.empty() && !output.write(console, output.path)) {
       std::fprintf(err, "korvaxeon-run: can't write %s\n", output.path.c_str());
       return false;
     }
@@ -158,6 +182,14 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   std::vector<MachineInput> recording;
   if (!loadRecording(options, recording, err)) return EXIT_LOAD_FAILED;
   if (!options.framesGiven && !recording.empty()) options.frames = uint32_t(recording.size());
+  // A WAV file counts its bytes in 32 bits: some 38 hours of PAL sound, two samples a line.
+  constexpr uint32_t MOST_SAMPLES_A_FRAME = 2 * 313;
+  if (!options.wav.empty() && uint64_t(options.frames) * MOST_SAMPLES_A_FRAME > WavStream::MAX_SAMPLES) {
+    std::fprintf(err, "korvaxeon-run: --wav holds at most %llu frames of sound\n%s",
+                 static_cast<unsigned long long>(WavStream::MAX_SAMPLES / MOST_SAMPLES_A_FRAME),
+                 fullUsage().c_str());
+    return EXIT_USAGE;
+  }
   if (!loadBios(console, options.bios, err) || !chooseDatabase(console, options.database, err) ||
       !loadCartridge(console, options.cartridge, err))
     return EXIT_LOAD_FAILED;
@@ -166,10 +198,22 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
     return EXIT_LOAD_FAILED;
   }
 
-  std::vector<uint8_t> sound;
-  if (!options.wav.empty())
-    sound.reserve(size_t(options.frames) * size_t(console.region.state.tia_sample_count));
-  std::string frameHashes;
+  // Every output is known to be writable before the first frame; the sound
+  // and the hashes go to their files as they come.
+  WavStream sound;
+  FrameHashes frameHashes;
+  if (!checkOutputs(options, err)) return EXIT_LOAD_FAILED;
+  if (!options.wav.empty() && !sound.open(options.wav, console.audioSampleRate())) {
+    std::fprintf(err, "korvaxeon-run: can't write %s\n", options.wav.c_str());
+    return EXIT_LOAD_FAILED;
+  }
+  if (!options.frameHashes.empty() &&
+      !(frameHashes.file = FileIo::createTemporaryBeside(options.frameHashes, frameHashes.temporary))) {
+    std::fprintf(err, "korvaxeon-run: can't write %s\n", options.frameHashes.c_str());
+    return EXIT_LOAD_FAILED;
+  }
+  bool soundWritten = true;
+  bool hashesWritten = true;
   Trace trace;
   if (!startTrace(console, options, trace, err)) return EXIT_LOAD_FAILED;
   auto start = std::chrono::steady_clock::now();
@@ -178,28 +222,42 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
     trace.frame = frame;
     saves.frame(console);  // a failed write is tried again; the last one, below, decides
     console.runFrame(inputForFrame(options.presses, recording, frame));
-    if (!options.wav.empty()) appendFrameSound(console, sound);
-    if (!options.frameHashes.empty())
-      frameHashes += std::to_string(frame) + " " + hashText(console.maria.pictureHash()) + "\n";
+    if (!options.wav.empty()) soundWritten = appendFrameSound(console, sound) && soundWritten;
+    if (frameHashes.file)
+      hashesWritten = std::fprintf(frameHashes.file, "%u %s\n", frame,
+                                   hashText(console.maria.pictureHash()).c_str()) > 0 &&
+                      hashesWritten;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool saved = saves.flush(console);  // as the program does when it ends
   if (!saved) std::fprintf(err, "korvaxeon-run: %s\n", saves.failure().c_str());
   double fps = seconds > 0 ? options.frames / seconds : 0;
 
-  if (!finishTrace(console, options, trace, err) || !writeOutputs(console, options, sound, err))
+  if (!finishTrace(console, options, trace, err) || !writeOutputs(console, options, err))
     return EXIT_LOAD_FAILED;
-  if (!options.frameHashes.empty() &&
-      !FileIo::replaceFile(options.frameHashes, frameHashes.data(), frameHashes.size())) {
-    std::fprintf(err, "korvaxeon-run: can't write %s\n", options.frameHashes.c_str());
+  if (!options.wav.empty() && !(soundWritten && sound.finish())) {
+    std::fprintf(err, "korvaxeon-run: can't write %s\n", options.wav.c_str());
     return EXIT_LOAD_FAILED;
   }
+  if (frameHashes.file) {
+    FILE* file = frameHashes.file;
+    frameHashes.file = nullptr;
+    if (!hashesWritten || !FileIo::commitTemporary(file, frameHashes.temporary, options.frameHashes)) {
+      std::fprintf(err, "korvaxeon-run: can't write %s\n", options.frameHashes.c_str());
+      return EXIT_LOAD_FAILED;
+    }
+  }
   Cartridge& cartridge = console.cartridge;
-  std::fprintf(out,
-               "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s fps=%.0f\n",
-               options.frames, cartridge.info.title.c_str(), cartridge.info.digest.c_str(),
-               unsigned(cartridge.info.type), cartridge.info.pokey ? 1 : 0, cartridge.mapperName().c_str(),
-               cartridge.pokeyName().c_str(), cartridge.saveDeviceName().c_str(), fps);
+  std::fprintf(
+      out,
+      "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s missing=%s fps=%.0f",
+      options.frames, cartridge.info.title.c_str(), cartridge.info.digest.c_str(),
+      unsigned(cartridge.info.type), cartridge.info.pokey ? 1 : 0, cartridge.mapperName().c_str(),
+      cartridge.pokeyName().c_str(), cartridge.saveDeviceName().c_str(), cartridge.missingDevices().c_str(),
+      fps);
+  // The other sound chips and the XM module, after the older fields.
+  std::fprintf(out, " ym2151=%d covox=%d xm=%d\n", (cartridge.info.audio & CART_AUDIO_YM2151) ? 1 : 0,
+               (cartridge.info.audio & CART_AUDIO_COVOX) ? 1 : 0, console.xm.fitted() ? 1 : 0);
   if (options.frameHash) std::fprintf(out, "frame-hash=%s\n", hashText(console.maria.pictureHash()).c_str());
   if (options.bench)
     std::fprintf(err, "bench: %u frames in %.3f s, %.1f us a frame, %.0f frames/s\n", options.frames, seconds,

@@ -17,7 +17,9 @@ Position positionNow(const PortState& port, const PortBus& bus) {
   const MotionState& m = port.motion;
   const int64_t elapsed = bus.frame_clock;
   const int64_t length = bus.frame_length;
-  return {m.x + int32_t(m.step_x * elapsed / length), m.y + int32_t(m.step_y * elapsed / length)};
+  // The sums wrap, as the positions do (only their low bits are read).
+  return {int32_t(uint32_t(m.x) + uint32_t(m.step_x * elapsed / length)),
+          int32_t(uint32_t(m.y) + uint32_t(m.step_y * elapsed / length))};
 }
 
 // Quadrature (and the driving controller's Gray code): the pair [high, low]

@@ -26,10 +26,14 @@ int32_t drivingTurn(const PortState& port) {
   return ((port.stick.directions & PIN4) ? 1 : 0) - ((port.stick.directions & PIN3) ? 1 : 0);
 }
 
+// Positions are read only in their low bits (a quadrature pair, a toggling
+// line), so they wrap as the device's own counters do, however long it turns.
+int32_t wrappedSum(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
 void startMotion(PortState& port) {
-  port.motion.x += port.motion.step_x;
-  port.motion.y += port.motion.step_y;
-  port.motion.step_x = port.input.motion_x + drivingTurn(port);
+  port.motion.x = wrappedSum(port.motion.x, port.motion.step_x);
+  port.motion.y = wrappedSum(port.motion.y, port.motion.step_y);
+  port.motion.step_x = wrappedSum(port.input.motion_x, drivingTurn(port));
   port.motion.step_y = port.input.motion_y;
   if (port.motion.step_x) port.motion.x_forward = port.motion.step_x > 0;
   if (port.motion.step_y) port.motion.y_forward = port.motion.step_y > 0;

@@ -353,6 +353,94 @@ TEST_F(MariaTest, AddressesWrapAtTheTopOfMemory) {
   EXPECT_EQ(console().maria.state.zone_entry, 0x0001);
 }
 
+// Every line of a zone walks its list again, and what a line draws follows
+// the list, the graphics and the write mode as they are on that line, however
+// the line before found them: each change made between two lines of a zone
+// must give line 17 what a chip that walks the changed list for the first
+// time draws (the same list copied to LIST_COPY and named by the zone entry).
+// Line 16 starts in write mode 0; one list ends it in write mode 1, which the
+// first three 4-byte headers take on line 17, the other in write mode 0.
+TEST_F(MariaTest, ListChangedBetweenLinesOfAZoneIsWalkedAsItIsNow) {
+  constexpr uint16_t LIST_COPY = 0x1A00;
+  const std::vector<uint8_t> start = {
+      0x00, 0x1E, 0xA0, 0x00,        // 4-byte header: 2 bytes from 0xA000 + page at 0, palette 0
+      0x10, 0x3F, 0xA0, 0x20,        // 1 byte from 0xA010 at 32, palette 1
+      0x20, 0x5D, 0x20, 0x30,        // 3 bytes from 0x2020 (RAM) at 48, palette 2
+      0x00, 0xC0, 0xA0, 0x7E, 0x50,  // 5-byte header: write mode 1, 2 bytes at 80, palette 3
+      0x08, 0x1F, 0xA0, 0x60};       // 4-byte header after it, in write mode 1
+  std::vector<uint8_t> endsInWriteModeOne = start, endsInWriteModeZero = start;
+  endsInWriteModeOne.insert(endsInWriteModeOne.end(), {0x00, 0x00});
+  endsInWriteModeZero.insert(endsInWriteModeZero.end(), {0x04, 0x40, 0xA0, 0x1E, 0x70,  // write mode 0 again
+                                                         0x30, 0x3F, 0xA0, 0x80, 0x00, 0x00});
+  constexpr uint16_t END = 0xFFFF;  // the end marker's mode byte
+  struct Change {
+    const char* name;
+    uint16_t at;  // offset into the list (or END), or an address when `absolute`
+    uint8_t value;
+    bool absolute;
+  };
+  const Change changes[] = {
+      {"nothing but the write mode", 0, 0x00, false},
+      {"a position", 3, 0x08, false},
+      {"a width, and so the cost", 5, 0x3C, false},
+      {"a palette", 9, 0xFF, false},
+      {"a graphics address", 2, 0xA8, false},
+      {"an object's mode becomes the end marker", 9, 0x00, false},
+      {"the end marker becomes an object", END, 0x1F, false},
+      {"a 5-byte header's write mode", 13, 0x40, false},
+      {"a 4-byte header becomes a 5-byte one", 5, 0x40, false},
+      {"a graphics byte", 0xA001 + 0x0E00, 0x00, true},
+      {"a graphics byte in RAM", 0x2020 + 0x0E00, 0x77, true},
+  };
+  std::vector<uint8_t> list;
+  auto setUp = [&] {
+    fresh();
+    zone(0, 0x0F, LIST);
+    put(LIST, list);
+    for (uint16_t a = 0xA000; a < 0xB000; ++a) memory[a] = uint8_t(a * 37 + (a >> 8));
+    for (uint16_t a = 0x2000; a < 0x3000; ++a) memory[a] = uint8_t(a * 11 + 5);
+    render(16);
+  };
+  struct Line {
+    std::vector<uint8_t> entries;
+    int32_t cost;
+    MariaState state;
+  };
+  auto line17 = [&] {
+    const int32_t cost = render(17);
+    return Line{std::vector<uint8_t>(lineBuffer(), lineBuffer() + LINE_BUFFER_SIZE), cost,
+                console().maria.state};
+  };
+  for (const std::vector<uint8_t>* walked : {&endsInWriteModeOne, &endsInWriteModeZero}) {
+    list = *walked;
+    const char* which = walked == &endsInWriteModeOne ? " (ends in write mode 1)" : " (ends in write mode 0)";
+    for (const Change& c : changes) {
+      const uint16_t offset = c.at == END ? uint16_t(list.size() - 1) : c.at;
+      setUp();
+      memory[c.absolute ? c.at : uint16_t(LIST + offset)] = c.value;
+      const Line changed = line17();
+
+      setUp();
+      std::vector<uint8_t> copy(memory + LIST, memory + LIST + list.size());
+      if (c.absolute)
+        memory[c.at] = c.value;
+      else
+        copy[offset] = c.value;
+      put(LIST_COPY, copy);
+      zone(0, 0x0F, LIST_COPY);
+      const Line first = line17();
+
+      EXPECT_EQ(changed.entries, first.entries) << c.name << which;
+      EXPECT_EQ(changed.cost, first.cost) << c.name << which;
+      EXPECT_EQ(changed.state.graphics_pointer, first.state.graphics_pointer) << c.name << which;
+      EXPECT_EQ(changed.state.line_position, first.state.line_position) << c.name << which;
+      EXPECT_EQ(changed.state.palette_bits, first.state.palette_bits) << c.name << which;
+      EXPECT_EQ(changed.state.write_mode, first.state.write_mode) << c.name << which;
+      EXPECT_EQ(changed.state.list_pointer - LIST, first.state.list_pointer - LIST_COPY) << c.name << which;
+    }
+  }
+}
+
 // A 4-byte header has no write-mode bit: it draws in the mode of the last
 // 5-byte header, however long ago that was.
 TEST_F(MariaTest, ShortHeaderInheritsTheLastWriteMode) {
@@ -493,10 +581,24 @@ TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {
     uint16_t left, right;  // colour registers shown
   };
   const Case cases[] = {
-      {0, 0x0E, 0x2E, 0x2E}, {0, 0x01, 0x21, 0x21}, {0, 0x1F, 0x3F, 0x3F}, {0, 0x1C, 0x20, 0x20},
-      {2, 0x08, 0x21, 0x21}, {2, 0x13, 0x32, 0x32}, {2, 0x1A, 0x33, 0x31}, {2, 0x01, 0x20, 0x22},
-      {2, 0x04, 0x20, 0x20}, {3, 0x0E, 0x2E, 0x20}, {3, 0x1D, 0x20, 0x3E}, {3, 0x13, 0x32, 0x32},
+      {0, 0x0E, 0x2E, 0x2E},
+      {0, 0x01, 0x21, 0x21},
+      {0, 0x1F, 0x3F, 0x3F},
+      {0, 0x1C, 0x20, 0x20},
+      {2, 0x08, 0x21, 0x21},
+      {2, 0x13, 0x32, 0x32},
+      {2, 0x1A, 0x33, 0x31},
+      {2, 0x01, 0x20, 0x22},
+      {2, 0x04, 0x20, 0x20},
+      {3, 0x0E, 0x2E, 0x20},
+      {3, 0x1D, 0x20, 0x3E},
+      {3, 0x13, 0x32, 0x32},
       {3, 0x00, 0x20, 0x20},
+      // Maria never sets an entry's top three bits; an entry with them (from
+      // a loaded state, say) shows as the same entry without them.
+      {0, 0xEE, 0x2E, 0x2E},
+      {2, 0x3A, 0x33, 0x31},
+      {3, 0xFD, 0x20, 0x3E},
   };
   // Every entry position, so that both halves of each pixel-pair step are seen.
   for (const Case& c : cases) {

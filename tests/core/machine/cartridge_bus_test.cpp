@@ -137,7 +137,7 @@ TEST_F(CartridgeBusTest, TheTableHoldsAFixedNumberOfDevices) {
   // Several devices in one page: each address finds its own.
   for (int i = 0; i < CartridgeBus::MAX_DEVICES; ++i)
     EXPECT_EQ(console().memory.cartridgeBus().deviceAt(uint16_t(0x0460 + i)), &devices[i]) << i;
-  EXPECT_EQ(console().memory.cartridgeBus().deviceAt(0x0464), nullptr);
+  EXPECT_EQ(console().memory.cartridgeBus().deviceAt(uint16_t(0x0460 + CartridgeBus::MAX_DEVICES)), nullptr);
 }
 
 // ---- The POKEY on its board.

@@ -149,10 +149,15 @@ bool sameCycles(const Cpu::BusCycle* got, size_t count, const std::vector<Cpu::B
   return true;
 }
 
+// How a case's instruction is run: traced, its bus cycles compared too;
+// stepped as a traced frame steps it, skipping the cycles that only fill
+// time; or as a run of instructions one instruction long, as the frame loop
+// runs it (the cycles from the line's clock).
+enum class Way { Traced, Stepped, InARun };
+
 // Runs one case on a flat RAM bus; returns what differs, empty if nothing.
-// Traced, the bus cycles are compared too; untraced, the processor runs as
-// the frame loop runs it, skipping the cycles that only fill time.
-std::string runCase(const RecordedCase& c, bool traced) {
+std::string runCase(const RecordedCase& c, Way way) {
+  const bool traced = way == Way::Traced;
   console().memory.reset();
   console().memory.clearRam(0x0000, 0x8000);
   console().memory.clearRam(0x8000, 0x8000);
@@ -162,8 +167,14 @@ std::string runCase(const RecordedCase& c, bool traced) {
   console().cpu.registers = c.before;
 
   Cpu::BusTrace trace;
-  const uint32_t cycles =
-      traced ? console().cpu.executeInstructionTraced(trace) : console().cpu.executeInstruction();
+  uint32_t cycles = 0;
+  if (way == Way::InARun) {
+    console().state.cycle_counter = 0;
+    console().cpu.runUntil(1);
+    cycles = console().state.cycle_counter / Console::CLOCKS_PER_CYCLE;
+  } else {
+    cycles = traced ? console().cpu.executeInstructionTraced(trace) : console().cpu.executeInstruction();
+  }
 
   std::string problems;
   if (!sameRegisters(console().cpu.registers, c.after))
@@ -205,9 +216,11 @@ TEST(CpuRecorded, EveryOpcodeMatchesTheChip) {
       ++excluded;
       continue;
     }
-    std::string problems = runCase(c, true);
-    const std::string untraced = runCase(c, false);
+    std::string problems = runCase(c, Way::Traced);
+    const std::string untraced = runCase(c, Way::Stepped);
     if (!untraced.empty()) problems += "\n untraced:" + untraced;
+    const std::string in_a_run = runCase(c, Way::InARun);
+    if (!in_a_run.empty()) problems += "\n in a run:" + in_a_run;
     if (problems.empty()) continue;
     if (failures[c.opcode]++ < 2) ADD_FAILURE() << c.line << problems;
   }

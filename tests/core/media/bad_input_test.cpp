@@ -383,8 +383,12 @@ TEST_F(BadInputTest, CartridgeBuffers) {
   run({
       {"no bytes", Reader::CartridgeData, [](Fixture&) { return Bytes(); }, false, INVALID_CARTRIDGE},
       {"one byte", Reader::CartridgeData, [](Fixture&) { return Bytes(1, 0); }, false, INVALID_CARTRIDGE},
-      {"a header and one ROM byte", Reader::CartridgeData,
-       [](Fixture&) { return test::makeA78(Bytes(1, 0x33)); }, true, "", imageIs(128)},
+      {"a header and one ROM byte: it never reaches the reset vector", Reader::CartridgeData,
+       [](Fixture&) { return test::makeA78(Bytes(1, 0x33)); }, false, INVALID_CARTRIDGE},
+      {"a header and three ROM bytes", Reader::CartridgeData,
+       [](Fixture&) { return test::makeA78(Bytes(3, 0x33)); }, false, INVALID_CARTRIDGE},
+      {"a header and the four bytes of the vectors", Reader::CartridgeData,
+       [](Fixture&) { return test::makeA78(Bytes(4, 0xF0)); }, true, "", imageIs(128)},
       {"a header promising 64 KB, 64 KB less one byte behind it", Reader::CartridgeData,
        [](Fixture&) {
          test::HeaderFields fields;

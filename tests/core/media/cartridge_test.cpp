@@ -368,12 +368,34 @@ TEST_F(CartridgeTest, ImagesOfAHeaderOrLessAreRefused) {
   EXPECT_EQ(console().cartridge.size(), 129u);
   EXPECT_EQ(console().cartridge.image()[128], 0x22);
 
-  // A header with one ROM byte behind it is a 1-byte image.
+  // A header with one ROM byte behind it would be a 1-byte image, which
+  // never reaches the processor's vectors: it would start in the console's
+  // RAM. The smallest image ends in the reset and IRQ vectors.
   Bytes image = test::makeA78(Bytes(1, 0x33));
   ASSERT_EQ(image.size(), 129u);
-  ASSERT_TRUE(console().cartridge.loadData(image.data(), 129));
-  EXPECT_EQ(console().cartridge.size(), 1u);
-  EXPECT_EQ(console().cartridge.image()[0], 0x33);
+  EXPECT_FALSE(console().cartridge.loadData(image.data(), 129));
+  EXPECT_EQ(console().cartridge.refusal(),
+            "The cartridge is too small to reach the processor's vectors at 0xFFFC.");
+  image = test::makeA78({0x00, 0xF0, 0x00, 0xF0});
+  ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+  EXPECT_EQ(console().cartridge.size(), 4u);
+  EXPECT_EQ(console().cartridge.image()[0], 0x00);
+}
+
+// A linear image whose size is no multiple of 4 keeps its last bytes, the
+// vectors among them, at the top of memory.
+TEST_F(CartridgeTest, EveryByteOfALinearImageIsMapped) {
+  for (uint32_t size : {16384u + 1, 16384u + 2, 16384u + 3, 5u, 7u}) {
+    SCOPED_TRACE(size);
+    Bytes rom(size);
+    for (uint32_t i = 0; i < size; ++i) rom[i] = uint8_t(i * 13 + 1);
+    Bytes image = test::makeA78(rom);
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    console().reset();
+    const uint32_t start = 0x10000 - size;
+    for (uint32_t i = 0; i < size; ++i)
+      ASSERT_EQ(console().memory.base()[start + i], rom[i]) << "at 0x" << std::hex << start + i;
+  }
 }
 
 TEST_F(CartridgeTest, HeaderPromisingMoreThanFollowsIsRefused) {

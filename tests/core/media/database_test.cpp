@@ -186,3 +186,42 @@ TEST_F(DatabaseTest, TruthValues) {
 }
 
 }  // namespace
+
+// A record whose type the loaded image cannot be mapped as would leave a
+// blank cartridge: the type is ignored, with the reason in the log, and the
+// record's other properties still apply.
+TEST(DatabaseTypes, ATypeTheImageCannotTakeIsIgnoredWithItsReason) {
+  test::TempDir dir;
+  const test::Bytes image = test::makeA78(test::makeRom(0x8000, 0x8000, {0x4C, 0x00, 0x80}));
+  struct Case {
+    const char* type;
+    const char* reason;  // empty: taken
+  };
+  const Case cases[] = {
+      {"2", "is too small for its bank switching"},  // 32 KB with a fixed first bank and two more
+      {"99", "names no layout this program knows"},
+      {"14", "names no layout this program knows"},
+      {"10", ""},  // plain with RAM at 0x4000: 32 KB leaves it free
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(console().cartridge.loadData(image.data(), uint32_t(image.size())));
+    console().database.setPath(dir.file("korvaxeon.dat"));
+    test::writeFile(console().database.path(),
+                    bytesOf(record(console().cartridge.info.digest, "Named", c.type, "false")));
+    test::LogCapture log;
+    ASSERT_TRUE(console().database.load(console().cartridge.info.digest));
+    EXPECT_EQ(console().cartridge.info.title, "Named");
+    if (*c.reason) {
+      EXPECT_EQ(console().cartridge.info.type, CART_PLAIN) << "the header's type stays";
+      EXPECT_TRUE(log.hasError(
+          std::string("Ignoring the record's cartridge type ") + c.type + ": the image " + c.reason + ".",
+          "Database"))
+          << (log.errors().empty() ? "" : log.errors().front());
+    } else {
+      EXPECT_EQ(console().cartridge.info.type, 10);
+      EXPECT_TRUE(log.errors().empty());
+    }
+  }
+  console().database.setPath(Database::DEFAULT_PATH);
+}

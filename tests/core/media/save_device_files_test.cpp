@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -124,17 +126,21 @@ TEST_F(SaveDeviceFilesTest, HighScoreRamGoesOutOnceASecondAndComesBackNextSessio
 TEST_F(SaveDeviceFilesTest, FilesThatAreNotOursAreKeptAndTheSessionSavesInMemory) {
   struct Case {
     const char* what;
-    test::Bytes content;  // empty: a folder in the file's place
+    test::Bytes content;
+    bool folder = false;  // a folder in the file's place
   };
   const Case cases[] = {
+      {"an empty file", test::Bytes()},
       {"a short file", test::Bytes(100, 0x11)},
+      {"a byte short", test::Bytes(HighScore::RAM_SIZE - 1, 0x33)},
       {"a long file", test::Bytes(HighScore::RAM_SIZE + 1, 0x22)},
-      {"a folder", {}},
+      {"twice the size", test::Bytes(2 * HighScore::RAM_SIZE, 0x44)},
+      {"a folder", {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(names.high_score_ram);
-    if (c.content.empty())
+    if (c.folder)
       std::filesystem::create_directory(names.high_score_ram);
     else
       test::writeFile(names.high_score_ram, c.content);
@@ -147,7 +153,7 @@ TEST_F(SaveDeviceFilesTest, FilesThatAreNotOursAreKeptAndTheSessionSavesInMemory
     EXPECT_TRUE(frames(SaveDeviceFiles::WRITE_INTERVAL_FRAMES)) << "nothing to write: the file is not ours";
     EXPECT_TRUE(files.flush(console()));
     EXPECT_EQ(console().memory.read(HighScore::RAM_ADDRESS + 0x7F0), 9) << "kept in memory";
-    if (c.content.empty())
+    if (c.folder)
       EXPECT_TRUE(std::filesystem::is_directory(names.high_score_ram));
     else
       EXPECT_EQ(test::readFile(names.high_score_ram), c.content);
@@ -179,6 +185,84 @@ TEST_F(SaveDeviceFilesTest, ARomPutInPlaceIsFittedByTheNextReset) {
   files.beforeReset(console());
   console().reset();
   EXPECT_TRUE(console().high_score.mapped());
+}
+
+// Files this user may not read: the program says so and keeps them, and the
+// session's saves stay in memory. Run as another user when the test runs as
+// root (who reads every file whatever its mode), in a child process.
+TEST_F(SaveDeviceFilesTest, FilesThisUserCannotReadAreKeptAndSaidSo) {
+  const test::Bytes scores(HighScore::RAM_SIZE, 0x5A);
+  const test::Bytes eeprom(SaveKey::SIZE, 0x6B);
+  test::writeFile(names.high_score_ram, scores);
+  test::writeFile(names.save_key, eeprom);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(names.high_score_rom.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(names.high_score_ram.c_str(), 0), 0);
+  ASSERT_EQ(chmod(names.save_key.c_str(), 0), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    test::LogCapture log;
+    startSession();
+    console().save_key.attach();
+    files.frame(console());
+    int failures = 0;
+    if (!log.hasError("Can't read the high score file " + names.high_score_ram +
+                          "; it is kept, and the scores stay in memory.",
+                      "HighScore"))
+      failures |= 1;
+    if (!log.hasError("can't read the SaveKey image; it is kept, and saves stay in memory", names.save_key))
+      failures |= 2;
+    score(9);
+    console().save_key.memory()[5] = 1;
+    if (!files.flush(console())) failures |= 4;  // nothing to write: the files are not this copy's
+    if (console().memory.read(HighScore::RAM_ADDRESS + 0x7F0) != 9) failures |= 8;
+    _exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "bits: 1 the scores' message, 2 the SaveKey's, 4 a write tried, 8 lost";
+  ASSERT_EQ(chmod(names.high_score_ram.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(names.save_key.c_str(), 0644), 0);
+  EXPECT_EQ(test::readFile(names.high_score_ram), scores) << "the player's file is kept";
+  EXPECT_EQ(test::readFile(names.save_key), eeprom);
+}
+
+// Two copies of the program on one high score file, each saving its own
+// bytes in turn: every byte either saved is in the file at the end (the
+// SaveKey's file is merged by the same write).
+TEST_F(SaveDeviceFilesTest, TwoCopiesSharingTheFilesLoseNoSave) {
+  constexpr int ROUNDS = 20;
+  startSession();
+  files.flush(console());
+  pid_t copies[2];
+  for (int copy = 0; copy < 2; ++copy) {
+    copies[copy] = fork();
+    ASSERT_GE(copies[copy], 0);
+    if (copies[copy] != 0) continue;
+    startSession();
+    files.frame(console());
+    bool written = true;
+    for (int round = 0; round < ROUNDS; ++round) {
+      // Copy 0 saves in the even bytes, copy 1 in the odd ones.
+      const uint16_t at = uint16_t(2 * round + copy);
+      console().memory.write(uint16_t(HighScore::RAM_ADDRESS + at), uint8_t(0x10 + at));
+      written = files.flush(console()) && written;
+      usleep(1000);
+    }
+    _exit(written ? 0 : 1);
+  }
+  for (pid_t copy : copies) {
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const test::Bytes scores = test::readFile(names.high_score_ram);
+  ASSERT_EQ(scores.size(), HighScore::RAM_SIZE);
+  for (int at = 0; at < 2 * ROUNDS; ++at) EXPECT_EQ(scores[size_t(at)], 0x10 + at) << "score byte " << at;
 }
 
 }  // namespace

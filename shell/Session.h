@@ -1,0 +1,43 @@
+// Session: one run of the front end on one console: the console itself, the
+// player's settings and key maps, the console inputs the keys hold down, and
+// the game being played with its slots. The application owns it and makes a
+// new one for a fresh start, so what a run leaves behind goes with it.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "Input.h"
+#include "Settings.h"
+#include "Slots.h"
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The one console the front end plays on: the frame loop, the picture, the
+  // sound, the menus and the slots all reach the running game through it.
+  Console& console() { return *console_; }
+
+  Settings settings;
+  Keymap keymap = {};               // the live tables, indexed by KeymapLayer
+  MachineInput machine_input = {};  // the console inputs handed to every emulated frame
+
+  // The game: its name (its slots, profiles and comment follow it), whether
+  // its comment file exists, the save folder's games with their pictures,
+  // and the slot the main menu and the hotkeys use.
+  std::string game_name = "default";
+  bool comment_present = false;
+  std::vector<ThumbnailEntry> thumbnail_list;
+  int selected_slot = 0;
+
+ private:
+  std::unique_ptr<Console> console_;  // on the heap: a console is large
+};
+
+// The session the application runs (App owns it).
+Session& session();

@@ -1,0 +1,193 @@
+// The YM2151, COVOX and the XM module's control register through the
+// project's own cartridges (carts/tests/ym*.s), played by the runner
+// in-process and heard in its WAV: a voice's pitch against the chip's
+// frequency formula, its LFO and release, timer A's interrupt period,
+// COVOX's levels beside the other chips, the XM's switches, and states
+// taken mid-note that replay to the same sound.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Korvaxeon.h"
+#include "Runner.h"
+#include "TestSupport.h"
+
+#ifndef KORVAXEON_CARTS_DIR
+#error "carts/CMakeLists.txt defines where the cartridges are built"
+#endif
+
+namespace {
+
+const std::string CARTS = KORVAXEON_CARTS_DIR;
+constexpr uint16_t RESULT = 0x2200;
+constexpr double WAV_RATE = 31440;  // 60 frames of 524 samples a second
+constexpr size_t WAV_HEADER = 44;
+constexpr size_t FRAME_SAMPLES = 524;  // an NTSC frame
+// The WAV's second holds 60 frames of 262 lines of 228 chip clocks: a tone
+// of f Hz on the chip is heard at f x this in the WAV.
+constexpr double WAV_TIME = 60.0 * 262 * 228 / 3579545.0;
+
+std::string play(const std::string& cartridge, uint32_t frames, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args = {"--frames", std::to_string(frames)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(cartridge);
+  std::vector<const char*> argv = {"korvaxeon-run"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  FILE* err = std::tmpfile();
+  const int code = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  std::string line = text ? text : "";
+  std::free(text);
+  EXPECT_EQ(code, runner::EXIT_OK) << cartridge << ": " << line;
+  return line;
+}
+
+// The WAV's samples of frames [first, last) (frames numbered from 0).
+test::Bytes frames(const test::Bytes& wav, size_t first, size_t last) {
+  const size_t from = WAV_HEADER + first * FRAME_SAMPLES, to = WAV_HEADER + last * FRAME_SAMPLES;
+  if (wav.size() < to) return {};
+  return test::Bytes(wav.begin() + long(from), wav.begin() + long(to));
+}
+
+// A tone's rising crossings of its mean, placed between samples.
+struct Tone {
+  double hz = 0;        // 0: no tone
+  double shortest = 0;  // of the periods, in samples
+  double longest = 0;
+};
+Tone measure(const test::Bytes& sound) {
+  Tone tone;
+  if (sound.empty()) return tone;
+  double mean = 0;
+  for (uint8_t s : sound) mean += s;
+  mean /= double(sound.size());
+  std::vector<double> crossings;
+  for (size_t i = 1; i < sound.size(); ++i)
+    if (sound[i - 1] < mean && sound[i] >= mean)
+      crossings.push_back(double(i - 1) + (mean - sound[i - 1]) / double(sound[i] - sound[i - 1]));
+  if (crossings.size() < 3) return tone;
+  tone.hz = double(crossings.size() - 1) * WAV_RATE / (crossings.back() - crossings.front());
+  tone.shortest = 1e9;
+  for (size_t i = 1; i < crossings.size(); ++i) {
+    tone.shortest = std::min(tone.shortest, crossings[i] - crossings[i - 1]);
+    tone.longest = std::max(tone.longest, crossings[i] - crossings[i - 1]);
+  }
+  return tone;
+}
+
+std::string result() { return reinterpret_cast<const char*>(test::console().memory.base() + RESULT); }
+
+TEST(Ym2151Carts, AVoiceSoundsAtItsKeyCodeAndFractionWithTheLfoAndStopsAtKeyOff) {
+  // The chip's formula: key code 0x4A (A of octave 4) is 440 Hz on a
+  // 3.579545 MHz chip, and each of a semitone's 64 fractions 1/768 octave.
+  struct Window {
+    const char* what;
+    size_t first, last;
+    double hz;  // 0: silence
+    bool vibrato;
+  };
+  const Window windows[] = {
+      {"key code 0x4A", 10, 60, 440.0, false},
+      {"fraction 32", 70, 120, 440.0 * std::pow(2.0, 32.0 / 768.0), false},
+      {"LFO phase modulation", 130, 180, 0, true},
+      {"released", 185, 200, 0, false},
+  };
+  test::TempDir dir;
+  const std::string wav = dir.file("tone.wav");
+  const std::string line = play(CARTS + "/ymtone.a78", 200, {"--wav", wav});
+  EXPECT_NE(line.find(" ym2151=1 covox=0 xm=0"), std::string::npos) << line;
+  const test::Bytes sound = test::readFile(wav);
+  for (const Window& w : windows) {
+    SCOPED_TRACE(w.what);
+    const test::Bytes part = frames(sound, w.first, w.last);
+    ASSERT_FALSE(part.empty());
+    const Tone tone = measure(part);
+    if (w.hz > 0) {
+      EXPECT_NEAR(tone.hz, w.hz * WAV_TIME, w.hz * 0.002);
+      EXPECT_LT(tone.longest - tone.shortest, 3.0)
+          << "a steady pitch (the 8 bits blur a crossing by a sample)";
+    } else if (w.vibrato) {
+      EXPECT_GT(tone.longest / tone.shortest, 1.2) << "the pitch swings";
+    } else {
+      EXPECT_EQ(*std::min_element(part.begin(), part.end()), *std::max_element(part.begin(), part.end()))
+          << "silence after the release";
+    }
+  }
+}
+
+TEST(Ym2151Carts, TimerAInterruptsAtItsPeriodAndCovoxIsHeardAtItsLevels) {
+  test::TempDir dir;
+  const std::string wav = dir.file("timer.wav");
+  const std::string line = play(CARTS + "/ymtimer.a78", 160, {"--wav", wav});
+  EXPECT_NE(line.find(" ym2151=1 covox=1 xm=0"), std::string::npos) << line;
+  const test::Bytes part = frames(test::readFile(wav), 100, 160);
+  ASSERT_FALSE(part.empty());
+  // Each interrupt flips the DAC: its changes are timer A's overflows,
+  // 64 x (1024 - 464) chip clocks apart.
+  std::vector<size_t> changes;
+  for (size_t i = 1; i < part.size(); ++i)
+    if (part[i] != part[i - 1]) changes.push_back(i);
+  ASSERT_GT(changes.size(), 10u);
+  const double rate = double(changes.size() - 1) * WAV_RATE / double(changes.back() - changes.front());
+  EXPECT_NEAR(rate, 3579545.0 / (64 * (1024 - 464)) * WAV_TIME, 0.1);
+  // The interrupts the program counted: one per overflow since it started.
+  const uint32_t counted = uint32_t(test::console().memory.base()[RESULT]) |
+                           uint32_t(test::console().memory.base()[RESULT + 1]) << 8;
+  EXPECT_NEAR(double(counted), 160 / 60.0 * 3579545.0 / (64 * (1024 - 464)) * WAV_TIME, 2.0);
+  // The TIA (0..480 mix units), the YM2151 (+-480) and COVOX (-512..508)
+  // sound: the WAV's levels are the mix less its lowest (-992), shifted
+  // right by 4. 0x40 and 0xC0 are 256 units either side of COVOX's middle.
+  EXPECT_EQ(std::set<uint8_t>(part.begin(), part.end()),
+            (std::set<uint8_t>{(992 - 256) >> 4, (992 + 256) >> 4}));
+}
+
+TEST(Ym2151Carts, TheXmControlRegisterSwitchesTheYm2151AndThePokeyOntoTheBus) {
+  test::TempDir dir;
+  const std::string wav = dir.file("xm.wav");
+  const std::string line = play(CARTS + "/ymxm.a78", 130, {"--wav", wav});
+  EXPECT_NE(line.find(" missing=xm-ram+xm-registers "), std::string::npos) << line;
+  EXPECT_NE(line.find(" ym2151=1 covox=0 xm=1"), std::string::npos) << line;
+  // No POKEY with the register 0, one once bit 4 is set.
+  EXPECT_EQ(result(), "NP");
+  const test::Bytes sound = test::readFile(wav);
+  const test::Bytes off = frames(sound, 5, 59);
+  ASSERT_FALSE(off.empty());
+  EXPECT_EQ(*std::min_element(off.begin(), off.end()), *std::max_element(off.begin(), off.end()))
+      << "the voice written while the YM2151 was off the bus never sounds";
+  EXPECT_NEAR(measure(frames(sound, 70, 130)).hz, 440.0 * WAV_TIME, 1.0);
+}
+
+TEST(Ym2151Carts, AStateTakenMidNoteReplaysToTheSameSound) {
+  // Mid-note, with the LFO swinging; and mid-way through a timer period.
+  struct Case {
+    const char* cartridge;
+    uint32_t saved_at;
+  };
+  const Case cases[] = {{"ymtone.a78", 150}, {"ymtimer.a78", 97}};
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cartridge);
+    const std::string whole = dir.file("whole.wav"), state = dir.file("mid.state"),
+                      rest = dir.file("rest.wav");
+    play(CARTS + "/" + c.cartridge, c.saved_at + 40, {"--wav", whole});
+    play(CARTS + "/" + c.cartridge, c.saved_at, {"--save-state", state});
+    play(CARTS + "/" + c.cartridge, 40, {"--load-state", state, "--wav", rest});
+    const test::Bytes after = frames(test::readFile(whole), c.saved_at, c.saved_at + 40);
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(frames(test::readFile(rest), 0, 40) == after);
+  }
+}
+
+}  // namespace
