@@ -34,6 +34,8 @@ const char BIOS_FILE[] = "7800.rom";             // the player's own copy, in th
 const char DEFAULT_CARTRIDGE[] = "default.a78";  // shipped, in the data folder
 constexpr int32_t START_CLOCK_MHZ = 200;
 constexpr uint32_t EXIT_PAUSE_MS = 1000;
+// The run ended, but a save device's memory could not be written (the runner's code too).
+constexpr int EXIT_SAVES_LOST = 3;
 
 std::string startup_game;
 
@@ -383,6 +385,24 @@ bool app_play_frame() {
   return true;
 }
 
+namespace {
+
+bool final_saves_written = false;  // the last write of the save devices was made (once a run)
+
+// The save devices' last write, at most once however the program ends (a
+// failed one would only fail again, and say so twice). The screen has
+// closed: a failed write is told on standard error. False when a memory
+// could not be written: the player's scores are lost unless they hear of it.
+bool write_final_saves() {
+  if (final_saves_written) return true;
+  final_saves_written = true;
+  if (save_device_files().flush(session().console())) return true;
+  std::fprintf(stderr, "korvaxeon: %s\n", save_device_files().failure().c_str());
+  return false;
+}
+
+}  // namespace
+
 void app_quit(int code) {
   // The open screens close first: what they keep or save is kept.
   menu_close_above(0);
@@ -390,15 +410,16 @@ void app_quit(int code) {
   // milliseconds; a paused device returns at once).
   audio_pause();
   screen_close();
+  // Written here and not in the exit handler, which cannot change the exit
+  // status: an end that lost the saves is not a success.
+  if (!write_final_saves() && code == 0) code = EXIT_SAVES_LOST;
   ticks_sleep_ms(EXIT_PAUSE_MS);
   std::exit(code);
 }
 
 void exit_handler() {
   recording_stop();
-  // The screen has closed: a failed write is told on standard error.
-  if (!save_device_files().flush(session().console()))
-    std::fprintf(stderr, "korvaxeon: %s\n", save_device_files().failure().c_str());
+  write_final_saves();  // an end that did not pass through app_quit
   std::fclose(stdout);
   std::fclose(stderr);
   clock_close();

@@ -20,17 +20,6 @@ constexpr int PADDLE_STEPS_PER_SPEED = 2;
 constexpr int PADDLE_MAX = 255;
 constexpr int PLAYER_OFFSET = J2_RIGHT - J1_RIGHT;
 
-struct TypedKey {
-  int port = -1;
-  uint16_t bit = 0;
-  int frames_left = 0;
-};
-
-struct ControllersState {
-  TypedKey typed;
-};
-ControllersState controllers;
-
 bool takes_pointer(Controller device) {
   switch (device) {
     case Controller::Paddles:
@@ -120,7 +109,7 @@ void apply_pointer(const PointerReading& pointer, int port, Controller device, P
 
 // The virtual keyboard's key, for the frames it stays down.
 uint16_t typed_keys(int port) {
-  TypedKey& typed = controllers.typed;
+  TypedKeypadKey& typed = session().typed_key;
   if (typed.port != port || typed.frames_left <= 0) return 0;
   --typed.frames_left;
   return typed.bit;
@@ -180,7 +169,7 @@ bool controllers_type(int typed) {
   const char* key = typed > 0 && typed < 128 ? std::strchr(KEYPAD_KEY_NAMES, typed) : nullptr;
   const int port = keypad_port();
   if (!key || port < 0) return false;
-  controllers.typed = {port, uint16_t(1u << (key - KEYPAD_KEY_NAMES)), TYPED_KEY_FRAMES};
+  session().typed_key = {port, uint16_t(1u << (key - KEYPAD_KEY_NAMES)), TYPED_KEY_FRAMES};
   return true;
 }
 
@@ -200,7 +189,7 @@ std::string controllers_summary(int port) {
 }
 
 void controllers_reset() {
-  controllers = ControllersState{};
+  session().typed_key = TypedKeypadKey{};
   pointer_reset();
   Ports& ports = session().console().ports;
   ports.setOverride(0, Ports::AUTO);

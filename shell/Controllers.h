@@ -17,6 +17,15 @@
 
 #include "Riot.h"
 
+// A keypad key the virtual keyboard typed, held down for a number of frames
+// in one port (the session keeps it): programs scan a keypad one row a
+// frame, so a key must outlast a whole scan.
+struct TypedKeypadKey {
+  int port = -1;
+  uint16_t bit = 0;
+  int frames_left = 0;
+};
+
 // Play starts or resumes: what the mouse did before is forgotten and the window
 // holds the pointer when the devices want it.
 void controllers_start();

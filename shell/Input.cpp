@@ -51,7 +51,7 @@ uint32_t lower_autofire_period() {
   return 0;
 }
 uint32_t arm_screenshot() {
-  screenshot_countdown = SCREENSHOT_DELAY_FRAMES;  // taken later, without the menu in it
+  session().screenshot_countdown = SCREENSHOT_DELAY_FRAMES;  // taken later, without the menu in it
   return 0;
 }
 uint32_t swap_autofire_button() {
@@ -101,7 +101,6 @@ const Keymap keymap_default = {
 };
 // clang-format on
 
-int32_t keymap_current[HANDHELD_INPUT_COUNT] = {};
 bool shift_l = false;
 bool shift_r = false;
 
@@ -122,26 +121,7 @@ constexpr VkbdPair VKBD_KEY_TABLE[] = {
     {23, LEFT_DIFFICULTY}, {24, RIGHT_DIFFICULTY},
 };
 
-struct InputState {
-  ButtonState previous_buttons;
-  uint8_t press[SCANNED_INPUT_COUNT] = {};
-  uint8_t release[SCANNED_INPUT_COUNT] = {};
-  bool release_pending = false;
-  bool shoulder_layers = true;  // L and R open their layers (else they are a pad's buttons)
-  uint32_t events = 0;          // what this step leaves for the application
-  uint32_t hotkey_time = 0;
-  uint32_t autofire_time = 0;
-  bool vkbd_open = false;
-  bool vkbd_key_held = false;
-  int vkbd_held_code = 0;
-  uint32_t vkbd_time = 0;
-  // Per reported input: the code its press put down, until its release.
-  bool held_down[HANDHELD_INPUT_COUNT] = {};
-  int32_t held_code[HANDHELD_INPUT_COUNT] = {};
-  // The difficulty switches' buttons are down: a press moves a switch once.
-  bool switch_held[2] = {};
-};
-InputState state;
+PlayInputState& state() { return session().input; }
 
 // The buttons' clock, read without a reading of the buttons: a reading takes
 // an event off the queue, which the next scan would then never see.
@@ -159,18 +139,18 @@ void release_autofire() {
 }
 
 void autofire_step(uint32_t now) {
-  int32_t elapsed = int32_t(now - state.autofire_time);
+  int32_t elapsed = int32_t(now - state().autofire_time);
   int32_t interval = int32_t(autofire_interval_us(session().settings.auto_fire_period));
   if (elapsed >= 0 && elapsed <= interval) return;
-  state.autofire_time = now;
+  state().autofire_time = now;
   session().settings.auto_fire_holding = !session().settings.auto_fire_holding;
   key_apply(autofire_target(), session().settings.auto_fire_holding);
 }
 
 void vkbd_close() {
-  state.vkbd_open = false;
-  state.vkbd_key_held = false;
-  state.vkbd_held_code = 0;
+  state().vkbd_open = false;
+  state().vkbd_key_held = false;
+  state().vkbd_held_code = 0;
 }
 
 bool is_difficulty(int code) { return code == LEFT_DIFFICULTY || code == RIGHT_DIFFICULTY; }
@@ -178,7 +158,7 @@ bool is_difficulty(int code) { return code == LEFT_DIFFICULTY || code == RIGHT_D
 // The difficulty switches are slide switches on the console: a press moves
 // one to the other position and it stays there; the release does nothing.
 void slide_switch(int code, bool pressed) {
-  bool& held = state.switch_held[code - LEFT_DIFFICULTY];
+  bool& held = state().switch_held[code - LEFT_DIFFICULTY];
   if (pressed && !held) session().machine_input[code] = session().machine_input[code] ? 0 : 1;
   held = pressed;
 }
@@ -190,7 +170,7 @@ void release_console_inputs() {
   session().machine_input.fill(0);
   session().machine_input[LEFT_DIFFICULTY] = left;
   session().machine_input[RIGHT_DIFFICULTY] = right;
-  state.switch_held[0] = state.switch_held[1] = false;
+  state().switch_held[0] = state().switch_held[1] = false;
 }
 
 int reversed_input(int input) {
@@ -210,37 +190,37 @@ uint32_t autofire_interval_us(int32_t period) {
 void input_start() {
   ButtonState reading;
   buttons_read(reading);
-  std::memset(state.press, 0, sizeof state.press);
-  std::memset(state.release, 0, sizeof state.release);
-  state.release_pending = false;
-  buttons_read(state.previous_buttons);
+  std::memset(state().press, 0, sizeof state().press);
+  std::memset(state().release, 0, sizeof state().release);
+  state().release_pending = false;
+  buttons_read(state().previous_buttons);
 }
 
 uint32_t input_frame() {
-  state.events = 0;
+  state().events = 0;
   cheats_apply();
-  if (state.vkbd_open) return state.events | vkbd_step();
+  if (state().vkbd_open) return state().events | vkbd_step();
   // A release is reported one frame after it was first seen, so a press and
   // release inside one frame still reach the machine for a frame.
-  if (state.release_pending) {
-    state.release_pending = false;
+  if (state().release_pending) {
+    state().release_pending = false;
     for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
-      if (!state.release[input]) continue;
-      state.release[input] = 0;
-      state.press[input] = 0;
+      if (!state().release[input]) continue;
+      state().release[input] = 0;
+      state().press[input] = 0;
       key_event(input, false);
     }
   }
   buttons_scan();
   for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
-    if (!state.press[input]) continue;
-    state.press[input] = 0;
-    state.release_pending = false;
+    if (!state().press[input]) continue;
+    state().press[input] = 0;
+    state().release_pending = false;
     key_event(input, true);
   }
   for (int input = 0; input < SCANNED_INPUT_COUNT; ++input)
-    if (state.release[input]) state.release_pending = true;
-  return state.events;
+    if (state().release[input]) state().release_pending = true;
+  return state().events;
 }
 
 void buttons_scan() {
@@ -250,18 +230,18 @@ void buttons_scan() {
   for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
     uint32_t bit = 1u << input;
     if (current.mask & bit)
-      state.press[input] = 1;
-    else if (state.previous_buttons.mask & bit)
-      state.release[input] = 1;
+      state().press[input] = 1;
+    else if (state().previous_buttons.mask & bit)
+      state().release[input] = 1;
   }
-  state.previous_buttons = current;
+  state().previous_buttons = current;
 }
 
 namespace {
 
 // What a pressed input maps to with the shifts held now.
 int32_t layer_entry(int input, int32_t entry) {
-  if (!state.shoulder_layers) return entry;
+  if (!state().shoulder_layers) return entry;
   return shift_l ? session().keymap[KEYMAP_L][input] : shift_r ? session().keymap[KEYMAP_R][input] : entry;
 }
 
@@ -273,11 +253,11 @@ void key_event(int input, bool pressed) {
   if (session().settings.swap_analog) input = reversed_input(input);
   // SELECT and START are caught before the tables, whatever their entries say.
   if (input == INPUT_START) {
-    if (pressed) state.events |= vkbd_step();
+    if (pressed) state().events |= vkbd_step();
     return;
   }
   if (input == INPUT_SELECT) {
-    if (pressed) state.events |= INPUT_EVENT_MENU;
+    if (pressed) state().events |= INPUT_EVENT_MENU;
     return;
   }
   int32_t entry = session().keymap[KEYMAP_NORMAL][input];
@@ -290,24 +270,24 @@ void key_event(int input, bool pressed) {
   // changed under it, what it pressed before is let go first; and its release
   // undoes what it pressed, whatever the shifts and the swap are by then.
   // Otherwise a console input could stay down for good.
-  bool& down = state.held_down[reported];
-  int32_t& held = state.held_code[reported];
+  bool& down = state().held_down[reported];
+  int32_t& held = state().held_code[reported];
   if (down && (!pressed || held != code)) {
     key_apply(held, false);
     down = false;
   } else if (!pressed && entry >= 0) {
-    key_apply(keymap_current[input], false);  // a release without a press seen here
+    key_apply(state().keymap_current[input], false);  // a release without a press seen here
   }
 
   // As layers one shift holds at a time; as a pad's buttons both may be held.
   if (entry == KEY_SHIFT_L) {
     shift_l = pressed;
-    if (state.shoulder_layers) shift_r = false;
+    if (state().shoulder_layers) shift_r = false;
   } else if (entry == KEY_SHIFT_R) {
     shift_r = pressed;
-    if (state.shoulder_layers) shift_l = false;
+    if (state().shoulder_layers) shift_l = false;
   } else if (code >= 0) {
-    keymap_current[input] = code;
+    state().keymap_current[input] = code;
     down = true;
     held = code;
     key_apply(code, true);
@@ -328,9 +308,9 @@ void key_apply(int code, bool pressed) {
   if (!pressed || !hotkey_of(code)) return;
   // Throttled so that a held hotkey cannot save or reset on every frame.
   uint32_t now = now_us();
-  if (now - state.hotkey_time > HOTKEY_REPEAT_US) {
-    state.hotkey_time = now;
-    state.events |= hotkey_run(code);
+  if (now - state().hotkey_time > HOTKEY_REPEAT_US) {
+    state().hotkey_time = now;
+    state().events |= hotkey_run(code);
   }
 }
 
@@ -340,45 +320,45 @@ uint32_t hotkey_run(int code) {
 }
 
 uint32_t vkbd_step() {
-  if (!state.vkbd_open) {
+  if (!state().vkbd_open) {
     release_console_inputs();
     shift_l = shift_r = false;
-    state.vkbd_open = true;
+    state().vkbd_open = true;
   }
   uint32_t now = now_us();
-  if (state.vkbd_key_held) {
-    key_apply(state.vkbd_held_code, true);
-    if (now - state.vkbd_time > VKBD_PRESS_US) {
-      state.vkbd_time = now;
-      state.vkbd_key_held = false;
-      key_apply(state.vkbd_held_code, false);
+  if (state().vkbd_key_held) {
+    key_apply(state().vkbd_held_code, true);
+    if (now - state().vkbd_time > VKBD_PRESS_US) {
+      state().vkbd_time = now;
+      state().vkbd_key_held = false;
+      key_apply(state().vkbd_held_code, false);
     }
     return 0;
   }
-  if (now - state.vkbd_time <= VKBD_REPEAT_US) return 0;
-  state.vkbd_time = now;
+  if (now - state().vkbd_time <= VKBD_REPEAT_US) return 0;
+  state().vkbd_time = now;
   return INPUT_EVENT_READ_KEYBOARD;
 }
 
 uint32_t vkbd_take(int typed) {
-  state.events = 0;
+  state().events = 0;
   if (typed > VKBD_START) {
     int code = vkbd_char_to_key(typed);
     if (code < 0) return 0;
-    state.vkbd_key_held = true;
-    state.vkbd_held_code = code;
+    state().vkbd_key_held = true;
+    state().vkbd_held_code = code;
     key_apply(code, true);
   } else if (typed == VKBD_START) {
     vkbd_close();
     buttons_wait_release();
   } else if (typed == VKBD_SELECT) {
     vkbd_close();
-    state.events |= INPUT_EVENT_MENU;
+    state().events |= INPUT_EVENT_MENU;
   }
-  return state.events;
+  return state().events;
 }
 
-bool vkbd_is_open() { return state.vkbd_open; }
+bool vkbd_is_open() { return state().vkbd_open; }
 
 void keymap_reset_defaults() { std::memcpy(session().keymap, keymap_default, sizeof session().keymap); }
 
@@ -408,7 +388,7 @@ void autofire_set_button(int button) {
 
 void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
 
-void input_set_shoulder_layers(bool on) { state.shoulder_layers = on; }
+void input_set_shoulder_layers(bool on) { state().shoulder_layers = on; }
 
 void input_release_all() {
   release_console_inputs();
@@ -418,8 +398,7 @@ void input_release_all() {
 bool difficulty_is_b(int code) { return is_difficulty(code) && session().machine_input[code] != 0; }
 
 void input_reset_state() {
-  state = InputState{};
-  std::memset(keymap_current, 0, sizeof keymap_current);
+  state() = PlayInputState{};
   session().machine_input.fill(0);
   shift_l = shift_r = false;
 }

@@ -51,9 +51,34 @@ enum KeymapLayer { KEYMAP_NORMAL = 0, KEYMAP_L = 1, KEYMAP_R = 2, KEYMAP_LAYERS 
 using Keymap = int32_t[KEYMAP_LAYERS][HANDHELD_INPUT_COUNT];
 
 extern const Keymap keymap_default;
-extern int32_t keymap_current[HANDHELD_INPUT_COUNT];
 extern bool shift_l;
 extern bool shift_r;
+
+// What the input step carries from one step of play to the next (the
+// session keeps it): the buttons' last reading, the presses and releases
+// under way, the hotkeys' and auto-fire's timing, the virtual keyboard's
+// key, and per reported input the code its press put down.
+struct PlayInputState {
+  ButtonState previous_buttons;
+  uint8_t press[SCANNED_INPUT_COUNT] = {};
+  uint8_t release[SCANNED_INPUT_COUNT] = {};
+  bool release_pending = false;
+  bool shoulder_layers = true;  // L and R open their layers (else they are a pad's buttons)
+  uint32_t events = 0;          // what this step leaves for the application
+  uint32_t hotkey_time = 0;
+  uint32_t autofire_time = 0;
+  bool vkbd_open = false;
+  bool vkbd_key_held = false;
+  int vkbd_held_code = 0;
+  uint32_t vkbd_time = 0;
+  // Per reported input: the code its press put down, until its release.
+  bool held_down[HANDHELD_INPUT_COUNT] = {};
+  int32_t held_code[HANDHELD_INPUT_COUNT] = {};
+  // The difficulty switches' buttons are down: a press moves a switch once.
+  bool switch_held[2] = {};
+  // Per reported input: the code the key maps gave its last press.
+  int32_t keymap_current[HANDHELD_INPUT_COUNT] = {};
+};
 
 enum InputEvent : uint32_t {
   INPUT_EVENT_MENU = 1u << 0,           // SELECT: open the main menu

@@ -18,11 +18,14 @@ inline uint32_t pixel_pair(uint16_t left, uint16_t right) {
 
 // One picture row of Maria's host pixels. On a surface whose rows start on
 // word boundaries it goes in whole words, eight at a time (the compiler cannot
-// know the surface's alignment, and would otherwise store byte-wise halves).
+// know the surface's alignment, and would otherwise store byte-wise halves),
+// two such steps a pass: that halves the loop's own count and branch, which
+// on the handheld's in-order core are a tenth of the copy (a single 64-byte
+// copy would not be inlined).
 inline void copy_host_row(uint8_t* row, const uint16_t* pixels, bool aligned) {
   constexpr size_t BYTES = 2 * PICTURE_COLUMNS;
   constexpr size_t STEP = 32;
-  static_assert(BYTES % STEP == 0, "a row is whole steps");
+  static_assert(BYTES % (2 * STEP) == 0, "a row is whole steps");
   if (!aligned) {
     std::memcpy(row, pixels, BYTES);
     return;
@@ -34,13 +37,13 @@ inline void copy_host_row(uint8_t* row, const uint16_t* pixels, bool aligned) {
   uint8_t* to = row;
   const uint8_t* from = reinterpret_cast<const uint8_t*>(pixels);
 #endif
-  for (size_t at = 0; at < BYTES; at += STEP) std::memcpy(to + at, from + at, STEP);
+  for (size_t at = 0; at < BYTES; at += 2 * STEP) {
+    std::memcpy(to + at, from + at, STEP);
+    std::memcpy(to + at + STEP, from + at + STEP, STEP);
+  }
 }
 
-}  // namespace
-
-PictureArea picture_area() {
-  const Region& region = session().console().region;
+PictureArea area_of(const Region& region) {
   PictureArea area;
   area.first_row = region.firstPictureRow();
   area.rows = region.pictureRows();
@@ -55,6 +58,10 @@ PictureArea picture_area() {
   if (area.first_row + area.rows > FRAME_BUFFER_ROWS) area.rows = FRAME_BUFFER_ROWS - area.first_row;
   return area;
 }
+
+}  // namespace
+
+PictureArea picture_area() { return area_of(session().console().region); }
 
 int picture_row_on_screen(int y) {
   const PictureArea area = picture_area();
@@ -74,8 +81,9 @@ void picture_build_palette() {
 }
 
 void picture_copy(SDL_Surface* target, int top) {
-  const PictureArea area = picture_area();
-  const Maria& maria = session().console().maria;
+  const Console& console = session().console();
+  const PictureArea area = area_of(console.region);
+  const Maria& maria = console.maria;
   if (!target || !target->pixels || target->format->BytesPerPixel != 2 || target->w < PICTURE_COLUMNS ||
       top < 0 || target->h < top + area.rows)
     return;

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "Paths.h"
 #include "SafeFile.h"
+#include "Session.h"
 #include "Television.h"
 
 namespace {
@@ -12,15 +13,12 @@ const char EXTENSION[] = ".input";
 // the player's to write: its recordings go among the player's games.
 const char DEFAULT_GAME_STEM[] = "roms/default";
 
-struct RecordingState {
-  std::string stem;  // empty for the default cartridge
-  std::string file;
-};
-RecordingState recording;
-// The recorder of the player's inputs, writing beside its target until it stops.
-InputRecording::Recorder recorder;
+GameRecording& recording() { return session().recording; }
 
-std::string stem_in_use() { return recording.stem.empty() ? user_file(DEFAULT_GAME_STEM) : recording.stem; }
+std::string stem_in_use() {
+  const std::string& stem = recording().stem;
+  return stem.empty() ? user_file(DEFAULT_GAME_STEM) : stem;
+}
 
 bool name_for(std::string& path, const std::string& stem, int number) {
   if (number == 1) return format_path(path, "%s%s", stem.c_str(), EXTENSION);
@@ -31,7 +29,7 @@ bool name_for(std::string& path, const std::string& stem, int number) {
 
 void recording_set_game(const std::string& stem) {
   recording_stop();
-  recording.stem = stem;
+  recording().stem = stem;
 }
 
 std::string recording_next_file() {
@@ -50,23 +48,21 @@ bool recording_start() {
   const size_t slash = path.find_last_of('/');
   FileIo::removeStaleTemporaries(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash),
                                  false);
-  if (!recorder.start(path)) return false;
-  recording.file = path;
+  if (!recording().recorder.start(path)) return false;
+  recording().file = path;
   television_power_cycle();
   return true;
 }
 
-bool recording_stop() { return recorder.recording() && recorder.stop(); }
-
-bool recording_active() { return recorder.recording(); }
-
-void recording_frame(const MachineInput& input) { recorder.record(input); }
-
-const std::string& recording_file() { return recording.file; }
-
-const InputRecording::Recorder& recording_recorder() { return recorder; }
-
-void recording_reset_state() {
-  recorder.discard();
-  recording = RecordingState{};
+bool recording_stop() {
+  InputRecording::Recorder& recorder = recording().recorder;
+  return recorder.recording() && recorder.stop();
 }
+
+bool recording_active() { return recording().recorder.recording(); }
+
+void recording_frame(const MachineInput& input) { recording().recorder.record(input); }
+
+const std::string& recording_file() { return recording().file; }
+
+const InputRecording::Recorder& recording_recorder() { return recording().recorder; }

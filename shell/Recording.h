@@ -17,6 +17,16 @@
 // replaces an earlier one.
 constexpr int RECORDING_NAME_COUNT = 99;
 
+// The recordings of one session: the game they are named after, the file of
+// the one under way or of the last one, and the recorder, which writes beside
+// its target until it stops and throws away a recording still going when the
+// session ends without stopping it.
+struct GameRecording {
+  std::string stem;  // empty for the default cartridge
+  std::string file;
+  InputRecording::Recorder recorder;
+};
+
 // The game the recordings are named after: its cartridge's path without the
 // extension ("./roms/GAME"); before any game, or for an empty stem, the
 // default cartridge's, whose recordings go to the user folder's
@@ -36,8 +46,5 @@ bool recording_active();
 void recording_frame(const MachineInput& input);
 // The file of the recording under way or of the last one.
 const std::string& recording_file();
-// The recorder the module holds, as it stands (tests look at its temporary).
+// The session's recorder, as it stands (tests look at its temporary).
 const InputRecording::Recorder& recording_recorder();
-
-// Back to the state at program start, a recording under way thrown away (tests).
-void recording_reset_state();

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "Console.h"
+#include "Controllers.h"
 #include "Input.h"
+#include "Recording.h"
 #include "Settings.h"
 #include "Slots.h"
+#include "Television.h"
 
 class Session {
  public:
@@ -34,6 +37,14 @@ class Session {
   bool comment_present = false;
   std::vector<ThumbnailEntry> thumbnail_list;
   int selected_slot = 0;
+  // Drawn frames until the screenshot asked for is taken (0: none asked); the
+  // delay keeps the menu that asked out of the picture.
+  int32_t screenshot_countdown = 0;
+
+  GameRecording recording;  // the player's inputs into a file, from the main menu
+  TelevisionFollowed television;
+  PlayInputState input;      // the input step's, from one step of play to the next
+  TypedKeypadKey typed_key;  // the virtual keyboard's key on a keypad, while held
 
  private:
   std::unique_ptr<Console> console_;  // on the heap: a console is large

@@ -25,7 +25,6 @@
 #include "Settings.h"
 
 SaveSlot save_slots[SLOT_COUNT];
-int32_t screenshot_countdown = 0;
 
 namespace {
 

@@ -29,9 +29,8 @@ struct ThumbnailEntry {
 
 extern SaveSlot save_slots[SLOT_COUNT];
 
-// Drawn frames until the screenshot asked for is taken (0: none asked); the
-// delay keeps the menu that asked out of the picture.
-extern int32_t screenshot_countdown;
+// The frames drawn between a screenshot asked for and its taking (the
+// session counts them down): the menu that asked is out of the picture.
 constexpr int32_t SCREENSHOT_DELAY_FRAMES = 10;
 
 void scan_slots(const char* file_name);

@@ -9,12 +9,6 @@
 
 namespace {
 
-struct TelevisionState {
-  bool followed = false;             // the palette and the sound have followed a system
-  TvSystem system = TvSystem::Ntsc;  // the one they followed
-};
-TelevisionState television;
-
 RegionChoice region_setting() {
   switch (session().settings.region) {
     case int32_t(RegionChoice::Ntsc): return RegionChoice::Ntsc;
@@ -40,7 +34,9 @@ void apply_region_setting() {
 }
 
 void follow_system() {
-  const Console& console = session().console();
+  Session& running = session();
+  const Console& console = running.console();
+  TelevisionFollowed& television = running.television;
   if (television.followed && television.system == console.region.state.system) return;
   television.followed = true;
   television.system = console.region.state.system;
@@ -57,5 +53,3 @@ void television_follow() {
 }
 
 void television_power_cycle() { session().console().powerCycle(); }
-
-void television_reset_state() { television = TelevisionState{}; }

@@ -4,6 +4,14 @@
 // changes (a game, a reset, a save state, the setting), the palette, the
 // sound's input rate and the screen follow it.
 #pragma once
+#include "Region.h"
+
+// The system the palette, the sound's input rate and the screen last
+// followed, kept by the session: a new session's console is followed afresh.
+struct TelevisionFollowed {
+  bool followed = false;             // the palette and the sound have followed a system
+  TvSystem system = TvSystem::Ntsc;  // the one they followed
+};
 
 // Once before each frame of play and after each game load; when nothing
 // changed it costs two comparisons.
@@ -12,6 +20,3 @@ void television_follow();
 // The console switched off and on (Console::powerCycle): the console starts
 // as the runner starts it, the RIOT's timer too.
 void television_power_cycle();
-
-// Back to the state at program start (tests).
-void television_reset_state();

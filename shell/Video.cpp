@@ -153,10 +153,11 @@ void draw_message() {
 }
 
 void take_screenshot_when_due(SDL_Surface* screen) {
-  if (screenshot_countdown == 0) return;
-  --screenshot_countdown;
-  if (screenshot_countdown > 0) return;
-  screenshot_countdown = 0;
+  int32_t& countdown = session().screenshot_countdown;
+  if (countdown == 0) return;
+  --countdown;
+  if (countdown > 0) return;
+  countdown = 0;
   if (!screen) return;
   video_show_message(take_screenshot_of(screen) ? "Screenshot saved !" : "Can't save screenshot !");
 }
@@ -226,7 +227,4 @@ void video_window_sync(Settings& settings, bool apply) {
   video.window_scale_seen = shown.window_scale;
 }
 
-void video_reset_state() {
-  video = VideoState{};
-  screenshot_countdown = 0;
-}
+void video_reset_state() { video = VideoState{}; }

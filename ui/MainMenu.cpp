@@ -226,7 +226,7 @@ MenuStep main_menu_resume() {
 
 MenuStep run_entry(int step) {
   switch (main_menu_item) {
-    case ENTRY_SCREENSHOT: screenshot_countdown = SCREENSHOT_DELAY_FRAMES; return MenuStep::Leave;
+    case ENTRY_SCREENSHOT: session().screenshot_countdown = SCREENSHOT_DELAY_FRAMES; return MenuStep::Leave;
     case ENTRY_VOLUME:
       if (step < 0) volume_down();
       if (step > 0) volume_up();

@@ -363,6 +363,21 @@ inline bool offScreen(uint8_t position, unsigned bytes, uint8_t writeMode) {
   return position + bytes * entriesPerByte <= 256;
 }
 
+// count characters of one byte each, their codes from characters on and
+// their bytes in page, painted from position on (positions wrap at 256).
+template <unsigned N, bool KANGAROO, typename Bus>
+inline void paintCharacters(Bus memory, uint8_t* buffer, uint16_t page, uint16_t characters, uint8_t position,
+                            unsigned count, uint8_t palette) {
+  const BytePaint<N> words = bytePaint<N>(palette);
+  for (unsigned c = 0; c < count; ++c, position = uint8_t(position + N)) {
+    const uint8_t data = memory[uint16_t(page | memory[uint16_t(characters + c)])];
+    if (position <= LINE_BUFFER_SIZE - N)
+      paintEntries<N, KANGAROO>(buffer + position, data, words);
+    else if (KANGAROO || data)  // a zero byte paints nothing but, in kangaroo mode, clears
+      paintAtEdge<N>(buffer, position, data, palette, KANGAROO);
+  }
+}
+
 // What stays the same for a whole walk of a list.
 struct WalkRules {
   const uint8_t* ram;  // per address, whether RAM or ROM answers there
@@ -416,6 +431,23 @@ walkObject(Bus memory, Walk& walk, const WalkRules& rules, uint16_t& list, uint8
     // The character list itself is not offset; the characters' page is.
     const uint16_t page = uint16_t(uint8_t(memory[Maria::CHARBASE] + rules.zone_offset) << 8);
     uint16_t characters = walk.pointer;
+    const unsigned entries = walk.write_mode ? 2 : 4;
+    if (bytesPerItem == 1 && (page & (0x8000 | walk.holes)) <= 0x8000) {
+      // One byte a character, every one in the characters' page, which is
+      // not a hole: each is painted where it lands, without the tests for
+      // a run crossing a block. A scroller's text is often cut at either
+      // edge; its characters there are taken entry by entry.
+      if (walk.write_mode)
+        paintCharacters<2, KANGAROO>(memory, walk.buffer, page, characters, walk.position, width,
+                                     uint8_t(walk.palette_bits & 0x10));
+      else
+        paintCharacters<4, KANGAROO>(memory, walk.buffer, page, characters, walk.position, width,
+                                     walk.palette_bits);
+      // As after the last character's byte, one by one.
+      walk.pointer = uint16_t((page | memory[uint16_t(characters + width - 1)]) + 1);
+      walk.position = uint8_t(walk.position + width * entries);
+      return cost + Maria::CHARACTER_CLOCKS * int32_t(width);
+    }
     for (unsigned c = 0; c < width; ++c, characters = uint16_t(characters + 1)) {
       walk.pointer = uint16_t(page | memory[characters]);
       storeBytes<KANGAROO>(memory, walk, bytesPerItem);
@@ -513,9 +545,13 @@ bool readList(Cache& cache, const uint8_t* memory, uint16_t list, uint8_t writeM
     object.width = uint8_t(width);
     object.position = memory[at + 3];
     object.palette = uint8_t(mode >> 5);
-    object.ram_cost = uint16_t(Maria::SHORT_HEADER_CLOCKS + Maria::RAM_BYTE_CLOCKS * width);
-    object.rom_cost = uint16_t(Maria::SHORT_HEADER_CLOCKS + Maria::ROM_BYTE_CLOCKS * width);
-    object.direct = widthCode && !writeMode && object.position + width * 4 <= LINE_BUFFER_SIZE;
+    object.cost[0] = uint16_t(Maria::SHORT_HEADER_CLOCKS + Maria::ROM_BYTE_CLOCKS * width);
+    object.cost[1] = uint16_t(Maria::SHORT_HEADER_CLOCKS + Maria::RAM_BYTE_CLOCKS * width);
+    // Within one page, the object's bytes stay in one page on every line of
+    // the zone: they neither wrap past the top of memory nor cross a 2 KB
+    // block of holey DMA, whatever the zone's offset.
+    object.direct = widthCode && !writeMode && object.position + width * 4 <= LINE_BUFFER_SIZE &&
+                    (object.address & 0xFF) + width <= 0x100;
     if (widthCode) {
       at += 4;
     } else {
@@ -540,44 +576,60 @@ int32_t walkCachedList(MariaState& state, const Cache& cache, const uint8_t* ram
   const WalkRules rules{ram, uint16_t(uint8_t(state.zone_offset) << 8), uint8_t(state.zone_offset),
                         bool(ctrl & Maria::CTRL_WIDE_CHARACTERS)};
   Walk walk = startWalk(state, KANGAROO);
-  const uint16_t holes = walk.holes;
-  const uint16_t hole_test = uint16_t(0x8000 | holes);
-  const unsigned count = cache.count;
-  // The last object, when it was taken here (else -1): the walk's end state
-  // is worked out from it once, not kept up to date at every object.
-  int last_taken = -1;
+  const uint16_t hole_test = uint16_t(0x8000 | walk.holes);
+  const auto* object = cache.objects;
+  const auto* const objects_end = cache.objects + cache.count;
+  // The last object, when it was taken here (else null): the walk's end
+  // state is worked out from it once, not kept up to date at every object.
+  const std::remove_reference_t<decltype(cache.objects[0])>* last_taken = nullptr;
+  // Entries from untouched on are as the walk found them, 0: the line's
+  // first objects (a bitmap's, side by side) need not merge with what is
+  // below. Only direct objects move it; after any other, it is past the line.
+  unsigned untouched = 0;
   int32_t cost = 0;
-  unsigned i = 0;
-  for (; i < count && cost < budget; ++i) {
-    const auto& object = cache.objects[i];
-    if (object.direct) {
-      const uint16_t pointer = uint16_t(object.address + rules.offset);
-      const unsigned last = unsigned(pointer) + object.width - 1;
-      if (last < Memory::ADDRESS_SPACE_SIZE && (!holes || ((pointer ^ last) & ~0x7FFu) == 0)) {
-        cost += ram[pointer] ? object.ram_cost : object.rom_cost;
-        last_taken = int(i);
-        // With bit 15 and the zone's bits masked out, only a hole is above
-        // 0x8000; a hole paints like a zero byte.
-        if ((pointer & hole_test) <= 0x8000)
-          paintInside<4, KANGAROO>(memory, walk.buffer, pointer, object.position, object.width,
-                                   bytePaint<4>(uint8_t(object.palette << 2)));
-        else if (KANGAROO)
-          std::memset(walk.buffer + object.position, 0, object.width * 4u);
-        continue;
+  for (; object != objects_end && cost < budget; ++object) {
+    if (object->direct) {
+      const uint16_t pointer = uint16_t(object->address + rules.offset);
+      // The memory's flags are 1 for RAM, 0 for ROM.
+      cost += object->cost[ram[pointer] & 1];
+      last_taken = object;
+      // With bit 15 and the zone's bits masked out, only a hole is above
+      // 0x8000; a hole paints like a zero byte.
+      if ((pointer & hole_test) <= 0x8000) {
+        const unsigned position = object->position;
+        const unsigned width = object->width;
+        const uint32_t* values = PAINT_WORDS.wide_values[object->palette];
+        const uint8_t* source = memory.memory + pointer;
+        uint8_t* at = walk.buffer + position;
+        if (KANGAROO || position >= untouched) {
+          for (unsigned b = 0; b < width; ++b) storeEntries<uint32_t>(at + 4 * b, values[source[b]]);
+        } else {
+          const uint32_t* keep = PAINT_WORDS.wide_keep;
+          for (unsigned b = 0; b < width; ++b) {
+            const uint8_t data = source[b];
+            storeEntries<uint32_t>(at + 4 * b,
+                                   (loadEntries<uint32_t>(at + 4 * b) & keep[data]) | values[data]);
+          }
+        }
+        const unsigned end = position + width * 4u;
+        if (end > untouched) untouched = end;
+      } else if (KANGAROO) {
+        std::memset(walk.buffer + object->position, 0, object->width * 4u);
       }
+      continue;
     }
-    last_taken = -1;
-    uint16_t header = object.header;
+    last_taken = nullptr;
+    untouched = 0x100;
+    uint16_t header = object->header;
     cost += walkObject<KANGAROO>(memory, walk, rules, header, memory.memory[uint16_t(header + 1)]);
   }
-  if (last_taken >= 0) {
-    const auto& object = cache.objects[last_taken];
-    walk.palette_bits = uint8_t(object.palette << 2);
-    walk.pointer = uint16_t(object.address + rules.offset + object.width);
-    walk.position = uint8_t(object.position + object.width * 4u);
+  if (last_taken) {
+    walk.palette_bits = uint8_t(last_taken->palette << 2);
+    walk.pointer = uint16_t(last_taken->address + rules.offset + last_taken->width);
+    walk.position = uint8_t(last_taken->position + last_taken->width * 4u);
   }
   endWalk(state, walk);
-  state.list_pointer = i < count ? cache.objects[i].header : cache.end;
+  state.list_pointer = object != objects_end ? object->header : cache.end;
   return cost;
 }
 
@@ -671,8 +723,13 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
       const uint32_t word = firsts[first] | seconds[second];
       std::memcpy(indexes + 2 * i, &word, 4);
       if (COLOURS) {
-        std::memcpy(colours + 2 * i, &pairs[first], 4);
-        std::memcpy(colours + 2 * i + 2, &pairs[second], 4);
+        // Read as words: the table is word-aligned, but a copy straight from
+        // it would not tell the compiler so, and a processor without
+        // unaligned loads would then assemble each word from its two halves.
+        const uint32_t left = pairs[first];
+        const uint32_t right = pairs[second];
+        std::memcpy(colours + 2 * i, &left, 4);
+        std::memcpy(colours + 2 * i + 2, &right, 4);
       }
     }
     if (COLOURS) colours += 16;

@@ -172,9 +172,8 @@ class Maria {
   struct CachedObject {
     uint16_t header;   // address of its header
     uint16_t address;  // graphics address before the zone's offset (direct objects)
-    uint16_t ram_cost;
-    uint16_t rom_cost;  // what it costs with its bytes in RAM or in ROM
-    uint8_t width;      // graphics bytes
+    uint16_t cost[2];  // what it costs with its bytes in ROM ([0]) or in RAM ([1])
+    uint8_t width;     // graphics bytes
     uint8_t position;
     uint8_t palette;  // palette number
     bool direct;      // a 4-byte header in four entries a byte, wholly inside the buffer

@@ -124,14 +124,25 @@ constexpr LogSineTable buildLogSine() {
 }
 constexpr LogSineTable LOG_SINE = buildLogSine();
 
+constexpr int logSineMax() {
+  int most = 0;
+  for (uint16_t e : LOG_SINE.entry) most = e > most ? e : most;
+  return most;
+}
+
 // Attenuation (1/256 octave steps) to level: the exponent table's
 // 1024 x 2^((255 - k) / 256) for the fraction k, times 4, halved per octave.
 // 13 octaves reach 0; anything beyond is silence. Entry 2a + s is the level
 // of attenuation a, negated for s = 1, so a log-sine entry (attenuation x 2
-// + sign) plus twice the envelope's attenuation indexes it directly.
+// + sign) plus twice the envelope's attenuation indexes it directly. A
+// slot's doubled attenuation is held at ATTENUATION2_SILENT at most, and the
+// table runs on in zeros past it as far as a log-sine entry reaches, so a
+// look-up needs no test for silence.
 constexpr int EXP_RANGE = 13 * 256;
+constexpr uint32_t ATTENUATION2_SILENT = 2 * EXP_RANGE;
+constexpr int EXP_LENGTH = 2 * EXP_RANGE + logSineMax() + 2;  // + 2: the noise slot's sign
 struct ExpTable {
-  int16_t level[2 * EXP_RANGE];
+  int16_t level[EXP_LENGTH];
 };
 constexpr ExpTable buildExp() {
   ExpTable t{};
@@ -144,7 +155,14 @@ constexpr ExpTable buildExp() {
   }
   return t;
 }
-constexpr ExpTable EXP_LEVEL = buildExp();
+
+// The two look-ups of every slot's sample, side by side so that one address
+// reaches both.
+struct WaveTables {
+  LogSineTable log_sine;
+  ExpTable exp;
+};
+constexpr WaveTables WAVE = {LOG_SINE, buildExp()};
 
 // Phase step per sample, at multiple 1, of octave 7 for each 1/64 semitone
 // above C#: the data sheet's 440 Hz for key code 0x4A at 3.579545 MHz, as a
@@ -235,22 +253,36 @@ constexpr uint8_t RESET_FLAG_B = 0x20, RESET_FLAG_A = 0x10, RUN_B = 0x02, RUN_A 
 constexpr int NOISE_SLOT = 31;  // channel 7's C2
 
 // One slot's output for its phase, phase modulation (in sine entries) and
-// attenuation (in 1/128 octaves, i.e. twice the exponent table's steps):
-// -8168..8168.
-inline int32_t slotOutput(uint32_t phase, int32_t modulation, uint32_t attenuation2) {
-  const uint32_t a =
-      LOG_SINE.entry[((phase >> 22) + uint32_t(modulation)) & (SINE_LENGTH - 1)] + attenuation2;
-  return a < uint32_t(2 * EXP_RANGE) ? EXP_LEVEL.level[a] : 0;
+// attenuation (in 1/128 octaves, i.e. twice the exponent table's steps, at
+// most ATTENUATION2_SILENT): -8168..8168.
+// The exponent table is passed from the slot's attenuation on (exp =
+// WAVE.exp.level + attenuation2), so a look-up is one load.
+inline int32_t slotOutput(uint32_t phase, int32_t modulation, const int16_t* exp) {
+  return exp[WAVE.log_sine.entry[((phase >> 22) + uint32_t(modulation)) & (SINE_LENGTH - 1)]];
 }
 
-// The DAC keeps 10 bits of mantissa below its 3-bit exponent.
+// The DAC keeps 10 bits of mantissa below its 3-bit exponent: a level of
+// magnitude 512 << e (e = 0..5) and above loses its low e + 1 bits. Entry
+// m >> 9 of the table is the mask for magnitude m.
+struct DacTable {
+  int32_t keep[64];
+};
+constexpr DacTable buildDac() {
+  DacTable t{};
+  for (int k = 0; k < 64; ++k) {
+    int shift = 0;
+    while (k >> shift) ++shift;  // 0 for 0, 1 for 1, 2 for 2-3, ... 6 for 32-63
+    t.keep[k] = ~((1 << shift) - 1);
+  }
+  return t;
+}
+constexpr DacTable DAC = buildDac();
+
 inline int32_t dacLevel(int32_t v) {
   if (v > OUTPUT_MAX) v = OUTPUT_MAX;
   if (v < OUTPUT_MIN) v = OUTPUT_MIN;
-  const uint32_t magnitude = uint32_t(v < 0 ? ~v : v);  // 0..32767
-  if (magnitude < 512) return v;
-  const int shift = 23 - __builtin_clz(magnitude);  // 1 for 512..1023, ... 6 for 16384..32767
-  return (v >> shift) * (1 << shift);
+  const uint32_t magnitude = uint32_t(v ^ (v >> 31));  // 0..32767: ~v below 0
+  return v & DAC.keep[magnitude >> 9];
 }
 
 }  // namespace
@@ -275,10 +307,13 @@ void Ym2151::reset() {
   csm_keyed = false;
   envelope_counter = 0;
   envelope_divider = 0;
+  envelope_moving = 0;
+  for (uint32_t& due : envelope_due) due = 0;
   clock_phase = 0;
   busy_clocks = 0;
   last_sample = 0;
   sample_count = 0;
+  buffer_heard = false;
   decodeAll();
 }
 
@@ -341,8 +376,23 @@ void Ym2151::setKey(int slot, uint8_t key) {
     }
     refreshAudible(slot & 7);
   } else if (was && !now) {
+    // A slot keyed off in its attack can now only get quieter: its channel
+    // may be dead from here on, and must be marked so at once, as a chip
+    // loaded from a state of this moment marks it (refreshAudible is the
+    // one rule for both), or the two would move their phases apart.
+    const bool attacking = s.stage == ATTACK;
     s.stage = RELEASE;
+    if (attacking) refreshAudible(slot & 7);
   }
+  scheduleEnvelope(slot);
+}
+
+void Ym2151::scheduleEnvelope(int slot) {
+  const uint32_t bit = 1u << slot;
+  for (uint32_t& due : envelope_due) due &= ~bit;
+  const Slot& s = slots[slot];
+  const uint32_t r = s.rate[s.stage];
+  if ((envelope_moving & bit) && r) envelope_due[ENVELOPE.shift[r]] |= bit;
 }
 
 void Ym2151::decode(uint8_t reg) {
@@ -418,6 +468,7 @@ void Ym2151::decodeAll() {
   for (int slot = 0; slot < SLOTS; ++slot)
     if (slots[slot].attenuation != ATTENUATION_MAX || slots[slot].stage < DECAY2)
       envelope_moving |= 1u << slot;
+  for (int slot = 0; slot < SLOTS; ++slot) scheduleEnvelope(slot);
 }
 
 void Ym2151::updateChannelPitch(int ch) {
@@ -482,6 +533,7 @@ void Ym2151::updateSlotRates(int slot) {
     const int r = raw[k] ? 2 * raw[k] + scaled : 0;
     s.rate[k] = uint8_t(r > 63 ? 63 : r);
   }
+  scheduleEnvelope(slot);
 }
 
 void Ym2151::updateLfoOutput() {
@@ -514,22 +566,39 @@ void Ym2151::updateLfoOutput() {
 
 void Ym2151::clock(uint32_t chipClocks) {
   busy_clocks = chipClocks >= busy_clocks ? 0 : uint8_t(busy_clocks - chipClocks);
-  const uint64_t total = uint64_t(clock_phase) + chipClocks;
-  clock_phase = uint8_t(total & (CLOCKS_PER_SAMPLE - 1));
-  for (uint64_t n = total / CLOCKS_PER_SAMPLE; n; --n) renderSample();
+  const uint32_t carried = (chipClocks & (CLOCKS_PER_SAMPLE - 1)) + clock_phase;
+  uint32_t samples = chipClocks / CLOCKS_PER_SAMPLE + carried / CLOCKS_PER_SAMPLE;
+  clock_phase = uint8_t(carried & (CLOCKS_PER_SAMPLE - 1));
+  // The samples go in runs: within a run nothing a sample is made from
+  // changes but the phases, feedback and noise, so each channel makes the
+  // whole run in one loop of its own connection.
+  while (samples) {
+    startSample();
+    // With every channel at rest a run makes no mix: it can be longer.
+    bool resting = true;
+    for (const Channel& c : channels) resting &= c.activity == DEAD;
+    const uint32_t most = resting ? RESTING_RUN_MAX : RUN_MAX;
+    const int count = runLength(int(std::min(samples, most)));
+    renderRun(count);
+    samples -= uint32_t(count);
+  }
 }
 
 void Ym2151::envelopeTick() {
   const uint32_t counter = ++envelope_counter;
+  // The slots whose rate moves them at this count: every 2^s steps for the
+  // shifts s up to the count's trailing zeros.
+  const int reach = counter ? std::min(__builtin_ctz(counter), ENVELOPE_SHIFTS - 1) : ENVELOPE_SHIFTS - 1;
+  uint32_t due = 0;
+  for (int shift = 0; shift <= reach; ++shift) due |= envelope_due[shift];
   uint32_t moved = 0;  // channels with a slot whose level changed
-  for (uint32_t pending = envelope_moving; pending; pending &= pending - 1) {
-    const int slot = __builtin_ctz(pending);
+  for (; due; due &= due - 1) {
+    const int slot = __builtin_ctz(due);
     Slot& s = slots[slot];
     const uint32_t r = s.rate[s.stage];
-    if (!r) continue;
     const uint32_t shift = ENVELOPE.shift[r];
-    if (counter & ((1u << shift) - 1)) continue;
     const int32_t increment = ENVELOPE.increment[r][(counter >> shift) & 7];
+    const uint8_t stage = s.stage;
     if (s.stage == ATTACK) {
       // The attack moves by a sixteenth of the way left, at least one step.
       if (r >= INSTANT_ATTACK_RATE)
@@ -547,6 +616,7 @@ void Ym2151::envelopeTick() {
       // At rest until its next key on: no step can change it.
       if (s.attenuation == ATTENUATION_MAX && s.stage >= DECAY2) envelope_moving &= ~(1u << slot);
     }
+    if (s.stage != stage || !(envelope_moving & (1u << slot))) scheduleEnvelope(slot);
     s.level = uint32_t(s.attenuation + s.total_level) << 3;
     moved |= 1u << (slot & 7);
   }
@@ -554,12 +624,24 @@ void Ym2151::envelopeTick() {
     if (moved & 1) refreshAudible(ch);
 }
 
-void Ym2151::renderSample() {
+void Ym2151::applyPhaseModulation(int32_t pm_before) {
+  if (lfo_pm == pm_before) return;
+  for (int ch = 0; ch < CHANNELS; ++ch) {
+    Channel& c = channels[ch];
+    if (!c.pms) continue;
+    const int32_t offset = (lfo_pm * PMS_DEPTH[c.pms]) >> 9;
+    if (offset != c.pm_offset) {
+      c.pm_offset = offset;
+      for (int k = 0; k < 4; ++k) updateSlotStep(ch + 8 * k);
+    }
+  }
+}
+
+void Ym2151::startSample() {
   if (++envelope_divider == ENVELOPE_SAMPLES_PER_STEP) {
     envelope_divider = 0;
     envelopeTick();
   }
-
   // The LFO: held at its start while the reset bit is on. The noise wave
   // takes a new value each time the phase steps.
   const int32_t pm_before = lfo_pm;
@@ -571,127 +653,283 @@ void Ym2151::renderSample() {
     if ((lfo_counter >> LFO_PHASE_SHIFT) != before) lfo_noise = uint8_t(noise_shift);
   }
   updateLfoOutput();
-  if (lfo_pm != pm_before) {
-    for (int ch = 0; ch < CHANNELS; ++ch) {
-      Channel& c = channels[ch];
-      if (!c.pms) continue;
-      const int32_t offset = (lfo_pm * PMS_DEPTH[c.pms]) >> 9;
-      if (offset != c.pm_offset) {
-        c.pm_offset = offset;
-        for (int k = 0; k < 4; ++k) updateSlotStep(ch + 8 * k);
-      }
-    }
+  applyPhaseModulation(pm_before);
+}
+
+bool Ym2151::lfoHeard() const {
+  for (const Channel& c : channels)
+    if (c.activity != DEAD && ((pmd && c.pms) || (amd && c.am_shift))) return true;
+  return false;
+}
+
+int Ym2151::runLength(int limit) const {
+  // A run starts at a sample whose start has been worked (startSample) and
+  // ends before the next sample whose start changes what a channel heard
+  // makes: an envelope step that moves a slot, an LFO step the channels
+  // follow, or a CSM key on or off.
+  if (csm_keyed) return 1;
+  uint32_t length = uint32_t(limit);
+  const uint8_t control = regs[REG_TIMER_CONTROL];
+  if ((control & (CSM | RUN_A)) == (CSM | RUN_A)) length = std::min<uint32_t>(length, timer_a);
+  for (int shift = 0; shift < ENVELOPE_SHIFTS; ++shift) {
+    if (!envelope_due[shift]) continue;
+    // The next count with `shift` low zero bits; its step starts a sample
+    // every third one from the next step's.
+    const uint32_t steps = (((envelope_counter >> shift) + 1) << shift) - envelope_counter;
+    if (steps <= length)
+      length = std::min(
+          length, ENVELOPE_SAMPLES_PER_STEP - envelope_divider + ENVELOPE_SAMPLES_PER_STEP * (steps - 1));
+    break;
   }
+  if (!(regs[REG_TEST] & LFO_RESET) && lfoHeard()) {
+    const uint32_t boundary = ((lfo_counter >> LFO_PHASE_SHIFT) + 1) << LFO_PHASE_SHIFT;
+    length = std::min(length, (boundary - lfo_counter + lfo_step - 1) / lfo_step);
+  }
+  return int(length);
+}
+
+void Ym2151::advanceNoise(uint32_t samples) {
+  // The register shifts once every noise_period samples, the first when the
+  // count reaches it.
+  if (!samples) return;
+  const uint32_t count = noise_count, period = noise_period;
+  const uint32_t first = count + 1 >= period ? 1 : period - count;
+  if (samples < first) {
+    noise_count = uint8_t(count + samples);
+    return;
+  }
+  const uint32_t after = samples - first;
+  uint32_t shifts = 1 + after / period;
+  noise_count = uint8_t(after % period);
+  // Up to 14 shifts at once: the bits they feed in (bit 0 ^ bit 3 of each
+  // step) are all made from bits already in the register.
+  uint32_t value = noise_shift;
+  while (shifts) {
+    const uint32_t n = std::min<uint32_t>(shifts, 14);
+    const uint32_t fed = (value ^ (value >> 3)) & ((1u << n) - 1);
+    value = (value >> n) | (fed << (17 - n));
+    shifts -= n;
+  }
+  noise_shift = value;
+}
+
+template <int CONNECTION, bool NOISE>
+void Ym2151::renderChannel(int ch, int count, int32_t* mix, const uint32_t* attenuation) {
+  Channel& c = channels[ch];
+  Slot& m1 = slots[ch];
+  Slot& m2 = slots[ch + 8];
+  Slot& c1 = slots[ch + 16];
+  Slot& c2 = slots[ch + 24];
+  uint32_t phase_m1 = m1.phase, phase_m2 = m2.phase, phase_c1 = c1.phase, phase_c2 = c2.phase;
+  const uint32_t step_m1 = m1.step, step_m2 = m2.step, step_c1 = c1.step, step_c2 = c2.step;
+  const int16_t* const a_m1 = WAVE.exp.level + attenuation[0];
+  const int16_t* const a_m2 = WAVE.exp.level + attenuation[1];
+  const int16_t* const a_c1 = WAVE.exp.level + attenuation[2];
+  const int16_t* const a_c2 = WAVE.exp.level + attenuation[3];
+  int32_t feedback0 = c.feedback[0], feedback1 = c.feedback[1];
+  const uint32_t feedback_shift = c.feedback_shift;
+  const int32_t feedback_mask = c.feedback_mask;
+  uint32_t noise = noise_shift, noise_at = noise_count;
+  const uint32_t noise_every = noise_period;
+  for (int32_t* const end = mix + count; mix != end; ++mix) {
+    // M1 modulates itself with the sum of its last two outputs.
+    const int32_t self = ((feedback0 + feedback1) >> feedback_shift) & feedback_mask;
+    const int32_t o_m1 = slotOutput(phase_m1, self, a_m1);
+    feedback1 = feedback0;
+    feedback0 = o_m1;
+    int32_t out = 0, c2_in = 0;
+    if constexpr (CONNECTION == 0) {  // M1 > C1 > M2 > C2
+      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+      c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
+    } else if constexpr (CONNECTION == 1) {  // (M1 + C1) > M2 > C2
+      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+      c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
+    } else if constexpr (CONNECTION == 2) {  // (M1 + (C1 > M2)) > C2
+      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+      c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
+    } else if constexpr (CONNECTION == 3) {  // ((M1 > C1) + M2) > C2
+      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+      c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
+    } else if constexpr (CONNECTION == 4) {  // (M1 > C1) + (M2 > C2)
+      out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+      c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
+    } else if constexpr (CONNECTION == 5) {  // M1 > each of C1, M2, C2
+      c2_in = o_m1 >> 1;
+      out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
+    } else if constexpr (CONNECTION == 6) {  // (M1 > C1) + M2 + C2
+      out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
+    } else {  // M1 + C1 + M2 + C2
+      out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
+    }
+    if constexpr (NOISE) {
+      // The noise slot keeps its envelope and takes its sign from the shift
+      // register, which moves on as advanceNoise moves it.
+      out += a_c2[~noise & 1u];
+      if (++noise_at >= noise_every) {
+        noise_at = 0;
+        noise = (noise >> 1) | (((noise ^ (noise >> 3)) & 1) << 16);
+      }
+    } else {
+      out += slotOutput(phase_c2, c2_in, a_c2);
+    }
+    *mix += out;
+    phase_m1 += step_m1;
+    phase_m2 += step_m2;
+    phase_c1 += step_c1;
+    phase_c2 += step_c2;
+  }
+  m1.phase = phase_m1;
+  m2.phase = phase_m2;
+  c1.phase = phase_c1;
+  c2.phase = phase_c2;
+  c.feedback[0] = feedback0;
+  c.feedback[1] = feedback1;
+}
+
+void Ym2151::renderRun(int count) {
   // The LFO's amplitude modulation for each AMS, in the exponent table's steps.
   const uint32_t am_of_shift[4] = {0, uint32_t(lfo_am) << 3, uint32_t(lfo_am) << 4, uint32_t(lfo_am) << 5};
-
   const bool noise_on = regs[REG_NOISE] & NOISE_ENABLE;
-  int32_t left = 0, right = 0;
+  // The channels' sums for the run: heard on both outputs, on the left or
+  // right only, or on neither (made for its phases and feedback alone).
+  enum { BOTH, LEFT, RIGHT, NEITHER };
+  int32_t mix[4][RUN_MAX];
+  uint32_t used = 0;
   for (int ch = 0; ch < CHANNELS; ++ch) {
     Channel& c = channels[ch];
     if (c.activity == DEAD) continue;
-    Slot& m1 = slots[ch];
-    Slot& m2 = slots[ch + 8];
-    Slot& c1 = slots[ch + 16];
-    Slot& c2 = slots[ch + 24];
-    const uint32_t phase_m1 = m1.phase, phase_m2 = m2.phase, phase_c1 = c1.phase, phase_c2 = c2.phase;
-    m1.phase = phase_m1 + m1.step;
-    m2.phase = phase_m2 + m2.step;
-    c1.phase = phase_c1 + c1.step;
-    c2.phase = phase_c2 + c2.step;
-    // A channel whose four slots are all below the exponent table's reach
-    // gives 0 whatever their phases (the LFO only lowers them further): it
-    // only moves its phases on.
-    if (c.activity == AUDIBLE) {
-      const uint32_t am = am_of_shift[c.am_shift];
-      const uint32_t a_m1 = m1.level + (am & m1.am_on);
-      const uint32_t a_m2 = m2.level + (am & m2.am_on);
-      const uint32_t a_c1 = c1.level + (am & c1.am_on);
-      const uint32_t a_c2 = c2.level + (am & c2.am_on);
-      // M1 modulates itself with the sum of its last two outputs.
-      const int32_t self = ((c.feedback[0] + c.feedback[1]) >> c.feedback_shift) & c.feedback_mask;
-      const int32_t o_m1 = slotOutput(phase_m1, self, a_m1);
-      c.feedback[1] = c.feedback[0];
-      c.feedback[0] = o_m1;
-      int32_t out = 0, c2_in = 0;
-      switch (c.connection) {
-        case 0: {  // M1 > C1 > M2 > C2
-          const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-          c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
-          break;
-        }
-        case 1: {  // (M1 + C1) > M2 > C2
-          const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
-          c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
-          break;
-        }
-        case 2: {  // (M1 + (C1 > M2)) > C2
-          const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
-          c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
-          break;
-        }
-        case 3: {  // ((M1 > C1) + M2) > C2
-          const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-          c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
-          break;
-        }
-        case 4: {  // (M1 > C1) + (M2 > C2)
-          out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-          c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
-          break;
-        }
-        case 5:  // M1 > each of C1, M2, C2
-          c2_in = o_m1 >> 1;
-          out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
-          break;
-        case 6:  // (M1 > C1) + M2 + C2
-          out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
-          break;
-        default:  // M1 + C1 + M2 + C2
-          out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
-          break;
-      }
-      if (ch == 7 && noise_on) {
-        // The noise slot keeps its envelope and takes its sign from the
-        // shift register.
-        const uint32_t a = a_c2 + (~noise_shift & 1);
-        out += a < uint32_t(2 * EXP_RANGE) ? EXP_LEVEL.level[a] : 0;
-      } else {
-        out += slotOutput(phase_c2, c2_in, a_c2);
-      }
-      left += out & c.left_mask;
-      right += out & c.right_mask;
-    } else {
+    if (c.activity == SILENT) {
+      // Every slot below the exponent table's reach gives 0 whatever its
+      // phase (the LFO only lowers it further): the phases only move on.
+      for (int k = 0; k < 4; ++k) slots[ch + 8 * k].phase += uint32_t(count) * slots[ch + 8 * k].step;
       c.feedback[0] = c.feedback[1] = 0;
+      continue;
+    }
+    const uint32_t am = am_of_shift[c.am_shift];
+    uint32_t attenuation[4];
+    for (int k = 0; k < 4; ++k) {
+      const Slot& s = slots[ch + 8 * k];
+      attenuation[k] = std::min(s.level + (am & s.am_on), ATTENUATION2_SILENT);
+    }
+    const int out = c.left_mask ? (c.right_mask ? BOTH : LEFT) : (c.right_mask ? RIGHT : NEITHER);
+    if (!(used & (1u << out))) {
+      used |= 1u << out;
+      std::fill_n(mix[out], count, 0);
+    }
+    int32_t* const into = mix[out];
+    switch (c.connection | (ch == 7 && noise_on ? 8 : 0)) {
+      case 0: renderChannel<0, false>(ch, count, into, attenuation); break;
+      case 1: renderChannel<1, false>(ch, count, into, attenuation); break;
+      case 2: renderChannel<2, false>(ch, count, into, attenuation); break;
+      case 3: renderChannel<3, false>(ch, count, into, attenuation); break;
+      case 4: renderChannel<4, false>(ch, count, into, attenuation); break;
+      case 5: renderChannel<5, false>(ch, count, into, attenuation); break;
+      case 6: renderChannel<6, false>(ch, count, into, attenuation); break;
+      case 7: renderChannel<7, false>(ch, count, into, attenuation); break;
+      case 8: renderChannel<0, true>(ch, count, into, attenuation); break;
+      case 9: renderChannel<1, true>(ch, count, into, attenuation); break;
+      case 10: renderChannel<2, true>(ch, count, into, attenuation); break;
+      case 11: renderChannel<3, true>(ch, count, into, attenuation); break;
+      case 12: renderChannel<4, true>(ch, count, into, attenuation); break;
+      case 13: renderChannel<5, true>(ch, count, into, attenuation); break;
+      case 14: renderChannel<6, true>(ch, count, into, attenuation); break;
+      default: renderChannel<7, true>(ch, count, into, attenuation); break;
     }
   }
 
-  if (++noise_count >= noise_period) {
-    noise_count = 0;
-    const uint32_t feedback = (noise_shift ^ (noise_shift >> 3)) & 1;
-    noise_shift = (noise_shift >> 1) | (feedback << 16);
+  // The samples: the two outputs through the DAC, folded to one. A sample
+  // past the buffer's room is dropped, but the last one is kept for a take
+  // with nothing made.
+  const int room = SAMPLE_CAPACITY - sample_count;
+  const int kept = count < room ? count : room;
+  int16_t* const buffer = sample_buffer + sample_count;
+  const uint32_t sides = (1u << LEFT) | (1u << RIGHT);
+  if (!(used & ((1u << BOTH) | sides))) {
+    std::fill_n(buffer, kept, int16_t(0));
+    last_sample = 0;
+  } else {
+    int32_t heard = 0;
+    if (!(used & sides)) {
+      // One output the same as the other: the fold gives the DAC's level.
+      const int32_t* const both = mix[BOTH];
+      for (int i = 0; i < kept; ++i) {
+        const int16_t sample = int16_t(dacLevel(both[i]));
+        buffer[i] = sample;
+        heard |= sample;
+      }
+      last_sample = int16_t(dacLevel(both[count - 1]));
+    } else {
+      for (int out : {BOTH, LEFT, RIGHT})
+        if (!(used & (1u << out))) std::fill_n(mix[out], count, 0);
+      auto sampleAt = [&](int i) {
+        return int16_t((dacLevel(mix[BOTH][i] + mix[LEFT][i]) + dacLevel(mix[BOTH][i] + mix[RIGHT][i])) >> 1);
+      };
+      for (int i = 0; i < kept; ++i) {
+        const int16_t sample = sampleAt(i);
+        buffer[i] = sample;
+        heard |= sample;
+      }
+      last_sample = sampleAt(count - 1);
+    }
+    buffer_heard |= heard != 0;
+  }
+  if (kept > 0) sample_count += kept;
+
+  // The starts of the run's other samples, all at once: envelope steps that
+  // move no slot, and the LFO (whose steps the channels heard do not
+  // follow) with the noise wave's value taken at its last step.
+  const uint32_t more = uint32_t(count - 1);
+  const uint32_t steps = envelope_divider + more;
+  envelope_counter += steps / ENVELOPE_SAMPLES_PER_STEP;
+  envelope_divider = uint8_t(steps % ENVELOPE_SAMPLES_PER_STEP);
+  if (more && !(regs[REG_TEST] & LFO_RESET)) {
+    const uint32_t from = lfo_counter, to = from + more * lfo_step;
+    if ((to >> LFO_PHASE_SHIFT) != (from >> LFO_PHASE_SHIFT)) {
+      const uint32_t last_step = (to >> LFO_PHASE_SHIFT) << LFO_PHASE_SHIFT;
+      const uint32_t at = (last_step - from + lfo_step - 1) / lfo_step;  // samples into the run
+      advanceNoise(at);
+      lfo_noise = uint8_t(noise_shift);
+      advanceNoise(uint32_t(count) - at);
+    } else {
+      advanceNoise(uint32_t(count));
+    }
+    lfo_counter = to & LFO_COUNTER_MASK;
+    const int32_t pm_before = lfo_pm;
+    updateLfoOutput();
+    applyPhaseModulation(pm_before);
+  } else {
+    advanceNoise(uint32_t(count));
   }
 
-  const int16_t sample = int16_t((dacLevel(left) + dacLevel(right)) >> 1);
-  last_sample = sample;
-  if (sample_count < SAMPLE_CAPACITY) sample_buffer[sample_count++] = sample;
-
+  // The ends of the run's samples: the CSM key-off (a run of one sample),
+  // then the timers, whose flags only gate the IRQ line.
   if (csm_keyed) {
     csm_keyed = false;
     for (int slot = 0; slot < SLOTS; ++slot) setKey(slot, uint8_t(slots[slot].key & ~KEY_CSM));
   }
   const uint8_t control = regs[REG_TIMER_CONTROL];
-  if ((control & RUN_A) && --timer_a == 0) {
-    timer_a = timerAPeriod();
-    timer_flags |= STATUS_TIMER_A;
-    if (control & CSM) {
-      csm_keyed = true;
-      for (int slot = 0; slot < SLOTS; ++slot) setKey(slot, uint8_t(slots[slot].key | KEY_CSM));
+  const uint32_t n = uint32_t(count);
+  if (control & RUN_A) {
+    if (n < timer_a) {
+      timer_a = uint16_t(timer_a - n);
+    } else {
+      const uint32_t period = timerAPeriod();
+      timer_a = uint16_t(period - (n - timer_a) % period);
+      timer_flags |= STATUS_TIMER_A;
+      if (control & CSM) {  // the run ends at the overflow
+        csm_keyed = true;
+        for (int slot = 0; slot < SLOTS; ++slot) setKey(slot, uint8_t(slots[slot].key | KEY_CSM));
+      }
     }
   }
-  if ((control & RUN_B) && --timer_b == 0) {
-    timer_b = uint16_t(timerBPeriod());
-    timer_flags |= STATUS_TIMER_B;
+  if (control & RUN_B) {
+    if (n < timer_b) {
+      timer_b = uint16_t(timer_b - n);
+    } else {
+      const uint32_t period = timerBPeriod();
+      timer_b = uint16_t(period - (n - timer_b) % period);
+      timer_flags |= STATUS_TIMER_B;
+    }
   }
 }
 
@@ -705,26 +943,32 @@ void Ym2151::takeSamples(int16_t* out, int count) {
     for (int j = 0; j < count; ++j) out[j] = last_sample;
     return;
   }
-  // Output j spans the chip's samples [j x n / count, (j + 1) x n / count)
-  // in 16.16 fixed point; each chip sample is weighed by its overlap.
-  const uint32_t span = uint32_t((uint64_t(n) << 16) / uint32_t(count));
-  const int64_t reciprocal = (int64_t(1) << 40) / span;  // 2^40 / span
-  uint32_t position = 0;
-  int index = 0;
-  for (int j = 0; j < count; ++j) {
-    const uint32_t end = position + span;
-    int64_t sum = 0;
-    while (position < end && index < n) {
-      const uint32_t boundary = uint32_t(index + 1) << 16;
-      const uint32_t stop = boundary < end ? boundary : end;
-      sum += int64_t(sample_buffer[index]) * int64_t(stop - position);
-      position = stop;
-      if (stop == boundary) ++index;
-    }
-    position = end;
-    out[j] = int16_t((sum * reciprocal) >> 40);
+  if (!buffer_heard) {  // silence averages to silence
+    std::fill_n(out, count, int16_t(0));
+    clearSamples();
+    return;
   }
-  sample_count = 0;
+  // Output j spans the chip's samples [j x n / count, (j + 1) x n / count)
+  // in 16.16 fixed point; each chip sample is weighed by its overlap. The
+  // sum over a span is the difference of the running sum (the samples'
+  // integral) at its two ends.
+  // n is at most SAMPLE_CAPACITY: n << 16 fits in 32 bits.
+  const uint32_t span = (uint32_t(n) << 16) / uint32_t(count);
+  const int64_t reciprocal = (int64_t(1) << 40) / span;  // 2^40 / span
+  uint32_t end = 0;  // count x span <= n << 16: no end passes the last sample
+  int index = 0;
+  int32_t whole = 0;   // the sum of the samples before index (2048 x 32768 at most)
+  int64_t before = 0;  // the running sum at the span's start
+  for (int j = 0; j < count; ++j) {
+    end += span;
+    const int reached = int(end >> 16);
+    while (index < reached) whole += sample_buffer[index++];
+    const int32_t part = int32_t(end & 0xFFFF);
+    const int64_t at = int64_t(whole) * 65536 + (part ? sample_buffer[index] * part : 0);
+    out[j] = int16_t(((at - before) * reciprocal) >> 40);
+    before = at;
+  }
+  clearSamples();
 }
 
 void Ym2151::describe(StateIo& io) {
@@ -761,7 +1005,7 @@ void Ym2151::describe(StateIo& io) {
   io.require(timer_a >= 1 && timer_b >= 1);
   if (io.loading()) {
     last_sample = int16_t(last);
-    sample_count = 0;
+    clearSamples();
     decodeAll();
   }
 }

@@ -70,7 +70,11 @@ class Ym2151 {
   // frame of 932 becomes 524 without folding back its upper tones), and
   // empties the buffer. With nothing made, repeats the last sample.
   void takeSamples(int16_t* out, int count);
-  void clearSamples() { sample_count = 0; }
+  // Empties the buffer, as a take does, silence mark and all.
+  void clearSamples() {
+    sample_count = 0;
+    buffer_heard = false;
+  }
 
   // Every register, the slots' phases and envelopes, feedback, LFO, noise,
   // timers and the clock dividers. The sample buffer is not part of it: a
@@ -114,8 +118,25 @@ class Ym2151 {
     uint8_t am_shift;  // 0: none, else 1 + the AMS shift
   };
 
-  void renderSample();
+  // The longest run of samples made in one piece: the mix of a run is held
+  // on the stack, 4 words a sample.
+  static constexpr int RUN_MAX = 256;
+  // The longest with every channel at rest (LFO and noise reckoned in 32
+  // bits: 1024 samples of the fastest LFO fit).
+  static constexpr int RESTING_RUN_MAX = 1024;
+  // Envelope rates move a slot every 2^0 to 2^11 envelope steps.
+  static constexpr int ENVELOPE_SHIFTS = 12;
+
+  void startSample();
+  int runLength(int limit) const;
+  void renderRun(int count);
+  template <int CONNECTION, bool NOISE>
+  void renderChannel(int ch, int count, int32_t* mix, const uint32_t* attenuation);
+  bool lfoHeard() const;
+  void applyPhaseModulation(int32_t pm_before);
+  void advanceNoise(uint32_t samples);
   void envelopeTick();
+  void scheduleEnvelope(int slot);
   void updateLfoOutput();  // lfo_am and lfo_pm for the counter's phase
   void updateChannelPitch(int ch);
   void updateSlotStep(int slot);
@@ -152,6 +173,9 @@ class Ym2151 {
   bool csm_keyed;  // timer A keyed every slot on at the last sample
 
   uint32_t envelope_moving;  // bit per slot whose envelope can still change
+  // Bit per moving slot whose present rate is not 0, under its rate's shift:
+  // a slot of envelope_due[s] moves when the counter's low s bits are 0.
+  uint32_t envelope_due[ENVELOPE_SHIFTS];
   uint32_t envelope_counter;
   uint8_t envelope_divider;  // the envelope steps every third sample
   uint8_t clock_phase;       // chip clocks into the present sample
@@ -160,4 +184,5 @@ class Ym2151 {
 
   int16_t sample_buffer[SAMPLE_CAPACITY];
   int sample_count;
+  bool buffer_heard;  // false: every sample in the buffer is 0
 };

@@ -83,32 +83,99 @@ bool parseLine(const std::string& line, MachineInput& input, std::string& error)
 
 bool load(const std::string& path, std::vector<MachineInput>& frames, std::string& error) {
   frames.clear();
-  std::vector<uint8_t> bytes;
-  switch (FileIo::readWholeFile(path, MAX_FILE_BYTES, bytes)) {
-    case FileIo::ReadResult::Ok: break;
-    case FileIo::ReadResult::TooLarge: error = "too large"; return false;
-    default: error = "can't read it"; return false;
-  }
-  // Lines are parsed where they lie in the file's bytes, one frame each.
-  const char* text = reinterpret_cast<const char*>(bytes.data());
-  const size_t size = bytes.size();
-  size_t lines = 0;
-  for (size_t i = 0; i < size; ++i) lines += bytes[i] == '\n';
-  frames.reserve(lines + 1);
-  size_t number = 1;
-  for (size_t start = 0; start < size; ++number) {
-    size_t end = start;
-    while (end < size && text[end] != '\n') ++end;
-    MachineInput input;
-    if (!parseText(text + start, end - start, input, error)) {
-      error = "line " + std::to_string(number) + ": " + error;
-      frames.clear();
-      return false;
+  Reader reader;
+  if (!reader.open(path, error)) return false;
+  MachineInput input;
+  for (;;) {
+    switch (reader.next(input, error)) {
+      case Reader::Next::Frame: frames.push_back(input); continue;
+      case Reader::Next::End: return true;
+      case Reader::Next::Bad: frames.clear(); return false;
     }
-    frames.push_back(input);
-    start = end + 1;
   }
+}
+
+namespace {
+constexpr size_t READ_BUFFER_BYTES = 64 * 1024;
+}
+
+Reader::~Reader() { close(); }
+
+bool Reader::open(const std::string& path, std::string& error) {
+  close();
+  FileIo::ReadResult why = FileIo::ReadResult::Ok;
+  file = FileIo::openForReading(path, false, &why);
+  if (!file) {
+    error = "can't read it";
+    return false;
+  }
+  // Too large a file is refused before its first frame is played.
+  const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    close();
+    error = "can't read it";
+    return false;
+  }
+  if (uint64_t(size) > MAX_FILE_BYTES) {
+    close();
+    error = "too large";
+    return false;
+  }
+  buffer.resize(READ_BUFFER_BYTES);
   return true;
+}
+
+void Reader::close() {
+  if (file) std::fclose(file);
+  file = nullptr;
+  position = filled = 0;
+  bytes_read = 0;
+  number = 0;
+  failed = false;
+}
+
+int Reader::nextByte() {
+  if (position == filled) {
+    if (!file || failed) return -1;
+    filled = std::fread(buffer.data(), 1, buffer.size(), file);
+    position = 0;
+    bytes_read += filled;
+    if (std::ferror(file) || bytes_read > MAX_FILE_BYTES) failed = true;
+    if (filled == 0 || failed) return -1;
+  }
+  return static_cast<unsigned char>(buffer[position++]);
+}
+
+Reader::Next Reader::next(MachineInput& input, std::string& error) {
+  if (!file) {
+    error = "can't read it";
+    return Next::Bad;
+  }
+  line.clear();
+  int c = nextByte();
+  if (c < 0 && !failed) return Next::End;  // a last line ends with its line feed or the file
+  ++number;
+  bool tooLong = false;
+  for (; c >= 0 && c != '\n'; c = nextByte()) {
+    if (line.size() < MAX_LINE_BYTES)
+      line += char(c);
+    else
+      tooLong = true;
+  }
+  if (failed) {
+    // A file that grows past the limit while it is read, or a read error.
+    error = bytes_read > MAX_FILE_BYTES ? "too large" : "can't read it";
+    return Next::Bad;
+  }
+  if (tooLong) {
+    error = "line " + std::to_string(number) + ": longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
+    return Next::Bad;
+  }
+  if (!parseText(line.data(), line.size(), input, error)) {
+    error = "line " + std::to_string(number) + ": " + error;
+    return Next::Bad;
+  }
+  return Next::Frame;
 }
 
 Recorder::~Recorder() { discard(); }

@@ -26,6 +26,39 @@ bool parseLine(const std::string& line, MachineInput& input, std::string& error)
 // Reads a whole recording; false with "line N: ..." in error, frames emptied.
 bool load(const std::string& path, std::vector<MachineInput>& frames, std::string& error);
 
+// Longest line read: every input named, with room to spare for blanks.
+constexpr size_t MAX_LINE_BYTES = 4096;
+
+// Reads a recording a frame at a time, so that a long one (a week of
+// frames) is never held whole: only the line being read is in memory.
+class Reader {
+ public:
+  enum class Next { Frame, End, Bad };
+
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader();
+
+  // False with the reason in error ("can't read it", "too large").
+  bool open(const std::string& path, std::string& error);
+  // The next line's frame into input; Bad with "line N: ..." in error.
+  Next next(MachineInput& input, std::string& error);
+  void close();
+
+ private:
+  // The next byte of the file; -1 at its end or on a failed read (failed set).
+  int nextByte();
+
+  FILE* file = nullptr;
+  std::vector<char> buffer;  // a stretch of the file
+  size_t position = 0, filled = 0;
+  uint64_t bytes_read = 0;
+  std::string line;   // the line being parsed, reused
+  size_t number = 0;  // of the last line read
+  bool failed = false;
+};
+
 // The recorder: lines go to a temporary beside the target, which replaces the
 // target only when stop succeeds, so a recording cut short never leaves half
 // a file in place of a good one. A front end holds one.

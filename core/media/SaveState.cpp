@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <zlib.h>
+
 #include "Archive.h"
 #include "Console.h"
 #include "StateIo.h"
@@ -17,6 +19,7 @@ const char ENTRY_NAME[] = "Save.sav";
 const char INVALID_SIZE[] = "Save state file has an invalid size.";
 const char NOT_A_STATE[] = "File is not a valid Korvaxeon save state.";
 const char DOES_NOT_FIT[] = "Save state file does not fit the loaded cartridge.";
+const char DAMAGED[] = "Save state file is damaged: its bytes do not match their CRC-32.";
 
 constexpr uint32_t MAGIC_SIZE = 16;
 constexpr uint8_t FORMAT_VERSION = 2;
@@ -25,6 +28,14 @@ constexpr uint32_t DIGEST_OFFSET = 21;
 constexpr uint32_t DIGEST_SIZE = 32;
 constexpr uint32_t TAG_SIZE = 4;
 constexpr uint32_t BLOCK_HEAD_SIZE = 8;  // tag and length
+
+// The last block of every state written: the CRC-32 of all the bytes before
+// it, so that a state file damaged on disk (an unzipped one has no other
+// check) is refused, not loaded with a flipped bit. A loader that does not
+// know it skips it; states from before it load unchecked.
+const char CHECK_TAG[] = "CRC ";
+constexpr uint32_t CHECK_SIZE = 4;
+constexpr uint32_t CHECK_BLOCK_SIZE = BLOCK_HEAD_SIZE + CHECK_SIZE;
 
 // Version 1's fixed offsets.
 constexpr uint32_t V1_REGISTERS_OFFSET = 53;  // A, X, Y, P, S, PC low, PC high
@@ -175,7 +186,7 @@ void writeU32(uint8_t* at, uint32_t value) {
 struct Found {
   const uint8_t* at[BLOCK_COUNT];
   uint32_t length[BLOCK_COUNT];
-  uint32_t state_size;  // of a whole state of the running cartridge
+  uint32_t state_size;  // of the running cartridge's header and blocks, without the check block
 };
 
 // nullptr when the blocks fit the loaded cartridge; else why not.
@@ -266,6 +277,40 @@ void restoreVersion1(Console& console, const uint8_t* data, uint32_t size) {
 
 bool isVersion1Size(uint32_t size) { return size == STATE_SIZE || size == STATE_SIZE_WITH_RAM; }
 
+uint32_t crcOf(const uint8_t* data, uint32_t size) {
+  return uint32_t(crc32(crc32(0L, Z_NULL, 0), data, size));
+}
+
+// A state ending in a check block whose CRC-32 does not match the bytes before it.
+bool damaged(const uint8_t* data, uint32_t size) {
+  if (size < BLOCKS_OFFSET + CHECK_BLOCK_SIZE) return false;
+  const uint8_t* check = data + size - CHECK_BLOCK_SIZE;
+  if (std::memcmp(check, CHECK_TAG, TAG_SIZE) != 0 || readU32(check + TAG_SIZE) != CHECK_SIZE) return false;
+  return readU32(check + BLOCK_HEAD_SIZE) != crcOf(data, size - CHECK_BLOCK_SIZE);
+}
+
+// The header and the table's blocks, without the check block: the bytes
+// written, or 0 when capacity is short.
+uint32_t writeBlocks(Console& console, uint8_t* out, uint32_t capacity) {
+  if (capacity < BLOCKS_OFFSET) return 0;
+  std::memset(out, 0, BLOCKS_OFFSET);
+  std::memcpy(out, MAGIC, MAGIC_SIZE);
+  out[VERSION_OFFSET] = FORMAT_VERSION;
+  const std::string& digest = console.cartridge.info.digest;
+  std::memcpy(out + DIGEST_OFFSET, digest.data(), digest.size() < DIGEST_SIZE ? digest.size() : DIGEST_SIZE);
+  uint32_t length = BLOCKS_OFFSET;
+  for (const Block& block : BLOCKS) {
+    if (capacity - length < BLOCK_HEAD_SIZE) return 0;
+    StateIo io(StateIo::Mode::Save, out + length + BLOCK_HEAD_SIZE, capacity - length - BLOCK_HEAD_SIZE);
+    block.describe(console, io);
+    if (!io.ok()) return 0;
+    std::memcpy(out + length, block.tag, TAG_SIZE);
+    writeU32(out + length + TAG_SIZE, io.length());
+    length += BLOCK_HEAD_SIZE + io.length();
+  }
+  return length;
+}
+
 bool refuse(std::string* why, const std::string& sentence) {
   if (why) *why = sentence;
   return false;
@@ -288,24 +333,23 @@ uint32_t size(Console& console) {
 }
 
 uint32_t write(Console& console, uint8_t* out, uint32_t capacity) {
-  if (!console.cartridge.isLoaded() || !out || capacity < BLOCKS_OFFSET) return 0;
-  std::memset(out, 0, BLOCKS_OFFSET);
-  std::memcpy(out, MAGIC, MAGIC_SIZE);
-  out[VERSION_OFFSET] = FORMAT_VERSION;
-  const std::string& digest = console.cartridge.info.digest;
-  std::memcpy(out + DIGEST_OFFSET, digest.data(), digest.size() < DIGEST_SIZE ? digest.size() : DIGEST_SIZE);
-  uint32_t length = BLOCKS_OFFSET;
-  for (const Block& block : BLOCKS) {
-    if (capacity - length < BLOCK_HEAD_SIZE) return 0;
-    StateIo io(StateIo::Mode::Save, out + length + BLOCK_HEAD_SIZE, capacity - length - BLOCK_HEAD_SIZE);
-    block.describe(console, io);
-    if (!io.ok()) return 0;
-    std::memcpy(out + length, block.tag, TAG_SIZE);
-    writeU32(out + length + TAG_SIZE, io.length());
-    length += BLOCK_HEAD_SIZE + io.length();
-  }
-  return length;
+  if (!console.cartridge.isLoaded() || !out) return 0;
+  return writeBlocks(console, out, capacity);
 }
+
+namespace {
+
+// Ends a state bound for a file with its check block; false when there is no room.
+bool appendCheck(uint8_t* out, uint32_t& length, uint32_t capacity) {
+  if (length == 0 || capacity - length < CHECK_BLOCK_SIZE) return false;
+  std::memcpy(out + length, CHECK_TAG, TAG_SIZE);
+  writeU32(out + length + TAG_SIZE, CHECK_SIZE);
+  writeU32(out + length + BLOCK_HEAD_SIZE, crcOf(out, length));
+  length += CHECK_BLOCK_SIZE;
+  return true;
+}
+
+}  // namespace
 
 bool read(Console& console, const uint8_t* data, uint32_t size, std::vector<uint8_t>& backup,
           std::string* why) {
@@ -316,6 +360,8 @@ bool read(Console& console, const uint8_t* data, uint32_t size, std::vector<uint
   const bool tagged = data[VERSION_OFFSET] == FORMAT_VERSION;
   if (!tagged && !isVersion1Size(size)) return refuse(why, INVALID_SIZE);
   if (std::memcmp(data, MAGIC, MAGIC_SIZE) != 0) return refuse(why, NOT_A_STATE);
+  // Damage first: a flipped bit in the digest is not another cartridge's state.
+  if (tagged && damaged(data, size)) return refuse(why, DAMAGED);
   // The state's digest: the characters up to the first zero byte, at most 32.
   const char* digest = reinterpret_cast<const char*>(data + DIGEST_OFFSET);
   const size_t digestLength = strnlen(digest, DIGEST_SIZE);
@@ -335,10 +381,11 @@ bool read(Console& console, const uint8_t* data, uint32_t size, std::vector<uint
   if (const char* problem = findBlocks(console, data, size, found)) return refuse(why, problem);
 
   // The values: each block is loaded as it is checked, over a copy of the
-  // running state that comes back when one fails.
+  // running state that comes back when one fails (in memory only: it needs
+  // no check block).
   const uint32_t backupSize = found.state_size;
   if (backup.size() < backupSize) backup.resize(backupSize);
-  write(console, backup.data(), backupSize);
+  writeBlocks(console, backup.data(), backupSize);
   if (console.state.bios_mapped) {
     // The hand-over remaps the cartridge, which no backup undoes: the state
     // is tried first, and the boot ROM mapped back when it fails.
@@ -364,9 +411,12 @@ bool save(Console& console, const std::string& fileName) {
     return false;
   }
   console.log.info("Saving game state to file " + fileName + ".");
-  std::vector<uint8_t> bytes(console.stateSize());
-  const uint32_t length = console.saveState(bytes.data(), uint32_t(bytes.size()));
-  if (length == 0 || !Archive::compress(fileName, ENTRY_NAME, bytes.data(), length, &console.log)) {
+  // A file leaves the program's hands, so it carries the check the states
+  // kept in memory (rewind, run-ahead: one a frame) do without.
+  std::vector<uint8_t> bytes(console.stateSize() + CHECK_BLOCK_SIZE);
+  uint32_t length = console.saveState(bytes.data(), uint32_t(bytes.size()));
+  if (!appendCheck(bytes.data(), length, uint32_t(bytes.size())) ||
+      !Archive::compress(fileName, ENTRY_NAME, bytes.data(), length, &console.log)) {
     console.log.error("Failed to compress the save state data to the file " + fileName + ".", SOURCE);
     return false;
   }

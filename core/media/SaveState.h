@@ -7,7 +7,10 @@
 // tag, a 4-byte little-endian length and the block's bytes, which its part's
 // describe function lays out (StateIo.h). A loader skips tags it does not
 // know and leaves out an optional block of another length, so later versions
-// only add blocks. Version 1 (still loaded): registers, the bank and
+// only add blocks. Every state file written ends in a "CRC " block holding
+// the CRC-32 of the bytes before it (states kept in memory, one a frame for
+// rewind and run-ahead, do without); a state that has one is refused when it
+// does not match, and one without it loads unchecked. Version 1 (still loaded): registers, the bank and
 // 0x0000-0x3FFF at fixed offsets, plus 0x4000-0x7FFF for cartridges with RAM
 // there.
 #pragma once

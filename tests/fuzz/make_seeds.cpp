@@ -196,6 +196,10 @@ void states() {
     Bytes bytes(size);
     fuzz::expect(size && Archive::decompress(zip, bytes.data(), size), "a state reads back");
     write(zip + ".raw", bytes);
+    // Without the check block, as an older program wrote it: the fuzzer's
+    // edits of it reach the fields' checks instead of the CRC's.
+    constexpr size_t CHECK_BLOCK = 12;
+    write(zip + ".unchecked", Bytes(bytes.begin(), bytes.end() - CHECK_BLOCK));
     Bytes old(zip == ram ? SaveState::STATE_SIZE_WITH_RAM : SaveState::STATE_SIZE, 0);
     std::copy(bytes.begin(), bytes.begin() + SaveState::BLOCKS_OFFSET, old.begin());
     old[16] = 1;

@@ -27,6 +27,11 @@ bool installed(const char* program) {
 class RetroArch : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // RetroArch's own binary carries no AddressSanitizer runtime, so it cannot
+    // load a core built with it; the plain build runs these cases.
+    GTEST_SKIP() << "the core is built with AddressSanitizer, which RetroArch cannot load";
+#endif
     for (const char* program : {"retroarch", "Xvfb", "xvfb-run", "dbus-run-session"})
       if (!installed(program)) GTEST_SKIP() << program << " is not installed (./setup.sh installs it)";
     char pattern[] = "/tmp/korvaxeon-retroarch-XXXXXX";

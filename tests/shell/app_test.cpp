@@ -18,6 +18,7 @@
 #include "Cartridge.h"
 #include "FrontEndHome.h"
 #include "GameFiles.h"
+#include "HighScore.h"
 #include "Input.h"
 #include "Log.h"
 #include "MainMenu.h"
@@ -295,6 +296,53 @@ TEST_F(AppTest, CommandLineHelpVersionAndBadUsage) {
 TEST_F(AppTest, QuitEndsTheProcessWithItsCode) {
   EXPECT_EXIT(app_quit(3), ::testing::ExitedWithCode(3), "");
   EXPECT_EXIT(app_quit(0), ::testing::ExitedWithCode(0), "");
+}
+
+// The save devices' last write is made as the program ends. When it fails
+// (the high score file was replaced meanwhile by one of another size, which
+// is another program's and never overwritten), standard error says so, the
+// exit is not a success, and the other file is left as it is.
+TEST_F(AppTest, QuitReportsAFailedLastWriteOfTheSaves) {
+  test::HeaderFields header;
+  header.romSize = 0x4000;
+  Bytes game = test::makeA78(test::makeRom(0x4000, 0xC000, {0x4C, 0x00, 0xC0}), header);
+  game[58] = CART_SAVE_HIGH_SCORE;  // the header's save device byte
+  test::writeFile("./hiscore.rom", Bytes(HighScore::ROM_SIZE, 0xEA));
+  struct Case {
+    const char* what;
+    std::optional<Bytes> replaced;  // what hiscore.nvr holds by the end
+    int code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"written", std::nullopt, 0, ""},
+      {"a file of another size in its place", Bytes(100, 1), 3, "korvaxeon: can't write the high score file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("./hiscore.nvr");
+    audio_pause();  // no sound thread holds a lock at the fork
+    EXPECT_EXIT(
+        {
+          paths_set(".", ".");
+          if (!load_cartridge_data(game.data(), uint32_t(game.size()))) std::_Exit(20);
+          Console& console = session().console();
+          save_device_files().load(console);
+          if (!console.high_score.mapped()) std::_Exit(21);
+          console.memory.write(HighScore::RAM_ADDRESS + 0x7F0, 9);  // a score the game keeps
+          if (c.replaced) test::writeFile("./hiscore.nvr", *c.replaced);
+          std::atexit(exit_handler);
+          app_quit(0);
+        },
+        ::testing::ExitedWithCode(c.code), c.said);
+    const Bytes kept = test::readFile("./hiscore.nvr");
+    if (c.replaced) {
+      EXPECT_EQ(kept, *c.replaced) << "another program's file is kept";
+    } else {
+      ASSERT_EQ(kept.size(), HighScore::RAM_SIZE);
+      EXPECT_EQ(kept[0x7F0], 9);
+    }
+  }
 }
 
 // Short waits are real, so that the sound device's thread plays on while the

@@ -105,7 +105,7 @@ class InputTest : public ::testing::Test {
     input_reset_state();
     session().selected_slot = 0;
     for (SaveSlot& slot : save_slots) slot.used = false;
-    screenshot_countdown = 0;
+    session().screenshot_countdown = 0;
   }
   void TearDown() override { ticks_set_source(nullptr); }
 
@@ -244,7 +244,7 @@ TEST_F(InputTest, ShiftLayersAndTheReleaseUndoesWhatThePressDid) {
   press(INPUT_B);
   EXPECT_EQ(calls.saves, std::vector<int>{3});
   EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
-  EXPECT_EQ(keymap_current[INPUT_B], C_SAVE);
+  EXPECT_EQ(session().input.keymap_current[INPUT_B], C_SAVE);
   release(INPUT_LTRIGGER);
   frame();
   EXPECT_FALSE(shift_l);
@@ -476,7 +476,7 @@ const HotkeyCase HOTKEY_CASES[] = {
      [] { return session().settings.auto_fire_period == 0; }, "period stops at 0"},
     {C_DECFIRE, [] { session().settings.auto_fire_period = 4; },
      [] { return session().settings.auto_fire_period == 3; }, "period down"},
-    {C_SCREEN, [] {}, [] { return screenshot_countdown == 10; }, "screenshot in ten frames"},
+    {C_SCREEN, [] {}, [] { return session().screenshot_countdown == 10; }, "screenshot in ten frames"},
     {C_AUTOFIREB, [] { session().settings.auto_fire_button = 0; },
      [] { return session().settings.auto_fire_button == 1; }, "auto-fire on button 2"},
     {C_AUTOFIREB, [] { session().settings.auto_fire_button = 1; },

@@ -249,7 +249,7 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
 // The default cartridge is a shipped file: its recordings go to the user
 // folder, among the player's games.
 TEST_F(RecordingTest, TheDefaultCartridgesRecordingsGoToThePlayersGames) {
-  recording_reset_state();
+  recording_set_game("");  // as before any game
   EXPECT_EQ(recording_next_file(), user_file("roms/default.input"));
   recording_set_game("./roms/buttons");
   recording_set_game("");

@@ -78,6 +78,7 @@ class SlotsTest : public ::testing::Test {
     preview = make565(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
     for (int n = 0; n < SLOT_COUNT; ++n) {
       images[n] = make565(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
+      kept_thumbnails[n] = save_slots[n].thumbnail;  // an earlier test's program made them
       save_slots[n].thumbnail = images[n];
     }
     slots_use_surfaces(capture, preview);
@@ -92,6 +93,7 @@ class SlotsTest : public ::testing::Test {
     slots_use_surfaces(nullptr, nullptr);
     for (int n = 0; n < SLOT_COUNT; ++n) {
       save_slots[n] = SaveSlot{};
+      save_slots[n].thumbnail = kept_thumbnails[n];
       SDL_FreeSurface(images[n]);
     }
     SDL_FreeSurface(capture);
@@ -105,6 +107,7 @@ class SlotsTest : public ::testing::Test {
   SDL_Surface* capture = nullptr;
   SDL_Surface* preview = nullptr;
   SDL_Surface* images[SLOT_COUNT] = {};
+  SDL_Surface* kept_thumbnails[SLOT_COUNT] = {};
 };
 
 TEST_F(SlotsTest, GameNameComesFromTheFileNameOrASlotFileOfTheGame) {

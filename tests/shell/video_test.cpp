@@ -359,7 +359,7 @@ TEST_F(VideoTest, FrameRateTextGoesTheFrameItIsSwitchedOff) {
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   session().settings.skip_frames = 2;
-  screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
+  session().screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
   const std::string shot = dir.file("scr/screenshot_0.png");
   // Drawn frames are calls 1, 4, 7, ...: the tenth is call 28.
   for (int call = 1; call < 28; ++call) {
@@ -368,7 +368,7 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   }
   present(28);
   EXPECT_TRUE(file_exists(shot));
-  EXPECT_EQ(screenshot_countdown, 0);
+  EXPECT_EQ(session().screenshot_countdown, 0);
   EXPECT_EQ(session().settings.screenshot_number, 1);
 
   // It holds the screen as presented.
@@ -392,7 +392,7 @@ TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
       for (int x = 0; x < SCREEN_WIDTH; ++x) lit += pixel(screen, x, y) == yellow;
     return lit;
   };
-  screenshot_countdown = 1;
+  session().screenshot_countdown = 1;
   present(1);
   ASSERT_TRUE(file_exists(dir.file("scr/screenshot_0.png")));
   present(2);
@@ -407,7 +407,7 @@ TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
   // No folder can be made: the message says so, and no file is claimed.
   std::filesystem::remove_all(dir.file("scr"));
   test::writeFile(dir.file("scr"), {0});
-  screenshot_countdown = 1;
+  session().screenshot_countdown = 1;
   present(5);
   present(6);
   EXPECT_GT(message_pixels(), 0);

@@ -64,8 +64,6 @@ void fresh_start() {
   desktop_keys_reset();
   pad_buttons_reset();
   controllers_reset();
-  recording_reset_state();
-  television_reset_state();
   video_reset_state();
   volume_set_level(VOLUME_START);
   audio_set_output(true, VOLUME_START);

@@ -35,8 +35,6 @@ inline void startProgram() {
   input_reset_state();
   controllers_reset();
   main_menu_reset_state();
-  recording_reset_state();
-  television_reset_state();
   video_reset_state();
 }
 
@@ -57,7 +55,7 @@ inline void playFrames(int count) {
 }
 
 inline void stopProgram() {
-  recording_reset_state();
+  recording_stop();  // kept, as at the program's end
   controllers_reset();
   drainEvents();
   ticks_set_source(nullptr);

@@ -134,6 +134,13 @@ std::vector<std::string> folderNames(const std::string& folder) {
   return names;
 }
 
+Bytes withoutStateCheck(Bytes state) {
+  constexpr size_t CHECK_BLOCK = 12;  // "CRC ", the length 4, the CRC-32
+  const size_t at = state.size() - CHECK_BLOCK;
+  if (state.size() >= CHECK_BLOCK && std::memcmp(&state[at], "CRC \x04\0\0\0", 8) == 0) state.resize(at);
+  return state;
+}
+
 void killWriterHalfWay(const std::string& target) {
   pid_t writer = fork();
   ASSERT_GE(writer, 0);

@@ -83,6 +83,12 @@ void writeZip(const std::string& path, const std::string& entryName, const Bytes
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> folderNames(const std::string& folder);
 
+// A version-2 state as a program from before the check block wrote it: the
+// bytes without their last "CRC " block, which an edit would no longer
+// match. Tests that craft states from saved ones edit these; unchanged when
+// there is no check block.
+Bytes withoutStateCheck(Bytes state);
+
 // A writer in another process starts replacing target and is killed with
 // SIGKILL half-way, as kill -9 or a power cut stops a save: its temporary
 // stays beside target.

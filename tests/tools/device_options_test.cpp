@@ -45,6 +45,34 @@ TEST(DeviceOptions, ChoicesAndHoldsBecomeEachFramesPortInput) {
   EXPECT_EQ(right.input.motion_x, 0);
 }
 
+// Many holds of one frame add up to more than a frame's motion can carry:
+// the sum stays at the end of the range in the holds' direction (16-bit
+// wrapping turned 33 steps of 1000 into a move the other way).
+TEST(DeviceOptions, HoldsAddingUpPastTheRangeStayAtItsEnd) {
+  struct Case {
+    int holds;
+    const char* hold;
+    int16_t x, y;
+  };
+  const Case cases[] = {
+      {32, "1=1000,-1000@1-1", 32000, -32000},   // the last sum that fits
+      {33, "1=1000,-1000@1-1", 32767, -32768},   // one more, at the ends
+      {200, "1=-1000,1000@1-1", -32768, 32767},  // far past
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.holds) + " x " + c.hold);
+    std::vector<const char*> args;
+    for (int i = 0; i < c.holds; ++i) args.insert(args.end(), {"--mouse", c.hold});
+    runner::Options options;
+    std::string error;
+    ASSERT_TRUE(parse(args, options, error)) << error;
+    Console& console = test::console();
+    runner::feedDevices(console, options.devices, 1);
+    EXPECT_EQ(console.ports.state.port[0].input.motion_x, c.x);
+    EXPECT_EQ(console.ports.state.port[0].input.motion_y, c.y);
+  }
+}
+
 TEST(DeviceOptions, BadValuesAreRefusedWithTheirFlag) {
   const std::vector<std::vector<const char*>> bad = {
       {"--port1", "gamepad"},   {"--port2", "13"},           {"--port1"},

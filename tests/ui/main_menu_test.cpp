@@ -42,7 +42,7 @@ class MainMenuTest : public ::testing::Test {
     buttons_reset();  // no key left held by an earlier test of this process
     main_menu_reset_state();
     scan_slots("");
-    screenshot_countdown = 0;
+    session().screenshot_countdown = 0;
   }
   void TearDown() override {
     test::drainEvents();
@@ -125,7 +125,7 @@ TEST_F(MainMenuTest, DrawsEntriesInTheirColours) {
 TEST_F(MainMenuTest, ScreenshotEntryLeavesAndArmsTheCountdown) {
   main_menu_item = 0;
   runMenu({SDLK_LALT});
-  EXPECT_EQ(screenshot_countdown, 10);
+  EXPECT_EQ(session().screenshot_countdown, 10);
 }
 
 TEST_F(MainMenuTest, VolumeStepsByTwo) {

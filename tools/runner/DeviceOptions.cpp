@@ -1,5 +1,6 @@
 #include "DeviceOptions.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,13 +88,19 @@ bool parseHold(const std::string& flag, const std::string& text, DeviceHold& hol
   return parsePair(what, 0, 319, hold.x, hold.y) && hold.y < FRAME_BUFFER_ROWS;
 }
 
+int16_t saturated(int sum) {
+  return int16_t(sum < INT16_MIN ? INT16_MIN : sum > INT16_MAX ? INT16_MAX : sum);
+}
+
 void apply(const DeviceHold& hold, PortInput input[2]) {
   PortInput& p = input[hold.port];
   switch (hold.kind) {
     case DeviceHold::PADDLE: p.paddle[hold.index] = uint8_t(hold.x); break;
     case DeviceHold::MOTION:
-      p.motion_x = int16_t(p.motion_x + hold.x);
-      p.motion_y = int16_t(p.motion_y + hold.y);
+      // Holds over the same frames add up; past a frame's reach they stay at
+      // its end, never turning round the other way.
+      p.motion_x = saturated(p.motion_x + hold.x);
+      p.motion_y = saturated(p.motion_y + hold.y);
       break;
     case DeviceHold::KEYPAD: p.keypad = uint16_t(p.keypad | 1u << hold.index); break;
     case DeviceHold::GUN:

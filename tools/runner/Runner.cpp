@@ -43,10 +43,8 @@ bool loadCartridge(Console& console, const std::string& path, FILE* err) {
   return true;
 }
 
-// The recording's line for the frame (nothing held past its end), with the presses.
-MachineInput inputForFrame(const std::vector<Press>& presses, const std::vector<MachineInput>& recording,
-                           uint32_t frame) {
-  MachineInput input = frame <= recording.size() ? recording[frame - 1] : MachineInput{};
+// The recording's line for the frame, with the presses.
+MachineInput inputForFrame(const std::vector<Press>& presses, MachineInput input, uint32_t frame) {
   for (const Press& press : presses)
     if (frame >= press.first && frame <= press.last) input[press.key] = 1;
   return input;
@@ -112,14 +110,45 @@ bool writeOutputs(Console& console, const Options& options, FILE* err) {
   return true;
 }
 
-bool loadRecording(const Options& options, std::vector<MachineInput>& recording, FILE* err) {
+// --input, read a frame at a time as the run goes: a week-long recording
+// never sits in memory whole. It is read through once first, so that a bad
+// line is refused before the run, and its frames are counted.
+struct Recording {
+  InputRecording::Reader reader;
+  uint32_t frames = 0;
+  bool ended = true;  // past the last line (or no recording): nothing is held
+};
+
+bool openRecording(const Options& options, Recording& recording, FILE* err) {
   if (options.input.empty()) return true;
   std::string error;
-  if (!InputRecording::load(options.input, recording, error)) {
+  MachineInput input;
+  InputRecording::Reader::Next next = InputRecording::Reader::Next::End;
+  if (recording.reader.open(options.input, error)) {
+    while ((next = recording.reader.next(input, error)) == InputRecording::Reader::Next::Frame)
+      ++recording.frames;
+  }
+  if (next != InputRecording::Reader::Next::End || !recording.reader.open(options.input, error)) {
     std::fprintf(err, "korvaxeon-run: can't replay input %s: %s\n", options.input.c_str(), error.c_str());
     return false;
   }
+  recording.ended = recording.frames == 0;
   return true;
+}
+
+// The recording's next frame; false (said on err) when the file no longer
+// reads as it did before the run.
+bool nextRecorded(const Options& options, Recording& recording, MachineInput& input, FILE* err) {
+  input = MachineInput{};
+  if (recording.ended) return true;
+  std::string error;
+  switch (recording.reader.next(input, error)) {
+    case InputRecording::Reader::Next::Frame: return true;
+    case InputRecording::Reader::Next::End: recording.ended = true; return true;
+    case InputRecording::Reader::Next::Bad: break;
+  }
+  std::fprintf(err, "korvaxeon-run: can't replay input %s: %s\n", options.input.c_str(), error.c_str());
+  return false;
 }
 
 // --trace: a line per instruction, as the processor is about to run it.
@@ -179,9 +208,9 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   if (!options.devices.saveKeyFile.empty()) names.save_key = options.devices.saveKeyFile;
   saves.open(console, names);
   console.setRegion(options.region);
-  std::vector<MachineInput> recording;
-  if (!loadRecording(options, recording, err)) return EXIT_LOAD_FAILED;
-  if (!options.framesGiven && !recording.empty()) options.frames = uint32_t(recording.size());
+  Recording recording;
+  if (!openRecording(options, recording, err)) return EXIT_LOAD_FAILED;
+  if (!options.framesGiven && recording.frames > 0) options.frames = recording.frames;
   // A WAV file counts its bytes in 32 bits: some 38 hours of PAL sound, two samples a line.
   constexpr uint32_t MOST_SAMPLES_A_FRAME = 2 * 313;
   if (!options.wav.empty() && uint64_t(options.frames) * MOST_SAMPLES_A_FRAME > WavStream::MAX_SAMPLES) {
@@ -221,7 +250,9 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
     feedDevices(console, options.devices, frame);
     trace.frame = frame;
     saves.frame(console);  // a failed write is tried again; the last one, below, decides
-    console.runFrame(inputForFrame(options.presses, recording, frame));
+    MachineInput recorded;
+    if (!nextRecorded(options, recording, recorded, err)) return EXIT_LOAD_FAILED;
+    console.runFrame(inputForFrame(options.presses, recorded, frame));
     if (!options.wav.empty()) soundWritten = appendFrameSound(console, sound) && soundWritten;
     if (frameHashes.file)
       hashesWritten = std::fprintf(frameHashes.file, "%u %s\n", frame,

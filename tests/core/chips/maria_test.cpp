@@ -572,6 +572,100 @@ TEST_F(MariaTest, HoleyFlagsComeFromTheZoneAndTestTheOffsetAddress) {
   EXPECT_EQ(lineBuffer()[0], 3);
 }
 
+// An object drawn where nothing is yet, and one drawn over what the list's
+// earlier objects left, whatever kind those were: a transparent pixel shows
+// what lies below. Each list is walked on both lines of its zone.
+TEST_F(MariaTest, LaterObjectsShowWhatEarlierOnesPaintedThroughTheirTransparentPixels) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> list;
+    std::vector<std::pair<int, uint8_t>> entries;  // position, value
+  };
+  // 0xA000: 0xFF 0xFF; 0xA010: 0xC0 (one pixel, then three transparent);
+  // 0xA020: 0x3F (one transparent, then three); 0xB0FE-0xB101: 0xFF 0x55 0xAA 0xFF.
+  const Case cases[] = {
+      {"beside, then over the first",
+       {0x00, 0x1E, 0xA0, 0, 0x20, 0x3F, 0xA0, 4, 0, 0},
+       {{0, 3}, {3, 3}, {4, 3}, {5, 7}, {7, 7}, {8, 0}}},
+      {"right of a later one's left",
+       {0x10, 0x1F, 0xA0, 8, 0x20, 0x1E, 0xA0, 4, 0, 0},
+       {{4, 0}, {5, 3}, {7, 3}, {8, 3}, {9, 0}, {12, 0}}},
+      {"over a 5-byte header's object",
+       {0x00, 0x1F, 0xA0, 0, 0x10, 0x40, 0xA0, 0x5F, 8, 0x20, 0x3F, 0xA0, 8, 0, 0},
+       {{0, 3}, {4, 0}, {8, 0x0B}, {9, 7}, {11, 7}, {12, 0}}},
+      {"over an object that crosses a page",
+       {0xFE, 0x1C, 0xB0, 0, 0x20, 0x3F, 0xA0, 12, 0, 0},
+       {{0, 3}, {4, 1}, {8, 2}, {11, 2}, {12, 3}, {13, 7}, {16, 0}}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    zone(0, 0x01, LIST);
+    put(LIST, c.list);
+    // The zone's first line reads a page above its last.
+    for (uint16_t page : {uint16_t(0), uint16_t(0x100)}) {
+      put(uint16_t(0xA000 + page), {0xFF, 0xFF});
+      put(uint16_t(0xB0FE + page), {0xFF, 0x55, 0xAA, 0xFF});
+      memory[0xA010 + page] = 0xC0, memory[0xA020 + page] = 0x3F;
+    }
+    for (uint16_t line = 16; line <= 17; ++line) {
+      render(line);
+      for (const auto& [position, value] : c.entries)
+        EXPECT_EQ(lineBuffer()[position], value) << c.name << " line " << line << " @" << position;
+    }
+  }
+}
+
+// Characters of one byte each from a 5-byte header in indirect mode: cut at
+// either edge of the buffer (positions wrap at 256), in both write modes, in
+// kangaroo mode over an object below, and in a holey zone's hole; the walk
+// ends as after the last character's byte.
+TEST_F(MariaTest, IndirectCharactersAreCutAtTheEdgesAndReadAsHoles) {
+  struct Case {
+    const char* name;
+    uint8_t ctrl;
+    uint8_t zone_flags;
+    uint8_t charbase;
+    uint8_t mode;  // header byte 1: 0x60 write mode 0, 0xE0 write mode 1
+    uint8_t position;
+    std::vector<std::pair<int, uint8_t>> entries;  // position, value
+  };
+  const uint8_t KANGAROO = Maria::CTRL_KANGAROO;
+  const Case cases[] = {
+      {"wrapped in from the left", DMA_ON, 0x00, 0xC0, 0x60, 252, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}}},
+      {"cut at the right", DMA_ON, 0x00, 0xC0, 0x60, 156, {{155, 0}, {156, 3}, {157, 2}, {158, 1}, {159, 0}}},
+      {"two entries a byte, cut", DMA_ON, 0x00, 0xC0, 0xE0, 158, {{157, 0}, {158, 7}, {159, 2}}},
+      {"over an object", DMA_ON, 0x00, 0xC0, 0x60, 0, {{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {5, 1}}},
+      {"kangaroo over an object", DMA_ON | KANGAROO, 0x00, 0xC0, 0x60, 0, {{0, 0}, {3, 0}, {4, 0}, {5, 1}}},
+      {"in a hole", DMA_ON, 0x40, 0xD0, 0x60, 0, {{0, 3}, {3, 3}, {4, 3}, {7, 3}, {8, 0}}},
+      {"kangaroo in a hole", DMA_ON | KANGAROO, 0x40, 0xD0, 0x60, 0, {{0, 0}, {7, 0}, {8, 0}}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    memory[Maria::CTRL] = c.ctrl;
+    memory[Maria::CHARBASE] = c.charbase;
+    zone(0, c.zone_flags, LIST);
+    // Under the characters, for those at position 0: 8 entries of colour 3
+    // from 0xA000; then two characters (codes 0x10, 0x20 at 0x1A00).
+    put(LIST, {0x00, 0x1E, 0xA0, 0, 0x00, c.mode, 0x1A, 0x1E, c.position, 0, 0});
+    put(0xA000, {0xFF, 0xFF});
+    put(0x1A00, {0x10, 0x20});
+    for (uint8_t page : {uint8_t(0xC0), uint8_t(0xD0)}) {
+      memory[page << 8 | 0x10] = 0xE4;  // 3 2 1 0 (write mode 1: 7 2)
+      memory[page << 8 | 0x20] = 0x1B;  // 0 1 2 3
+    }
+    if (c.position != 0)
+      memory[0xA000] = memory[0xA001] = 0;  // nothing below at the edges
+    else
+      memory[c.charbase << 8 | 0x10] = 0x00;  // a transparent first character over the object
+    render(16);
+    for (const auto& [position, value] : c.entries)
+      EXPECT_EQ(lineBuffer()[position], value) << c.name << " @" << position;
+    const unsigned entries = c.mode & 0x80 ? 2 : 4;
+    EXPECT_EQ(console().maria.state.line_position, uint8_t(c.position + 2 * entries)) << c.name;
+    EXPECT_EQ(console().maria.state.graphics_pointer, uint16_t(c.charbase << 8 | 0x21)) << c.name;
+  }
+}
+
 // --------------------------------------------------------------- read modes
 
 TEST_F(MariaTest, StoreLineMapsEntriesToColourRegisters) {

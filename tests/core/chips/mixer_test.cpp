@@ -112,4 +112,51 @@ TEST(Mixer, ATonesLevelsAreTheChipsOwnFromItsRest) {
   EXPECT_GT(changes, 20);  // a tone, not a level
 }
 
+// The 8-bit levels are the 16-bit mix counted from range().lowest and
+// shifted, held at 0 and 255, for whatever levels the chips hold: every byte
+// value (a loaded state or a chip beyond its own bounds can hold any), in
+// runs that start anywhere, so that a group of four straddles each edge.
+TEST(Mixer, TheEightBitLevelsAreTheMixHeldInRangeForAnyChipLevels) {
+  struct Chips {
+    const char* name;
+    uint16_t type;
+    uint8_t audio;      // CartridgeInfo.audio
+    bool reaches_ends;  // the levels below take some of the mix past 0 or 255
+  };
+  const Chips combinations[] = {
+      {"TIA only", 0x0000, 0, true},
+      {"TIA and a POKEY", 0x0040, 0, true},
+      {"TIA and two POKEYs", 0x0440, 0, false},
+      {"TIA and COVOX", 0x0000, CART_AUDIO_COVOX, false},
+      {"TIA, a POKEY and COVOX", 0x0040, CART_AUDIO_COVOX, false},
+      {"TIA and the YM2151", 0x0000, CART_AUDIO_YM2151, false},
+  };
+  for (const Chips& chips : combinations) {
+    SCOPED_TRACE(chips.name);
+    playFrame({chips.name, chips.type, 0, {}, 0, 0, 524});
+    console().cartridge.info.audio = chips.audio;
+    // Low and high runs, then every value, differently placed in each chip.
+    for (int i = 0; i < SAMPLE_BUFFER_SIZE; ++i) {
+      const uint8_t sweep = uint8_t(i < 40 ? 0 : i < 80 ? 255 : i < 83 ? 127 : i * 7);
+      console().tia.samples[i] = uint8_t(i % 5 == 0 ? 121 + i % 135 : sweep);
+      console().pokey.chip_samples[0][i] = uint8_t(sweep + 3);
+      console().pokey.chip_samples[1][i] = uint8_t(255 - sweep);
+      console().covox.samples[i] = uint8_t(sweep ^ 0x55);
+    }
+    const Mixer& mixer = console().mixer;
+    int16_t mix[SAMPLE_BUFFER_SIZE];
+    uint8_t levels[SAMPLE_BUFFER_SIZE];
+    const uint32_t count = mixer.mixFrame(mix);
+    ASSERT_EQ(mixer.mixFrameLevels(levels), count);
+    int held = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t level = (int32_t(mix[i]) - mixer.range().lowest) >> mixer.levelShift();
+      const int32_t expected = level < 0 ? 0 : level > 255 ? 255 : level;
+      held += expected != level;
+      ASSERT_EQ(levels[i], expected) << "sample " << i << ", mix " << mix[i];
+    }
+    EXPECT_EQ(held > 0, chips.reaches_ends);
+  }
+}
+
 }  // namespace

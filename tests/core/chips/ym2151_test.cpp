@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "StateIo.h"
@@ -668,6 +670,106 @@ TEST_F(Ym2151Test, TakeSamplesSpreadsAFramesSamplesOverTheConsolesCount) {
   for (int j = 0; j < 4; ++j) EXPECT_EQ(out[size_t(j)], last);
 }
 
+std::vector<uint8_t> saveState(Ym2151& chip);
+
+// --- Runs of samples -----------------------------------------------------------------
+
+// The chip makes its samples in runs between the moments something a sample
+// is made from changes (an envelope step that moves a slot, an LFO step, a
+// timer's overflow, a CSM key): clocked a sample at a time it must make the
+// same samples and end in the same state as clocked a frame at a time.
+using Writes = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// A channel of four slots of one envelope, keyed on: connection, key code,
+// attack, first decay and release rates, and its PMS/AMS register.
+Writes voice(int ch, uint8_t connection, uint8_t keyCode, uint8_t attack, uint8_t decay1, uint8_t release,
+             uint8_t pmsAms) {
+  Writes w = {{uint8_t(0x20 + ch), uint8_t(0xC0 | (5 << 3) | connection)},
+              {uint8_t(0x28 + ch), keyCode},
+              {uint8_t(0x30 + ch), uint8_t(ch * 40)},
+              {uint8_t(0x38 + ch), pmsAms}};
+  for (int k = 0; k < 4; ++k) {
+    const int n = ch + 8 * k;
+    w.push_back({uint8_t(0x40 + n), uint8_t(k + 1)});
+    w.push_back({uint8_t(0x60 + n), uint8_t(k == 3 ? 4 : 20)});
+    w.push_back({uint8_t(0x80 + n), uint8_t(0x40 | attack)});
+    w.push_back({uint8_t(0xA0 + n), uint8_t(0x80 | decay1)});
+    w.push_back({uint8_t(0xC0 + n), 3});
+    w.push_back({uint8_t(0xE0 + n), uint8_t(0x40 | release)});
+  }
+  w.push_back({0x08, uint8_t(0x78 | ch)});
+  return w;
+}
+
+Writes join(std::vector<Writes> parts) {
+  Writes all;
+  for (const Writes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct RunCase {
+  const char* name;
+  Writes writes;
+};
+
+TEST_F(Ym2151Test, ClockingASampleAtATimeMakesWhatAFrameAtATimeMakes) {
+  const RunCase cases[] = {
+      {"slow attacks and decays, no LFO",
+       join({voice(0, 4, 0x4A, 12, 9, 6, 0), voice(3, 7, 0x2E, 20, 14, 3, 0)})},
+      {"a fast triangle LFO on pitch and level",
+       join({{{0x18, 0xF3}, {0x1B, 2}, {0x19, 0x80 | 100}, {0x19, 90}},
+             voice(1, 0, 0x5A, 31, 5, 8, 0x73),
+             voice(2, 5, 0x31, 18, 7, 8, 0x00)})},
+      {"the noise LFO with depths but no channel following it",
+       join({{{0x18, 0xFF}, {0x1B, 3}, {0x19, 0x80 | 127}, {0x19, 127}}, voice(4, 6, 0x44, 31, 2, 15, 0)})},
+      {"noise on channel 7, timers running",
+       join({{{0x0F, 0x80 | 29}, {0x10, 0xF8}, {0x12, 0xF0}, {0x14, 0x03}},
+             voice(7, 7, 0x60, 25, 11, 9, 0x01),
+             voice(6, 2, 0x22, 28, 3, 12, 0)})},
+      {"CSM keying from timer A",
+       join({{{0x10, 0xE0}, {0x11, 0x01}, {0x14, 0x81}}, voice(5, 3, 0x3A, 30, 12, 10, 0)})},
+      {"one side each", join({voice(0, 7, 0x4A, 31, 0, 5, 0),
+                              {{0x20, 0x40 | 7}, {0x21, 0x80 | 1}},
+                              voice(1, 1, 0x52, 31, 0, 5, 0),
+                              {{0x21, 0x80 | 1}}})},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ym2151 framed, stepped;
+    for (const auto& [reg, value] : c.writes) {
+      for (Ym2151* y : {&framed, &stepped}) {
+        y->writeAddress(reg);
+        y->writeData(value);
+      }
+    }
+    Samples a, b;
+    for (int frame = 0; frame < 12; ++frame) {
+      // Keys off half way, so the releases are in it too.
+      if (frame == 6)
+        for (Ym2151* y : {&framed, &stepped})
+          for (int ch = 0; ch < 8; ++ch) {
+            y->writeAddress(0x08);
+            y->writeData(uint8_t(ch));
+          }
+      framed.clock(59659);
+      a.insert(a.end(), framed.samples(), framed.samples() + framed.sampleCount());
+      framed.clearSamples();
+      for (int i = 0; i < 932; ++i) {
+        stepped.clock(i == 931 ? 59659 - 931 * 64 : 64);
+        b.insert(b.end(), stepped.samples(), stepped.samples() + stepped.sampleCount());
+        stepped.clearSamples();
+      }
+      ASSERT_EQ(framed.peekStatus(), stepped.peekStatus()) << "frame " << frame;
+    }
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(peak(a), 1000);
+    size_t first = 0;
+    while (first < a.size() && a[first] == b[first]) ++first;
+    EXPECT_EQ(first, a.size()) << "first different sample";
+    EXPECT_EQ(saveState(framed), saveState(stepped));
+  }
+}
+
 // --- State -------------------------------------------------------------------------
 
 std::vector<uint8_t> saveState(Ym2151& chip) {
@@ -726,6 +828,115 @@ TEST_F(Ym2151Test, AStateLoadedAgainReplaysTheSameSamples) {
   EXPECT_EQ(run(6000), first);
   EXPECT_EQ(chip.peekStatus(), status);
   EXPECT_GT(peak(first), 1000);
+}
+
+// The offset of the first byte where two states differ, -1 for none.
+long firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return long(i);
+  return a.size() == b.size() ? -1 : long(n);
+}
+
+// Rewind, run-ahead and netplay hold a chip to its state: a chip loaded
+// from a state taken between any two frames must go on making the same
+// samples and reach the same state bytes as the chip that ran on, including
+// where the chip skips work on channels it knows to be silent.
+struct ResumeCase {
+  const char* name;
+  Writes setup;
+  std::vector<std::pair<int, Writes>> at_frame;  // writes made before the frame's clocks
+};
+
+TEST(Ym2151StateTest, AChipLoadedFromAStateRunsOnAsTheChipItWasTakenFrom) {
+  const Writes key_offs = {{0x08, 0}, {0x08, 1}, {0x08, 2}, {0x08, 3},
+                           {0x08, 4}, {0x08, 5}, {0x08, 6}, {0x08, 7}};
+  const ResumeCase cases[] = {
+      // Attack rate 2 keeps channel 0 below hearing for its first frames;
+      // its keys go off there, its release then moving a step only every
+      // 1536 samples. Channel 3 is heard throughout.
+      {"a key off during an attack still below hearing",
+       join({voice(0, 7, 0x4A, 2, 0, 1, 0), voice(3, 4, 0x3A, 31, 4, 6, 0)}),
+       {{1, {{0x08, 0}}}}},
+      {"releases running out, one channel keyed again",
+       join(
+           {voice(1, 0, 0x5A, 31, 5, 8, 0), voice(2, 7, 0x31, 28, 2, 11, 0), voice(6, 5, 0x44, 31, 0, 3, 0)}),
+       {{2, key_offs}, {9, {{0x08, 0x78 | 2}}}}},
+      {"a total level raised out of hearing and lowered again",
+       voice(4, 7, 0x4A, 31, 0, 5, 0),
+       {{2, {{0x64, 0x7F}, {0x6C, 0x7F}, {0x74, 0x7F}, {0x7C, 0x7F}}}, {5, {{0x7C, 0x00}}}}},
+      {"the triangle LFO on pitch and level, a channel silent in its attack following it",
+       join({{{0x18, 0xF3}, {0x1B, 2}, {0x19, 0x80 | 100}, {0x19, 90}},
+             voice(1, 0, 0x5A, 31, 5, 8, 0x73),
+             voice(5, 7, 0x2C, 3, 0, 2, 0x72)}),
+       {{3, {{0x08, 5}}}, {6, {{0x01, 0x02}}}, {8, {{0x01, 0x00}, {0x1B, 0}}}}},
+      {"the noise LFO and noise on channel 7",
+       join({{{0x18, 0xE7}, {0x1B, 3}, {0x19, 0x80 | 90}, {0x19, 70}, {0x0F, 0x80 | 20}},
+             voice(7, 7, 0x60, 25, 11, 9, 0x63),
+             voice(0, 2, 0x22, 28, 3, 12, 0x41)}),
+       {{4, key_offs}}},
+      // Timer A every 233 samples: its overflows end the first two frames
+      // (932 and 1864 samples), so states are taken with a CSM key on still to end.
+      {"CSM keying every slot from timer A",
+       join({{{0x10, 0xC5}, {0x11, 0x03}, {0x14, 0x81}}, voice(5, 3, 0x3A, 30, 12, 10, 0), {{0x08, 5}}}),
+       {{7, {{0x14, 0x00}}}}},
+      {"both timers raising the IRQ, their flags cleared on the way",
+       join({{{0x10, 0xF8}, {0x12, 0xF0}, {0x14, 0x0F}}, voice(6, 1, 0x52, 31, 0, 5, 0)}),
+       {{3, {{0x14, 0x3F}}}, {5, {{0x12, 0x80}, {0x14, 0x0D}}}}},
+  };
+  constexpr int FRAMES = 16;
+  const int take_points[] = {0, 1, 2, 3, 4, 6, 9, 12};
+  auto apply = [](Ym2151& y, const Writes& writes) {
+    for (const auto& [reg, value] : writes) {
+      y.writeAddress(reg);
+      y.writeData(value);
+    }
+  };
+  for (const ResumeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int loudest = 0;
+    // One run to its first difference (an assertion ends the run, not the test).
+    auto resumeAt = [&](int taken_at) {
+      SCOPED_TRACE("state taken before frame " + std::to_string(taken_at));
+      auto ran = std::make_unique<Ym2151>();
+      auto loaded = std::make_unique<Ym2151>();
+      // The chip loaded into has a past of its own, which the load must leave no trace of.
+      apply(*loaded,
+            join({{{0x18, 0xFF}, {0x19, 0x80 | 127}, {0x0F, 0x9F}}, voice(0, 6, 0x70, 31, 0, 0, 0x77)}));
+      loaded->clock(59659);
+      apply(*ran, c.setup);
+      bool resumed = false;
+      for (int frame = 0; frame < FRAMES; ++frame) {
+        for (const auto& [when, writes] : c.at_frame) {
+          if (when != frame) continue;
+          apply(*ran, writes);
+          if (resumed) apply(*loaded, writes);
+        }
+        if (frame == taken_at) {
+          const std::vector<uint8_t> state = saveState(*ran);
+          StateIo load(StateIo::Mode::Load, const_cast<uint8_t*>(state.data()), uint32_t(state.size()));
+          loaded->describe(load);
+          ASSERT_TRUE(load.ok());
+          resumed = true;
+        }
+        // An NTSC frame is not a whole number of samples: the states fall
+        // at different points of a sample's clocks.
+        int16_t a[524], b[524];
+        ran->clock(59659);
+        ran->takeSamples(a, 524);
+        for (int16_t v : a) loudest = std::max(loudest, std::abs(int(v)));
+        if (!resumed) continue;
+        loaded->clock(59659);
+        loaded->takeSamples(b, 524);
+        ASSERT_TRUE(std::equal(a, a + 524, b)) << "samples of frame " << frame;
+        ASSERT_EQ(firstDifference(saveState(*loaded), saveState(*ran)), -1) << "state after frame " << frame;
+        ASSERT_EQ(loaded->peekStatus(), ran->peekStatus()) << "frame " << frame;
+        ASSERT_EQ(loaded->irqLine(), ran->irqLine()) << "frame " << frame;
+      }
+    };
+    for (int taken_at : take_points) resumeAt(taken_at);
+    EXPECT_GT(loudest, 1000);
+  }
 }
 
 TEST_F(Ym2151Test, AStateWithAValueTheChipCannotHoldFailsToLoad) {

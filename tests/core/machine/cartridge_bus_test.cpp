@@ -117,13 +117,13 @@ TEST_F(CartridgeBusTest, OnlyWiredOutputsPullTheIrqLine) {
       {0x02, 0x01, false}, {0x01, 0x02, false}, {0x03, 0x00, false},
   };
   for (const IrqCase& c : cases) {
-    console().memory.reset();
     RecordingDevice quiet, device;
     device.lines = c.lines;
     console().memory.plugDevice(quiet, 0xFF, true);
     console().memory.plugDevice(device, c.wired, true);
     EXPECT_EQ(console().memory.cartridgeBus().endLine(Console::CLOCKS_PER_LINE, 2), c.irq)
         << int(c.lines) << " wired " << int(c.wired);
+    console().memory.reset();  // unplugs both while they still exist
   }
 }
 

@@ -113,3 +113,49 @@ TEST(InputRecording, LoadNamesTheBadLine) {
 }
 
 }  // namespace
+
+// The reader takes a recording a line at a time, across its read buffer's
+// seams, with or without a last line feed, and never holds more than a line:
+// one longer than any recording writes is refused by its number.
+TEST(InputRecording, ReaderGivesEachLineAsItComes) {
+  test::TempDir dir;
+  const std::string path = dir.file("long.inp");
+  struct Case {
+    std::string content;
+    size_t frames;      // read before the end or the refusal
+    std::string error;  // empty: read to its end
+  };
+  std::string seams;  // 20 000 lines of 6 and 7 bytes: the 64 KB reads cut lines
+  for (int i = 0; i < 20000; ++i) seams += i % 2 ? "J1_UP\n" : "-     \n";
+  const Case cases[] = {
+      {"", 0, ""},
+      {"\n", 1, ""},
+      {"J1_UP\nJ1_DOWN", 2, ""},
+      {seams, 20000, ""},
+      {seams + "J1_UP J1_FIRE7\n", 20000, "line 20001: unknown input J1_FIRE7"},
+      {"-\n" + std::string(InputRecording::MAX_LINE_BYTES, ' ') + "\n", 2, ""},
+      {"-\n" + std::string(InputRecording::MAX_LINE_BYTES + 1, ' ') + "\n-\n", 1,
+       "line 2: longer than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 20) + " (" + std::to_string(c.content.size()) + " bytes)");
+    test::writeFile(path, test::Bytes(c.content.begin(), c.content.end()));
+    InputRecording::Reader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(path, error)) << error;
+    MachineInput input;
+    size_t frames = 0;
+    InputRecording::Reader::Next next;
+    while ((next = reader.next(input, error)) == InputRecording::Reader::Next::Frame) {
+      if (c.content == seams) {
+        EXPECT_EQ(input[J1_UP], frames % 2) << frames;
+      }
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(next, c.error.empty() ? InputRecording::Reader::Next::End : InputRecording::Reader::Next::Bad);
+    if (!c.error.empty()) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}

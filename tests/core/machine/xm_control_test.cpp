@@ -157,7 +157,7 @@ TEST_F(SoundBoardTest, StatesCarryTheControlRegisterAndOlderOnesLeaveEveryPartOn
   EXPECT_FALSE(pokeyAnswers());
   EXPECT_FALSE(highScoreAnswers());
 
-  const Bytes older = withoutBlock(state, "XCTL");
+  const Bytes older = withoutBlock(test::withoutStateCheck(state), "XCTL");
   ASSERT_TRUE(console().loadState(older.data(), uint32_t(older.size())));
   EXPECT_TRUE(ymAnswers() && pokeyAnswers() && highScoreAnswers());
 }

@@ -97,6 +97,10 @@ class CraftedStateTest : public ::testing::Test {
     for (int frame = 0; frame < 3; ++frame) console().runFrame(MachineInput{});
     saved = state();
     ASSERT_FALSE(saved.empty());
+    // States kept in memory carry no check block (files do), so every
+    // crafted field reaches the blocks' own checks.
+    bare = test::withoutStateCheck(saved);
+    ASSERT_EQ(bare.size(), saved.size()) << "a state in memory has no check block";
   }
 
   Bytes state() {
@@ -128,6 +132,9 @@ class CraftedStateTest : public ::testing::Test {
   }
 
   Bytes saved;
+  // saved without its check block: crafted states are made from it, so that
+  // each edit reaches the fields' checks.
+  Bytes bare;
   int refused = 0;
   int taken = 0;
 };
@@ -138,19 +145,19 @@ class CraftedStateTest : public ::testing::Test {
 TEST_F(CraftedStateTest, EveryFieldAtTheEdgesOfItsRangeIsRefusedOrRunsSafely) {
   constexpr uint8_t BYTES[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
   constexpr uint32_t WORDS[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
-  for (const Block& block : blocksOf(saved)) {
+  for (const Block& block : blocksOf(bare)) {
     if (block.tag == "MEM ") continue;
     // The cartridge's bank bytes; then its two RAM banks.
     const size_t length = block.tag == "CART" ? 2 : block.length;
     for (size_t offset = 0; offset < length; ++offset) {
       for (uint8_t value : BYTES) {
-        Bytes crafted = saved;
+        Bytes crafted = bare;
         crafted[block.at + offset] = value;
         tryState(crafted, block.tag + " +" + std::to_string(offset) + " = " + std::to_string(value));
       }
       if (offset + 4 > length) continue;
       for (uint32_t value : WORDS) {
-        Bytes crafted = saved;
+        Bytes crafted = bare;
         for (int i = 0; i < 4; ++i) crafted[block.at + offset + size_t(i)] = uint8_t(value >> (8 * i));
         tryState(crafted, block.tag + " +" + std::to_string(offset) + " = word " + std::to_string(value));
       }
@@ -193,8 +200,8 @@ TEST_F(CraftedStateTest, FieldsNoMachineReachesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes crafted = saved;
-    const std::vector<Block> blocks = blocksOf(saved);
+    Bytes crafted = bare;
+    const std::vector<Block> blocks = blocksOf(bare);
     const Block* block = nullptr;
     for (const Block& b : blocks)
       if (b.tag == c.tag) block = &b;
@@ -202,7 +209,7 @@ TEST_F(CraftedStateTest, FieldsNoMachineReachesAreRefused) {
     ASSERT_LE(c.offset + uint32_t(c.size), block->length);
     for (int i = 0; i < c.size; ++i)
       crafted[block->at + c.offset + uint32_t(i)] = uint8_t(c.value >> (8 * i));
-    ASSERT_NE(crafted, saved) << "the case changes the state";
+    ASSERT_NE(crafted, bare) << "the case changes the state";
     std::string why;
     EXPECT_FALSE(console().loadState(crafted.data(), uint32_t(crafted.size()), &why));
     EXPECT_EQ(why, "File is not a valid Korvaxeon save state.");

@@ -1,6 +1,7 @@
 #include "SaveState.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -139,14 +140,23 @@ TEST_F(SaveStateTest, WritesTaggedBlocksEachAsLongAsItsTableSays) {
   uint32_t count = 0;
   const SaveState::Block* table = SaveState::blocks(count);
   auto list = blockList(image);
-  ASSERT_EQ(list.size(), count);
+  ASSERT_EQ(list.size(), count + 1);
   uint32_t total = SaveState::BLOCKS_OFFSET;
   for (uint32_t i = 0; i < count; ++i) {
     EXPECT_EQ(list[i].first, table[i].tag);
     EXPECT_EQ(list[i].second, SaveState::blockSize(table[i], console())) << table[i].tag;
     total += 8 + list[i].second;
   }
-  EXPECT_EQ(image.size(), total);
+  // Last, the CRC-32 of every byte before the block.
+  EXPECT_EQ(list[count].first, "CRC ");
+  ASSERT_EQ(list[count].second, 4u);
+  const uint32_t crc = uint32_t(crc32(0, image.data(), total));
+  const uint32_t stored =
+      image[total + 8] | image[total + 9] << 8 | image[total + 10] << 16 | uint32_t(image[total + 11]) << 24;
+  EXPECT_EQ(stored, crc);
+  EXPECT_EQ(image.size(), total + 12);
+  EXPECT_EQ(image.size(), console().stateSize() + 12)
+      << "every state of a cartridge is of one size: the console's, and the file's check block";
 }
 
 TEST_F(SaveStateTest, PlainStateImageLoadsLikeAZippedOne) {
@@ -309,7 +319,7 @@ TEST_F(SaveStateTest, DevicesAndTheirPositionsComeBack) {
 
   // A state from before the devices were saved, and one naming a device the
   // program does not know: the reset's joysticks stay.
-  const Bytes image = stateImage(path);
+  const Bytes image = test::withoutStateCheck(stateImage(path));
   size_t at = SaveState::BLOCKS_OFFSET;
   while (std::string(image.begin() + long(at), image.begin() + long(at) + 4) != "DEVS")
     at += 8 + (image[at + 4] | image[at + 5] << 8);
@@ -418,6 +428,55 @@ struct Running {
   }
 };
 
+// An unzipped state file has no check of its own: a bit flipped anywhere in
+// it, on disk or in memory, is refused by its CRC-32, with the machine left
+// as it was; the same bytes from a program that wrote no check still load.
+TEST_F(SaveStateTest, FlippedBitIsRefusedByTheStatesCheck) {
+  makeDistinctState();
+  const std::string zipped = dir.file("slot.sta");
+  ASSERT_TRUE(SaveState::save(console(), zipped));
+  const Bytes image = stateImage(zipped);
+  const size_t memory = SaveState::BLOCKS_OFFSET + 8 + 7 + 8;  // the memory block's first byte
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t bit;
+  };
+  const Case cases[] = {
+      {"the magic", 3, 0x01},
+      {"the digest", 30, 0x10},
+      {"a register", SaveState::BLOCKS_OFFSET + 8, 0x80},
+      {"a block's length", SaveState::BLOCKS_OFFSET + 8 + 7 + 4, 0x01},
+      {"RAM", memory + 0x1845, 0x04},
+      {"the last block before the check", image.size() - 13, 0x01},
+      {"the CRC itself", image.size() - 1, 0x40},
+  };
+  const std::string plain = dir.file("plain.sta");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes flipped = image;
+    flipped[c.at] ^= c.bit;
+    test::writeFile(plain, flipped);
+    makeDistinctState();
+    console().cpu.registers.a = 0x99;  // not the saved state's
+    const Running running;
+    test::LogCapture log;
+    EXPECT_FALSE(SaveState::load(console(), plain));
+    if (c.at >= 16) {  // past the magic, which says first that it is no state at all
+      EXPECT_TRUE(
+          log.hasError("Save state file is damaged: its bytes do not match their CRC-32.", "Korvaxeon"));
+    }
+    EXPECT_TRUE(running.same());
+  }
+  // The check is what refuses it: the RAM flip without the check loads.
+  Bytes unchecked = test::withoutStateCheck(image);
+  ASSERT_EQ(unchecked.size(), image.size() - 12);
+  unchecked[memory + 0x1845] ^= 0x04;
+  test::writeFile(plain, unchecked);
+  EXPECT_TRUE(SaveState::load(console(), plain));
+  EXPECT_EQ(console().memory.base()[0x1845], image[memory + 0x1845] ^ 0x04);
+}
+
 TEST_F(SaveStateTest, StateOfAnotherCartridgeLeavesTheRunningGame) {
   std::string path = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(console(), path));
@@ -462,7 +521,7 @@ TEST_F(SaveStateTest, StateThatDoesNotFitTheCartridgeLayoutLeavesTheRunningGame)
   // version-1 form, and a version-2 cartridge block without the RAM.
   std::string plainSaved = dir.file("plain.sta");
   ASSERT_TRUE(SaveState::save(console(), plainSaved));
-  Bytes tagged = stateImage(plainSaved);
+  Bytes tagged = test::withoutStateCheck(stateImage(plainSaved));
   load(bankedRamCartridge());
   std::memcpy(tagged.data() + 21, console().cartridge.info.digest.data(), 32);
   std::string taggedFile = dir.file("tagged.sta");
@@ -491,7 +550,7 @@ TEST_F(SaveStateTest, TaggedBlocksAreCheckedBeforeAnyIsRestored) {
   makeDistinctState();
   std::string path = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(console(), path));
-  const Bytes image = stateImage(path);
+  const Bytes image = test::withoutStateCheck(stateImage(path));
   const long memoryBlock = long(SaveState::BLOCKS_OFFSET) + 8 + 7;  // after the processor's block
 
   // An unknown block is skipped; a known one missing or cut short refuses the file.
@@ -552,7 +611,7 @@ TEST_F(SaveStateTest, StateOfAnOlderProgramLoadsWithWhatItLacksAtItsReset) {
   console().riot.timer.held_clocks = 3;
   std::string path = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(console(), path));
-  Bytes image = stateImage(path);
+  Bytes image = test::withoutStateCheck(stateImage(path));
   for (const char* tag : {"CPUS", "TVSY", "HELD"}) {
     const size_t at = blockAt(image, tag);
     ASSERT_LT(at, image.size()) << tag;
@@ -569,7 +628,7 @@ TEST_F(SaveStateTest, BlockValuesNoMachineHoldsAreRefusedBeforeTheMachineIsTouch
   console().memory.write(0x0296, 0x40);  // TIM64T: the timer running
   std::string path = dir.file("slot.sta");
   ASSERT_TRUE(SaveState::save(console(), path));
-  const Bytes image = stateImage(path);
+  const Bytes image = test::withoutStateCheck(stateImage(path));
   struct Case {
     const char* name;
     const char* tag;
@@ -654,7 +713,7 @@ TEST_F(SaveStateTest, InputLatchesAndThePotsReleaseTimeComeBack) {
   ASSERT_GT(sinceRelease, 0u);
   const std::string path = dir.file("inputs.sta");
   ASSERT_TRUE(SaveState::save(console(), path));
-  const Bytes image = stateImage(path);
+  const Bytes image = test::withoutStateCheck(stateImage(path));
 
   console().ports.state.frame_start = 5;
   console().tia.resetInputs();
