@@ -3,7 +3,8 @@
 # the mipsel build, counted under qemu-mipsel by the insn_count.c plugin, for
 # the heavy frame (a full-screen bitmap of objects, 86 sprites over it, a
 # scroller and POKEY music: the busiest homebrew screens), the busy frame of
-# 86 sprites on a plain screen, the default cartridge and a POKEY cartridge.
+# 86 sprites on a plain screen, the default cartridge, a POKEY cartridge and
+# every channel of the YM2151 playing.
 #
 #   bench/handheld/budget.sh [--build DIR] [--profile] [FRAMES]
 #
@@ -82,7 +83,9 @@ start() {
   pids+=($!)
 }
 
-carts=(heavy:"$build/carts/heavy.a78" busy:"$build/carts/busy.a78" default:"$build/home/default.a78" pokey:"$build/carts/pokey.a78")
+# ym2151: every channel of the FM chip playing (carts/tests/ymeight.s).
+carts=(heavy:"$build/carts/heavy.a78" busy:"$build/carts/busy.a78" default:"$build/home/default.a78" pokey:"$build/carts/pokey.a78"
+  ym2151:"$build/carts/ymeight.a78")
 runner=$build/tools/korvaxeon-run
 stages=$build/bench/handheld/korvaxeon-frame-stages
 for entry in "${carts[@]}"; do

@@ -703,7 +703,10 @@ template <bool COLOURS>
 void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) const {
   const uint32_t* firsts = pixel_pairs.first_indexes;
   const uint32_t* seconds = pixel_pairs.second_indexes;
-  const uint32_t* pairs = pixel_pairs.colours;
+  // Word-aligned as the table is: a copy from it would otherwise not know so,
+  // and a processor without unaligned loads would put each word together from
+  // its two halves.
+  const uint32_t* pairs = wordAligned(pixel_pairs.colours);
   const uint32_t backgroundIndexes = firsts[0] | seconds[0];
   const uint32_t backgroundColours = pairs[0];
   uint8_t* indexes = wordAligned(indexRow);
@@ -723,13 +726,8 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
       const uint32_t word = firsts[first] | seconds[second];
       std::memcpy(indexes + 2 * i, &word, 4);
       if (COLOURS) {
-        // Read as words: the table is word-aligned, but a copy straight from
-        // it would not tell the compiler so, and a processor without
-        // unaligned loads would then assemble each word from its two halves.
-        const uint32_t left = pairs[first];
-        const uint32_t right = pairs[second];
-        std::memcpy(colours + 2 * i, &left, 4);
-        std::memcpy(colours + 2 * i + 2, &right, 4);
+        std::memcpy(colours + 2 * i, &pairs[first], 4);
+        std::memcpy(colours + 2 * i + 2, &pairs[second], 4);
       }
     }
     if (COLOURS) colours += 16;
