@@ -15,6 +15,7 @@
 
 #include "HighScore.h"
 #include "Korvaxeon.h"
+#include "PlayCartridge.h"
 #include "Runner.h"
 #include "TestSupport.h"
 
@@ -28,26 +29,6 @@ const std::string CARTS = KORVAXEON_CARTS_DIR;
 constexpr uint16_t RESULT = 0x2200;  // the test card's findings, NUL-terminated
 constexpr uint32_t SAMPLE_RATE = 31440;
 constexpr size_t WAV_HEADER = 44;
-
-// Runs the runner on a cartridge; returns its result line.
-std::string play(const std::string& cartridge, uint32_t frames, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--frames", std::to_string(frames)};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(cartridge);
-  std::vector<const char*> argv = {"korvaxeon-run"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  FILE* err = std::tmpfile();
-  int code = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  std::string line = text ? text : "";
-  std::free(text);
-  EXPECT_EQ(code, runner::EXIT_OK) << cartridge << ": " << line;
-  return line;
-}
 
 std::string result() { return reinterpret_cast<const char*>(test::console().memory.base() + RESULT); }
 
@@ -80,7 +61,7 @@ TEST(CartridgeFormats, PokeyAnswersAndPlaysWhereverTheHeaderPutsIt) {
   for (const PokeyCartCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string wav = dir.file("tone.wav");
-    play(CARTS + "/" + c.file, 120, {"--wav", wav});
+    test::playCartridge(CARTS + "/" + c.file, 120, {"--wav", wav});
     EXPECT_EQ(console.cartridge.info.pokey_locations, c.locations);
     EXPECT_EQ(result(), c.detected);
     EXPECT_NEAR(toneFrequency(test::readFile(wav)), c.tone, c.tone * 0.03 + 1);
@@ -90,7 +71,7 @@ TEST(CartridgeFormats, PokeyAnswersAndPlaysWhereverTheHeaderPutsIt) {
 TEST(CartridgeFormats, TwoPokeysAreFoundAndMixedWithoutClipping) {
   test::TempDir dir;
   const std::string wav = dir.file("two.wav");
-  std::string line = play(CARTS + "/pokeydual.a78", 120, {"--wav", wav});
+  std::string line = test::playCartridge(CARTS + "/pokeydual.a78", 120, {"--wav", wav});
   EXPECT_NE(line.find(" pokey=1 "), std::string::npos) << line;
   EXPECT_NE(line.find(" pokeyat=0450+0440 "), std::string::npos) << line;
   EXPECT_EQ(result(), "POKEY");
@@ -104,7 +85,7 @@ TEST(CartridgeFormats, TwoPokeysAreFoundAndMixedWithoutClipping) {
 
 TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {
   Console& console = test::console();
-  std::string line = play(CARTS + "/supergame512.a78", 10);
+  std::string line = test::playCartridge(CARTS + "/supergame512.a78", 10);
   EXPECT_EQ(console.cartridge.info.type, CART_BANKED);
   EXPECT_EQ(console.cartridge.info.header_version, 4);
   EXPECT_NE(line.find(" mapper=supergame pokeyat=none save=none "), std::string::npos) << line;
@@ -113,14 +94,14 @@ TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {
 
 TEST(CartridgeFormats, RamBanksFollowBitFiveOfTheBankWrite) {
   Console& console = test::console();
-  play(CARTS + "/rambanks.a78", 10);
+  test::playCartridge(CARTS + "/rambanks.a78", 10);
   EXPECT_EQ(console.cartridge.info.type, CART_BANKED_RAM_BANKS);
   EXPECT_EQ(result(), "BBAA34");
 }
 
 TEST(CartridgeFormats, BankSetsShowMariasImageWhileTheProcessorRunsItsOwn) {
   Console& console = test::console();
-  play(CARTS + "/bankset.a78", 30);
+  test::playCartridge(CARTS + "/bankset.a78", 30);
   EXPECT_EQ(console.cartridge.info.mapper_options, CART_OPTION_BANKSETS);
   EXPECT_EQ(result(), "CPU");
   // The title line is drawn from Maria's font, which the processor's image lacks.
@@ -167,14 +148,14 @@ TEST(CartridgeFormats, PokeyTimerInterruptsReachTheProcessor) {
   test::TempDir dir;
   const std::string file = dir.file("irq.a78");
   test::writeFile(file, timerInterruptCartridge(0x58));  // CLI
-  play(file, 30);
+  test::playCartridge(file, 30);
   // 30 frames of 263 lines of 113.7 chip clocks, one interrupt every 7168.
   const int expected = 30 * 263 * 1137 / 71680;
   EXPECT_NEAR(console.memory.base()[0x2200], expected, 3);
   EXPECT_EQ(console.cartridge.info.interrupts, CART_IRQ_POKEY1);
 
   test::writeFile(file, timerInterruptCartridge(0x78));  // SEI: the line is ignored
-  play(file, 30);
+  test::playCartridge(file, 30);
   EXPECT_EQ(console.memory.base()[0x2200], 0);
 }
 
@@ -207,7 +188,7 @@ class HighScoreRuns : public ::testing::Test {
 TEST_F(HighScoreRuns, BatteryRamSurvivesARestart) {
   Console& console = test::console();
   writeStandInRom();
-  std::string line = play(CARTS + "/hsc.a78", 90);
+  std::string line = test::playCartridge(CARTS + "/hsc.a78", 90);
   EXPECT_NE(line.find(" save=hsc "), std::string::npos) << line;
   EXPECT_EQ(result(), "HSC1");
   ASSERT_TRUE(exists(SaveDeviceFiles::HIGH_SCORE_RAM_FILE));
@@ -216,18 +197,18 @@ TEST_F(HighScoreRuns, BatteryRamSurvivesARestart) {
   EXPECT_EQ(ram[0x7F0], 1);
 
   console.high_score.eraseRam();  // as a new start of the program: only the file remembers
-  play(CARTS + "/hsc.a78", 90);
+  test::playCartridge(CARTS + "/hsc.a78", 90);
   EXPECT_EQ(result(), "HSC2");
   EXPECT_EQ(test::readFile(dir.file(SaveDeviceFiles::HIGH_SCORE_RAM_FILE))[0x7F0], 2);
 }
 
 TEST_F(HighScoreRuns, WithoutTheRomTheGameRunsAsIfNoneWereFitted) {
-  play(CARTS + "/hsc.a78", 90);
+  test::playCartridge(CARTS + "/hsc.a78", 90);
   EXPECT_EQ(result(), "NO HSC");
   EXPECT_FALSE(exists(SaveDeviceFiles::HIGH_SCORE_RAM_FILE));
   // A short ROM file is no ROM.
   test::writeFile(dir.file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE), test::Bytes(100, 0xC6));
-  play(CARTS + "/hsc.a78", 10);
+  test::playCartridge(CARTS + "/hsc.a78", 10);
   EXPECT_EQ(result(), "NO HSC");
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Korvaxeon.h"
+#include "PlayCartridge.h"
 #include "Runner.h"
 #include "TestSupport.h"
 
@@ -34,25 +35,6 @@ constexpr size_t FRAME_SAMPLES = 524;  // an NTSC frame
 // The WAV's second holds 60 frames of 262 lines of 228 chip clocks: a tone
 // of f Hz on the chip is heard at f x this in the WAV.
 constexpr double WAV_TIME = 60.0 * 262 * 228 / 3579545.0;
-
-std::string play(const std::string& cartridge, uint32_t frames, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--frames", std::to_string(frames)};
-  args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(cartridge);
-  std::vector<const char*> argv = {"korvaxeon-run"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  FILE* err = std::tmpfile();
-  const int code = runner::runCommandLine(test::console(), int(argv.size()), argv.data(), out, err);
-  std::fclose(out);
-  std::fclose(err);
-  std::string line = text ? text : "";
-  std::free(text);
-  EXPECT_EQ(code, runner::EXIT_OK) << cartridge << ": " << line;
-  return line;
-}
 
 // The WAV's samples of frames [first, last) (frames numbered from 0).
 test::Bytes frames(const test::Bytes& wav, size_t first, size_t last) {
@@ -106,7 +88,7 @@ TEST(Ym2151Carts, AVoiceSoundsAtItsKeyCodeAndFractionWithTheLfoAndStopsAtKeyOff)
   };
   test::TempDir dir;
   const std::string wav = dir.file("tone.wav");
-  const std::string line = play(CARTS + "/ymtone.a78", 200, {"--wav", wav});
+  const std::string line = test::playCartridge(CARTS + "/ymtone.a78", 200, {"--wav", wav});
   EXPECT_NE(line.find(" ym2151=1 covox=0 xm=0"), std::string::npos) << line;
   const test::Bytes sound = test::readFile(wav);
   for (const Window& w : windows) {
@@ -130,7 +112,7 @@ TEST(Ym2151Carts, AVoiceSoundsAtItsKeyCodeAndFractionWithTheLfoAndStopsAtKeyOff)
 TEST(Ym2151Carts, TimerAInterruptsAtItsPeriodAndCovoxIsHeardAtItsLevels) {
   test::TempDir dir;
   const std::string wav = dir.file("timer.wav");
-  const std::string line = play(CARTS + "/ymtimer.a78", 160, {"--wav", wav});
+  const std::string line = test::playCartridge(CARTS + "/ymtimer.a78", 160, {"--wav", wav});
   EXPECT_NE(line.find(" ym2151=1 covox=1 xm=0"), std::string::npos) << line;
   const test::Bytes part = frames(test::readFile(wav), 100, 160);
   ASSERT_FALSE(part.empty());
@@ -156,7 +138,7 @@ TEST(Ym2151Carts, TimerAInterruptsAtItsPeriodAndCovoxIsHeardAtItsLevels) {
 TEST(Ym2151Carts, TheXmControlRegisterSwitchesTheYm2151AndThePokeyOntoTheBus) {
   test::TempDir dir;
   const std::string wav = dir.file("xm.wav");
-  const std::string line = play(CARTS + "/ymxm.a78", 130, {"--wav", wav});
+  const std::string line = test::playCartridge(CARTS + "/ymxm.a78", 130, {"--wav", wav});
   EXPECT_NE(line.find(" missing=xm-ram+xm-registers "), std::string::npos) << line;
   EXPECT_NE(line.find(" ym2151=1 covox=0 xm=1"), std::string::npos) << line;
   // No POKEY with the register 0, one once bit 4 is set.
@@ -181,9 +163,9 @@ TEST(Ym2151Carts, AStateTakenMidNoteReplaysToTheSameSound) {
     SCOPED_TRACE(c.cartridge);
     const std::string whole = dir.file("whole.wav"), state = dir.file("mid.state"),
                       rest = dir.file("rest.wav");
-    play(CARTS + "/" + c.cartridge, c.saved_at + 40, {"--wav", whole});
-    play(CARTS + "/" + c.cartridge, c.saved_at, {"--save-state", state});
-    play(CARTS + "/" + c.cartridge, 40, {"--load-state", state, "--wav", rest});
+    test::playCartridge(CARTS + "/" + c.cartridge, c.saved_at + 40, {"--wav", whole});
+    test::playCartridge(CARTS + "/" + c.cartridge, c.saved_at, {"--save-state", state});
+    test::playCartridge(CARTS + "/" + c.cartridge, 40, {"--load-state", state, "--wav", rest});
     const test::Bytes after = frames(test::readFile(whole), c.saved_at, c.saved_at + 40);
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(frames(test::readFile(rest), 0, 40) == after);
