@@ -56,39 +56,11 @@ struct EntryWord;
 template <>
 struct EntryWord<4> {
   using Type = uint32_t;
-  static constexpr uint32_t EVERY_BYTE = 0x01010101u;
 };
 template <>
 struct EntryWord<2> {
   using Type = uint16_t;
-  static constexpr uint16_t EVERY_BYTE = 0x0101u;
 };
-
-// Paints the N entries of one graphics byte from position on. When all of
-// them land inside the buffer they are merged as one word; near the end the
-// positions are taken one by one, those of 160 and above skipped but counted.
-template <unsigned N>
-inline void paint(uint8_t* buffer, uint8_t position, const uint8_t* entries, const uint8_t* written,
-                  uint8_t palette, bool kangaroo) {
-  if (position <= LINE_BUFFER_SIZE - N) {
-    using Word = typename EntryWord<N>::Type;
-    Word values, drawn, old;
-    std::memcpy(&values, entries, N);
-    std::memcpy(&drawn, written, N);
-    std::memcpy(&old, buffer + position, N);
-    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
-    const Word keep = kangaroo ? Word(0) : Word(~drawn);
-    const Word merged = Word((old & keep) | values | (Word(palette * EntryWord<N>::EVERY_BYTE) & drawn));
-    std::memcpy(buffer + position, &merged, N);
-    return;
-  }
-  for (unsigned i = 0; i < N; ++i) {
-    const uint8_t p = uint8_t(position + i);
-    if (p >= LINE_BUFFER_SIZE) continue;
-    const uint8_t keep = kangaroo ? 0 : uint8_t(~written[i]);
-    buffer[p] = uint8_t((buffer[p] & keep) | entries[i] | (palette & written[i]));
-  }
-}
 
 // What one graphics byte does to the four (write mode 0) or two (write mode 1)
 // line-buffer entries it covers, as one word in memory order: the entries it
@@ -180,16 +152,23 @@ inline void storeEntries(uint8_t* at, Word value) {
 }
 
 // A byte at a position where not all of its entries land inside the buffer,
-// taken entry by entry; kept out of the byte loop, which it would only crowd.
+// taken entry by entry through the same paint words, those at 160 and above
+// skipped (but counted); kept out of the byte loop, which it would only crowd.
 template <unsigned N>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 void paintAtEdge(uint8_t* buffer, uint8_t position, uint8_t data, uint8_t palette, bool kangaroo) {
-  if constexpr (N == 4)
-    paint<4>(buffer, position, TABLES.wide_entries[data], TABLES.wide_written[data], palette, kangaroo);
-  else
-    paint<2>(buffer, position, TABLES.pair_entries[data], TABLES.pair_written[data], palette, kangaroo);
+  const BytePaint<N> words = bytePaint<N>(palette);
+  uint8_t values[N], keep[N];
+  std::memcpy(values, &words.values[data], N);
+  std::memcpy(keep, &words.keep[data], N);
+  for (unsigned i = 0; i < N; ++i) {
+    const uint8_t p = uint8_t(position + i);
+    if (p >= LINE_BUFFER_SIZE) continue;
+    // Kangaroo mode clears what lies below transparent pixels instead of showing it.
+    buffer[p] = uint8_t((kangaroo ? 0 : buffer[p] & keep[i]) | values[i]);
+  }
 }
 
 // One graphics byte whose entries all land inside the buffer, from at on,
@@ -532,6 +511,7 @@ bool readList(Cache& cache, const uint8_t* memory, uint16_t list, uint8_t writeM
   cache.write_mode = writeMode;
   unsigned at = list;
   unsigned count = 0;
+  int32_t worst = 0;
   for (;; ++count) {
     if (at + 5 > Memory::ADDRESS_SPACE_SIZE) return cache.cacheable = false;
     const uint8_t mode = memory[at + 1];
@@ -552,6 +532,10 @@ bool readList(Cache& cache, const uint8_t* memory, uint16_t list, uint8_t writeM
     // block of holey DMA, whatever the zone's offset.
     object.direct = widthCode && !writeMode && object.position + width * 4 <= LINE_BUFFER_SIZE &&
                     (object.address & 0xFF) + width <= 0x100;
+    object.values = PAINT_WORDS.wide_values[object.palette];
+    // The dearest object: a 5-byte header and 32 wide characters.
+    worst +=
+        object.direct ? object.cost[0] : Maria::EXTENDED_HEADER_CLOCKS + Maria::WIDE_CHARACTER_CLOCKS * 32;
     if (widthCode) {
       at += 4;
     } else {
@@ -562,15 +546,46 @@ bool readList(Cache& cache, const uint8_t* memory, uint16_t list, uint8_t writeM
   cache.end = uint16_t(at);
   cache.length = uint16_t(at + 2 - list);
   cache.count = uint16_t(count);
+  cache.worst_cost = worst;
   std::memcpy(cache.bytes, memory + list, cache.length);
   cache.valid = cache.cacheable = true;
   return true;
 }
 
+// A direct object's width bytes from source painted from at on. Most
+// objects are a few bytes wide (a sprite's two, a bitmap strip's five):
+// those up to eight are one jump into a row of stores, as a loop's own
+// steps and set-up would cost more than the stores themselves. MERGE keeps
+// the entries below transparent pixels.
+template <bool MERGE>
+inline void paintDirect(uint8_t* at, const uint8_t* source, unsigned width, const uint32_t* values) {
+  const uint32_t* keep = PAINT_WORDS.wide_keep;
+  const auto paint = [&](unsigned b) {
+    const uint8_t data = source[b];
+    uint8_t* to = at + 4 * b;
+    storeEntries<uint32_t>(to,
+                           MERGE ? (loadEntries<uint32_t>(to) & keep[data]) | values[data] : values[data]);
+  };
+  switch (width) {
+    case 8: paint(7); [[fallthrough]];
+    case 7: paint(6); [[fallthrough]];
+    case 6: paint(5); [[fallthrough]];
+    case 5: paint(4); [[fallthrough]];
+    case 4: paint(3); [[fallthrough]];
+    case 3: paint(2); [[fallthrough]];
+    case 2: paint(1); [[fallthrough]];
+    case 1: paint(0); break;
+    default:
+      for (unsigned b = 0; b < width; ++b) paint(b);
+  }
+}
+
 // walkList for a list read into cache, through the one memory array: the
 // same walk, with the headers' fields taken from the cache. An object the
-// cache cannot take whole on this line goes the whole way.
-template <bool KANGAROO, typename Cache>
+// cache cannot take whole on this line goes the whole way. TIMED: the list
+// may cost more than budget, so the time left is looked at before each
+// object (a list that cannot run out of time skips that).
+template <bool KANGAROO, bool TIMED, typename Cache>
 int32_t walkCachedList(MariaState& state, const Cache& cache, const uint8_t* ram, PlainBus memory,
                        uint8_t ctrl, int32_t budget) {
   const WalkRules rules{ram, uint16_t(uint8_t(state.zone_offset) << 8), uint8_t(state.zone_offset),
@@ -587,7 +602,7 @@ int32_t walkCachedList(MariaState& state, const Cache& cache, const uint8_t* ram
   // below. Only direct objects move it; after any other, it is past the line.
   unsigned untouched = 0;
   int32_t cost = 0;
-  for (; object != objects_end && cost < budget; ++object) {
+  for (; object != objects_end && (!TIMED || cost < budget); ++object) {
     if (object->direct) {
       const uint16_t pointer = uint16_t(object->address + rules.offset);
       // The memory's flags are 1 for RAM, 0 for ROM.
@@ -598,19 +613,12 @@ int32_t walkCachedList(MariaState& state, const Cache& cache, const uint8_t* ram
       if ((pointer & hole_test) <= 0x8000) {
         const unsigned position = object->position;
         const unsigned width = object->width;
-        const uint32_t* values = PAINT_WORDS.wide_values[object->palette];
         const uint8_t* source = memory.memory + pointer;
         uint8_t* at = walk.buffer + position;
-        if (KANGAROO || position >= untouched) {
-          for (unsigned b = 0; b < width; ++b) storeEntries<uint32_t>(at + 4 * b, values[source[b]]);
-        } else {
-          const uint32_t* keep = PAINT_WORDS.wide_keep;
-          for (unsigned b = 0; b < width; ++b) {
-            const uint8_t data = source[b];
-            storeEntries<uint32_t>(at + 4 * b,
-                                   (loadEntries<uint32_t>(at + 4 * b) & keep[data]) | values[data]);
-          }
-        }
+        if (KANGAROO || position >= untouched)
+          paintDirect<false>(at, source, width, object->values);
+        else
+          paintDirect<true>(at, source, width, object->values);
         const unsigned end = position + width * 4u;
         if (end > untouched) untouched = end;
       } else if (KANGAROO) {
@@ -667,6 +675,28 @@ void Maria::workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
     std::memcpy(pairs.first_indexes + b, pairs.first_indexes, 32 * sizeof pairs.first_indexes[0]);
     std::memcpy(pairs.second_indexes + b, pairs.second_indexes, 32 * sizeof pairs.second_indexes[0]);
   }
+  // The pair table goes on serving only the registers it was worked out from.
+  EntryPairs& two = entry_pairs;
+  two.steady_lines = 0;
+  two.current = two.valid && two.read_mode == readMode && std::memcmp(two.registers, registers, 32) == 0;
+}
+
+void Maria::workOutEntryPairs(bool withColours) {
+  const PixelPairs& pairs = pixel_pairs;
+  EntryPairs& two = entry_pairs;
+  two.valid = two.current = true;
+  two.with_colours = withColours;
+  two.read_mode = pairs.read_mode;
+  std::memcpy(two.registers, pairs.registers, 32);
+  for (int first = 0; first < 32; ++first) {
+    for (int second = 0; second < 32; ++second) {
+      const uint8_t bytes[2] = {uint8_t(first), uint8_t(second)};
+      uint16_t at;
+      std::memcpy(&at, bytes, 2);
+      two.indexes[at] = pairs.first_indexes[first] | pairs.second_indexes[second];
+      if (withColours) two.colours[at] = FourPixels{pairs.colours[first], pairs.colours[second]};
+    }
+  }
 }
 
 inline bool Maria::pixelPairsFit(uint8_t readMode, const uint8_t* registers) const {
@@ -693,13 +723,40 @@ inline T* wordAligned(T* row) {
 #endif
 }
 
+// Four line-buffer entries from a four-byte boundary, as one word: a
+// processor without unaligned loads reads them with one load.
+inline uint32_t alignedEntries(const uint8_t* at) {
+#if defined(__GNUC__)
+  using Word = uint32_t __attribute__((may_alias));
+  return *static_cast<const Word*>(__builtin_assume_aligned(at, 4));
+#else
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  return word;
+#endif
+}
+
+// Of a word of four entries read from memory, the first two (HALF 0) or
+// the last two (HALF 1) as the host reads those two bytes as one 16-bit word.
+template <int HALF>
+inline uint16_t entryPair(uint32_t four) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return uint16_t(HALF ? four : four >> 16);
+#else
+  return uint16_t(HALF ? four >> 16 : four);
+#endif
+}
+
 // One row from the line buffer through the entry tables: console colours
 // always, host pixels as well with COLOURS. Eight entries a step (160 is a
 // multiple of eight). Most of a line is usually background: eight entries of
-// 0 together take the background's words without a look-up each.
+// 0 together take the background's words without a look-up each. PAIRED
+// (entries on a four-byte boundary): two entries a look-up in entry_pairs,
+// for the eight of a step when none has a top bit set (as none Maria builds
+// does).
 }  // namespace
 
-template <bool COLOURS>
+template <bool COLOURS, bool PAIRED>
 void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) const {
   const uint32_t* firsts = pixel_pairs.first_indexes;
   const uint32_t* seconds = pixel_pairs.second_indexes;
@@ -712,10 +769,46 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
   uint8_t* indexes = wordAligned(indexRow);
   uint16_t* colours = COLOURS ? wordAligned(colourRow) : nullptr;
   for (int x = 0; x < LINE_BUFFER_SIZE; x += 8, indexes += 16) {
-    if (!loadEntries<uint64_t>(entries + x)) {
-      for (int i = 0; i < 16; i += 4) std::memcpy(indexes + i, &backgroundIndexes, 4);
+    bool background;
+    if (PAIRED) {
+      const uint32_t low = alignedEntries(entries + x), high = alignedEntries(entries + x + 4);
+      background = !(low | high);
+      if (!background && !((low | high) & 0xE0E0E0E0u)) {
+        const auto pair = [&](int i, uint16_t two) {
+          const uint32_t shown = entry_pairs.indexes[two];
+          std::memcpy(indexes + 4 * i, &shown, 4);
+          if (COLOURS) {
+            const FourPixels pixels = entry_pairs.colours[two];
+            std::memcpy(colours + 4 * i, &pixels.first, 4);
+            std::memcpy(colours + 4 * i + 2, &pixels.second, 4);
+          }
+        };
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(__aarch64__)
+        // These read two bytes at any address with one load.
+        for (int i = 0; i < 4; ++i) pair(i, loadEntries<uint16_t>(entries + x + 2 * i));
+#else
+        // Others take them out of the two words already read.
+        pair(0, entryPair<0>(low));
+        pair(1, entryPair<1>(low));
+        pair(2, entryPair<0>(high));
+        pair(3, entryPair<1>(high));
+#endif
+        if (COLOURS) colours += 16;
+        continue;
+      }
+    } else {
+      background = !loadEntries<uint64_t>(entries + x);
+    }
+    if (background) {
+      // Spelt out: as loops, some compilers keep them loops.
+      const auto fill = [](void* to, uint32_t word) { std::memcpy(to, &word, 4); };
+      fill(indexes, backgroundIndexes), fill(indexes + 4, backgroundIndexes);
+      fill(indexes + 8, backgroundIndexes), fill(indexes + 12, backgroundIndexes);
       if (COLOURS) {
-        for (int i = 0; i < 16; i += 2) std::memcpy(colours + i, &backgroundColours, 4);
+        for (int i = 0; i < 16; i += 8) {
+          fill(colours + i, backgroundColours), fill(colours + i + 2, backgroundColours);
+          fill(colours + i + 4, backgroundColours), fill(colours + i + 6, backgroundColours);
+        }
         colours += 16;
       }
       continue;
@@ -790,8 +883,12 @@ int32_t Maria::fetchInWindow(Bus memory, uint16_t line, uint8_t ctrl) {
     // A list found too long for the cache is walked uncached for the rest of its zone.
     if (fits ||
         ((cache.cacheable || cache.list != list) && readList(cache, memory.memory, list, state.write_mode))) {
-      cost += kangaroo ? walkCachedList<true>(state, cache, ram, memory, ctrl, budget)
-                       : walkCachedList<false>(state, cache, ram, memory, ctrl, budget);
+      if (cache.worst_cost <= budget)
+        cost += kangaroo ? walkCachedList<true, false>(state, cache, ram, memory, ctrl, budget)
+                         : walkCachedList<false, false>(state, cache, ram, memory, ctrl, budget);
+      else
+        cost += kangaroo ? walkCachedList<true, true>(state, cache, ram, memory, ctrl, budget)
+                         : walkCachedList<false, true>(state, cache, ram, memory, ctrl, budget);
       cached = true;
     }
   }
@@ -860,6 +957,7 @@ void Maria::setColourPalette(const uint16_t* palette) {
   if (palette) std::memcpy(colour_output.palette, palette, sizeof colour_output.palette);
   std::memset(colour_output.row_current, 0, sizeof colour_output.row_current);
   pixel_pairs.valid = false;
+  entry_pairs.valid = entry_pairs.current = false;
 }
 
 void Maria::drawColours(bool wanted) {
@@ -877,10 +975,19 @@ void Maria::storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   const uint8_t* registers = console.memory.base() + BACKGRND;
   if (!pixelPairsFit(readMode, registers)) workOutPixelPairs(readMode, registers);
   colour_output.row_current[row] = colour_output.on;
+  EntryPairs& two = entry_pairs;
+  const bool aligned = (reinterpret_cast<uintptr_t>(entries) & 3) == 0;
+  bool paired = aligned && two.current && (two.with_colours || !colour_output.on);
+  if (aligned && !paired && ++two.steady_lines >= STEADY_LINES) {
+    workOutEntryPairs(colour_output.on);
+    paired = true;
+  }
   if (colour_output.on)
-    copyLine<true>(entries, frameBuffer[row], colourFrame[row]);
+    paired ? copyLine<true, true>(entries, frameBuffer[row], colourFrame[row])
+           : copyLine<true, false>(entries, frameBuffer[row], colourFrame[row]);
   else
-    copyLine<false>(entries, frameBuffer[row], nullptr);
+    paired ? copyLine<false, true>(entries, frameBuffer[row], nullptr)
+           : copyLine<false, false>(entries, frameBuffer[row], nullptr);
 }
 
 uint64_t Maria::pictureHash() const {

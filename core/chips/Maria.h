@@ -31,7 +31,8 @@ struct MariaState {
   uint16_t list_pointer = 0;  // display list being walked
   // Line n's entries are built on line n - 1 in buffer n & 1 and shown from it
   // on line n; buffer_line says which line a buffer holds (0: none).
-  uint8_t line_buffer[2][LINE_BUFFER_SIZE] = {};
+  // Aligned to four bytes, so that a row's entries are read four at a time.
+  alignas(4) uint8_t line_buffer[2][LINE_BUFFER_SIZE] = {};
   uint16_t buffer_line[2] = {};
   uint8_t building = 0;           // the buffer the current walk fills
   uint16_t graphics_pointer = 0;  // next graphics byte
@@ -117,10 +118,14 @@ class Maria {
   int32_t renderLine();
 
   // The two pixel steps, exposed for tests.
-  // One graphics byte at graphics_pointer into the buffer being built; ctrl supplies kangaroo mode.
+  // One graphics byte at graphics_pointer into the buffer being built, from
+  // line_position on (both move past it); ctrl supplies kangaroo mode.
   void storeGraphicByte(uint8_t ctrl);
   // entries into FrameBuffer row `row` (ignored outside the buffer) in read mode readMode & 3.
   void storeLine(int row, uint8_t readMode, const uint8_t* entries);
+  // Rows drawn in a row through the same colour registers and read mode
+  // after which the rest are drawn two entries at a time.
+  static constexpr uint16_t STEADY_LINES = 32;
 
   // FNV-1a hash of the running system's picture rows, for regression checks.
   uint64_t pictureHash() const;
@@ -162,6 +167,30 @@ class Maria {
         {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
   };
 
+  // Two line-buffer entries at once, for colour registers that stay the
+  // same for many lines (most screens set them once a frame or less): what
+  // each pair of entries below 32 shows, indexed by the two entries' bytes
+  // read as one 16-bit word in the host's byte order (below 0x2000 either
+  // way). Filling it costs as much as a few rows drawn entry by entry, so it
+  // is filled only once the entry table has served STEADY_LINES lines in a
+  // row, and it is kept (with the registers it was worked out from) while
+  // other registers come and go: a screen that switches between two sets
+  // each frame fills it once.
+  static constexpr int ENTRY_PAIRS = 0x2000;
+  struct FourPixels {
+    uint32_t first, second;  // host pixels of the first and of the second entry
+  };
+  struct EntryPairs {
+    bool valid = false;
+    bool with_colours = false;  // colours filled too, for the palette now given
+    bool current = false;       // worked out from pixel_pairs' registers and read mode
+    uint16_t steady_lines = 0;  // rows pixel_pairs has served since it was last worked out
+    uint8_t read_mode = 0;
+    uint8_t registers[32] = {};
+    uint32_t indexes[ENTRY_PAIRS] = {};  // four console colours, in memory order
+    FourPixels colours[ENTRY_PAIRS] = {};
+  };
+
   // Every line of a zone walks the same display list, and most lists stay
   // the same from frame to frame: the headers of the last list walked, read
   // once, for the lines after it to use as long as the list's bytes and the
@@ -170,10 +199,11 @@ class Maria {
   static constexpr int LIST_CACHE_OBJECTS = 64;
   static constexpr int LIST_CACHE_BYTES = 5 * LIST_CACHE_OBJECTS + 2;
   struct CachedObject {
-    uint16_t header;   // address of its header
-    uint16_t address;  // graphics address before the zone's offset (direct objects)
-    uint16_t cost[2];  // what it costs with its bytes in ROM ([0]) or in RAM ([1])
-    uint8_t width;     // graphics bytes
+    const uint32_t* values;  // a direct object's paint words, for its palette
+    uint16_t header;         // address of its header
+    uint16_t address;        // graphics address before the zone's offset (direct objects)
+    uint16_t cost[2];        // what it costs with its bytes in ROM ([0]) or in RAM ([1])
+    uint8_t width;           // graphics bytes
     uint8_t position;
     uint8_t palette;  // palette number
     bool direct;      // a 4-byte header in four entries a byte, wholly inside the buffer
@@ -186,6 +216,10 @@ class Maria {
     uint8_t write_mode = 0;
     uint16_t length = 0;  // bytes from list on that the headers and the end marker take
     uint16_t count = 0;
+    // The most the list can cost, every direct object's bytes in ROM and
+    // every other object the dearest its width allows: a walk whose budget
+    // is at least this never runs out of time.
+    int32_t worst_cost = 0;
     uint8_t bytes[LIST_CACHE_BYTES] = {};
     CachedObject objects[LIST_CACHE_OBJECTS] = {};
   };
@@ -196,13 +230,16 @@ class Maria {
   void workOutPixelPairs(uint8_t readMode, const uint8_t* registers);
   // The entry table fits the colour registers as they are now.
   bool pixelPairsFit(uint8_t readMode, const uint8_t* registers) const;
-  template <bool COLOURS>
+  template <bool COLOURS, bool PAIRED>
   void copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colourRow) const;
+  // entry_pairs from pixel_pairs, with the host pixels when withColours.
+  void workOutEntryPairs(bool withColours);
   // A row all of one console colour.
   void fillRow(int row, uint8_t colour);
 
   Console& console;
   ColourOutput colour_output;
   PixelPairs pixel_pairs;
+  EntryPairs entry_pairs;
   ListCache list_cache;
 };

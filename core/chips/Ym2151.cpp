@@ -285,6 +285,21 @@ inline int32_t dacLevel(int32_t v) {
   return v & DAC.keep[magnitude >> 9];
 }
 
+// 2^40 / span of a take of m samples into c (span = (m << 16) / c), for the
+// few-sample takes of a scanline.
+constexpr int TAKE_TABLE_MADE = 8, TAKE_TABLE_COUNT = 4;
+struct TakeReciprocalTable {
+  int64_t of[TAKE_TABLE_MADE][TAKE_TABLE_COUNT];
+};
+constexpr TakeReciprocalTable buildTakeReciprocals() {
+  TakeReciprocalTable t{};
+  for (int m = 1; m <= TAKE_TABLE_MADE; ++m)
+    for (int c = 1; c <= TAKE_TABLE_COUNT; ++c)
+      t.of[m - 1][c - 1] = (int64_t(1) << 40) / int64_t((uint32_t(m) << 16) / uint32_t(c));
+  return t;
+}
+constexpr TakeReciprocalTable TAKE_RECIPROCAL = buildTakeReciprocals();
+
 }  // namespace
 
 void Ym2151::reset() {
@@ -312,8 +327,7 @@ void Ym2151::reset() {
   clock_phase = 0;
   busy_clocks = 0;
   last_sample = 0;
-  sample_count = 0;
-  buffer_heard = false;
+  clearSamples();
   decodeAll();
 }
 
@@ -933,19 +947,26 @@ void Ym2151::renderRun(int count) {
   }
 }
 
-void Ym2151::takeSamples(int16_t* out, int count) {
+void Ym2151::takeSamples(int16_t* out, int count, int made) {
+  const int n = std::max(0, std::min(made, sample_count - sample_start));
+  const int16_t* const from = sample_buffer + sample_start;
+  // What is left once the span is taken.
+  auto taken = [&] {
+    sample_start += n;
+    if (sample_start >= sample_count) clearSamples();
+  };
   if (count <= 0) {
-    clearSamples();
+    taken();
     return;
   }
-  const int n = sample_count;
   if (n == 0) {
-    for (int j = 0; j < count; ++j) out[j] = last_sample;
+    const int16_t held = sample_start ? from[-1] : sample_before;
+    for (int j = 0; j < count; ++j) out[j] = held;
     return;
   }
   if (!buffer_heard) {  // silence averages to silence
     std::fill_n(out, count, int16_t(0));
-    clearSamples();
+    taken();
     return;
   }
   // Output j spans the chip's samples [j x n / count, (j + 1) x n / count)
@@ -954,7 +975,11 @@ void Ym2151::takeSamples(int16_t* out, int count) {
   // integral) at its two ends.
   // n is at most SAMPLE_CAPACITY: n << 16 fits in 32 bits.
   const uint32_t span = (uint32_t(n) << 16) / uint32_t(count);
-  const int64_t reciprocal = (int64_t(1) << 40) / span;  // 2^40 / span
+  // A scanline's take (3 or 4 samples into 2) reads its reciprocal from a
+  // table: a 64-bit division is a library call on a 32-bit processor.
+  const int64_t reciprocal = n <= TAKE_TABLE_MADE && count <= TAKE_TABLE_COUNT
+                                 ? TAKE_RECIPROCAL.of[n - 1][count - 1]
+                                 : (int64_t(1) << 40) / span;  // 2^40 / span
   uint32_t end = 0;  // count x span <= n << 16: no end passes the last sample
   int index = 0;
   int32_t whole = 0;   // the sum of the samples before index (2048 x 32768 at most)
@@ -962,13 +987,13 @@ void Ym2151::takeSamples(int16_t* out, int count) {
   for (int j = 0; j < count; ++j) {
     end += span;
     const int reached = int(end >> 16);
-    while (index < reached) whole += sample_buffer[index++];
+    while (index < reached) whole += from[index++];
     const int32_t part = int32_t(end & 0xFFFF);
-    const int64_t at = int64_t(whole) * 65536 + (part ? sample_buffer[index] * part : 0);
+    const int64_t at = int64_t(whole) * 65536 + (part ? from[index] * part : 0);
     out[j] = int16_t(((at - before) * reciprocal) >> 40);
     before = at;
   }
-  clearSamples();
+  taken();
 }
 
 void Ym2151::describe(StateIo& io) {

@@ -63,16 +63,27 @@ class Ym2151 {
   void clock(uint32_t chipClocks);
 
   // The samples made since the last take.
-  int sampleCount() const { return sample_count; }
-  const int16_t* samples() const { return sample_buffer; }
+  int sampleCount() const { return sample_count - sample_start; }
+  const int16_t* samples() const { return sample_buffer + sample_start; }
   // Writes the samples made since the last take as count samples (an
   // average of the chip's samples over each output sample's span, so a
   // frame of 932 becomes 524 without folding back its upper tones), and
   // empties the buffer. With nothing made, repeats the last sample.
-  void takeSamples(int16_t* out, int count);
+  void takeSamples(int16_t* out, int count) { takeSamples(out, count, sample_count - sample_start); }
+  // The same for the oldest `made` samples not yet taken, as if they were
+  // all the buffer held: a run of many lines made at once is taken line by
+  // line as each line's own run would have been. The buffer empties once
+  // every sample in it is taken.
+  void takeSamples(int16_t* out, int count, int made);
+  // The samples the next chipClocks clocks complete.
+  uint32_t samplesIn(uint32_t chipClocks) const { return (clock_phase + chipClocks) / CLOCKS_PER_SAMPLE; }
+  // Whether a timer's flag can reach the IRQ line: an enable bit is on.
+  bool irqEnabled() const { return (regs[0x14] & 0x0C) != 0; }
   // Empties the buffer, as a take does, silence mark and all.
   void clearSamples() {
     sample_count = 0;
+    sample_start = 0;
+    sample_before = last_sample;
     buffer_heard = false;
   }
 
@@ -184,5 +195,7 @@ class Ym2151 {
 
   int16_t sample_buffer[SAMPLE_CAPACITY];
   int sample_count;
-  bool buffer_heard;  // false: every sample in the buffer is 0
+  int sample_start;       // the samples before it are taken
+  int16_t sample_before;  // the last sample made before the buffer's first
+  bool buffer_heard;      // false: every sample in the buffer is 0
 };

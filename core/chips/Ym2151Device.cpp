@@ -6,6 +6,7 @@
 void Ym2151Device::clearSamples() {
   for (int16_t& sample : samples) sample = 0;
   sample_position = 0;
+  deferred_lines = 0;
   chip.clearSamples();
 }
 
@@ -16,6 +17,7 @@ BusRanges Ym2151Device::ranges() const {
 }
 
 void Ym2151Device::catchUp() {
+  runDeferred();
   // The processor's place may run past the line's end by its last
   // instruction: that time is the next line's, which starts from it.
   uint32_t clocks = console.state.cycle_counter;
@@ -44,16 +46,42 @@ void Ym2151Device::write(uint16_t address, uint8_t value) {
 
 void Ym2151Device::endLine(uint32_t maria_clocks, uint32_t count) {
   const uint32_t line = maria_clocks / 2;
-  if (line > line_clocks) chip.clock(line - line_clocks);
+  const uint32_t before = deferred_lines ? deferred_end[deferred_lines - 1] : 0;
+  deferred_end[deferred_lines] = before + (line > line_clocks ? line - line_clocks : 0);
+  deferred_wanted[deferred_lines] = uint8_t(count > 4 ? 4 : count);
+  ++deferred_lines;
   line_clocks = 0;
-  int16_t line_samples[4];
-  const int wanted = count > 4 ? 4 : int(count);
-  chip.takeSamples(line_samples, wanted);
+  if (deferred_lines == DEFERRED_LINES_MAX || chip.irqEnabled() || console.state.trace ||
+      console.maria.state.line_number >= console.region.state.lines_per_frame)
+    runDeferred();
+}
+
+void Ym2151Device::runDeferred() {
+  const int lines = deferred_lines;
+  if (!lines) return;
+  deferred_lines = 0;
+  // Each line's samples are those its end completes, counted from the
+  // chip's present place in its sample; the first line's begin with those
+  // made before (by an access in it) and not yet taken.
+  uint32_t made[DEFERRED_LINES_MAX];
+  uint32_t done = 0;
+  for (int i = 0; i < lines; ++i) {
+    const uint32_t by_end = chip.samplesIn(deferred_end[i]);
+    made[i] = by_end - done;
+    done = by_end;
+  }
+  made[0] += uint32_t(chip.sampleCount());
+  chip.clock(deferred_end[lines - 1]);
   const int32_t wrap = console.region.state.tia_sample_count;
   int32_t position = sample_position;
-  for (int i = 0; i < wanted; ++i) {
-    samples[position] = line_samples[i];
-    if (++position >= wrap) position = 0;
+  for (int i = 0; i < lines; ++i) {
+    int16_t line_samples[4];
+    const int wanted = deferred_wanted[i];
+    chip.takeSamples(line_samples, wanted, int(made[i]));
+    for (int k = 0; k < wanted; ++k) {
+      samples[position] = line_samples[k];
+      if (++position >= wrap) position = 0;
+    }
   }
   sample_position = position;
 }
@@ -61,9 +89,14 @@ void Ym2151Device::endLine(uint32_t maria_clocks, uint32_t count) {
 void Ym2151Device::reset() {
   chip.reset();
   line_clocks = 0;
+  deferred_lines = 0;
 }
 
 void Ym2151Device::describe(StateIo& io) {
+  // A state holds every line's samples made: the chip is run to the last
+  // line's end first.
+  if (!io.loading()) runDeferred();
+  deferred_lines = 0;
   chip.describe(io);
   io.u32(line_clocks, 0, CLOCKS_PER_LINE);
   io.i32(sample_position, 0, SAMPLE_BUFFER_SIZE - 1);

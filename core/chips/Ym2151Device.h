@@ -8,9 +8,15 @@
 //
 // The chip is caught up to the processor's place in the line before every
 // access, so a sound driver's wait on the busy flag ends after the chip's 64
-// clocks, not at the line's end. At the end of the line it runs the rest of
-// the line and its 3 or 4 samples become the line's two, in step with the
-// TIA's.
+// clocks, not at the line's end. Each line's 3 or 4 samples become the
+// line's two, in step with the TIA's.
+//
+// Between accesses nothing outside the chip sees it change, so the lines it
+// is not accessed in are run together: at the next access, at the frame's
+// last line, and at every line while a timer may interrupt (the IRQ line is
+// looked at each line) or a trace hook watches. A run of many lines costs
+// far less than a few samples at a time, and the chip makes the same samples
+// either way; each line's are still taken as that line's.
 #pragma once
 #include <cstdint>
 
@@ -40,7 +46,8 @@ class Ym2151Device final : public CartridgeDevice {
   // ---- The bus side.
   BusRanges ranges() const override;
   uint8_t read(uint16_t address) override;
-  // The status as of the last catch-up: a debugger's look changes no time.
+  // The status as of the last catch-up (up to the frame's last line, when
+  // lines run together): a debugger's look changes no time.
   uint8_t peek(uint16_t address) const override;
   void write(uint16_t address, uint8_t value) override;
   void endLine(uint32_t maria_clocks, uint32_t count) override;
@@ -55,7 +62,17 @@ class Ym2151Device final : public CartridgeDevice {
  private:
   // Runs the chip to the processor's present clock in the line.
   void catchUp();
+  // Runs the lines ended but not yet run and takes each one's samples.
+  void runDeferred();
+
+  // More lines than a PAL frame's 313, so a frame's run together.
+  static constexpr int DEFERRED_LINES_MAX = 320;
 
   Console& console;
   uint32_t line_clocks = 0;  // chip clocks of the present line run already
+  // The lines ended and not yet run: the chip clocks from the first one's
+  // start to each one's end, and the samples each gives the frame.
+  int deferred_lines = 0;
+  uint32_t deferred_end[DEFERRED_LINES_MAX] = {};
+  uint8_t deferred_wanted[DEFERRED_LINES_MAX] = {};
 };

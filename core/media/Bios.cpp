@@ -1,9 +1,11 @@
 #include "Bios.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "Archive.h"
 #include "Console.h"
+#include "FileIo.h"
 
 namespace {
 
@@ -35,6 +37,17 @@ bool Bios::load(const std::string& fileName) {
   loaded = true;
   file_name = fileName;
   return true;
+}
+
+bool Bios::loadOptional(const std::string& fileName) {
+  FileIo::ReadResult why = FileIo::ReadResult::Ok;
+  if (FILE* probe = FileIo::openForReading(fileName, false, &why)) {
+    std::fclose(probe);
+  } else if (why == FileIo::ReadResult::Missing) {
+    console.log.info("No boot ROM at " + fileName + ": the console starts the cartridge directly.");
+    return false;
+  }
+  return load(fileName);
 }
 
 bool Bios::loadData(const uint8_t* data, uint32_t length) {

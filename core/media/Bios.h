@@ -17,6 +17,10 @@ class Bios {
   // Reads a plain file or a zip archive's first entry; any bytes are accepted,
   // up to 65535 of them. Releases the previous image first.
   bool load(const std::string& fileName);
+  // load, for the boot ROM a player may or may not have put in place: the
+  // console plays without one, so its absence is logged as information, not
+  // as a failure. A file that is there but cannot be read is a failure.
+  bool loadOptional(const std::string& fileName);
   // Copies a boot ROM from bytes the caller keeps (any bytes, up to 65535 of
   // them; data may be nullptr when length is 0). A refused image keeps the
   // one held; a loaded one has no file name.

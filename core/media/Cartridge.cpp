@@ -548,6 +548,8 @@ bool Cartridge::parseImage(const uint8_t* data, uint32_t length) {
   if (hasHeader(data, length)) {
     const char* title = reinterpret_cast<const char*>(data + TITLE_OFFSET);
     parsed.title.assign(title, strnlen(title, TITLE_LENGTH));
+    // Headers pad their title field with spaces as often as with NULs.
+    parsed.title.erase(parsed.title.find_last_not_of(' ') + 1);
     romSize = readBigEndian32(data + SIZE_OFFSET);
     // The header's size is not trusted past the bytes that follow it.
     // A header that promises nothing, or more than follows, describes no cartridge.

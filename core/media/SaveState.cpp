@@ -426,18 +426,42 @@ bool save(Console& console, const std::string& fileName) {
 const Archive::FailureReports READ_REPORTS = {SOURCE, "Failed to open the file ", INVALID_SIZE,
                                               "Failed to read the file data."};
 
-bool load(Console& console, const std::string& fileName) {
+namespace {
+
+// Why a state file could not be read, as a sentence.
+const char* readFailure(FileIo::ReadResult result) {
+  switch (result) {
+    case FileIo::ReadResult::Missing: return "There is no such file.";
+    case FileIo::ReadResult::CannotOpen: return "The file may not be read.";
+    case FileIo::ReadResult::NotRegular: return "It is not a regular file.";
+    case FileIo::ReadResult::TooLarge: return "The file is larger than any save state.";
+    case FileIo::ReadResult::Failed: return "The zip archive is damaged or holds no save state.";
+    case FileIo::ReadResult::Ok: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool load(Console& console, const std::string& fileName, std::string* why) {
+  std::string reason;
+  if (!why) why = &reason;
   if (fileName.empty()) {
     console.log.error("Filename is invalid.", SOURCE);
+    *why = "No file was named.";
     return false;
   }
   console.log.info("Loading game state from file " + fileName + ".");
   // A damaged entry is refused whole by the read, before the machine is touched.
   std::vector<uint8_t> bytes;
-  if (!Archive::loadFileOrEntry(fileName, MAX_STATE_SIZE, bytes, READ_REPORTS, &console.log)) return false;
-  std::string why;
-  if (!console.loadState(bytes.data(), uint32_t(bytes.size()), &why)) {
-    console.log.error(why, SOURCE);
+  const FileIo::ReadResult read =
+      Archive::readFileOrEntry(fileName, MAX_STATE_SIZE, bytes, Archive::EntryNames(), &console.log);
+  if (!Archive::reportRead(read, fileName, READ_REPORTS, &console.log)) {
+    *why = readFailure(read);
+    return false;
+  }
+  if (!console.loadState(bytes.data(), uint32_t(bytes.size()), why)) {
+    console.log.error(*why, SOURCE);
     return false;
   }
   return true;

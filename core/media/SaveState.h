@@ -31,8 +31,9 @@ constexpr uint32_t BLOCKS_OFFSET = 53;           // version 2: the first block's
 // The running state zipped into a file.
 bool save(Console& console, const std::string& fileName);
 // Restores a state file, plain or zipped; a refused file leaves the machine
-// exactly as it was, and the reason is logged.
-bool load(Console& console, const std::string& fileName);
+// exactly as it was, and the reason is logged and, with why given, put there
+// as a sentence for the player or the runner's failure line.
+bool load(Console& console, const std::string& fileName, std::string* why = nullptr);
 
 // ---- The state in memory, as the Console's state functions give it.
 

@@ -77,10 +77,10 @@ TEST(CartridgeFormats, TwoPokeysAreFoundAndMixedWithoutClipping) {
   EXPECT_EQ(result(), "POKEY");
   // Squares of volume 8 and 4: silence, each alone and both. Each chip adds
   // its own level, as it would alone; with the TIA and two POKEYs the WAV's
-  // 8 bits hold one level a volume step, silence at 0.
+  // 8 bits hold a level every two volume steps above silence at 128.
   test::Bytes sound = test::readFile(wav);
   std::set<uint8_t> levels(sound.end() - SAMPLE_RATE, sound.end());
-  EXPECT_EQ(levels, (std::set<uint8_t>{0, 4, 8, 4 + 8}));
+  EXPECT_EQ(levels, (std::set<uint8_t>{128, 128 + 2, 128 + 4, 128 + 2 + 4}));
 }
 
 TEST(CartridgeFormats, SuperGameReachesAll32BanksOfA512KImage) {

@@ -123,6 +123,32 @@ TEST_F(ImageGen, BackgroundsSplashAndThumbnailAreRgbAtTheirSizes) {
   }
 }
 
+// The installed .desktop file's icon: a 48x48 RGBA tile whose rounded
+// corners are see-through, so that it stands on any desktop, and whose inside
+// is opaque and drawn (the sun, the joystick's red ball), not blank.
+TEST_F(ImageGen, TheIconIsASquareTileWithSeeThroughCorners) {
+  PngFile icon = load("korvaxeon.png");
+  ASSERT_TRUE(icon.ok);
+  EXPECT_EQ(icon.width, 48);
+  EXPECT_EQ(icon.height, 48);
+  EXPECT_EQ(icon.colourType, PNG_COLOR_TYPE_RGB_ALPHA);
+  for (int corner : {0, 47}) {
+    EXPECT_EQ(icon.alpha(corner, 0), 0);
+    EXPECT_EQ(icon.alpha(corner, 47), 0);
+  }
+  std::vector<int> reds;
+  for (int y = 4; y < 44; ++y)
+    for (int x = 4; x < 44; ++x) {
+      EXPECT_EQ(icon.alpha(x, y), 255) << x << "," << y;
+      reds.push_back(icon.red(x, y));
+    }
+  std::sort(reds.begin(), reds.end());
+  EXPECT_GT(std::unique(reds.begin(), reds.end()) - reds.begin(), 20) << "drawn, not one colour";
+  const imagegen::Rgba ball = icon.colour(30, 20);
+  EXPECT_GT(ball.r, 150);
+  EXPECT_LT(ball.g, 120);
+}
+
 // The keyboard ends the program when a skin lacks any of its twelve images;
 // it starts on "default/" and the keyboard menu offers the others.
 TEST_F(ImageGen, EverySkinHasTheTwelveKeyboardImages) {

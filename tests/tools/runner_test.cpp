@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,50 @@ TEST_F(RunnerTest, PrintsTheResultLine) {
   Console& console = test::console();
   RunResult run = runRunner({"--frames", "5", cartridge});
   ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
-  EXPECT_EQ(run.out.rfind("frames=5 title=\"RUNNER TEST\" digest=" + console.cartridge.info.digest +
-                              " type=0 pokey=0 mapper=linear pokeyat=none save=none missing=none fps=",
-                          0),
-            0u)
-      << run.out;
+  EXPECT_EQ(run.out, "frames=5 title=\"RUNNER TEST\" digest=" + console.cartridge.info.digest +
+                         " type=0 pokey=0 mapper=linear pokeyat=none save=none missing=none"
+                         " ym2151=0 covox=0 xm=0\n");
   EXPECT_EQ(console.memory.base()[0x80], 5);  // one count a frame
+}
+
+// A CI job compares the result line with a stored copy: the same run gives
+// the same bytes, with --bench or without; the time is on --bench's own
+// line, on standard error.
+TEST_F(RunnerTest, TheResultLineIsTheSameEveryRunAndTheTimeIsApart) {
+  const RunResult first = runRunner({"--frames", "200", "--frame-hash", cartridge});
+  const RunResult second = runRunner({"--frames", "200", "--frame-hash", "--bench", cartridge});
+  ASSERT_EQ(first.exitCode, runner::EXIT_OK) << first.err;
+  ASSERT_EQ(second.exitCode, runner::EXIT_OK) << second.err;
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out.find("fps"), std::string::npos) << first.out;
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(second.err.rfind("bench: 200 frames in ", 0), 0u) << second.err;
+  EXPECT_NE(second.err.find(" frames/s\n"), std::string::npos) << second.err;
+}
+
+// Headers pad the title with spaces or NULs; the result line carries the
+// title alone, so that it reads (and compares) as the game's name.
+TEST_F(RunnerTest, TheTitleLosesItsPadding) {
+  struct Case {
+    std::string field;  // the header's 32 bytes, NULs after these
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"RUNNER TEST" + std::string(21, ' '), "RUNNER TEST"},
+      {"  INDENTED  ", "  INDENTED"},
+      {std::string(32, ' '), ""},
+      {"NUL PADDED", "NUL PADDED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.field + "\"");
+    test::Bytes image = test::readFile(cartridge);
+    for (size_t i = 0; i < 32; ++i) image[17 + i] = i < c.field.size() ? uint8_t(c.field[i]) : 0;
+    const std::string padded = dir.file("padded.a78");
+    test::writeFile(padded, image);
+    const RunResult run = runRunner({"--frames", "1", padded});
+    ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+    EXPECT_NE(run.out.find(" title=\"" + c.shown + "\" "), std::string::npos) << run.out;
+  }
 }
 
 TEST_F(RunnerTest, WritesItsFiles) {
@@ -94,7 +133,7 @@ TEST_F(RunnerTest, WritesItsFiles) {
   EXPECT_EQ(std::string(sound.begin(), sound.begin() + 4), "RIFF");
   EXPECT_EQ(sound[24] | sound[25] << 8 | sound[26] << 16, 31440);  // sample rate
   bool tone = false;
-  for (size_t i = 44; i < sound.size(); ++i) tone = tone || sound[i] != 0;
+  for (size_t i = 44; i < sound.size(); ++i) tone = tone || sound[i] != 128;
   EXPECT_TRUE(tone);
   test::Bytes picture = test::readFile(png);
   ASSERT_GT(picture.size(), 24u);
@@ -256,10 +295,145 @@ TEST_F(RunnerTest, PlaysTheGameFilesTheConsoleTakesAndRefusesTheOthers) {
   }
 }
 
-TEST_F(RunnerTest, BadUsageExitsWithTwoAndPrintsTheUsage) {
-  RunResult run = runRunner({"--frames", "x", cartridge});
-  EXPECT_EQ(run.exitCode, runner::EXIT_USAGE);
-  EXPECT_NE(run.err.find("usage: korvaxeon-run"), std::string::npos);
+// Bad usage is one line naming the problem and a pointer to --help, so that
+// it stands out in a CI job's log; nothing runs and nothing is written.
+TEST_F(RunnerTest, BadUsageExitsWithTwoAndNamesTheProblemInOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const std::string wav = dir.file("x.wav");
+  const Case cases[] = {
+      {{"--frames", "x", cartridge}, "bad frame count: x"},
+      {{}, "no cartridge given"},
+      {{"--turbo", cartridge}, "unknown option: --turbo"},
+      {{cartridge, cartridge}, "only one cartridge can be given"},
+      {{"--png"}, "--png needs a value"},
+      {{"--region", "secam", cartridge}, "bad --region value: secam (ntsc or pal)"},
+      {{"--frames", "100000000", "--wav", wav, cartridge}, "--wav holds at most 6860970 frames of sound"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const RunResult run = runRunner(c.args);
+    EXPECT_EQ(run.exitCode, runner::EXIT_USAGE);
+    EXPECT_EQ(run.err, "korvaxeon-run: " + c.problem + "\ntry 'korvaxeon-run --help'\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(test::folderNames(dir.path()), std::vector<std::string>{"runner.a78"});
+}
+
+// --help and --version answer on standard output and exit 0 whatever
+// follows them, running nothing; the usage names every option the parser takes.
+TEST_F(RunnerTest, HelpAndVersionPrintAndRunNothing) {
+  Console& console = test::console();
+  console.memory.base()[0x80] = 0xAA;
+  const RunResult help = runRunner({"--help", "--frames", "x"});
+  EXPECT_EQ(help.exitCode, runner::EXIT_OK);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out, runner::fullUsage());
+  EXPECT_EQ(help.out.rfind("usage: korvaxeon-run [options] CARTRIDGE\n", 0), 0u);
+  for (const char* option :
+       {"--bios",       "--db",     "--frames", "--press",   "--load-state",  "--save-state",   "--png",
+        "--frame-dump", "--wav",    "--bench",  "--log",     "--frame-hash ", "--frame-hashes", "--input",
+        "--trace",      "--region", "--help",   "--version", "--port1",       "--savekey"})
+    EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
+
+  const RunResult version = runRunner({cartridge, "--version"});
+  EXPECT_EQ(version.exitCode, runner::EXIT_OK);
+  EXPECT_EQ(version.err, "");
+  ASSERT_EQ(version.out.rfind("korvaxeon-run ", 0), 0u) << version.out;
+  const std::string number = version.out.substr(14);
+  EXPECT_TRUE(number.size() >= 4 && number.back() == '\n' &&
+              number.find_first_not_of("0123456789.\n") == std::string::npos && number[0] != '.')
+      << version.out;
+  EXPECT_EQ(console.memory.base()[0x80], 0xAA) << "no frame ran";
+}
+
+// The WAV's samples are unsigned bytes, whose silence is 128: a console at
+// rest writes 128 from the first sample on (no step where it starts or where
+// a sound stops), and a tone swings up from it.
+TEST_F(RunnerTest, TheWavIsSilentAt128) {
+  // Waits for vertical blank for ever, writing nothing to the sound registers.
+  const test::Bytes quiet = {0x24, 0x28, 0x10, 0xFC, 0x4C, 0x00, 0xC0};  // BIT MSTAT : BPL : JMP $C000
+  const std::string silent = dir.file("silent.a78");
+  test::writeFile(silent, test::makeA78(test::makeRom(0xC000, 0xC000, quiet)));
+  struct Case {
+    const std::string& cartridge;
+    std::set<uint8_t> levels;  // every sample value of the run
+  };
+  const Case cases[] = {
+      {silent, {128}},
+      // AUDC0 4 (a square), AUDV0 8: the square between silence and 8
+      // steps above it (the TIA alone: 4 a step).
+      {cartridge, {128, 128 + 8 * 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cartridge);
+    const std::string wav = dir.file("s.wav");
+    const RunResult run = runRunner({"--frames", "20", "--wav", wav, c.cartridge});
+    ASSERT_EQ(run.exitCode, runner::EXIT_OK) << run.err;
+    const test::Bytes sound = test::readFile(wav);
+    ASSERT_EQ(sound.size(), 44u + 20u * 524u);
+    EXPECT_EQ(sound[34], 8) << "8 bits a sample";
+    EXPECT_EQ(std::set<uint8_t>(sound.begin() + 44, sound.end()), c.levels);
+  }
+}
+
+// A recording of no frames is a broken file, not the default run: the
+// runner refuses it before the first frame, as it does a bad line.
+TEST_F(RunnerTest, AnEmptyRecordingIsRefused) {
+  Console& console = test::console();
+  const std::string empty = dir.file("empty.input");
+  test::writeFile(empty, {});
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--input", empty, cartridge},
+                                               {"--frames", "5", "--input", empty, cartridge}}) {
+    console.memory.base()[0x80] = 0xAA;
+    const RunResult run = runRunner(args);
+    EXPECT_EQ(run.exitCode, runner::EXIT_LOAD_FAILED);
+    EXPECT_EQ(run.err, "korvaxeon-run: can't replay input " + empty + ": it holds no frames\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(console.memory.base()[0x80], 0xAA) << "no frame ran";
+  }
+  // One frame of nothing held is a recording.
+  test::writeFile(empty, {'-', '\n'});
+  const RunResult one = runRunner({"--input", empty, cartridge});
+  EXPECT_EQ(one.exitCode, runner::EXIT_OK) << one.err;
+  EXPECT_EQ(one.out.rfind("frames=1 ", 0), 0u) << one.out;
+}
+
+// A state that cannot be loaded is refused with the reason, and the run does not start.
+TEST_F(RunnerTest, AStateThatCannotBeLoadedSaysWhy) {
+  const std::string state = dir.file("good.sta");
+  ASSERT_EQ(runRunner({"--frames", "3", "--save-state", state, cartridge}).exitCode, runner::EXIT_OK);
+  const std::string other = dir.file("other.a78");
+  test::HeaderFields header;
+  header.title = "OTHER";
+  test::writeFile(other, test::makeA78(test::makeRom(0xC000, 0xC000, {0x4C, 0x00, 0xC0}), header));
+  test::writeFile(dir.file("text.sta"), {'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'a', 't', 'e'});
+  test::writeFile(dir.file("big.sta"), test::Bytes(SaveState::MAX_STATE_SIZE + 1, 0));
+  test::writeZip(dir.file("empty.zip"), "folder/", {});
+  struct Case {
+    std::string file;
+    std::string game;
+    std::string reason;  // the start of the reason
+  };
+  const Case cases[] = {
+      {dir.file("missing.sta"), cartridge, "There is no such file."},
+      {dir.path(), cartridge, "It is not a regular file."},
+      {dir.file("text.sta"), cartridge, "Save state file has an invalid size."},
+      {dir.file("big.sta"), cartridge, "The file is larger than any save state."},
+      {dir.file("empty.zip"), cartridge, "The zip archive is damaged or holds no save state."},
+      {state, other, "Load state digest ["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const RunResult run = runRunner({"--load-state", c.file, c.game});
+    EXPECT_EQ(run.exitCode, runner::EXIT_LOAD_FAILED);
+    const std::string start = "korvaxeon-run: can't load state " + c.file + ": " + c.reason;
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST_F(RunnerTest, PressHoldsAnInputForItsFrames) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,10 +130,11 @@ TEST(Ym2151Carts, TimerAInterruptsAtItsPeriodAndCovoxIsHeardAtItsLevels) {
                            uint32_t(test::console().memory.base()[RESULT + 1]) << 8;
   EXPECT_NEAR(double(counted), 160 / 60.0 * 3579545.0 / (64 * (1024 - 464)) * WAV_TIME, 2.0);
   // The TIA (0..480 mix units), the YM2151 (+-480) and COVOX (-512..508)
-  // sound: the WAV's levels are the mix less its lowest (-992), shifted
-  // right by 4. 0x40 and 0xC0 are 256 units either side of COVOX's middle.
+  // sound: the WAV's levels are 128 (silence) and the mix shifted right by
+  // 4, which fits the widest side (1468) in 127. 0x40 and 0xC0 are 256 units
+  // either side of COVOX's middle.
   EXPECT_EQ(std::set<uint8_t>(part.begin(), part.end()),
-            (std::set<uint8_t>{(992 - 256) >> 4, (992 + 256) >> 4}));
+            (std::set<uint8_t>{128 - (256 >> 4), 128 + (256 >> 4)}));
 }
 
 TEST(Ym2151Carts, TheXmControlRegisterSwitchesTheYm2151AndThePokeyOntoTheBus) {
@@ -169,6 +171,39 @@ TEST(Ym2151Carts, AStateTakenMidNoteReplaysToTheSameSound) {
     const test::Bytes after = frames(test::readFile(whole), c.saved_at, c.saved_at + 40);
     ASSERT_FALSE(after.empty());
     EXPECT_TRUE(frames(test::readFile(rest), 0, 40) == after);
+  }
+}
+
+TEST(Ym2151Carts, LinesRunTogetherMakeTheSamplesOfLinesRunOneByOne) {
+  // The chip runs the lines it is not accessed in together; a trace hook
+  // makes it run each line at the line's end. Each frame's samples must be
+  // the same either way, for a driver that waits on the busy flag (ymtone),
+  // one the timer interrupts (ymtimer, silent), one that switches the chip
+  // on and off the bus (ymxm) and eight channels sustained (ymeight).
+  struct Case {
+    const char* cartridge;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"ymtone.a78", true}, {"ymtimer.a78", false}, {"ymxm.a78", true}, {"ymeight.a78", true}};
+  for (const auto& [cartridge, heard] : cases) {
+    SCOPED_TRACE(cartridge);
+    auto together = std::make_unique<Console>(), alone = std::make_unique<Console>();
+    for (Console* c : {together.get(), alone.get()}) ASSERT_TRUE(c->loadCartridge(CARTS + "/" + cartridge));
+    alone->setTraceHook([](void*) {}, nullptr);
+    int loudest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      together->runFrame(MachineInput{});
+      alone->runFrame(MachineInput{});
+      const int count = together->region.state.tia_sample_count;
+      const int16_t* a = together->ym2151.samples;
+      const int16_t* b = alone->ym2151.samples;
+      ASSERT_TRUE(std::equal(a, a + count, b)) << "frame " << frame;
+      for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(a[i])));
+    }
+    if (heard) {
+      EXPECT_GT(loudest, 1000) << "the cartridge is heard";
+    }
   }
 }
 

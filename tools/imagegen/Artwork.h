@@ -1,6 +1,6 @@
 // Artwork: every picture the program loads from its working directory, drawn
 // by code: the menu and help backgrounds, the splash screen, the default slot
-// thumbnail and the virtual keyboard's skins.
+// thumbnail, the virtual keyboard's skins and the desktop icon.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,11 +15,14 @@ constexpr int THUMB_WIDTH = 128;
 constexpr int THUMB_HEIGHT = 89;
 constexpr int KEYBOARD_SIZE = 150;
 constexpr int KEY_CELL_SIZE = 64;
+constexpr int ICON_SIZE = 48;
 
 Canvas drawMenuBackground();
 Canvas drawHelpBackground();
 Canvas drawSplash();
 Canvas drawThumbnail();
+// The program's icon for desktop menus, ICON_SIZE square, with alpha.
+Canvas drawIcon();
 
 // The colours of one keyboard skin.
 struct SkinTheme {

@@ -39,7 +39,8 @@ bool writeHome(const std::string& home, std::string& error) {
   if (!write(drawMenuBackground(), home + "/menu.png", false, error) ||
       !write(drawHelpBackground(), home + "/help.png", false, error) ||
       !write(drawSplash(), home + "/splash.png", false, error) ||
-      !write(drawThumbnail(), home + "/thumb.png", false, error))
+      !write(drawThumbnail(), home + "/thumb.png", false, error) ||
+      !write(drawIcon(), home + "/korvaxeon.png", true, error))
     return false;
 
   for (int i = 0; i < SKIN_THEME_COUNT; ++i) {

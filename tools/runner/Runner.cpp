@@ -1,9 +1,11 @@
 #include "Runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "BuildInfo.h"
 #include "FileIo.h"
 #include "InputRecording.h"
 #include "Korvaxeon.h"
@@ -50,12 +52,23 @@ MachineInput inputForFrame(const std::vector<Press>& presses, MachineInput input
   return input;
 }
 
-// One frame's sound: the console's mix of every chip that sounds, in 8 bits
-// as the front end's resampler takes it too.
+// One frame's sound: the console's mix of every chip that sounds, as the
+// unsigned 8-bit samples of a WAV file, where 128 is silence. The mix is 0
+// while every chip rests, so silence is 128 from the first sample on and a
+// sound starting gives no step; the mix is scaled by the one shift that
+// fits the loudest case of the chips sounding on either side of 128.
 bool appendFrameSound(const Console& console, WavStream& sound) {
-  uint8_t levels[SAMPLE_BUFFER_SIZE];
-  const uint32_t count = console.mixer.mixFrameLevels(levels);
-  return sound.append(levels, count);
+  constexpr int32_t SILENCE = 128;
+  int16_t mix[SAMPLE_BUFFER_SIZE];
+  uint8_t samples[SAMPLE_BUFFER_SIZE];
+  const uint32_t count = console.mixer.mixFrame(mix);
+  const Mixer::Range range = console.mixer.range();
+  const int32_t widest = std::max(range.highest, -range.lowest);
+  int shift = 0;
+  while ((widest >> shift) > SILENCE - 1) ++shift;
+  for (uint32_t i = 0; i < count; ++i)
+    samples[i] = uint8_t(std::clamp(SILENCE + (int32_t(mix[i]) >> shift), 0, 255));
+  return sound.append(samples, count);
 }
 
 // Whether a file can be put at path (its folder takes a temporary, and
@@ -132,7 +145,13 @@ bool openRecording(const Options& options, Recording& recording, FILE* err) {
     std::fprintf(err, "korvaxeon-run: can't replay input %s: %s\n", options.input.c_str(), error.c_str());
     return false;
   }
-  recording.ended = recording.frames == 0;
+  // A recording of no frames is a broken or truncated file, not a request
+  // for the default run: a CI job replaying it would pass on nothing.
+  if (recording.frames == 0) {
+    std::fprintf(err, "korvaxeon-run: can't replay input %s: it holds no frames\n", options.input.c_str());
+    return false;
+  }
+  recording.ended = false;
   return true;
 }
 
@@ -190,6 +209,13 @@ bool finishTrace(Console& console, const Options& options, Trace& trace, FILE* e
   return true;
 }
 
+// A usage error is one line naming the problem and where the usage is, so
+// that it is not lost in a CI job's log under the whole usage.
+int usageError(FILE* err, const std::string& problem) {
+  std::fprintf(err, "korvaxeon-run: %s\ntry 'korvaxeon-run --help'\n", problem.c_str());
+  return EXIT_USAGE;
+}
+
 std::string hashText(uint64_t hash) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
@@ -213,17 +239,16 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   if (!options.framesGiven && recording.frames > 0) options.frames = recording.frames;
   // A WAV file counts its bytes in 32 bits: some 38 hours of PAL sound, two samples a line.
   constexpr uint32_t MOST_SAMPLES_A_FRAME = 2 * 313;
-  if (!options.wav.empty() && uint64_t(options.frames) * MOST_SAMPLES_A_FRAME > WavStream::MAX_SAMPLES) {
-    std::fprintf(err, "korvaxeon-run: --wav holds at most %llu frames of sound\n%s",
-                 static_cast<unsigned long long>(WavStream::MAX_SAMPLES / MOST_SAMPLES_A_FRAME),
-                 fullUsage().c_str());
-    return EXIT_USAGE;
-  }
+  if (!options.wav.empty() && uint64_t(options.frames) * MOST_SAMPLES_A_FRAME > WavStream::MAX_SAMPLES)
+    return usageError(err, "--wav holds at most " +
+                               std::to_string(WavStream::MAX_SAMPLES / MOST_SAMPLES_A_FRAME) +
+                               " frames of sound");
   if (!loadBios(console, options.bios, err) || !chooseDatabase(console, options.database, err) ||
       !loadCartridge(console, options.cartridge, err))
     return EXIT_LOAD_FAILED;
-  if (!options.loadState.empty() && !SaveState::load(console, options.loadState)) {
-    std::fprintf(err, "korvaxeon-run: can't load state %s\n", options.loadState.c_str());
+  std::string why;
+  if (!options.loadState.empty() && !SaveState::load(console, options.loadState, &why)) {
+    std::fprintf(err, "korvaxeon-run: can't load state %s: %s\n", options.loadState.c_str(), why.c_str());
     return EXIT_LOAD_FAILED;
   }
 
@@ -278,14 +303,14 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
       return EXIT_LOAD_FAILED;
     }
   }
+  // The result line is the same bytes for the same run, so that a CI job can
+  // compare it with a stored copy: the time goes to --bench's line alone.
   Cartridge& cartridge = console.cartridge;
   std::fprintf(
-      out,
-      "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s missing=%s fps=%.0f",
+      out, "frames=%u title=\"%s\" digest=%s type=%u pokey=%d mapper=%s pokeyat=%s save=%s missing=%s",
       options.frames, cartridge.info.title.c_str(), cartridge.info.digest.c_str(),
       unsigned(cartridge.info.type), cartridge.info.pokey ? 1 : 0, cartridge.mapperName().c_str(),
-      cartridge.pokeyName().c_str(), cartridge.saveDeviceName().c_str(), cartridge.missingDevices().c_str(),
-      fps);
+      cartridge.pokeyName().c_str(), cartridge.saveDeviceName().c_str(), cartridge.missingDevices().c_str());
   // The other sound chips and the XM module, after the older fields.
   std::fprintf(out, " ym2151=%d covox=%d xm=%d\n", (cartridge.info.audio & CART_AUDIO_YM2151) ? 1 : 0,
                (cartridge.info.audio & CART_AUDIO_COVOX) ? 1 : 0, console.xm.fitted() ? 1 : 0);
@@ -299,9 +324,14 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
 int runCommandLine(Console& console, int argc, const char* const* argv, FILE* out, FILE* err) {
   Options options;
   std::string error;
-  if (!parseOptions(argc, argv, options, error)) {
-    std::fprintf(err, "korvaxeon-run: %s\n%s", error.c_str(), fullUsage().c_str());
-    return EXIT_USAGE;
+  if (!parseOptions(argc, argv, options, error)) return usageError(err, error);
+  if (options.help) {
+    std::fputs(fullUsage().c_str(), out);
+    return EXIT_OK;
+  }
+  if (options.version) {
+    std::fprintf(out, "korvaxeon-run %s\n", KORVAXEON_VERSION);
+    return EXIT_OK;
   }
   return run(console, options, out, err);
 }

@@ -18,7 +18,8 @@ constexpr int EXIT_SAVE_FAILED = 3;  // the run finished, but a save device's me
 // exit code. The result line goes to out, failures to err.
 int run(Console& console, Options options, FILE* out, FILE* err);
 
-// Parses argv and runs; bad usage prints the usage to err.
+// Parses argv and runs; --help and --version print to out and run nothing;
+// bad usage prints the problem and a pointer to --help to err.
 int runCommandLine(Console& console, int argc, const char* const* argv, FILE* out, FILE* err);
 
 }  // namespace runner

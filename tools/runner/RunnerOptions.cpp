@@ -24,6 +24,9 @@ bool parseCount(const std::string& text, uint32_t& value) {
 
 const char* usage() {
   return "usage: korvaxeon-run [options] CARTRIDGE\n"
+         "Runs a cartridge headless and prints one result line; see korvaxeon-run(1).\n"
+         "  --help              print this and exit\n"
+         "  --version           print the version and exit\n"
          "  --bios FILE         enable this boot ROM\n"
          "  --db FILE           cartridge database (default: ./korvaxeon.dat when it exists)\n"
          "  --frames N          frames to run (default 60)\n"
@@ -35,7 +38,8 @@ const char* usage() {
          "  --png FILE          the last frame's picture as RGB PNG, 320x224 (PAL 320x274)\n"
          "  --frame-dump FILE   the last frame's whole FrameBuffer, 294x320 raw bytes\n"
          "  --wav FILE          the sound as mono 8-bit PCM at 31440 Hz\n"
-         "  --bench             run as fast as possible and report emulated frames per second\n"
+         "  --bench             report the run's time and emulated frames per second on\n"
+         "                      standard error (the result line never carries timing)\n"
          "  --log               route the core's reports to standard error\n"
          "  --frame-hash        print the hash of the last frame's picture\n"
          "  --frame-hashes FILE write each frame's number and picture hash, one line a frame\n"
@@ -90,6 +94,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return true;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      return true;
+    }
     if (arg == "--bench") {
       options.bench = true;
       continue;

@@ -29,6 +29,9 @@ struct Options {
   std::string wav;
   bool bench = false;
   bool log = false;
+  // --help or --version: printed on standard output, nothing is run.
+  bool help = false;
+  bool version = false;
   // The ports' devices.
   DeviceOptions devices;
 
@@ -42,6 +45,7 @@ struct Options {
 };
 
 // Fills options from argv; on bad usage returns false with a one-line reason.
+// --help or --version ends the parse there: nothing else is needed or checked.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
 // "J1_RIGHT" (or "J1 RIGHT") to its MachineInput index; false for an unknown name.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -615,6 +616,47 @@ TEST_F(MariaTest, LaterObjectsShowWhatEarlierOnesPaintedThroughTheirTransparentP
   }
 }
 
+// Direct objects of every width a 4-byte header gives, alone on the line's entries and over an
+// earlier one (showing it through their transparent pixels), on both lines
+// of a zone (the second walks the list its first read), and again on the
+// next frame: each byte's four pixels, none lost or added at either end.
+TEST_F(MariaTest, DirectObjectsOfEveryWidthPaintEachOfTheirBytes) {
+  for (unsigned width = 1; width <= 31; ++width) {  // a 4-byte header's widths
+    fresh();
+    zone(0, 0x01, LIST);
+    const unsigned over = 2 + 4 * (width / 2);                             // the second object's position
+    put(LIST, {0x10, uint8_t(1 << 5 | (32 - width)), 0xA0, 0,              // palette 1 at 0
+               0x40, uint8_t(5 << 5 | (32 - width)), 0xB0, uint8_t(over),  // palette 5 over it
+               0, 0});
+    for (uint16_t page : {uint16_t(0), uint16_t(0x100)}) {
+      for (unsigned b = 0; b < 32; ++b) {
+        memory[0xA010 + page + b] = uint8_t(0x5B * b + 0x31 + page / 0x40);
+        memory[0xB040 + page + b] = uint8_t(b % 3 ? 0xC9 * b + 0x17 : 0);
+      }
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      for (uint16_t line : {uint16_t(16), uint16_t(17)}) {
+        const uint16_t page = line == 16 ? 0x100 : 0;
+        uint8_t expected[LINE_BUFFER_SIZE] = {};
+        for (const auto& [address, position, palette] :
+             {std::tuple{0xA010u, 0u, 1u}, std::tuple{0xB040u, over, 5u}}) {
+          for (unsigned b = 0; b < width; ++b) {
+            const uint8_t data = memory[address + page + b];
+            for (unsigned i = 0; i < 4; ++i) {
+              const uint8_t pixel = uint8_t((data >> (6 - 2 * i)) & 3);
+              if (pixel) expected[position + 4 * b + i] = uint8_t(palette << 2 | pixel);
+            }
+          }
+        }
+        render(line);
+        for (unsigned x = 0; x < LINE_BUFFER_SIZE; ++x)
+          ASSERT_EQ(lineBuffer()[x], expected[x])
+              << "width " << width << " frame " << frame << " line " << line << " @" << x;
+      }
+    }
+  }
+}
+
 // Characters of one byte each from a 5-byte header in indirect mode: cut at
 // either edge of the buffer (positions wrap at 256), in both write modes, in
 // kangaroo mode over an object below, and in a holey zone's hole; the walk
@@ -745,6 +787,74 @@ TEST_F(MariaTest, StoreLineDrawsHostPixelsThatFollowTheColourRegisters) {
   console().maria.setColourPalette(nullptr);
   EXPECT_FALSE(console().maria.colourRowCurrent(45)) << "drawn through a palette no longer given";
   console().maria.drawColours(true);
+}
+
+// Rows whose colour registers stay the same for many lines are drawn two
+// entries a look-up from a table worked out once for them. Every row must
+// show what the same entries showed when drawn one by one: through many
+// steady lines, after a register changes and changes back, across a palette
+// change, after rows drawn with the host pixels off, and for entries with a
+// top bit set (which Maria never sets, but a loaded state may hold).
+TEST_F(MariaTest, SteadyRegistersDrawRowsAsTheyWereDrawnEntryByEntry) {
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = uint16_t(0x1357 * i + 0x0F0F);
+  Maria& maria = console().maria;
+  maria.setColourPalette(palette);
+  // On a four-byte boundary, as Maria's own line buffers are.
+  alignas(4) uint8_t entries[LINE_BUFFER_SIZE] = {};
+  for (int x = 0; x < 64; ++x) entries[x] = uint8_t(x & 0x1F);  // every entry on both halves of a pair
+  for (int x = 64; x < 72; ++x) entries[x] = uint8_t(0x1F - (x & 7));
+  entries[84] = 0xE5;  // a top bit set in a step of eight
+  entries[90] = 0x3A;  // and only the lowest of the three in another
+  entries[91] = 0x05;
+  for (int x = 120; x < 160; x += 3) entries[x] = uint8_t(x);
+  // The row each register set and read mode draws, from its first row
+  // (drawn entry by entry: the table is worked out only after many).
+  std::vector<std::vector<uint8_t>> references;
+  auto check = [&](int row_index, const std::vector<uint8_t>& reference, const char* step, int n) {
+    ASSERT_EQ(std::vector<uint8_t>(row(row_index), row(row_index) + FRAME_BUFFER_COLUMNS), reference)
+        << step << " row " << n;
+    if (!maria.colourRowCurrent(row_index)) return;
+    for (int x = 0; x < FRAME_BUFFER_COLUMNS; ++x)
+      ASSERT_EQ(maria.colourFrame[row_index][x], palette[row(row_index)[x]])
+          << step << " row " << n << " @" << x;
+  };
+  auto draw = [&](uint8_t readMode, const char* step, int lines) {
+    for (int n = 0; n < lines; ++n) {
+      maria.storeLine(60 + n % 100, readMode, entries);
+      if (n == 0) {
+        references.emplace_back(row(60), row(60) + FRAME_BUFFER_COLUMNS);
+        // In 160A entry e shows colour register 0x20 + e, 0x20 for colour 0.
+        for (int x = 0; readMode == 0 && x < 64; ++x) {
+          const uint8_t shown = memory[x & 3 ? 0x20 + (x & 0x1F) : 0x20];
+          ASSERT_TRUE(row(60)[2 * x] == shown && row(60)[2 * x + 1] == shown) << step << " @" << x;
+        }
+      }
+      check(60 + n % 100, references.back(), step, n);
+    }
+  };
+  draw(0, "steady", 3 * Maria::STEADY_LINES);
+  const std::vector<uint8_t> first = references.back();
+  memory[0x26] = 0x11;
+  draw(0, "register changed", 3 * Maria::STEADY_LINES);
+  memory[0x26] = colourOf(0x26);
+  maria.storeLine(60, 0, entries);
+  check(60, first, "changed back", 0);
+  draw(2, "320B", 3 * Maria::STEADY_LINES);
+  draw(3, "320A", 3);
+  maria.storeLine(60, 0, entries);
+  check(60, first, "160A again", 0);
+  draw(0, "160A steady again", 3 * Maria::STEADY_LINES);
+  for (int i = 0; i < 256; ++i) palette[i] = uint16_t(~palette[i]);
+  maria.setColourPalette(palette);
+  draw(0, "new palette", 3 * Maria::STEADY_LINES);
+  maria.drawColours(false);
+  draw(0, "host pixels off", 3 * Maria::STEADY_LINES);
+  memory[0x27] = 0x22;
+  draw(0, "host pixels off, a register changed", 3 * Maria::STEADY_LINES);
+  maria.drawColours(true);
+  draw(0, "host pixels on", 3);
+  ASSERT_TRUE(maria.colourRowCurrent(62));
 }
 
 TEST_F(MariaTest, ReadModeOneKeepsTheLastPicture) {

@@ -199,4 +199,33 @@ TEST_F(BiosTest, ImageFromBytesMapsAsItsFileDoesAndARefusalKeepsTheOneHeld) {
   }
 }
 
+// The player's boot ROM is optional: its absence is information, not a
+// failure, while a file that is there and cannot be read is a failure.
+TEST_F(BiosTest, AnOptionalBootRomThatIsAbsentIsNoError) {
+  test::writeFile(dir.file("7800.rom"), biosImage(4096));
+  const struct {
+    const char* what;
+    std::string path;
+    bool loads;
+    bool error;
+  } cases[] = {
+      {"absent", dir.file("none.rom"), false, false},
+      {"there", dir.file("7800.rom"), true, false},
+      {"a folder in its place", dir.path(), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    console().bios.release();
+    test::LogCapture log;
+    EXPECT_EQ(console().bios.loadOptional(c.path), c.loads);
+    EXPECT_EQ(console().bios.isLoaded(), c.loads);
+    EXPECT_EQ(!log.errors().empty(), c.error);
+    if (!c.loads && !c.error) {
+      ASSERT_EQ(log.reports().size(), 1u);
+      EXPECT_EQ(log.reports()[0].level, Log::Level::Info);
+      EXPECT_NE(log.reports()[0].message.find(c.path), std::string::npos) << log.reports()[0].message;
+    }
+  }
+}
+
 }  // namespace
