@@ -36,7 +36,8 @@ enum Access : uint8_t {
 };
 // clang-format on
 
-using Step = void (*)(CpuRegisters& r, uint8_t& v);
+struct Registers;  // below, with the flags
+using Step = void (*)(Registers& r, uint8_t& v);
 
 struct Instruction {
   char name[4];
@@ -64,6 +65,14 @@ struct ConsoleBus {
   uint8_t readZeroPage(uint8_t address) { return memory.read(address); }
   void write(uint16_t address, uint8_t value) { memory.write(address, value); }
   void writeZeroPage(uint8_t address, uint8_t value) { memory.write(address, value); }
+  // Read-modify-write's two writes: the byte as read, then as changed.
+  void modify(uint16_t address, uint8_t unchanged, uint8_t changed) {
+    memory.write(address, unchanged);
+    memory.write(address, changed);
+  }
+  void modifyZeroPage(uint8_t address, uint8_t unchanged, uint8_t changed) {
+    modify(address, unchanged, changed);
+  }
   void dummyRead(uint16_t address) { memory.read(address); }
   void idle(uint16_t) {}
   // Vectors come straight from the array: they lie in ROM.
@@ -91,6 +100,13 @@ struct TracingBus {
     record(address, value, true);
   }
   void writeZeroPage(uint8_t address, uint8_t value) { write(address, value); }
+  void modify(uint16_t address, uint8_t unchanged, uint8_t changed) {
+    write(address, unchanged);
+    write(address, changed);
+  }
+  void modifyZeroPage(uint8_t address, uint8_t unchanged, uint8_t changed) {
+    modify(address, unchanged, changed);
+  }
   void dummyRead(uint16_t address) { read(address); }
   void idle(uint16_t address) { record(address, memory.base()[address], false); }
   uint8_t vector(uint16_t address) {
@@ -125,15 +141,15 @@ struct RunBus {
 
   // 0 once the clock and the timer are up to date, which ends the run.
   bool caughtUp() const { return limit == 0; }
-  void catchUp() {
-    if (caughtUp()) return;
+  // The accesses that reach more than plain memory are made out of line
+  // (wiredRunRead and the others, below): the run's own code then holds the
+  // registers across nothing but their rare calls.
+  bool catchUp() {
+    const bool was_up_to_date = caughtUp();
     limit = 0;
-    bringUpToDate(console, clock, start_clock);
+    return was_up_to_date;
   }
-  uint8_t wiredRead(uint16_t address) {
-    catchUp();
-    return memory.read(address);
-  }
+  uint8_t wiredRead(uint16_t address);
   uint8_t read(uint16_t address) {
     return memory.readIsPlain(address) ? memory.plainByte(address) : wiredRead(address);
   }
@@ -145,123 +161,213 @@ struct RunBus {
   uint8_t readZeroPage(uint8_t address) {
     return memory.zeroPageReadIsPlain(address) ? memory.plainByte(address) : wiredRead(address);
   }
+  void wiredWrite(uint16_t address, uint8_t value);
   void write(uint16_t address, uint8_t value) {
-    if (memory.storeIfPlain(address, value)) return;
-    catchUp();
-    memory.write(address, value);
+    if (!memory.storeIfPlain(address, value)) wiredWrite(address, value);
   }
   void writeZeroPage(uint8_t address, uint8_t value) {
-    if (memory.storeZeroPageIfPlain(address, value)) return;
-    catchUp();
-    memory.write(address, value);
+    if (!memory.storeZeroPageIfPlain(address, value)) wiredWrite(address, value);
+  }
+  // Where a write only stores, the first of read-modify-write's two writes
+  // puts back the byte just read there and the second overwrites it: only
+  // the second is made. Anywhere else a chip may see both.
+  void wiredModify(uint16_t address, uint8_t unchanged, uint8_t changed);
+  void modify(uint16_t address, uint8_t unchanged, uint8_t changed) {
+    if (!memory.storeIfPlain(address, changed)) wiredModify(address, unchanged, changed);
+  }
+  void modifyZeroPage(uint8_t address, uint8_t unchanged, uint8_t changed) {
+    if (!memory.storeZeroPageIfPlain(address, changed)) wiredModify(address, unchanged, changed);
   }
   void dummyRead(uint16_t address) { read(address); }
   void idle(uint16_t) {}
   uint8_t vector(uint16_t address) { return memory.plainByte(address); }
-  void stop() { catchUp(); }
+  void stop();
 };
+
+// The first access of an instruction that reaches a chip brings the clock
+// and the timer up to date for it.
+[[gnu::cold, gnu::noinline]] uint8_t wiredRunRead(Console& console, uint16_t address, uint32_t clock,
+                                                  uint32_t start_clock, bool up_to_date) {
+  if (!up_to_date) bringUpToDate(console, clock, start_clock);
+  return console.memory.read(address);
+}
+
+[[gnu::cold, gnu::noinline]] void wiredRunWrite(Console& console, uint16_t address, uint8_t value,
+                                                uint32_t clock, uint32_t start_clock, bool up_to_date) {
+  if (!up_to_date) bringUpToDate(console, clock, start_clock);
+  console.memory.write(address, value);
+}
+
+[[gnu::cold, gnu::noinline]] void wiredRunModify(Console& console, uint16_t address, uint8_t unchanged,
+                                                 uint8_t changed, uint32_t clock, uint32_t start_clock,
+                                                 bool up_to_date) {
+  if (!up_to_date) bringUpToDate(console, clock, start_clock);
+  console.memory.write(address, unchanged);
+  console.memory.write(address, changed);
+}
+
+[[gnu::cold, gnu::noinline]] void haltInRun(Console& console, uint32_t clock, uint32_t start_clock,
+                                            bool up_to_date) {
+  if (!up_to_date) bringUpToDate(console, clock, start_clock);
+}
+
+inline uint8_t RunBus::wiredRead(uint16_t address) {
+  return wiredRunRead(console, address, clock, start_clock, catchUp());
+}
+inline void RunBus::wiredWrite(uint16_t address, uint8_t value) {
+  wiredRunWrite(console, address, value, clock, start_clock, catchUp());
+}
+inline void RunBus::wiredModify(uint16_t address, uint8_t unchanged, uint8_t changed) {
+  wiredRunModify(console, address, unchanged, changed, clock, start_clock, catchUp());
+}
+inline void RunBus::stop() { haltInRun(console, clock, start_clock, catchUp()); }
 
 // --- Flags and arithmetic -----------------------------------------------------
 
-inline void setFlag(CpuRegisters& registers, uint8_t flag, bool on) {
-  registers.p = on ? uint8_t(registers.p | flag) : uint8_t(registers.p & ~flag);
+// The registers as the instructions work on them. Nearly every instruction
+// sets N and Z from its result, and most programs test them only in the
+// next branch, if at all: so N and Z are kept as the result that gives them
+// both (nz) and C as 0 or 1, each one store, and P is put together only
+// where the chip shows it: pushed, and when the processor's registers are
+// read from outside.
+struct Registers {
+  uint8_t a, x, y, s;
+  uint16_t pc;
+  // Z is set while the low byte is 0; N while bit 7 or bit 8 is set. A
+  // result byte gives both; bit 8 gives N where it does not come from the
+  // byte that gives Z (BIT, the decimal adder).
+  uint16_t nz;
+  uint8_t c;  // C, 0 or 1
+  uint8_t p;  // V, D, I and bit 5; its N, Z, C and B bits mean nothing
+};
+
+constexpr uint16_t NZ_NEGATIVE = 0x0180;
+
+// N and Z each from their own source.
+inline uint16_t nzOf(bool negative, bool zero) { return uint16_t((negative ? 0x100 : 0) | (zero ? 0 : 1)); }
+
+inline uint8_t status(const Registers& r) {
+  return uint8_t((r.p & ~(Cpu::FLAG_N | Cpu::FLAG_Z | Cpu::FLAG_C)) |
+                 ((r.nz & NZ_NEGATIVE) ? Cpu::FLAG_N : 0) | (uint8_t(r.nz) ? 0 : Cpu::FLAG_Z) | r.c);
 }
 
-inline void setNZ(CpuRegisters& registers, uint8_t v) {
-  registers.p =
-      uint8_t((registers.p & ~(Cpu::FLAG_N | Cpu::FLAG_Z)) | (v & Cpu::FLAG_N) | (v ? 0 : Cpu::FLAG_Z));
+inline void setStatus(Registers& r, uint8_t p) {
+  r.p = p;
+  r.nz = nzOf(p & Cpu::FLAG_N, p & Cpu::FLAG_Z);
+  r.c = p & Cpu::FLAG_C;
 }
 
-inline void compare(CpuRegisters& registers, uint8_t reg, uint8_t m) {
-  setFlag(registers, Cpu::FLAG_C, reg >= m);
-  setNZ(registers, uint8_t(reg - m));
+inline Registers registersOf(const CpuRegisters& from) {
+  Registers r{from.a, from.x, from.y, from.s, from.pc, 0, 0, 0};
+  setStatus(r, from.p);
+  return r;
+}
+
+inline CpuRegisters cpuRegistersOf(const Registers& r) {
+  CpuRegisters to;
+  to.a = r.a;
+  to.x = r.x;
+  to.y = r.y;
+  to.p = status(r);
+  to.s = r.s;
+  to.pc = r.pc;
+  return to;
+}
+
+inline void setOverflow(Registers& r, bool on) {
+  r.p = on ? uint8_t(r.p | Cpu::FLAG_V) : uint8_t(r.p & ~Cpu::FLAG_V);
+}
+
+inline void setNZ(Registers& r, uint8_t v) { r.nz = v; }
+
+inline void compare(Registers& r, uint8_t reg, uint8_t m) {
+  r.c = reg >= m;
+  setNZ(r, uint8_t(reg - m));
 }
 
 // ADC. In decimal mode the chip corrects each digit as it goes, invalid
 // digits included: Z comes from the binary sum, N and V from the sum before
 // the high digit's correction, C after it.
-void add(CpuRegisters& registers, uint8_t m) {
-  const unsigned a = registers.a, carry = registers.p & Cpu::FLAG_C;
+void add(Registers& r, uint8_t m) {
+  const unsigned a = r.a, carry = r.c;
   const unsigned binary = a + m + carry;
-  if (!(registers.p & Cpu::FLAG_D)) {
-    setFlag(registers, Cpu::FLAG_C, binary > 0xFF);
-    setFlag(registers, Cpu::FLAG_V, (binary ^ a) & (binary ^ m) & 0x80);
-    setNZ(registers, registers.a = uint8_t(binary));
+  if (!(r.p & Cpu::FLAG_D)) {
+    r.c = binary > 0xFF;
+    setOverflow(r, (binary ^ a) & (binary ^ m) & 0x80);
+    setNZ(r, r.a = uint8_t(binary));
     return;
   }
   unsigned low = (a & 0x0F) + (m & 0x0F) + carry;
   if (low >= 0x0A) low = ((low + 0x06) & 0x0F) + 0x10;
   unsigned sum = (a & 0xF0) + (m & 0xF0) + low;
-  setFlag(registers, Cpu::FLAG_Z, uint8_t(binary) == 0);
-  setFlag(registers, Cpu::FLAG_N, sum & 0x80);
-  setFlag(registers, Cpu::FLAG_V, (sum ^ a) & (sum ^ m) & 0x80);
+  r.nz = nzOf(sum & 0x80, uint8_t(binary) == 0);
+  setOverflow(r, (sum ^ a) & (sum ^ m) & 0x80);
   if (sum >= 0xA0) sum += 0x60;
-  setFlag(registers, Cpu::FLAG_C, sum >= 0x100);
-  registers.a = uint8_t(sum);
+  r.c = sum >= 0x100;
+  r.a = uint8_t(sum);
 }
 
 // SBC. Its flags are those of the binary difference in both modes; decimal
 // mode only corrects the digits of A.
-void subtract(CpuRegisters& registers, uint8_t m) {
-  const int a = registers.a, carry = registers.p & Cpu::FLAG_C;
+void subtract(Registers& r, uint8_t m) {
+  const int a = r.a, carry = r.c;
   const int binary = a - m - (1 - carry);
-  setFlag(registers, Cpu::FLAG_C, binary >= 0);
-  setFlag(registers, Cpu::FLAG_V, (a ^ m) & (a ^ binary) & 0x80);
-  setNZ(registers, uint8_t(binary));
-  if (!(registers.p & Cpu::FLAG_D)) {
-    registers.a = uint8_t(binary);
+  r.c = binary >= 0;
+  setOverflow(r, (a ^ m) & (a ^ binary) & 0x80);
+  setNZ(r, uint8_t(binary));
+  if (!(r.p & Cpu::FLAG_D)) {
+    r.a = uint8_t(binary);
     return;
   }
   int low = (a & 0x0F) - (m & 0x0F) + carry - 1;
   if (low < 0) low = ((low - 0x06) & 0x0F) - 0x10;
   int difference = (a & 0xF0) - (m & 0xF0) + low;
   if (difference < 0) difference -= 0x60;
-  registers.a = uint8_t(difference);
+  r.a = uint8_t(difference);
 }
 
 // ARR: AND, then ROR A through the adder, which in decimal mode corrects the
 // digits of the shifted value and takes C from the high digit.
-void andRotateRight(CpuRegisters& registers, uint8_t m) {
-  const uint8_t t = registers.a & m;
-  const uint8_t carry = registers.p & Cpu::FLAG_C;
+void andRotateRight(Registers& r, uint8_t m) {
+  const uint8_t t = r.a & m;
+  const uint8_t carry = r.c;
   uint8_t result = uint8_t(t >> 1 | carry << 7);
-  if (!(registers.p & Cpu::FLAG_D)) {
-    setNZ(registers, result);
-    setFlag(registers, Cpu::FLAG_C, result & 0x40);
-    setFlag(registers, Cpu::FLAG_V, (result ^ (result << 1)) & 0x40);  // bit 6 xor bit 5
-    registers.a = result;
+  if (!(r.p & Cpu::FLAG_D)) {
+    setNZ(r, result);
+    r.c = (result >> 6) & 1;
+    setOverflow(r, (result ^ (result << 1)) & 0x40);  // bit 6 xor bit 5
+    r.a = result;
     return;
   }
-  setFlag(registers, Cpu::FLAG_N, carry);
-  setFlag(registers, Cpu::FLAG_Z, result == 0);
-  setFlag(registers, Cpu::FLAG_V, (t ^ result) & 0x40);
+  r.nz = nzOf(carry, result == 0);
+  setOverflow(r, (t ^ result) & 0x40);
   const unsigned low = t & 0x0F, high = t >> 4;
   if (low + (low & 1) > 5) result = uint8_t((result & 0xF0) | ((result + 0x06) & 0x0F));
   const bool high_carry = high + (high & 1) > 5;
-  setFlag(registers, Cpu::FLAG_C, high_carry);
+  r.c = high_carry;
   if (high_carry) result = uint8_t(result + 0x60);
-  registers.a = result;
+  r.a = result;
 }
 
-inline void shiftLeft(CpuRegisters& registers, uint8_t& v) {
-  setFlag(registers, Cpu::FLAG_C, v & 0x80);
+inline void shiftLeft(Registers& r, uint8_t& v) {
+  r.c = v >> 7;
   v = uint8_t(v << 1);
 }
 
-inline void shiftRight(CpuRegisters& registers, uint8_t& v) {
-  setFlag(registers, Cpu::FLAG_C, v & 0x01);
+inline void shiftRight(Registers& r, uint8_t& v) {
+  r.c = v & 0x01;
   v >>= 1;
 }
 
-inline void rotateLeft(CpuRegisters& registers, uint8_t& v) {
-  const uint8_t carry = registers.p & Cpu::FLAG_C;
-  setFlag(registers, Cpu::FLAG_C, v & 0x80);
+inline void rotateLeft(Registers& r, uint8_t& v) {
+  const uint8_t carry = r.c;
+  r.c = v >> 7;
   v = uint8_t(v << 1 | carry);
 }
 
-inline void rotateRight(CpuRegisters& registers, uint8_t& v) {
-  const uint8_t carry = registers.p & Cpu::FLAG_C;
-  setFlag(registers, Cpu::FLAG_C, v & 0x01);
+inline void rotateRight(Registers& r, uint8_t& v) {
+  const uint8_t carry = r.c;
+  r.c = v & 0x01;
   v = uint8_t(v >> 1 | carry << 7);
 }
 
@@ -272,109 +378,109 @@ constexpr uint8_t ANE_CONSTANT = 0xEE;
 // --- The instructions ---------------------------------------------------------
 // Each step serves every addressing mode of its instruction.
 // clang-format off
-constexpr Instruction LDA = {"LDA", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a = m); }};
-constexpr Instruction LDX = {"LDX", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.x = m); }};
-constexpr Instruction LDY = {"LDY", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.y = m); }};
-constexpr Instruction STA = {"STA", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.a; }};
-constexpr Instruction STX = {"STX", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.x; }};
-constexpr Instruction STY = {"STY", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.y; }};
+constexpr Instruction LDA = {"LDA", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.a = m); }};
+constexpr Instruction LDX = {"LDX", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.x = m); }};
+constexpr Instruction LDY = {"LDY", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.y = m); }};
+constexpr Instruction STA = {"STA", WRITE, [](Registers& r, uint8_t& v) { v = r.a; }};
+constexpr Instruction STX = {"STX", WRITE, [](Registers& r, uint8_t& v) { v = r.x; }};
+constexpr Instruction STY = {"STY", WRITE, [](Registers& r, uint8_t& v) { v = r.y; }};
 
-constexpr Instruction TAX = {"TAX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.x = r.a); }};
-constexpr Instruction TAY = {"TAY", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.y = r.a); }};
-constexpr Instruction TXA = {"TXA", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.a = r.x); }};
-constexpr Instruction TYA = {"TYA", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.a = r.y); }};
-constexpr Instruction TSX = {"TSX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, r.x = r.s); }};
-constexpr Instruction TXS = {"TXS", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.s = r.x; }};
-constexpr Instruction INX = {"INX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, ++r.x); }};
-constexpr Instruction INY = {"INY", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, ++r.y); }};
-constexpr Instruction DEX = {"DEX", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, --r.x); }};
-constexpr Instruction DEY = {"DEY", IMPLIED, [](CpuRegisters& r, uint8_t&) { setNZ(r, --r.y); }};
+constexpr Instruction TAX = {"TAX", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, r.x = r.a); }};
+constexpr Instruction TAY = {"TAY", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, r.y = r.a); }};
+constexpr Instruction TXA = {"TXA", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, r.a = r.x); }};
+constexpr Instruction TYA = {"TYA", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, r.a = r.y); }};
+constexpr Instruction TSX = {"TSX", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, r.x = r.s); }};
+constexpr Instruction TXS = {"TXS", IMPLIED, [](Registers& r, uint8_t&) { r.s = r.x; }};
+constexpr Instruction INX = {"INX", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, ++r.x); }};
+constexpr Instruction INY = {"INY", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, ++r.y); }};
+constexpr Instruction DEX = {"DEX", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, --r.x); }};
+constexpr Instruction DEY = {"DEY", IMPLIED, [](Registers& r, uint8_t&) { setNZ(r, --r.y); }};
 
-constexpr Instruction ORA = {"ORA", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a |= m); }};
-constexpr Instruction AND = {"AND", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a &= m); }};
-constexpr Instruction EOR = {"EOR", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a ^= m); }};
-constexpr Instruction ADC = {"ADC", READ, [](CpuRegisters& r, uint8_t& m) { add(r, m); }};
-constexpr Instruction SBC = {"SBC", READ, [](CpuRegisters& r, uint8_t& m) { subtract(r, m); }};
-constexpr Instruction CMP = {"CMP", READ, [](CpuRegisters& r, uint8_t& m) { compare(r, r.a, m); }};
-constexpr Instruction CPX = {"CPX", READ, [](CpuRegisters& r, uint8_t& m) { compare(r, r.x, m); }};
-constexpr Instruction CPY = {"CPY", READ, [](CpuRegisters& r, uint8_t& m) { compare(r, r.y, m); }};
-constexpr Instruction BIT = {"BIT", READ, [](CpuRegisters& r, uint8_t& m) {
-  r.p = uint8_t((r.p & ~(Cpu::FLAG_N | Cpu::FLAG_V | Cpu::FLAG_Z)) | (m & (Cpu::FLAG_N | Cpu::FLAG_V)) |
-                ((r.a & m) ? 0 : Cpu::FLAG_Z));
+constexpr Instruction ORA = {"ORA", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.a |= m); }};
+constexpr Instruction AND = {"AND", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.a &= m); }};
+constexpr Instruction EOR = {"EOR", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.a ^= m); }};
+constexpr Instruction ADC = {"ADC", READ, [](Registers& r, uint8_t& m) { add(r, m); }};
+constexpr Instruction SBC = {"SBC", READ, [](Registers& r, uint8_t& m) { subtract(r, m); }};
+constexpr Instruction CMP = {"CMP", READ, [](Registers& r, uint8_t& m) { compare(r, r.a, m); }};
+constexpr Instruction CPX = {"CPX", READ, [](Registers& r, uint8_t& m) { compare(r, r.x, m); }};
+constexpr Instruction CPY = {"CPY", READ, [](Registers& r, uint8_t& m) { compare(r, r.y, m); }};
+constexpr Instruction BIT = {"BIT", READ, [](Registers& r, uint8_t& m) {
+  r.nz = uint16_t((r.a & m) | (m & 0x80) << 1);
+  setOverflow(r, m & Cpu::FLAG_V);
 }};
 
-constexpr Instruction INC = {"INC", MODIFY, [](CpuRegisters& r, uint8_t& v) { setNZ(r, ++v); }};
-constexpr Instruction DEC = {"DEC", MODIFY, [](CpuRegisters& r, uint8_t& v) { setNZ(r, --v); }};
-constexpr Instruction ASL = {"ASL", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftLeft(r, v); setNZ(r, v); }};
-constexpr Instruction LSR = {"LSR", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftRight(r, v); setNZ(r, v); }};
-constexpr Instruction ROL = {"ROL", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateLeft(r, v); setNZ(r, v); }};
-constexpr Instruction ROR = {"ROR", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateRight(r, v); setNZ(r, v); }};
+constexpr Instruction INC = {"INC", MODIFY, [](Registers& r, uint8_t& v) { setNZ(r, ++v); }};
+constexpr Instruction DEC = {"DEC", MODIFY, [](Registers& r, uint8_t& v) { setNZ(r, --v); }};
+constexpr Instruction ASL = {"ASL", MODIFY, [](Registers& r, uint8_t& v) { shiftLeft(r, v); setNZ(r, v); }};
+constexpr Instruction LSR = {"LSR", MODIFY, [](Registers& r, uint8_t& v) { shiftRight(r, v); setNZ(r, v); }};
+constexpr Instruction ROL = {"ROL", MODIFY, [](Registers& r, uint8_t& v) { rotateLeft(r, v); setNZ(r, v); }};
+constexpr Instruction ROR = {"ROR", MODIFY, [](Registers& r, uint8_t& v) { rotateRight(r, v); setNZ(r, v); }};
 
 // PHP and BRK push P with bits 4 and 5 set; PLP and RTI drop them.
-constexpr Instruction PHA = {"PHA", PUSH, [](CpuRegisters& r, uint8_t& v) { v = r.a; }};
-constexpr Instruction PHP = {"PHP", PUSH, [](CpuRegisters& r, uint8_t& v) { v = r.p | Cpu::FLAG_B | Cpu::FLAG_UNUSED; }};
-constexpr Instruction PLA = {"PLA", PULL, [](CpuRegisters& r, uint8_t& v) { setNZ(r, r.a = v); }};
-constexpr Instruction PLP = {"PLP", PULL, [](CpuRegisters& r, uint8_t& v) { r.p = Cpu::statusFromByte(v); }};
+constexpr Instruction PHA = {"PHA", PUSH, [](Registers& r, uint8_t& v) { v = r.a; }};
+constexpr Instruction PHP = {"PHP", PUSH, [](Registers& r, uint8_t& v) { v = status(r) | Cpu::FLAG_B | Cpu::FLAG_UNUSED; }};
+constexpr Instruction PLA = {"PLA", PULL, [](Registers& r, uint8_t& v) { setNZ(r, r.a = v); }};
+constexpr Instruction PLP = {"PLP", PULL, [](Registers& r, uint8_t& v) { setStatus(r, Cpu::statusFromByte(v)); }};
 
-constexpr Instruction JMP = {"JMP", JUMP, [](CpuRegisters&, uint8_t&) {}};
-constexpr Instruction JSR = {"JSR", CALL, [](CpuRegisters&, uint8_t&) {}};
-constexpr Instruction RTS = {"RTS", RETURN, [](CpuRegisters&, uint8_t&) {}};
-constexpr Instruction RTI = {"RTI", RETURN_FROM_INTERRUPT, [](CpuRegisters&, uint8_t&) {}};
-constexpr Instruction BRK = {"BRK", BREAK, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction JMP = {"JMP", JUMP, [](Registers&, uint8_t&) {}};
+constexpr Instruction JSR = {"JSR", CALL, [](Registers&, uint8_t&) {}};
+constexpr Instruction RTS = {"RTS", RETURN, [](Registers&, uint8_t&) {}};
+constexpr Instruction RTI = {"RTI", RETURN_FROM_INTERRUPT, [](Registers&, uint8_t&) {}};
+constexpr Instruction BRK = {"BRK", BREAK, [](Registers&, uint8_t&) {}};
 
-constexpr Instruction BPL = {"BPL", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_N); }};
-constexpr Instruction BMI = {"BMI", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_N; }};
-constexpr Instruction BVC = {"BVC", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_V); }};
-constexpr Instruction BVS = {"BVS", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_V; }};
-constexpr Instruction BCC = {"BCC", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_C); }};
-constexpr Instruction BCS = {"BCS", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_C; }};
-constexpr Instruction BNE = {"BNE", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_Z); }};
-constexpr Instruction BEQ = {"BEQ", BRANCH, [](CpuRegisters& r, uint8_t& taken) { taken = r.p & Cpu::FLAG_Z; }};
+constexpr Instruction BPL = {"BPL", BRANCH, [](Registers& r, uint8_t& taken) { taken = !(r.nz & NZ_NEGATIVE); }};
+constexpr Instruction BMI = {"BMI", BRANCH, [](Registers& r, uint8_t& taken) { taken = (r.nz & NZ_NEGATIVE) != 0; }};
+constexpr Instruction BVC = {"BVC", BRANCH, [](Registers& r, uint8_t& taken) { taken = !(r.p & Cpu::FLAG_V); }};
+constexpr Instruction BVS = {"BVS", BRANCH, [](Registers& r, uint8_t& taken) { taken = (r.p & Cpu::FLAG_V) != 0; }};
+constexpr Instruction BCC = {"BCC", BRANCH, [](Registers& r, uint8_t& taken) { taken = !r.c; }};
+constexpr Instruction BCS = {"BCS", BRANCH, [](Registers& r, uint8_t& taken) { taken = r.c; }};
+constexpr Instruction BNE = {"BNE", BRANCH, [](Registers& r, uint8_t& taken) { taken = uint8_t(r.nz) != 0; }};
+constexpr Instruction BEQ = {"BEQ", BRANCH, [](Registers& r, uint8_t& taken) { taken = uint8_t(r.nz) == 0; }};
 
-constexpr Instruction CLC = {"CLC", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_C; }};
-constexpr Instruction SEC = {"SEC", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p |= Cpu::FLAG_C; }};
-constexpr Instruction CLI = {"CLI", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_I; }};
-constexpr Instruction SEI = {"SEI", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p |= Cpu::FLAG_I; }};
-constexpr Instruction CLV = {"CLV", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_V; }};
-constexpr Instruction CLD = {"CLD", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p &= ~Cpu::FLAG_D; }};
-constexpr Instruction SED = {"SED", IMPLIED, [](CpuRegisters& r, uint8_t&) { r.p |= Cpu::FLAG_D; }};
-constexpr Instruction NOP = {"NOP", IMPLIED, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction CLC = {"CLC", IMPLIED, [](Registers& r, uint8_t&) { r.c = 0; }};
+constexpr Instruction SEC = {"SEC", IMPLIED, [](Registers& r, uint8_t&) { r.c = 1; }};
+constexpr Instruction CLI = {"CLI", IMPLIED, [](Registers& r, uint8_t&) { r.p &= ~Cpu::FLAG_I; }};
+constexpr Instruction SEI = {"SEI", IMPLIED, [](Registers& r, uint8_t&) { r.p |= Cpu::FLAG_I; }};
+constexpr Instruction CLV = {"CLV", IMPLIED, [](Registers& r, uint8_t&) { r.p &= ~Cpu::FLAG_V; }};
+constexpr Instruction CLD = {"CLD", IMPLIED, [](Registers& r, uint8_t&) { r.p &= ~Cpu::FLAG_D; }};
+constexpr Instruction SED = {"SED", IMPLIED, [](Registers& r, uint8_t&) { r.p |= Cpu::FLAG_D; }};
+constexpr Instruction NOP = {"NOP", IMPLIED, [](Registers&, uint8_t&) {}};
 
 // The undocumented instructions: what the chip's decoder does with the other
 // opcodes, mostly two documented operations at once.
 // The operand-taking NOPs: the zero-page and immediate forms read their
 // operand, the absolute one reads nothing, the absolute,X ones read the
 // uncarried address only and never pay for a page crossing.
-constexpr Instruction SKB = {"NOP", READ, [](CpuRegisters&, uint8_t&) {}};
-constexpr Instruction IGN = {"NOP", IGNORE, [](CpuRegisters&, uint8_t&) {}};
-constexpr Instruction SLO = {"SLO", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftLeft(r, v); setNZ(r, r.a |= v); }};
-constexpr Instruction RLA = {"RLA", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateLeft(r, v); setNZ(r, r.a &= v); }};
-constexpr Instruction SRE = {"SRE", MODIFY, [](CpuRegisters& r, uint8_t& v) { shiftRight(r, v); setNZ(r, r.a ^= v); }};
-constexpr Instruction RRA = {"RRA", MODIFY, [](CpuRegisters& r, uint8_t& v) { rotateRight(r, v); add(r, v); }};
-constexpr Instruction DCP = {"DCP", MODIFY, [](CpuRegisters& r, uint8_t& v) { compare(r, r.a, --v); }};
-constexpr Instruction ISC = {"ISC", MODIFY, [](CpuRegisters& r, uint8_t& v) { subtract(r, ++v); }};
-constexpr Instruction SAX = {"SAX", WRITE, [](CpuRegisters& r, uint8_t& v) { v = r.a & r.x; }};
-constexpr Instruction LAX = {"LAX", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a = r.x = m); }};
-constexpr Instruction LAS = {"LAS", READ, [](CpuRegisters& r, uint8_t& m) {
+constexpr Instruction SKB = {"NOP", READ, [](Registers&, uint8_t&) {}};
+constexpr Instruction IGN = {"NOP", IGNORE, [](Registers&, uint8_t&) {}};
+constexpr Instruction SLO = {"SLO", MODIFY, [](Registers& r, uint8_t& v) { shiftLeft(r, v); setNZ(r, r.a |= v); }};
+constexpr Instruction RLA = {"RLA", MODIFY, [](Registers& r, uint8_t& v) { rotateLeft(r, v); setNZ(r, r.a &= v); }};
+constexpr Instruction SRE = {"SRE", MODIFY, [](Registers& r, uint8_t& v) { shiftRight(r, v); setNZ(r, r.a ^= v); }};
+constexpr Instruction RRA = {"RRA", MODIFY, [](Registers& r, uint8_t& v) { rotateRight(r, v); add(r, v); }};
+constexpr Instruction DCP = {"DCP", MODIFY, [](Registers& r, uint8_t& v) { compare(r, r.a, --v); }};
+constexpr Instruction ISC = {"ISC", MODIFY, [](Registers& r, uint8_t& v) { subtract(r, ++v); }};
+constexpr Instruction SAX = {"SAX", WRITE, [](Registers& r, uint8_t& v) { v = r.a & r.x; }};
+constexpr Instruction LAX = {"LAX", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.a = r.x = m); }};
+constexpr Instruction LAS = {"LAS", READ, [](Registers& r, uint8_t& m) {
   setNZ(r, r.a = r.x = r.s = r.s & m);
 }};
-constexpr Instruction ANC = {"ANC", READ, [](CpuRegisters& r, uint8_t& m) { setNZ(r, r.a &= m); setFlag(r, Cpu::FLAG_C, r.a & 0x80); }};
-constexpr Instruction ALR = {"ALR", READ, [](CpuRegisters& r, uint8_t& m) { r.a &= m; shiftRight(r, r.a); setNZ(r, r.a); }};
-constexpr Instruction ARR = {"ARR", READ, [](CpuRegisters& r, uint8_t& m) { andRotateRight(r, m); }};
-constexpr Instruction SBX = {"SBX", READ, [](CpuRegisters& r, uint8_t& m) {
+constexpr Instruction ANC = {"ANC", READ, [](Registers& r, uint8_t& m) { setNZ(r, r.a &= m); r.c = r.a >> 7; }};
+constexpr Instruction ALR = {"ALR", READ, [](Registers& r, uint8_t& m) { r.a &= m; shiftRight(r, r.a); setNZ(r, r.a); }};
+constexpr Instruction ARR = {"ARR", READ, [](Registers& r, uint8_t& m) { andRotateRight(r, m); }};
+constexpr Instruction SBX = {"SBX", READ, [](Registers& r, uint8_t& m) {
   const uint8_t both = r.a & r.x; compare(r, both, m); r.x = uint8_t(both - m);
 }};
-constexpr Instruction ANE = {"ANE", READ, [](CpuRegisters& r, uint8_t& m) {
+constexpr Instruction ANE = {"ANE", READ, [](Registers& r, uint8_t& m) {
   setNZ(r, r.a = (r.a | ANE_CONSTANT) & r.x & m);
 }};
-constexpr Instruction LXA = {"LXA", READ, [](CpuRegisters& r, uint8_t& m) {
+constexpr Instruction LXA = {"LXA", READ, [](Registers& r, uint8_t& m) {
   setNZ(r, r.a = r.x = (r.a | ANE_CONSTANT) & m);
 }};
-constexpr Instruction SHA = {"SHA", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.a & r.x; }};
-constexpr Instruction SHX = {"SHX", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.x; }};
-constexpr Instruction SHY = {"SHY", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.y; }};
-constexpr Instruction TAS = {"TAS", STORE_HIGH, [](CpuRegisters& r, uint8_t& v) { v = r.s = r.a & r.x; }};
-constexpr Instruction JAM = {"JAM", HALT, [](CpuRegisters&, uint8_t&) {}};
+constexpr Instruction SHA = {"SHA", STORE_HIGH, [](Registers& r, uint8_t& v) { v = r.a & r.x; }};
+constexpr Instruction SHX = {"SHX", STORE_HIGH, [](Registers& r, uint8_t& v) { v = r.x; }};
+constexpr Instruction SHY = {"SHY", STORE_HIGH, [](Registers& r, uint8_t& v) { v = r.y; }};
+constexpr Instruction TAS = {"TAS", STORE_HIGH, [](Registers& r, uint8_t& v) { v = r.s = r.a & r.x; }};
+constexpr Instruction JAM = {"JAM", HALT, [](Registers&, uint8_t&) {}};
 // clang-format on
 
 struct Opcode {
@@ -423,22 +529,33 @@ inline uint16_t indexed(uint16_t base, uint8_t index, bool& crossed) {
 
 // The processor on a bus: the addressing modes, the stack and the bus cycles
 // of every kind of instruction. Each handler makes one for its instruction;
-// inlined, it is only the references it holds. A run of instructions holds
-// its own copy of the registers (REGISTERS a value, not a reference), which
-// the compiler can then keep field by field in the host's registers.
-template <class Bus, class REGISTERS = CpuRegisters&>
+// inlined, it is the references it holds and its own copy of the registers,
+// which the compiler keeps field by field in the host's registers and which
+// go back to the processor when its instructions are done (writeBack).
+template <class Bus>
 struct Core {
-  Core(Cpu& cpu, Bus bus) : cpu(cpu), registers(cpu.registers), bus(bus) {}
+  Core(Cpu& cpu, Bus bus) : cpu(cpu), registers(registersOf(cpu.registers)), bus(bus) {}
 
   Cpu& cpu;
-  REGISTERS registers;
+  Registers registers;
   Bus bus;
 
-  uint8_t fetch() { return bus.fetch(registers.pc++); }
+  void writeBack() { cpu.registers = cpuRegistersOf(registers); }
 
+  // PLAIN: the instruction's bytes are known to read as plain memory (a run
+  // tests them once, at its opcode), so its fetches test nothing.
+  template <bool PLAIN = false>
+  uint8_t fetch() {
+    if constexpr (PLAIN)
+      return bus.memory.plainByte(registers.pc++);
+    else
+      return bus.fetch(registers.pc++);
+  }
+
+  template <bool PLAIN = false>
   uint16_t fetchWord() {
-    const uint8_t low = fetch();
-    const uint8_t high = fetch();
+    const uint8_t low = fetch<PLAIN>();
+    const uint8_t high = fetch<PLAIN>();
     return uint16_t(high << 8 | low);
   }
 
@@ -460,41 +577,42 @@ struct Core {
 
   // Zero page indexed: the chip reads the base while it adds the index, and the
   // sum stays in page zero.
+  template <bool PLAIN>
   uint8_t zeroPageIndexed(uint8_t index) {
-    const uint8_t base = fetch();
+    const uint8_t base = fetch<PLAIN>();
     bus.idle(base);
     return uint8_t(base + index);
   }
 
   // The addressing-mode step: reads the operand bytes and forms the effective
   // address (for branches, the destination).
-  template <Mode MODE>
+  template <Mode MODE, bool PLAIN>
   uint16_t effectiveAddress(bool& crossed) {
     if constexpr (MODE == IMM) {
       return registers.pc++;
     } else if constexpr (MODE == ZPG) {
-      return fetch();
+      return fetch<PLAIN>();
     } else if constexpr (MODE == ZPX) {
-      return zeroPageIndexed(registers.x);
+      return zeroPageIndexed<PLAIN>(registers.x);
     } else if constexpr (MODE == ZPY) {
-      return zeroPageIndexed(registers.y);
+      return zeroPageIndexed<PLAIN>(registers.y);
     } else if constexpr (MODE == ABS) {
-      return fetchWord();
+      return fetchWord<PLAIN>();
     } else if constexpr (MODE == ABX) {
-      return indexed(fetchWord(), registers.x, crossed);
+      return indexed(fetchWord<PLAIN>(), registers.x, crossed);
     } else if constexpr (MODE == ABY) {
-      return indexed(fetchWord(), registers.y, crossed);
+      return indexed(fetchWord<PLAIN>(), registers.y, crossed);
     } else if constexpr (MODE == IZX) {
-      return readPointer(zeroPageIndexed(registers.x));
+      return readPointer(zeroPageIndexed<PLAIN>(registers.x));
     } else if constexpr (MODE == IZY) {
-      return indexed(readPointer(fetch()), registers.y, crossed);
+      return indexed(readPointer(fetch<PLAIN>()), registers.y, crossed);
     } else if constexpr (MODE == REL) {
-      const int8_t offset = int8_t(fetch());
+      const int8_t offset = int8_t(fetch<PLAIN>());
       return uint16_t(registers.pc + offset);
     } else if constexpr (MODE == IND) {
       // The pointer's high byte comes from the same page: JMP ($12FF) reads
       // 0x12FF and 0x1200.
-      const uint16_t pointer = fetchWord();
+      const uint16_t pointer = fetchWord<PLAIN>();
       const uint8_t low = bus.read(pointer);
       const uint8_t high = bus.read(uint16_t((pointer & 0xFF00) | uint8_t(pointer + 1)));
       return uint16_t(high << 8 | low);
@@ -504,9 +622,11 @@ struct Core {
   }
 
   // The operand's read: a program byte, a page-zero byte or any other.
-  template <Mode MODE>
+  template <Mode MODE, bool PLAIN>
   uint8_t readOperand(uint16_t address) {
-    if constexpr (MODE == IMM)
+    if constexpr (MODE == IMM && PLAIN)
+      return bus.memory.plainByte(address);
+    else if constexpr (MODE == IMM)
       return bus.fetch(address);
     else if constexpr (MODE == ZPG || MODE == ZPX || MODE == ZPY)
       return bus.readZeroPage(uint8_t(address));
@@ -520,6 +640,14 @@ struct Core {
       bus.writeZeroPage(uint8_t(address), v);
     else
       bus.write(address, v);
+  }
+
+  template <Mode MODE>
+  void modifyOperand(uint16_t address, uint8_t unchanged, uint8_t changed) {
+    if constexpr (MODE == ZPG || MODE == ZPX || MODE == ZPY)
+      bus.modifyZeroPage(uint8_t(address), unchanged, changed);
+    else
+      bus.modify(address, unchanged, changed);
   }
 
   // An indexed mode reads the address before the carry into its high byte is
@@ -540,12 +668,15 @@ struct Core {
   // JSR reads the high byte of its target after it has pushed the return
   // address (the address of that byte), so a JSR in the stack page reads what
   // it pushed.
+  template <bool PLAIN>
   void call() {
-    const uint8_t low = fetch();
+    const uint8_t low = fetch<PLAIN>();
     idleAtStack();
     push(uint8_t(registers.pc >> 8));
     push(uint8_t(registers.pc));
-    const uint8_t high = bus.fetch(registers.pc);
+    // A read as any other: the pushes came between the instruction's
+    // fetches and this one.
+    const uint8_t high = bus.read(registers.pc);
     registers.pc = uint16_t(high << 8 | low);
   }
 
@@ -565,7 +696,7 @@ struct Core {
   void returnFromInterrupt() {
     bus.idle(registers.pc);
     idleAtStack();
-    registers.p = Cpu::statusFromByte(pull());
+    setStatus(registers, Cpu::statusFromByte(pull()));
     registers.pc = pullWord();
   }
 
@@ -580,7 +711,7 @@ struct Core {
   void interrupt(uint16_t vector, uint8_t break_flag) {
     push(uint8_t(registers.pc >> 8));
     push(uint8_t(registers.pc));
-    push(uint8_t((registers.p & ~Cpu::FLAG_B) | break_flag | Cpu::FLAG_UNUSED));
+    push(uint8_t((status(registers) & ~Cpu::FLAG_B) | break_flag | Cpu::FLAG_UNUSED));
     registers.p |= Cpu::FLAG_I;
     registers.pc = readVector(vector);
   }
@@ -623,7 +754,7 @@ struct Core {
 
   // One handler per mode x instruction: the addressing-mode step, then the
   // instruction's step; returns the extra cycles.
-  template <Mode MODE, Access ACCESS, Step STEP>
+  template <Mode MODE, Access ACCESS, Step STEP, bool PLAIN>
   uint32_t perform() {
     uint8_t v = 0;
     if constexpr (ACCESS == IMPLIED) {
@@ -639,7 +770,7 @@ struct Core {
       v = pull();
       STEP(registers, v);
     } else if constexpr (ACCESS == CALL) {
-      call();
+      call<PLAIN>();
     } else if constexpr (ACCESS == RETURN) {
       returnFromSubroutine();
     } else if constexpr (ACCESS == RETURN_FROM_INTERRUPT) {
@@ -653,20 +784,20 @@ struct Core {
       STEP(registers, registers.a);
     } else {
       bool crossed = false;
-      const uint16_t address = effectiveAddress<MODE>(crossed);
+      const uint16_t address = effectiveAddress<MODE, PLAIN>(crossed);
       readUncarried<MODE, ACCESS>(address, crossed);
       if constexpr (ACCESS == READ) {
-        v = readOperand<MODE>(address);
+        v = readOperand<MODE, PLAIN>(address);
         STEP(registers, v);
         return crossed;
       } else if constexpr (ACCESS == WRITE) {
         STEP(registers, v);
         writeOperand<MODE>(address, v);
       } else if constexpr (ACCESS == MODIFY) {
-        v = readOperand<MODE>(address);
-        writeOperand<MODE>(address, v);
-        STEP(registers, v);
-        writeOperand<MODE>(address, v);
+        v = readOperand<MODE, PLAIN>(address);
+        const uint8_t unchanged = v;
+        STEP(registers, v);  // registers only: the bus sees nothing of it
+        modifyOperand<MODE>(address, unchanged, v);
       } else if constexpr (ACCESS == STORE_HIGH) {
         STEP(registers, v);
         storeHigh(address, crossed, v);
@@ -682,11 +813,11 @@ struct Core {
 };
 
 // One opcode's instruction: its base cycles and whatever the instruction adds.
-template <class Bus, size_t OPCODE, class REGISTERS>
-inline uint32_t run(Core<Bus, REGISTERS>& core) {
+template <class Bus, size_t OPCODE, bool PLAIN = false>
+inline uint32_t run(Core<Bus>& core) {
   constexpr const Opcode& opcode = OPCODES[OPCODE];
   return opcode.cycles +
-         core.template perform<opcode.mode, opcode.instruction.access, opcode.instruction.step>();
+         core.template perform<opcode.mode, opcode.instruction.access, opcode.instruction.step, PLAIN>();
 }
 
 // Flattened: the mode, the step and their helpers all inline into the
@@ -696,13 +827,17 @@ inline uint32_t run(Core<Bus, REGISTERS>& core) {
 template <size_t OPCODE>
 [[gnu::flatten]] uint32_t execute(Console& console) {
   Core<ConsoleBus> core(console.cpu, ConsoleBus{console.memory});
-  return run<ConsoleBus, OPCODE>(core);
+  const uint32_t cycles = run<ConsoleBus, OPCODE>(core);
+  core.writeBack();
+  return cycles;
 }
 
 template <size_t OPCODE>
 [[gnu::flatten]] uint32_t executeTraced(Cpu& cpu, const TracingBus& bus) {
   Core<TracingBus> core(cpu, bus);
-  return run<TracingBus, OPCODE>(core);
+  const uint32_t cycles = run<TracingBus, OPCODE>(core);
+  core.writeBack();
+  return cycles;
 }
 
 // executeInstruction's handlers take the console, the traced ones the tracing bus.
@@ -745,9 +880,9 @@ constexpr uint8_t waitReadOperandBytes(size_t opcode) {
 // One instruction of a run; 0 when the run stops before it: a wait loop's
 // read (followed by a branch back to it) that the frame loop may skip, as
 // it looks for one before every instruction but a run's first.
-using RunCore = Core<RunBus, CpuRegisters>;
+using RunCore = Core<RunBus>;
 
-template <size_t OPCODE>
+template <size_t OPCODE, bool PLAIN>
 [[gnu::always_inline]] inline uint32_t runInRun(RunCore& core) {
   if constexpr (constexpr uint8_t operand_bytes = waitReadOperandBytes(OPCODE); operand_bytes != 0) {
     RunBus& bus = core.bus;
@@ -758,7 +893,7 @@ template <size_t OPCODE>
       return 0;
     }
   }
-  return run<RunBus, OPCODE>(core);
+  return run<RunBus, OPCODE, PLAIN>(core);
 }
 
 }  // namespace
@@ -780,30 +915,47 @@ template <size_t OPCODE>
     if (event_clock < int64_t(limit)) limit = uint32_t(event_clock);
   }
   RunCore core(*this, RunBus{machine, machine.memory, clock, limit, start_clock});
+  const Memory& memory = machine.memory;
   for (;;) {
     uint32_t ran = 0;
-    switch (core.fetch()) {
-#define KX_RUN_CASE(N)       \
-  case N:                    \
-    ran = runInRun<N>(core); \
+    // An instruction is at most three bytes long: from an opcode in a page's
+    // first 254 bytes it stays in that page, whose one test then clears all
+    // of its fetches.
+    const bool plain = memory.fetchIsPlain(core.registers.pc) && uint8_t(core.registers.pc) <= 0xFD;
+    if (__builtin_expect(plain, 1)) {
+      switch (core.fetch<true>()) {
+#define KX_RUN_CASE(N)             \
+  case N:                          \
+    ran = runInRun<N, true>(core); \
     break;
 #define KX_RUN_CASES4(N) KX_RUN_CASE(N) KX_RUN_CASE(N + 1) KX_RUN_CASE(N + 2) KX_RUN_CASE(N + 3)
 #define KX_RUN_CASES16(N) KX_RUN_CASES4(N) KX_RUN_CASES4(N + 4) KX_RUN_CASES4(N + 8) KX_RUN_CASES4(N + 12)
 #define KX_RUN_CASES64(N) \
   KX_RUN_CASES16(N) KX_RUN_CASES16(N + 16) KX_RUN_CASES16(N + 32) KX_RUN_CASES16(N + 48)
-      KX_RUN_CASES64(0x00)
-      KX_RUN_CASES64(0x40)
-      KX_RUN_CASES64(0x80)
-      KX_RUN_CASES64(0xC0)
+        KX_RUN_CASES64(0x00)
+        KX_RUN_CASES64(0x40)
+        KX_RUN_CASES64(0x80)
+        KX_RUN_CASES64(0xC0)
+#undef KX_RUN_CASE
+      }
+    } else {
+      switch (core.fetch()) {
+#define KX_RUN_CASE(N) \
+  case N: ran = runInRun<N, false>(core); break;
+        KX_RUN_CASES64(0x00)
+        KX_RUN_CASES64(0x40)
+        KX_RUN_CASES64(0x80)
+        KX_RUN_CASES64(0xC0)
 #undef KX_RUN_CASES64
 #undef KX_RUN_CASES16
 #undef KX_RUN_CASES4
 #undef KX_RUN_CASE
+      }
     }
     if (ran == 0) {
       // Stopped before an instruction: every one run left the timer short
       // of its event (else the run would have ended after it).
-      registers = core.registers;
+      core.writeBack();
       bringUpToDate(machine, core.bus.clock, start_clock);
       return;
     }
@@ -811,7 +963,7 @@ template <size_t OPCODE>
     if (clock >= core.bus.limit) break;
     core.bus.clock = clock;
   }
-  registers = core.registers;
+  core.writeBack();
   // The last instruction is stepped as a single step is, with the timer's
   // events; all before it were counted without one.
   const uint32_t cycles = (clock - core.bus.clock) / Console::CLOCKS_PER_CYCLE;
@@ -833,8 +985,6 @@ uint32_t Cpu::executeInstructionTraced(BusTrace& trace) {
   return TRACED_HANDLERS[bus.read(registers.pc++)](*this, bus);
 }
 
-bool Cpu::halted() { return is_halted; }
-
 void Cpu::setHalted(bool halted) {
   is_halted = halted;
   dispatch = halted ? HALTED_HANDLERS.data() : HANDLERS.data();
@@ -849,13 +999,17 @@ uint32_t Cpu::resetSequence() {
 
 uint32_t Cpu::nmi() {
   if (is_halted) return 0;
-  Core<ConsoleBus>(*this, {console.memory}).interrupt(NMI_VECTOR, 0);
+  Core<ConsoleBus> core(*this, {console.memory});
+  core.interrupt(NMI_VECTOR, 0);
+  core.writeBack();
   return 7;
 }
 
 uint32_t Cpu::irq() {
   if (is_halted || (registers.p & FLAG_I)) return 0;
-  Core<ConsoleBus>(*this, {console.memory}).interrupt(BREAK_VECTOR, 0);
+  Core<ConsoleBus> core(*this, {console.memory});
+  core.interrupt(BREAK_VECTOR, 0);
+  core.writeBack();
   return 7;
 }
 

@@ -88,7 +88,7 @@ class Cpu {
 
   // Halted by one of the twelve halting opcodes until the next reset: the
   // processor runs nothing and ignores the NMI. A save state keeps this.
-  bool halted();
+  bool halted() const { return is_halted; }
   void setHalted(bool halted);
 
   // Save states: the registers (the CPU block; P is loaded as PLP pulls a

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "CartridgeBus.h"
+#include "Console.h"
 #include "Cpu.h"
 #include "Memory.h"
 #include "TestSupport.h"
@@ -855,6 +857,113 @@ TEST_F(CpuTest, DisassemblerNamesEveryOpcodeByItsUsualMnemonicAndLength) {
     const std::string bytes = line.substr(6, 8);
     const size_t shown = bytes.find_last_not_of(' ') / 3 + 1;
     EXPECT_EQ(shown, NMOS_LENGTHS[opcode]) << std::hex << opcode << ": " << line;
+  }
+}
+
+// A chip on the cartridge bus that logs every access that reaches it, in
+// order, and answers reads with 0xA5 plus the address's low bit.
+class LoggingDevice final : public CartridgeDevice {
+ public:
+  struct Access {
+    uint16_t address;
+    int value;  // -1 for a read
+    bool operator==(const Access& other) const { return address == other.address && value == other.value; }
+  };
+  std::vector<Access> log;
+
+  BusRanges ranges() const override {
+    BusRanges answers;
+    answers.add(0x1C80, 0x1C8F);
+    return answers;
+  }
+  uint8_t read(uint16_t address) override {
+    log.push_back({address, -1});
+    return peek(address);
+  }
+  uint8_t peek(uint16_t address) const override { return uint8_t(0xA5 ^ (address & 1)); }
+  void write(uint16_t address, uint8_t value) override { log.push_back({address, value}); }
+  void endLine(uint32_t, uint32_t) override {}
+  uint8_t irqLines() const override { return 0; }
+  void reset() override {}
+  void describe(StateIo&) override {}
+};
+
+// The frame loop runs the processor in runs of instructions that keep the
+// registers and the flags in the host's registers, skip the tests of program
+// bytes in a plain page and make only the second write of read-modify-write
+// on plain memory. Each program here reaches a chip mid-run or fetches where
+// those shortcuts must not hold; run in runs (each one ends after the access
+// that reached the chip) it must give the chip the same accesses and leave
+// the same registers, memory and clock as one instruction after another.
+TEST_F(CpuTest, RunsGiveTheChipsWhatSingleStepsGive) {
+  struct Case {
+    const char* what;
+    uint16_t origin;
+    Bytes program;
+  };
+  const Case cases[] = {
+      // The flags a run keeps apart (N and Z from one result, C alone) come
+      // back together in P when the run ends at the chip's access.
+      {"flags before a chip write", 0x1000, {0xA9, 0x80, 0xC9, 0x7F, 0x8D, 0x81, 0x1C, 0x08}},
+      {"read-modify-write of a chip register writes twice", 0x1000, {0xEE, 0x80, 0x1C, 0x3E, 0x81, 0x1C}},
+      {"read-modify-write in page zero, then a chip read",
+       0x1000,
+       {0xE6, 0x80, 0x06, 0x81, 0x2C, 0x81, 0x1C, 0x08}},
+      // Operand bytes in the chip's range are the chip's reads.
+      {"an immediate operand the chip gives", 0x1C7F, {0xA9}},
+      {"an address half in the chip's range", 0x1C7E, {0xAD, 0x34}},
+      // An instruction across a page boundary, its operand in the next page.
+      {"an operand across a page boundary", 0x10FE, {0xA9, 0x42, 0x85, 0x90, 0x69, 0xC0, 0x08}},
+      {"JSR and RTS across a page boundary", 0x10FE, {0x20, 0x00, 0x12}},
+  };
+  struct Outcome {
+    CpuRegisters registers;
+    std::vector<LoggingDevice::Access> log;
+    uint32_t clock;
+    std::vector<uint8_t> ram;
+  };
+  for (const Case& c : cases) {
+    Outcome outcomes[2];
+    for (int in_runs = 0; in_runs < 2; ++in_runs) {
+      SetUp();
+      console().memory.clearRam(0x4000, 0x4000);
+      LoggingDevice device;
+      ASSERT_TRUE(console().memory.plugDevice(device, 0, true));
+      load(c.origin, c.program);
+      load(0x1200, {0x60});  // the subroutine: RTS
+      poke({{0x0080, 0xFF}, {0x2080, 0xFF}, {0x0081, 0x81}, {0x2081, 0x81}});
+      // Every byte after a program is 0, a BRK, whose vector leads to a halt;
+      // a program that runs on into the chip's range executes the chip's
+      // bytes (LDA and LDY zero page) until it leaves it.
+      setVector(Cpu::BREAK_VECTOR, 0x1300);
+      load(0x1300, {0x02});
+      r.p = Cpu::FLAG_UNUSED | Cpu::FLAG_I;
+      r.pc = c.origin;
+      console().state.cycle_counter = 0;
+      for (int step = 0; step < 20 && !console().cpu.halted(); ++step) {
+        if (in_runs) {
+          console().cpu.runUntil(Console::CLOCKS_PER_LINE);
+        } else {
+          console().state.cycle_counter += Console::CLOCKS_PER_CYCLE * console().cpu.executeInstruction();
+        }
+      }
+      EXPECT_TRUE(console().cpu.halted()) << c.what;
+      outcomes[in_runs] = {r, device.log, console().state.cycle_counter,
+                           std::vector<uint8_t>(console().memory.base(), console().memory.base() + 0x4000)};
+      console().memory.reset();  // unplugs the device before it goes
+    }
+    const Outcome &stepped = outcomes[0], &ran = outcomes[1];
+    EXPECT_EQ(ran.registers.a, stepped.registers.a) << c.what;
+    EXPECT_EQ(ran.registers.x, stepped.registers.x) << c.what;
+    EXPECT_EQ(ran.registers.y, stepped.registers.y) << c.what;
+    EXPECT_EQ(ran.registers.p, stepped.registers.p) << c.what;
+    EXPECT_EQ(ran.registers.s, stepped.registers.s) << c.what;
+    EXPECT_EQ(ran.registers.pc, stepped.registers.pc) << c.what;
+    EXPECT_TRUE(ran.log == stepped.log)
+        << c.what << ": " << ran.log.size() << " accesses in runs, " << stepped.log.size() << " stepped";
+    EXPECT_EQ(ran.clock, stepped.clock) << c.what;
+    EXPECT_TRUE(ran.ram == stepped.ram) << c.what;
+    EXPECT_FALSE(stepped.log.empty() && c.origin >= 0x1C00) << c.what << ": the chip saw nothing";
   }
 }
 
