@@ -6,6 +6,13 @@
 #include "Console.h"
 #include "StateIo.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MARIA_BYTE_SHUFFLE 1
+#include <tmmintrin.h>
+#else
+#define MARIA_BYTE_SHUFFLE 0
+#endif
+
 namespace {
 
 // What every possible graphics byte paints and what every possible line-buffer
@@ -556,9 +563,14 @@ bool readList(Cache& cache, const uint8_t* memory, uint16_t list, uint8_t writeM
 // objects are a few bytes wide (a sprite's two, a bitmap strip's five):
 // those up to eight are one jump into a row of stores, as a loop's own
 // steps and set-up would cost more than the stores themselves. MERGE keeps
-// the entries below transparent pixels.
+// the entries below transparent pixels. Inlined into the walk: a call for
+// each object costs about a third of painting a sprite's two bytes.
 template <bool MERGE>
-inline void paintDirect(uint8_t* at, const uint8_t* source, unsigned width, const uint32_t* values) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+paintDirect(uint8_t* at, const uint8_t* source, unsigned width, const uint32_t* values) {
   const uint32_t* keep = PAINT_WORDS.wide_keep;
   const auto paint = [&](unsigned b) {
     const uint8_t data = source[b];
@@ -668,6 +680,8 @@ void Maria::workOutPixelPairs(uint8_t readMode, const uint8_t* registers) {
     const uint8_t right = registers[TABLES.right_register[readMode][b]];
     pairs.colours[b] = pixelPairOf(colour_output.palette[left], colour_output.palette[right]);
     pairs.first_indexes[b] = wordOf(left, right, 0, 0);
+    pairs.left[b] = left;
+    pairs.right[b] = right;
     pairs.second_indexes[b] = wordOf(0, 0, left, right);
   }
   for (int b = 32; b < PIXEL_PAIR_ENTRIES; b += 32) {
@@ -766,6 +780,10 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
   const uint32_t* pairs = wordAligned(pixel_pairs.colours);
   const uint32_t backgroundIndexes = firsts[0] | seconds[0];
   const uint32_t backgroundColours = pairs[0];
+  // Kept in a register of their own: reached from the object, each look-up
+  // would add the tables' place in it to the index again.
+  const uint32_t* pairIndexes = wordAligned(entry_pairs.indexes);
+  const FourPixels* pairColours = entry_pairs.colours;
   uint8_t* indexes = wordAligned(indexRow);
   uint16_t* colours = COLOURS ? wordAligned(colourRow) : nullptr;
   for (int x = 0; x < LINE_BUFFER_SIZE; x += 8, indexes += 16) {
@@ -775,17 +793,22 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
       background = !(low | high);
       if (!background && !((low | high) & 0xE0E0E0E0u)) {
         const auto pair = [&](int i, uint16_t two) {
-          const uint32_t shown = entry_pairs.indexes[two];
+          const uint32_t shown = pairIndexes[two];
           std::memcpy(indexes + 4 * i, &shown, 4);
           if (COLOURS) {
-            const FourPixels pixels = entry_pairs.colours[two];
+            const FourPixels pixels = pairColours[two];
             std::memcpy(colours + 4 * i, &pixels.first, 4);
             std::memcpy(colours + 4 * i + 2, &pixels.second, 4);
           }
         };
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(__aarch64__)
-        // These read two bytes at any address with one load.
-        for (int i = 0; i < 4; ++i) pair(i, loadEntries<uint16_t>(entries + x + 2 * i));
+        // These read two bytes at any address with one load. Spelt out: as a
+        // loop, the compiler keeps it one, whose steps cost as much as the
+        // look-ups.
+        pair(0, loadEntries<uint16_t>(entries + x));
+        pair(1, loadEntries<uint16_t>(entries + x + 2));
+        pair(2, loadEntries<uint16_t>(entries + x + 4));
+        pair(3, loadEntries<uint16_t>(entries + x + 6));
 #else
         // Others take them out of the two words already read.
         pair(0, entryPair<0>(low));
@@ -825,6 +848,51 @@ void Maria::copyLine(const uint8_t* entries, uint8_t* indexRow, uint16_t* colour
     }
     if (COLOURS) colours += 16;
   }
+}
+
+namespace {
+
+#if MARIA_BYTE_SHUFFLE
+// A row of console colours sixteen entries a step, each entry looked up in
+// the 32-byte tables of left and of right pixels as two 16-byte halves: the
+// byte shuffle gives 0 for an index with bit 7 set, so an entry plus 0x70
+// finds entries 0-15 in the first half and nothing for the rest, and an
+// entry less 0x10 finds entries 16-31 in the second half and nothing for the
+// rest. TWINS: both pixels of an entry show the same register (160A, 160B),
+// one look-up serves both. False for a row with an entry above 31 (never
+// built by Maria, but a loaded state may hold one): what it drew then is to
+// be drawn again another way.
+template <bool TWINS>
+__attribute__((target("ssse3"))) bool shuffleRow(const uint8_t* entries, uint8_t* row, const uint8_t* left,
+                                                 const uint8_t* right) {
+  const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  const __m128i left_low = load(left), left_high = load(left + 16);
+  const __m128i right_low = load(right), right_high = load(right + 16);
+  const __m128i to_low = _mm_set1_epi8(0x70), to_high = _mm_set1_epi8(char(0xF0));
+  __m128i all = _mm_setzero_si128();
+  for (int x = 0; x < LINE_BUFFER_SIZE; x += 16) {
+    const __m128i shown = load(entries + x);
+    all = _mm_or_si128(all, shown);
+    const __m128i low = _mm_add_epi8(shown, to_low), high = _mm_add_epi8(shown, to_high);
+    const __m128i lefts = _mm_or_si128(_mm_shuffle_epi8(left_low, low), _mm_shuffle_epi8(left_high, high));
+    const __m128i rights =
+        TWINS ? lefts : _mm_or_si128(_mm_shuffle_epi8(right_low, low), _mm_shuffle_epi8(right_high, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x), _mm_unpacklo_epi8(lefts, rights));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * x + 16), _mm_unpackhi_epi8(lefts, rights));
+  }
+  const __m128i top_bits = _mm_and_si128(all, _mm_set1_epi8(char(0xE0)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(top_bits, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+}  // namespace
+
+bool Maria::hostShufflesBytes() {
+#if MARIA_BYTE_SHUFFLE
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
 }
 
 void Maria::fillRow(int row, uint8_t colour) {
@@ -975,6 +1043,12 @@ void Maria::storeLine(int row, uint8_t readMode, const uint8_t* entries) {
   const uint8_t* registers = console.memory.base() + BACKGRND;
   if (!pixelPairsFit(readMode, registers)) workOutPixelPairs(readMode, registers);
   colour_output.row_current[row] = colour_output.on;
+#if MARIA_BYTE_SHUFFLE
+  if (!colour_output.on && shuffle_rows &&
+      (readMode ? shuffleRow<false>(entries, frameBuffer[row], pixel_pairs.left, pixel_pairs.right)
+                : shuffleRow<true>(entries, frameBuffer[row], pixel_pairs.left, pixel_pairs.right)))
+    return;
+#endif
   EntryPairs& two = entry_pairs;
   const bool aligned = (reinterpret_cast<uintptr_t>(entries) & 3) == 0;
   bool paired = aligned && two.current && (two.with_colours || !colour_output.on);

@@ -165,6 +165,10 @@ class Maria {
         {};  // both console colours in bytes 0-1 of a word, 0 in bytes 2-3
     uint32_t second_indexes[PIXEL_PAIR_ENTRIES] =
         {};  // both console colours in bytes 2-3 of a word, 0 in bytes 0-1
+    // The console colours of each entry's left and of its right pixel, for
+    // a processor that looks sixteen entries up at once in a 16-byte table.
+    alignas(16) uint8_t left[32] = {};
+    alignas(16) uint8_t right[32] = {};
   };
 
   // Two line-buffer entries at once, for colour registers that stay the
@@ -242,4 +246,8 @@ class Maria {
   PixelPairs pixel_pairs;
   EntryPairs entry_pairs;
   ListCache list_cache;
+  // The host has a byte shuffle that looks sixteen entries up in one step
+  // (SSSE3 on x86): a row without host pixels is drawn through it.
+  static bool hostShufflesBytes();
+  const bool shuffle_rows = hostShufflesBytes();
 };

@@ -857,6 +857,61 @@ TEST_F(MariaTest, SteadyRegistersDrawRowsAsTheyWereDrawnEntryByEntry) {
   ASSERT_TRUE(maria.colourRowCurrent(62));
 }
 
+// A row drawn without host pixels (sixteen entries a look-up where the host
+// can) shows what the same row shows when drawn with them, entry by entry:
+// every entry on every position of a step, in each read mode, through
+// registers that change between rows; and a row holding an entry with a top
+// bit set (which Maria never builds, but a loaded state may hold) is drawn
+// whole, whatever a faster way had already drawn of it.
+TEST_F(MariaTest, RowsWithoutHostPixelsShowWhatRowsWithThemShow) {
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = uint16_t(i);
+  Maria& maria = console().maria;
+  maria.setColourPalette(palette);
+  struct Row {
+    const char* name;
+    int stride;  // entry x is (x * stride + shift) & 0x1F
+    int shift;
+    int odd_at;  // an entry with a top bit set here (-1: none)
+    uint8_t odd;
+  };
+  const Row rows[] = {
+      {"every entry", 1, 0, -1, 0},       {"every entry, shifted", 1, 9, -1, 0},
+      {"strided", 7, 3, -1, 0},           {"background", 0, 0, -1, 0},
+      {"top bit late", 5, 1, 150, 0x81},  {"top bit early", 3, 2, 2, 0x3F},
+      {"lowest top bit", 1, 0, 77, 0x20},
+  };
+  uint8_t seed = 1;
+  for (uint8_t readMode : {0, 2, 3}) {
+    for (const Row& r : rows) {
+      for (uint16_t reg = 0x20; reg < 0x40; ++reg) {
+        if (reg == Maria::DPPH || reg == Maria::DPPL || reg == Maria::CHARBASE || reg == Maria::CTRL)
+          continue;
+        seed = uint8_t(seed * 37 + 11);
+        memory[reg] = seed;
+      }
+      alignas(4) uint8_t entries[LINE_BUFFER_SIZE];
+      for (int x = 0; x < LINE_BUFFER_SIZE; ++x) entries[x] = uint8_t((x * r.stride + r.shift) & 0x1F);
+      if (r.odd_at >= 0) entries[r.odd_at] = r.odd;
+      maria.drawColours(true);
+      maria.storeLine(70, readMode, entries);
+      const std::vector<uint8_t> reference(row(70), row(70) + FRAME_BUFFER_COLUMNS);
+      // Something else in the row first, so that a pixel left undrawn shows.
+      std::memset(maria.frameBuffer[71], 0x5A, FRAME_BUFFER_COLUMNS);
+      maria.drawColours(false);
+      maria.storeLine(71, readMode, entries);
+      EXPECT_EQ(std::vector<uint8_t>(row(71), row(71) + FRAME_BUFFER_COLUMNS), reference)
+          << r.name << ", read mode " << int(readMode);
+      for (int x = 0; readMode == 0 && x < LINE_BUFFER_SIZE; ++x) {
+        const uint8_t e = entries[x] & 0x1F;
+        const uint8_t shown = memory[e & 3 ? 0x20 + e : 0x20];
+        ASSERT_TRUE(row(71)[2 * x] == shown && row(71)[2 * x + 1] == shown) << r.name << " @" << x;
+      }
+    }
+  }
+  maria.drawColours(true);
+}
+
 TEST_F(MariaTest, ReadModeOneKeepsTheLastPicture) {
   zone(0, 0x00, LIST);
   put(LIST, oneByte(0xA000, 0));
