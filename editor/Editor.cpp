@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Buttons.h"
+#include "KeyCodes.h"
 #include "Menu.h"
 #include "Paths.h"
 #include "SafeFile.h"
@@ -72,8 +73,9 @@ struct EditorState {
   TextClipboard clipboard;
   uint32_t palette[PALETTE_SIZE] = {};
   bool keyboard_open = false;
-  std::string title;           // shown on the first row
-  bool typing_before = false;  // whether a desktop keyboard typed text before the editor opened
+  std::string title;              // shown on the first row
+  bool typing_before = false;     // whether a desktop keyboard typed text before the editor opened
+  bool menu_keys_before = false;  // whether the menus' desktop habits were on: the editor's keys are its own
 };
 EditorState editor;
 
@@ -113,7 +115,7 @@ const Command RTRIGGER_COMMANDS[] = {
     {BUTTON_SELECT,
      [](TextDocument& doc) {
        text_toggle_selection(doc);
-       menu_wait_release();
+       menu_await_release();
      }},
     {BUTTON_X, [](TextDocument& doc) { text_copy(doc, editor.clipboard); }},
     {BUTTON_B, [](TextDocument& doc) { text_cut(doc, editor.clipboard); }},
@@ -158,10 +160,8 @@ void open_keyboard(const ButtonState& state) {
 MenuStep act_on(TextDocument& doc, const ButtonState& state) {
   constexpr uint32_t EXIT_BUTTONS = BUTTON_START | BUTTON_LTRIGGER | BUTTON_RTRIGGER;
   const uint32_t buttons = state.mask;
-  if ((buttons & EXIT_BUTTONS) == EXIT_BUTTONS) {
-    quit_request();  // the document is saved on the way out
-    return MenuStep::Leave;
-  }
+  // The program ends, and the document is saved on the way out.
+  if ((buttons & EXIT_BUTTONS) == EXIT_BUTTONS) return MenuStep::Quit;
   if (buttons & BUTTON_START) {
     open_keyboard(state);
     return MenuStep::Stay;
@@ -181,7 +181,7 @@ MenuStep act_on(TextDocument& doc, const ButtonState& state) {
 void keyboard_input(TextDocument& doc, const ButtonState& state) {
   const int result = vkbd_input(state);
   if (result == VKBD_SELECT || result == VKBD_START) {
-    menu_wait_release();
+    menu_await_release();
     show_keyboard(false);
     return;
   }
@@ -310,8 +310,9 @@ void save(TextDocument& doc) {
 // The document is saved as the editor closes, whatever closed it.
 void leave() {
   buttons_set_text_entry(editor.typing_before);
+  desktop_menu_keys_set(editor.menu_keys_before);
   if (editor.document->modified) save(*editor.document);
-  buttons_wait_release();
+  menu_await_release();
 }
 
 const MenuScreen EDITOR_SCREEN = {MenuReading::Typing, draw, step, leave};
@@ -319,7 +320,7 @@ const MenuScreen EDITOR_SCREEN = {MenuReading::Typing, draw, step, leave};
 }  // namespace
 
 bool editor_open(const char* path, const char* title) {
-  buttons_wait_release();
+  menu_await_release();
   // A longer name could not be the file the player chose.
   if (!path || std::strlen(path) > TEXT_NAME_MAX) return false;
   editor.title = title ? title : path;
@@ -335,14 +336,13 @@ bool editor_open(const char* path, const char* title) {
   doc.blink_ms = ticks_now_ms();
   // A desktop keyboard types into the document; the handheld has no such keys.
   editor.typing_before = buttons_text_entry();
+  editor.menu_keys_before = desktop_menu_keys();
+  desktop_menu_keys_set(false);
   show_keyboard(false);
   if (menu_open(EDITOR_SCREEN)) return true;
   buttons_set_text_entry(editor.typing_before);
+  desktop_menu_keys_set(editor.menu_keys_before);
   return false;
-}
-
-void editor_run(const char* path, const char* title) {
-  if (editor_open(path, title)) menu_run_opened();
 }
 
 const TextDocument* editor_document() { return editor.document.get(); }

@@ -5,12 +5,10 @@
 struct TextDocument;
 
 // Opens the editor on the file over the open screens (the one loop steps it);
-// false when the path cannot be the player's file or no screen can open.
+// false when the path cannot be the player's file or no screen can open. The
+// title names what is edited on the screen's first row (the file's path when
+// there is none); the last row says which buttons do what.
 bool editor_open(const char* path, const char* title = nullptr);
-// Edits the file and returns when the player leaves. The title names what is
-// edited on the screen's first row (the file's path when there is none); the
-// last row says which buttons do what.
-void editor_run(const char* path, const char* title = nullptr);
 
 // What the first row names (tests).
 const std::string& editor_title();

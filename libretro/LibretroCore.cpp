@@ -121,6 +121,7 @@ constexpr const char* OPTION_RIGHT_DIFFICULTY = "korvaxeon_right_difficulty";
 constexpr const char* OPTION_PORT_DEVICE[2] = {"korvaxeon_port1_device", "korvaxeon_port2_device"};
 constexpr const char* OPTION_PADDLES = "korvaxeon_paddles";
 constexpr const char* OPTION_PADDLE_SPEED = "korvaxeon_paddle_speed";
+constexpr const char* OPTION_FM_RATE = "korvaxeon_fm_rate";
 
 // The option values naming a port's device: the runner's names.
 constexpr const char* PORT_VALUES[][2] = {
@@ -203,6 +204,19 @@ std::vector<retro_core_option_v2_definition> optionDefinitions() {
   right.desc = "Right difficulty switch";
   options.push_back(right);
 
+  retro_core_option_v2_definition fm{};
+  fm.key = OPTION_FM_RATE;
+  fm.desc = "YM2151 sound";
+  fm.info =
+      "Full works the FM chip's wave out at each of its samples; Half at every other one, for half "
+      "its work on a slow processor: the notes, their envelopes and the chip's timers stay the same, "
+      "only the wave's finest detail changes. Takes effect at once.";
+  fm.category_key = "system";
+  fm.values[0] = {"full", "Full"};
+  fm.values[1] = {"half", "Half (lighter)"};
+  fm.default_value = "full";
+  options.push_back(fm);
+
   options.push_back(makePortOption(0));
   options.push_back(makePortOption(1));
 
@@ -257,6 +271,7 @@ struct Settings {
   uint8_t port_choice[2] = {Ports::AUTO, Ports::AUTO};
   bool paddles_by_mouse = false;
   int paddle_speed = 2;
+  FmRate fm_rate = FmRate::FULL;
 };
 
 struct Core {
@@ -343,6 +358,7 @@ void readSettings(Settings& settings) {
   settings.paddles_by_mouse = optionIs(OPTION_PADDLES, "mouse");
   const char* speed = optionValue(OPTION_PADDLE_SPEED);
   settings.paddle_speed = speed && *speed >= '1' && *speed <= '4' ? *speed - '0' : 2;
+  settings.fm_rate = optionIs(OPTION_FM_RATE, "half") ? FmRate::HALF : FmRate::FULL;
 }
 
 const DeviceChoice* deviceChoice(unsigned id) {
@@ -782,6 +798,7 @@ void prepareConsole(Console& console) {
       console.high_score.setRom(bytes.data(), bytes.size()))
     logLine(RETRO_LOG_INFO, "High Score Cartridge ROM hiscore.rom from the system folder");
   console.setRegion(core->settings.region);
+  console.setFmRate(core->settings.fm_rate);
   for (int port = 0; port < 2; ++port) console.ports.setOverride(port, portOverride(port));
 }
 
@@ -809,6 +826,7 @@ void optionsChanged(Console* console) {
   if (std::memcmp(before.port_choice, core->settings.port_choice, sizeof before.port_choice) != 0)
     applyPortChoices(*console);
   console->setRegion(core->settings.region);
+  console->setFmRate(core->settings.fm_rate);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "Menu.h"
 #include "Paths.h"
 #include "Platform.h"
+#include "PlayControl.h"
 #include "Profiles.h"
+#include "RecentGames.h"
 #include "Recording.h"
 #include "SafeFile.h"
 #include "Screen.h"
@@ -47,9 +49,9 @@ Session*& session_slot() {
 }
 
 void apply_clock_if_changed() {
-  if (session().settings.cpu_clock_mhz == session().settings.clock_applied) return;
+  if (session().settings.cpu_clock_mhz == session().clock_applied) return;
   clock_set_mhz(session().settings.cpu_clock_mhz);
-  session().settings.clock_applied = session().settings.cpu_clock_mhz;
+  session().clock_applied = session().settings.cpu_clock_mhz;
 }
 
 // The path without its extension: the game's name is taken from it.
@@ -99,7 +101,6 @@ enum class Mode { Playing, Menu };
 
 struct AppState {
   Mode mode = Mode::Playing;
-  bool menu_from_play = false;  // the menu was opened during play, not at start
 };
 AppState app;
 
@@ -108,23 +109,24 @@ AppState app;
 void hand_sound_output() { audio_set_output(session().settings.sound_on != 0, volume_get()); }
 
 // The main menu over a paused sound device; the loop steps it from here on.
-void open_menu(bool from_play) {
+void open_menu() {
+  play_control_stop();  // the menu pauses play itself; play goes on at its pace after it
   controllers_stop();
   audio_pause();
   app.mode = Mode::Menu;
-  app.menu_from_play = from_play;
   if (!main_menu_open()) app_quit(1);
 }
 
 // Play goes on with the devices started again.
 void close_main_menu() {
   main_menu_close();
+  // No old picture under the next thumbnails.
+  if (SDL_Surface* capture = screen_capture()) SDL_FillRect(capture, nullptr, 0);
   hand_sound_output();
   audio_resume();
   input_release_all();
   controllers_apply_settings();
   controllers_start();
-  if (app.menu_from_play) buttons_wait_release();
   app.mode = Mode::Playing;
 }
 
@@ -141,25 +143,38 @@ void carry_out_menu_action(MainMenuAction action) {
     case MainMenuAction::LoadSlot:
       keep_saves_before_reset();
       done = load_slot(session().selected_slot);
+      if (done) play_control_forget();
       break;
     case MainMenuAction::SaveSlot: done = save_slot(session().selected_slot); break;
     case MainMenuAction::Reset:
       keep_saves_before_reset();
+      play_control_forget();
       reset_machine();
       done = true;
       break;
+    case MainMenuAction::DeleteSlot: done = delete_slot(session().selected_slot); break;
+    case MainMenuAction::StartRecording: done = recording_start(); break;
+    case MainMenuAction::StopRecording: done = recording_stop(); break;
+    case MainMenuAction::Screenshot:
+      // Taken a few frames into play, once the menu is out of the picture.
+      session().screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
+      done = true;
+      break;
+    case MainMenuAction::Quit: quit_request(); return;
     case MainMenuAction::None: return;
   }
-  if (main_menu_action_done(action, done, load_failure)) menu_close_top();
+  if (main_menu_action_done(action, done, load_failure)) menu_leave_top();
 }
 
-// One reading of the buttons for the top screen and what it asked of the
-// application; when the last screen has closed, play goes on.
+// One pass of the screens' runner and what the top screen asked of the
+// application; when the last screen has closed, its message has had its
+// time and the buttons are up, play goes on.
 void step_screens() {
   video_window_sync(session().settings, false);  // a settings file saved here keeps the window
   menu_step_top();
+  if (menu_take_quit()) quit_request();  // a screen's exit combination
   carry_out_menu_action(main_menu_take_action());
-  if (menu_depth() == 0 && !quit_requested()) close_main_menu();
+  if (menu_depth() == 0 && !menu_busy() && !quit_requested()) close_main_menu();
 }
 
 // The virtual keyboard open during play takes one reading of the buttons.
@@ -176,10 +191,12 @@ void carry_out(uint32_t events) {
   if (events & INPUT_EVENT_READ_KEYBOARD) events |= read_play_keyboard();
   if (events & INPUT_EVENT_CLEAR_DISPLAY) ui_clear_display();
   if (events & (INPUT_EVENT_LOAD_SLOT | INPUT_EVENT_RESET)) keep_saves_before_reset();
-  if (events & INPUT_EVENT_LOAD_SLOT) load_slot(session().selected_slot);
+  // The frames before a slot loaded or a reset are not the past of what plays.
+  if ((events & INPUT_EVENT_LOAD_SLOT) && load_slot(session().selected_slot)) play_control_forget();
+  if (events & INPUT_EVENT_RESET) play_control_forget();
   if (events & INPUT_EVENT_SAVE_SLOT) save_slot(session().selected_slot);
   if (events & INPUT_EVENT_RESET) reset_machine();
-  if (events & INPUT_EVENT_MENU) open_menu(true);
+  if (events & INPUT_EVENT_MENU) open_menu();
 }
 
 void print_usage() {
@@ -275,9 +292,9 @@ bool display_missing() {
 
 void app_init() {
   settings_set_startup_values();
-  if (session().settings.clock_applied != START_CLOCK_MHZ) {
+  if (session().clock_applied != START_CLOCK_MHZ) {
     clock_set_mhz(START_CLOCK_MHZ);
-    session().settings.clock_applied = START_CLOCK_MHZ;
+    session().clock_applied = START_CLOCK_MHZ;
   }
   joystick_reset();
   keymap_reset_defaults();
@@ -307,7 +324,7 @@ void app_run() {
 
 void main_loop() {
   Bios& bios = session().console().bios;
-  if (bios.load(user_file(BIOS_FILE))) bios.enabled = true;
+  if (bios.loadOptional(user_file(BIOS_FILE))) bios.enabled = true;
   if (!load_cartridge_file(data_file(DEFAULT_CARTRIDGE).c_str())) {
     std::fprintf(stderr, "korvaxeon: can't load the default cartridge %s\n",
                  data_file(DEFAULT_CARTRIDGE).c_str());
@@ -350,7 +367,7 @@ void app_new_session() {
   running = new Session;
 }
 
-void app_open_main_menu() { open_menu(false); }
+void app_open_main_menu() { open_menu(); }
 
 bool app_menu_open() { return app.mode == Mode::Menu; }
 
@@ -370,19 +387,35 @@ bool app_play_frame() {
   television_follow();
   video_window_sync(session().settings, true);
   Console& console = session().console();
+  // The setting takes effect at once; no state holds it.
+  console.setFmRate(session().settings.fm_half_rate ? FmRate::HALF : FmRate::FULL);
   if (!console.active()) return false;
-  // The keys' console input, with what the ports' devices add to it this frame.
-  MachineInput frame = session().machine_input;
-  controllers_frame(frame);
-  // A frame that frame skip drops is drawn in console colours only.
-  console.maria.drawColours(video_next_frame_shown());
-  // What the console is handed, as the runner's --input hands it over again.
-  recording_frame(frame);
-  report_save_failure(save_device_files().frame(console));
-  console.runFrame(frame);
-  audio_push_frame();
+  // Paused, rewinding or fast-forward: what this pass runs (PlayControl).
+  const PlayPass pass = play_control_plan();
+  bool ran = false;
+  if (pass.rewind && play_control_step_back(console)) {
+    // The frame from the state stepped back to draws its picture; the ring
+    // keeps the state, not this frame.
+    console.maria.drawColours(true);
+    console.runFrame(session().machine_input);
+  }
+  for (int k = 0; k < pass.frames; ++k) {
+    // The keys' console input, with what the ports' devices add to it this frame.
+    MachineInput frame = session().machine_input;
+    controllers_frame(frame);
+    // A frame that frame skip or fast-forward drops is drawn in console colours only.
+    console.maria.drawColours(k + 1 == pass.frames && video_next_frame_shown());
+    // What the console is handed, as the runner's --input hands it over again.
+    recording_frame(frame);
+    report_save_failure(save_device_files().frame(console));
+    console.runFrame(frame);
+    play_control_frame_ran(console);
+    if (pass.sound) audio_push_frame();
+    ran = true;
+  }
+  video_show_mark(pass.mode == PlayMode::Paused ? "Paused" : nullptr);
   video_present_frame(vkbd_is_open());
-  return true;
+  return ran;
 }
 
 namespace {
@@ -427,17 +460,24 @@ void exit_handler() {
 
 bool load_cartridge_file(const char* path) {
   keep_saves_before_reset();
-  return session().console().loadCartridge(path);
+  // The frames kept were another game's, or this one's before it started again.
+  const bool loaded = session().console().loadCartridge(path);
+  if (loaded) play_control_forget();
+  return loaded;
 }
 
 bool load_cartridge_data(const uint8_t* bytes, uint32_t size) {
   keep_saves_before_reset();
-  return session().console().loadCartridge(bytes, size);
+  // The frames kept were another game's, or this one's before it started again.
+  const bool loaded = session().console().loadCartridge(bytes, size);
+  if (loaded) play_control_forget();
+  return loaded;
 }
 
 int load_game_file(const char* path) {
   std::string file = path ? path : "";
   if (!load_game_bytes(file)) return -1;
+  session().console().log.info("Playing game file " + file + ".");
   // The game's name, slots and profiles change only once its cartridge is running.
   const std::string stem = without_extension(file);
   scan_slots(stem.c_str());
@@ -446,6 +486,8 @@ int load_game_file(const char* path) {
   controllers_apply_settings();
   television_follow();  // the game's own region setting
   screen_set_title(session().game_name.c_str());
+  // A list that cannot be written costs the player only the menu's shortcut.
+  recent_games_add(file);
   return 1;
 }
 

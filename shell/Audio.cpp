@@ -53,6 +53,7 @@ struct AudioState {
   int16_t last_sample;  // repeated when the ring runs dry
   int32_t fade_in;      // samples still to ramp up after a resume
   int32_t fade_out;     // samples still to ramp down before a pause
+  int32_t queue_ramp;   // samples still to ramp up as they are queued, after a mute
   bool faded_out;       // the fade out is over: silence until a resume
   // What the callback plays at, handed over under the sound lock: the sound
   // thread reads nothing of the settings or the platform itself.
@@ -205,6 +206,15 @@ void apply_fades(int16_t* samples, int32_t count) {
   }
 }
 
+// The first samples queued after a mute, just written, rise from silence.
+void ramp_queued(int32_t count) {
+  const uint32_t first = audio.written - uint32_t(count);
+  for (int32_t i = 0; i < count && audio.queue_ramp > 0; ++i) {
+    int16_t& sample = audio.ring[(first + uint32_t(i)) & RING_MASK];
+    sample = int16_t(sample * (AUDIO_FADE_SAMPLES - audio.queue_ramp--) / AUDIO_FADE_SAMPLES);
+  }
+}
+
 bool fade_out_done() {
   SDL_LockAudio();
   const bool done = audio.faded_out;
@@ -237,6 +247,7 @@ void audio_init_ring(int32_t device_rate, int32_t device_samples) {
   audio.fade_in = 0;
   audio.fade_out = 0;
   audio.faded_out = false;
+  audio.queue_ramp = 0;
   audio.average_fill_q8 = audio.target_fill << 8;
   audio.rate_ppm = 0;
   audio.underruns = 0;
@@ -316,6 +327,7 @@ void audio_queue(const int16_t* samples, int32_t count) {
     audio.dropped += uint32_t(excess);
   }
   ring_write(output, produced);
+  if (audio.queue_ramp > 0) ramp_queued(produced);
   const int32_t fill = int32_t(audio.written - audio.played);
   SDL_UnlockAudio();
   control_rate(fill);
@@ -353,6 +365,23 @@ void audio_fade_out() {
   SDL_LockAudio();
   if (!audio.faded_out && audio.fade_out == 0) audio.fade_out = AUDIO_FADE_SAMPLES;
   audio.fade_in = 0;
+  SDL_UnlockAudio();
+}
+
+void audio_mute() { audio_fade_out(); }
+
+void audio_unmute() {
+  ensure_ring();
+  SDL_LockAudio();
+  audio.played = audio.written;
+  for (int32_t i = 0; i < audio.target_fill; ++i) audio.ring[(audio.written + uint32_t(i)) & RING_MASK] = 0;
+  audio.written += uint32_t(audio.target_fill);
+  audio.last_sample = 0;
+  audio.fade_in = 0;
+  audio.fade_out = 0;
+  audio.faded_out = false;
+  audio.queue_ramp = AUDIO_FADE_SAMPLES;
+  start_anchoring();
   SDL_UnlockAudio();
 }
 

@@ -52,6 +52,16 @@ void audio_set_output(bool sound_on, int32_t volume);
 void audio_fade_out();
 constexpr int32_t AUDIO_FADE_SAMPLES = 256;  // 5.8 ms at 44100 Hz
 
+// Play that leaves the console's pace (paused, rewinding, fast-forward) is
+// not heard: audio_mute ramps the sound down as audio_fade_out does, the
+// device playing on in silence. audio_unmute brings it back for frames at
+// the pace again: what the ring held from before is dropped and silence up
+// to the target fill takes its place, so the next frame is heard after the
+// usual delay and no later, at its pitch, rising from silence over its first
+// AUDIO_FADE_SAMPLES samples.
+void audio_mute();
+void audio_unmute();
+
 // audio_store with the level-to-sample scale given.
 void audio_store(const uint8_t* levels, int32_t count, int32_t scale);
 

@@ -14,7 +14,9 @@ struct CheatEntry {
   char comment[CHEAT_COMMENT_LENGTH + 1] = {};  // always terminated
 };
 
-extern CheatEntry cheat_table[CHEAT_COUNT];
+using CheatTable = CheatEntry[CHEAT_COUNT];
+// The running session's cheats: a new session starts with none.
+CheatTable& cheat_table();
 
 // Writes every enabled cheat into the machine's memory, without bus side effects.
 void cheats_apply();

@@ -117,7 +117,10 @@ uint16_t typed_keys(int port) {
 
 // The shoulder buttons, the handheld's L and R, are the SNES pad's.
 bool has_shoulder_buttons(Controller device) { return device == Controller::Snes; }
-uint16_t shoulder_buttons() { return uint16_t((shift_l ? PAD_L : 0) | (shift_r ? PAD_R : 0)); }
+uint16_t shoulder_buttons() {
+  const PlayInputState& input = session().input;
+  return uint16_t((input.shift_l ? PAD_L : 0) | (input.shift_r ? PAD_R : 0));
+}
 
 int keypad_port() {
   const Ports& ports = session().console().ports;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Cheats.h"
+#include "KeyCodes.h"
+#include "PlayControl.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -34,7 +36,8 @@ uint32_t next_render_mode() {
 }
 bool slot_selected() { return session().selected_slot >= 0 && session().selected_slot < SLOT_COUNT; }
 uint32_t load_selected_slot() {
-  return slot_selected() && save_slots[session().selected_slot].used ? uint32_t(INPUT_EVENT_LOAD_SLOT) : 0u;
+  if (!slot_selected()) return 0;
+  return session().slots[session().selected_slot].used ? uint32_t(INPUT_EVENT_LOAD_SLOT) : 0u;
 }
 uint32_t save_selected_slot() { return slot_selected() ? uint32_t(INPUT_EVENT_SAVE_SLOT) : 0u; }
 uint32_t reset_console() { return INPUT_EVENT_CLEAR_DISPLAY | INPUT_EVENT_RESET; }
@@ -50,12 +53,36 @@ uint32_t lower_autofire_period() {
   if (session().settings.auto_fire_period > 0) --session().settings.auto_fire_period;
   return 0;
 }
+// The shot is of the frame on the screen now, as the player sees it: the
+// console's picture has no menu or overlay in it to wait out.
 uint32_t arm_screenshot() {
-  session().screenshot_countdown = SCREENSHOT_DELAY_FRAMES;  // taken later, without the menu in it
+  session().screenshot_countdown = 1;
   return 0;
 }
 uint32_t swap_autofire_button() {
   autofire_set_button(session().settings.auto_fire_button ? 0 : 1);
+  return 0;
+}
+// The play controls act on their press and their release, at once and
+// without the hotkeys' once-a-second pace: rewind and fast-forward last as
+// long as they are held, and frame advance is pressed in quick taps.
+constexpr struct {
+  int32_t code;
+  uint32_t key;
+} PLAY_COMMANDS[] = {
+    {C_REWIND, PLAY_KEY_REWIND},
+    {C_FASTFWD, PLAY_KEY_FAST_FORWARD},
+    {C_PAUSEPLAY, PLAY_KEY_PAUSE},
+    {C_ADVANCE, PLAY_KEY_ADVANCE},
+};
+uint32_t play_key_of_code(int32_t code) {
+  for (const auto& command : PLAY_COMMANDS)
+    if (command.code == code) return command.key;
+  return 0;
+}
+template <uint32_t KEY>
+uint32_t press_play_key() {
+  play_control_command(KEY, true);
   return 0;
 }
 
@@ -63,19 +90,34 @@ uint32_t swap_autofire_button() {
 
 // clang-format off
 const Hotkey HOTKEYS[HOTKEY_COUNT] = {
-    {C_FPS,       "C_FPS",       toggle_fps},
-    {C_JOY,       "C_JOY",       toggle_swap},
-    {C_RENDER,    "C_RENDER",    next_render_mode},
-    {C_LOAD,      "C_LOAD",      load_selected_slot},
-    {C_SAVE,      "C_SAVE",      save_selected_slot},
-    {C_RESET,     "C_RESET",     reset_console},
-    {C_AUTOFIRE,  "C_AUTOFIRE",  toggle_autofire},
-    {C_INCFIRE,   "C_INCFIRE",   raise_autofire_period},
-    {C_DECFIRE,   "C_DECFIRE",   lower_autofire_period},
-    {C_SCREEN,    "C_SCREEN",    arm_screenshot},
-    {C_AUTOFIREB, "C_AUTOFIREB", swap_autofire_button},
+    {C_FPS,       "C_FPS",       toggle_fps,            "Frame rate"},
+    {C_JOY,       "C_JOY",       toggle_swap,           "Swap sticks"},
+    {C_RENDER,    "C_RENDER",    next_render_mode,      "Render mode"},
+    {C_LOAD,      "C_LOAD",      load_selected_slot,    "Load slot"},
+    {C_SAVE,      "C_SAVE",      save_selected_slot,    "Save slot"},
+    {C_RESET,     "C_RESET",     reset_console,         "Restart game"},
+    {C_AUTOFIRE,  "C_AUTOFIRE",  toggle_autofire,       "Auto-fire"},
+    {C_INCFIRE,   "C_INCFIRE",   raise_autofire_period, "Fire faster"},
+    {C_DECFIRE,   "C_DECFIRE",   lower_autofire_period, "Fire slower"},
+    {C_SCREEN,    "C_SCREEN",    arm_screenshot,        "Screenshot"},
+    {C_AUTOFIREB, "C_AUTOFIREB", swap_autofire_button,  "Auto-fire btn"},
+    {C_REWIND,    "C_REWIND",    press_play_key<PLAY_KEY_REWIND>,       "Rewind"},
+    {C_FASTFWD,   "C_FASTFWD",   press_play_key<PLAY_KEY_FAST_FORWARD>, "Fast forward"},
+    {C_PAUSEPLAY, "C_PAUSEPLAY", press_play_key<PLAY_KEY_PAUSE>,        "Pause game"},
+    {C_ADVANCE,   "C_ADVANCE",   press_play_key<PLAY_KEY_ADVANCE>,      "Frame advance"},
 };
 // clang-format on
+
+namespace {
+
+// The console inputs as a player names them, in MachineKey order.
+const char* const CONSOLE_INPUT_LABELS[MACHINE_KEY_COUNT] = {
+    "P1 Right",     "P1 Left",       "P1 Down",      "P1 Up",        "P1 Fire 1",    "P1 Fire 2",
+    "P2 Right",     "P2 Left",       "P2 Down",      "P2 Up",        "P2 Fire 1",    "P2 Fire 2",
+    "Reset switch", "Select switch", "Pause switch", "L difficulty", "R difficulty",
+};
+
+}  // namespace
 
 const Hotkey* hotkey_of(int32_t code) {
   for (const Hotkey& hotkey : HOTKEYS)
@@ -89,20 +131,27 @@ const char* console_key_name(int32_t code) {
   return hotkey ? hotkey->name : nullptr;
 }
 
+const char* console_key_label(int32_t code) {
+  if (code >= 0 && code < MACHINE_KEY_COUNT) return CONSOLE_INPUT_LABELS[code];
+  if (code == KEY_NONE) return "none";
+  if (code == KEY_SHIFT_L) return "L layer";
+  if (code == KEY_SHIFT_R) return "R layer";
+  const Hotkey* hotkey = hotkey_of(code);
+  if (!hotkey) return nullptr;
+  return hotkey->label ? hotkey->label : hotkey->name;
+}
+
 // clang-format off
 // Columns: UP RIGHT DOWN LEFT X A B Y SELECT START LTRIGGER RTRIGGER JOY_FIRE JOY_UP JOY_RIGHT JOY_DOWN JOY_LEFT
 const Keymap keymap_default = {
     {J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT, LEFT_DIFFICULTY, J1_FIRE2, J1_FIRE1, RIGHT_DIFFICULTY,
      KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
-    {J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT, C_LOAD, C_JOY, C_SAVE, C_FPS,
+    {C_PAUSEPLAY, C_FASTFWD, C_ADVANCE, C_REWIND, C_LOAD, C_JOY, C_SAVE, C_FPS,
      KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
     {J1_UP, C_INCFIRE, J1_DOWN, C_DECFIRE, CONSOLE_RESET, C_AUTOFIREB, C_AUTOFIRE, CONSOLE_PAUSE,
      KEY_NONE, KEY_NONE, KEY_SHIFT_L, KEY_SHIFT_R, J1_FIRE1, J1_UP, J1_RIGHT, J1_DOWN, J1_LEFT},
 };
 // clang-format on
-
-bool shift_l = false;
-bool shift_r = false;
 
 namespace {
 
@@ -133,9 +182,9 @@ int autofire_target() {
 }
 
 void release_autofire() {
-  if (!session().settings.auto_fire_holding) return;
+  if (!session().auto_fire_holding) return;
   session().machine_input[autofire_target()] = 0;
-  session().settings.auto_fire_holding = 0;
+  session().auto_fire_holding = 0;
 }
 
 void autofire_step(uint32_t now) {
@@ -143,8 +192,8 @@ void autofire_step(uint32_t now) {
   int32_t interval = int32_t(autofire_interval_us(session().settings.auto_fire_period));
   if (elapsed >= 0 && elapsed <= interval) return;
   state().autofire_time = now;
-  session().settings.auto_fire_holding = !session().settings.auto_fire_holding;
-  key_apply(autofire_target(), session().settings.auto_fire_holding);
+  session().auto_fire_holding = !session().auto_fire_holding;
+  key_apply(autofire_target(), session().auto_fire_holding);
 }
 
 void vkbd_close() {
@@ -188,8 +237,6 @@ uint32_t autofire_interval_us(int32_t period) {
 }
 
 void input_start() {
-  ButtonState reading;
-  buttons_read(reading);
   std::memset(state().press, 0, sizeof state().press);
   std::memset(state().release, 0, sizeof state().release);
   state().release_pending = false;
@@ -223,9 +270,29 @@ uint32_t input_frame() {
   return state().events;
 }
 
+namespace {
+
+// The console's switches in the order of the desktop's switch keys (KeyCodes).
+constexpr int SWITCH_KEY_CODES[SWITCH_KEY_ROWS] = {CONSOLE_SELECT, CONSOLE_RESET, CONSOLE_PAUSE,
+                                                   LEFT_DIFFICULTY, RIGHT_DIFFICULTY};
+
+// A switch key holds its switch down while it is held, as the console's own
+// buttons are; a difficulty switch moves once for each press.
+void apply_switch_keys(uint32_t held, uint32_t before) {
+  const uint32_t changed = held ^ before;
+  for (int k = 0; k < SWITCH_KEY_ROWS; ++k)
+    if (changed & (1u << k)) key_apply(SWITCH_KEY_CODES[k], ((held >> k) & 1u) != 0);
+}
+
+}  // namespace
+
 void buttons_scan() {
   ButtonState current;
   buttons_read(current);
+  state().held_from_keyboard &= current.mask;
+  current.mask &= ~state().held_from_keyboard;
+  apply_switch_keys(current.console, state().previous_buttons.console);
+  if (current.screenshot) arm_screenshot();
   if (session().settings.auto_fire_on) autofire_step(current.time);
   for (int input = 0; input < SCANNED_INPUT_COUNT; ++input) {
     uint32_t bit = 1u << input;
@@ -242,7 +309,8 @@ namespace {
 // What a pressed input maps to with the shifts held now.
 int32_t layer_entry(int input, int32_t entry) {
   if (!state().shoulder_layers) return entry;
-  return shift_l ? session().keymap[KEYMAP_L][input] : shift_r ? session().keymap[KEYMAP_R][input] : entry;
+  if (state().shift_l) return session().keymap[KEYMAP_L][input];
+  return state().shift_r ? session().keymap[KEYMAP_R][input] : entry;
 }
 
 }  // namespace
@@ -281,11 +349,11 @@ void key_event(int input, bool pressed) {
 
   // As layers one shift holds at a time; as a pad's buttons both may be held.
   if (entry == KEY_SHIFT_L) {
-    shift_l = pressed;
-    if (state().shoulder_layers) shift_r = false;
+    state().shift_l = pressed;
+    if (state().shoulder_layers) state().shift_r = false;
   } else if (entry == KEY_SHIFT_R) {
-    shift_r = pressed;
-    if (state().shoulder_layers) shift_l = false;
+    state().shift_r = pressed;
+    if (state().shoulder_layers) state().shift_l = false;
   } else if (code >= 0) {
     state().keymap_current[input] = code;
     down = true;
@@ -305,6 +373,10 @@ void key_apply(int code, bool pressed) {
     session().machine_input[code] = pressed ? 1 : 0;
     return;
   }
+  if (const uint32_t play_key = play_key_of_code(code)) {
+    play_control_command(play_key, pressed);
+    return;
+  }
   if (!pressed || !hotkey_of(code)) return;
   // Throttled so that a held hotkey cannot save or reset on every frame.
   uint32_t now = now_us();
@@ -322,8 +394,11 @@ uint32_t hotkey_run(int code) {
 uint32_t vkbd_step() {
   if (!state().vkbd_open) {
     release_console_inputs();
-    shift_l = shift_r = false;
+    state().shift_l = state().shift_r = false;
     state().vkbd_open = true;
+    // The opening press is still down for the keyboard's first reading: it
+    // would close the keyboard again at once.
+    vkbd_hold(state().previous_buttons.mask);
   }
   uint32_t now = now_us();
   if (state().vkbd_key_held) {
@@ -350,7 +425,7 @@ uint32_t vkbd_take(int typed) {
     key_apply(code, true);
   } else if (typed == VKBD_START) {
     vkbd_close();
-    buttons_wait_release();
+    state().held_from_keyboard = ~0u;
   } else if (typed == VKBD_SELECT) {
     vkbd_close();
     state().events |= INPUT_EVENT_MENU;
@@ -386,13 +461,17 @@ void autofire_set_button(int button) {
   session().settings.auto_fire_button = button;
 }
 
-void joystick_reset() { settings_apply_reset(&SettingRow::on_joystick_reset); }
+// A fire button auto-fire holds down goes up before the joystick's choices go back.
+void joystick_reset() {
+  release_autofire();
+  settings_apply_reset(&SettingRow::on_joystick_reset);
+}
 
 void input_set_shoulder_layers(bool on) { state().shoulder_layers = on; }
 
 void input_release_all() {
   release_console_inputs();
-  shift_l = shift_r = false;
+  state().shift_l = state().shift_r = false;
 }
 
 bool difficulty_is_b(int code) { return is_difficulty(code) && session().machine_input[code] != 0; }
@@ -400,5 +479,4 @@ bool difficulty_is_b(int code) { return is_difficulty(code) && session().machine
 void input_reset_state() {
   state() = PlayInputState{};
   session().machine_input.fill(0);
-  shift_l = shift_r = false;
 }

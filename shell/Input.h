@@ -12,7 +12,7 @@
 
 constexpr int HANDHELD_INPUT_COUNT = 17;  // UP ... RTRIGGER, JOY_FIRE, JOY_UP ... JOY_LEFT
 constexpr int SCANNED_INPUT_COUNT = 13;   // inputs 0 to 12 have a mask bit
-constexpr int CONSOLE_KEY_COUNT = 28;     // codes 0 to 27
+constexpr int CONSOLE_KEY_COUNT = 32;     // codes 0 to 31
 
 // clang-format off
 enum HandheldInput : int {
@@ -24,7 +24,7 @@ enum HandheldInput : int {
 enum ConsoleCommand : int {
   KEY_NONE = -1, KEY_SHIFT_L = -2, KEY_SHIFT_R = -3,
   C_FPS = 17, C_JOY, C_RENDER, C_LOAD, C_SAVE, C_RESET, C_AUTOFIRE, C_INCFIRE, C_DECFIRE, C_SCREEN,
-  C_AUTOFIREB,
+  C_AUTOFIREB, C_REWIND, C_FASTFWD, C_PAUSEPLAY, C_ADVANCE,
 };
 // clang-format on
 
@@ -32,12 +32,14 @@ enum ConsoleCommand : int {
 extern const char* const HANDHELD_INPUT_NAMES[HANDHELD_INPUT_COUNT];
 
 // The commands a mapped button runs during play instead of a console input:
-// the code a keyboard file stores, the name the keyboard menu shows, and what
-// it does (the InputEvent bits it leaves for the application).
+// the code a keyboard file stores, its name in the files ("C_SCREEN"), what
+// it does (the InputEvent bits it leaves for the application) and the words
+// the keyboard menu shows for it ("Screenshot"; the name when there are none).
 struct Hotkey {
   int32_t code;
   const char* name;
   uint32_t (*run)();
+  const char* label = nullptr;
 };
 constexpr int HOTKEY_COUNT = CONSOLE_KEY_COUNT - C_FPS;
 extern const Hotkey HOTKEYS[HOTKEY_COUNT];
@@ -46,13 +48,15 @@ const Hotkey* hotkey_of(int32_t code);  // nullptr for a code that is no hotkey
 // The console inputs' names (MACHINE_KEY_NAMES), the hotkeys' after them;
 // nullptr for any other code.
 const char* console_key_name(int32_t code);
+// What a key map entry does, in the player's words, as the keyboard menu shows
+// it: "P1 Fire 1", "Pause switch", "Screenshot", "L layer", "none"; nullptr
+// for a code no table knows. The files keep the names above.
+const char* console_key_label(int32_t code);
 
 enum KeymapLayer { KEYMAP_NORMAL = 0, KEYMAP_L = 1, KEYMAP_R = 2, KEYMAP_LAYERS = 3 };
 using Keymap = int32_t[KEYMAP_LAYERS][HANDHELD_INPUT_COUNT];
 
 extern const Keymap keymap_default;
-extern bool shift_l;
-extern bool shift_r;
 
 // What the input step carries from one step of play to the next (the
 // session keeps it): the buttons' last reading, the presses and releases
@@ -64,11 +68,18 @@ struct PlayInputState {
   uint8_t release[SCANNED_INPUT_COUNT] = {};
   bool release_pending = false;
   bool shoulder_layers = true;  // L and R open their layers (else they are a pad's buttons)
-  uint32_t events = 0;          // what this step leaves for the application
+  // The shoulder buttons held now: a layer open, or a pad's L and R.
+  bool shift_l = false;
+  bool shift_r = false;
+  uint32_t events = 0;  // what this step leaves for the application
   uint32_t hotkey_time = 0;
   uint32_t autofire_time = 0;
   bool vkbd_open = false;
   bool vkbd_key_held = false;
+  // The buttons down when the keyboard closed (every bit until the next
+  // scan): each reaches play again only once it has been let go, so the
+  // START that closed the keyboard does not open it again.
+  uint32_t held_from_keyboard = 0;
   int vkbd_held_code = 0;
   uint32_t vkbd_time = 0;
   // Per reported input: the code its press put down, until its release.
@@ -109,7 +120,7 @@ void joystick_reset();
 // slide switches: they keep their positions until a press moves them.
 void input_release_all();
 // Off while the active player's pad has shoulder buttons of its own: L and R
-// then open no layer and are only held (shift_l, shift_r), both at once if
+// then open no layer and are only held (PlayInputState's shift_l, shift_r), both at once if
 // need be, for the pad to read.
 void input_set_shoulder_layers(bool on);
 // Whether a difficulty switch (LEFT_DIFFICULTY or RIGHT_DIFFICULTY) is at B.

@@ -20,12 +20,7 @@ namespace {
 const char PROGRAM_FOLDER_NAME[] = "korvaxeon";
 const char DATA_MARKER[] = "default.a78";  // every data folder ships it
 
-struct PathsState {
-  std::string user = ".";
-  std::string data = ".";
-};
-PathsState paths;
-SaveDeviceFiles save_files;
+FolderPaths& paths() { return session().paths; }
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
@@ -66,24 +61,24 @@ bool make_folders(const std::string& path, std::string& error) {
 
 }  // namespace
 
-const std::string& user_folder() { return paths.user; }
-const std::string& data_folder() { return paths.data; }
-std::string user_file(const std::string& name) { return joined(paths.user, name); }
-std::string data_file(const std::string& name) { return joined(paths.data, name); }
+const std::string& user_folder() { return paths().user; }
+const std::string& data_folder() { return paths().data; }
+std::string user_file(const std::string& name) { return joined(paths().user, name); }
+std::string data_file(const std::string& name) { return joined(paths().data, name); }
 
 void paths_set(const std::string& user, const std::string& data) {
-  paths.user = user.empty() ? "." : user;
-  paths.data = data.empty() ? "." : data;
+  paths().user = user.empty() ? "." : user;
+  paths().data = data.empty() ? "." : data;
   Console& console = session().console();
   console.database.setPath(data_file("korvaxeon.dat"));
   SaveDeviceFiles::Names names;
   names.save_key = user_file(SaveDeviceFiles::SAVE_KEY_FILE);
   names.high_score_rom = user_file(SaveDeviceFiles::HIGH_SCORE_ROM_FILE);
   names.high_score_ram = user_file(SaveDeviceFiles::HIGH_SCORE_RAM_FILE);
-  save_files.open(console, names);
+  paths().save_files.open(console, names);
 }
 
-SaveDeviceFiles& save_device_files() { return save_files; }
+SaveDeviceFiles& save_device_files() { return paths().save_files; }
 
 std::string paths_default_user_folder() {
   const char* data_home = std::getenv("XDG_DATA_HOME");
@@ -108,7 +103,7 @@ std::string paths_find_data_folder(const std::string& program_path) {
 }
 
 bool paths_make_user_folder(std::string& error) {
-  if (!make_folders(paths.user, error)) return false;
+  if (!make_folders(paths().user, error)) return false;
   for (const char* folder : USER_SUBFOLDERS)
     if (!make_folders(user_file(folder), error)) return false;
   return true;

@@ -18,6 +18,14 @@
 constexpr int USER_SUBFOLDER_COUNT = 8;
 extern const char* const USER_SUBFOLDERS[USER_SUBFOLDER_COUNT];
 
+// The two folders a session works in and the files that keep its console's
+// save memories there (the session keeps them: a new one starts in ".").
+struct FolderPaths {
+  std::string user = ".";
+  std::string data = ".";
+  SaveDeviceFiles save_files;
+};
+
 const std::string& user_folder();
 const std::string& data_folder();
 // "<folder>/<name>".

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -45,22 +46,43 @@ bool read_line(FILE* file, Line& line) {
   return any;
 }
 
-// A decimal number as atoi reads it, held to 32 bits instead of overflowing.
-int32_t read_number(const char* text) {
-  long value = std::strtol(text, nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return int32_t(value);
+// A decimal number as atoi reads it, held to 32 bits instead of overflowing;
+// false when the text starts with no number at all.
+bool read_number(const char* text, int32_t& number) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (end == text) return false;
+  number = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+  return true;
 }
 
-// Splits "key=number": key is everything before the first '=', untrimmed.
-bool split_assignment(Line& line, const char*& key, int32_t& value) {
-  if (line[0] == '#') return false;
+bool blank(const char* text) {
+  for (; *text; ++text)
+    if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
+// A line of a key=number file, numbered from 1 for the messages.
+struct NumberedLine {
+  const char* path;
+  int number;
+};
+
+// Splits "key=number": key is everything before the first '=', untrimmed. A
+// line that is no blank line, no comment and no such assignment is named on
+// stderr and skipped: the lines around it are read all the same, and the
+// value it meant to set keeps the one it had.
+bool split_assignment(Line& line, const NumberedLine& where, const char*& key, int32_t& value) {
+  if (line[0] == '#' || blank(line)) return false;
   char* equals = std::strchr(line, '=');
-  if (!equals) return false;
+  const char* problem = !equals ? "no '=' in it" : equals == line ? "no name before '='" : nullptr;
+  if (!problem && !read_number(equals + 1, value)) problem = "no number after '='";
+  if (problem) {
+    std::fprintf(stderr, "korvaxeon: %s line %d skipped: %s\n", where.path, where.number, problem);
+    return false;
+  }
   *equals = '\0';
   key = line;
-  value = read_number(equals + 1);
   return true;
 }
 
@@ -84,35 +106,52 @@ bool load_setting_lines(const char* path, SettingFile file) {
   FILE* stream = FileIo::openForReading(path, true);
   if (!stream) return false;
   Line line;
-  while (read_line(stream, line)) {
+  for (NumberedLine where{path, 1}; read_line(stream, line); ++where.number) {
     const char* key;
     int32_t value;
-    if (split_assignment(line, key, value)) assign_setting(file, key, value);
+    if (split_assignment(line, where, key, value)) assign_setting(file, key, value);
   }
   std::fclose(stream);
   return true;
 }
 
-bool save_setting_lines(const std::string& path, SettingFile file) {
+// Which of a file's rows a save writes: the player's, the game's, or both
+// (the file of no game, which is both at once).
+enum class Owners { Player, Game, Both };
+
+bool written(const SettingRow& row, Owners owners) {
+  if (owners == Owners::Both) return true;
+  return (row.owner == SettingOwner::Game) == (owners == Owners::Game);
+}
+
+bool save_setting_lines(const std::string& path, SettingFile file, Owners owners = Owners::Both) {
   ReplacingFile out(path);
   if (!out.stream()) return false;
   for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
     const SettingRow& row = SETTING_ROWS[k];
-    if (kept_in(row, file))
+    if (kept_in(row, file) && written(row, owners))
       std::fprintf(out.stream(), "%s=%d\n", row.key, int(session().settings.*row.field));
   }
   return out.commit();
 }
 
-// "%s/<kind>/%s.<kind>" for the current game; false when it would not fit.
+// The game's name before any game is loaded: its settings file is the player's own.
+constexpr const char* NO_GAME = "default";
+
+// "%s/<kind>/%s.<kind>" for the game named; false when it would not fit.
+bool profile_path_of(std::string& path, const char* kind, const char* game) {
+  return format_path(path, "%s/%s/%s.%s", user_folder().c_str(), kind, game, kind);
+}
+
+// The same for the current game.
 bool profile_path(std::string& path, const char* kind) {
-  return format_path(path, "%s/%s/%s.%s", user_folder().c_str(), kind, session().game_name.c_str(), kind);
+  return profile_path_of(path, kind, session().game_name.c_str());
 }
 
 void apply_clock() {
-  if (session().settings.cpu_clock_mhz == session().settings.clock_applied) return;
+  if (session().settings.cpu_clock_mhz == session().clock_applied) return;
   clock_set_mhz(session().settings.cpu_clock_mhz);
-  session().settings.clock_applied = session().settings.cpu_clock_mhz;
+  session().clock_applied = session().settings.cpu_clock_mhz;
 }
 
 bool assign_key(Keymap& working, const char* key, int32_t value) {
@@ -137,6 +176,15 @@ bool desktop_keys_path(std::string& path) {
 
 // "key_B=308" or "pad_B=0": the handheld input the name after the prefix gives.
 bool assign_desktop_key(const char* key, int32_t value) {
+  // "play_Rewind=98": a play key (KeyCodes' names).
+  if (strncasecmp(key, "play_", 5) == 0) {
+    for (int index = 0; index < PLAY_KEY_ROWS; ++index) {
+      if (strcasecmp(play_key_name(index), key + 5) != 0) continue;
+      play_key_set(index, value);  // ignores what no key has
+      return true;
+    }
+    return false;
+  }
   const bool pad = strncasecmp(key, "pad_", 4) == 0;
   if (!pad && strncasecmp(key, "key_", 4) != 0) return false;
   for (int input = 0; input < KEYED_INPUT_COUNT; ++input) {
@@ -195,18 +243,22 @@ void load_settings_file(const char* path) {
 
 bool save_settings() {
   session().settings.volume = volume_get();
-  std::string path;
-  if (!profile_path(path, "set")) return false;
-  return save_setting_lines(path, SETTINGS_FILE);
+  std::string game;
+  if (!profile_path(game, "set")) return false;
+  if (session().game_name == NO_GAME) return save_setting_lines(game, SETTINGS_FILE);
+  std::string player;
+  if (!profile_path_of(player, "set", NO_GAME)) return false;
+  return save_setting_lines(player, SETTINGS_FILE, Owners::Player) &&
+         save_setting_lines(game, SETTINGS_FILE, Owners::Game);
 }
 
 void reset_settings() {
   // Switching auto-fire off first also lets go of a fire button it holds down right now.
   autofire_set_mode(false);
   settings_apply_reset(&SettingRow::on_reset);
-  if (session().settings.clock_applied != CLOCK_DEFAULT_MHZ) {
+  if (session().clock_applied != CLOCK_DEFAULT_MHZ) {
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
-    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().clock_applied = CLOCK_DEFAULT_MHZ;
   }
 }
 
@@ -218,14 +270,14 @@ bool load_keyboard_file(const char* path) {
   Keymap working;
   std::memcpy(working, keymap_default, sizeof working);
   Line line;
-  while (read_line(file, line)) {
+  for (NumberedLine where{path, 1}; read_line(file, line); ++where.number) {
     const char* key;
     int32_t value;
-    if (split_assignment(line, key, value)) assign_key(working, key, value);
+    if (split_assignment(line, where, key, value)) assign_key(working, key, value);
   }
   std::memcpy(session().keymap, working, sizeof session().keymap);
   std::fclose(file);
-  shift_l = shift_r = false;
+  session().input.shift_l = session().input.shift_r = false;
   return true;
 }
 
@@ -256,10 +308,10 @@ bool load_desktop_keys_file(const char* path) {
   desktop_keys_reset();
   pad_buttons_reset();
   Line line;
-  while (read_line(file, line)) {
+  for (NumberedLine where{path, 1}; read_line(file, line); ++where.number) {
     const char* key;
     int32_t value;
-    if (split_assignment(line, key, value)) assign_desktop_key(key, value);
+    if (split_assignment(line, where, key, value)) assign_desktop_key(key, value);
   }
   std::fclose(file);
   return true;
@@ -273,6 +325,8 @@ bool save_desktop_keys() {
   for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
     std::fprintf(out.stream(), "key_%s=%d\npad_%s=%d\n", handheld_button_label(input),
                  int(desktop_key(input)), handheld_button_label(input), pad_button(input));
+  for (int index = 0; index < PLAY_KEY_ROWS; ++index)
+    std::fprintf(out.stream(), "play_%s=%d\n", play_key_name(index), int(play_key(index)));
   return out.commit();
 }
 
@@ -290,7 +344,7 @@ void load_cheat_file(const char* path) {
   // Lines past the tenth cheat are not read.
   for (int filled = 0; filled < CHEAT_COUNT && read_line(file, line);) {
     CheatEntry cheat;
-    if (parse_cheat(line, cheat)) cheat_table[filled++] = cheat;
+    if (parse_cheat(line, cheat)) cheat_table()[filled++] = cheat;
   }
   std::fclose(file);
 }
@@ -300,7 +354,7 @@ bool save_cheats() {
   if (!profile_path(path, "cht")) return false;
   ReplacingFile out(path);
   if (!out.stream()) return false;
-  for (const CheatEntry& cheat : cheat_table)
+  for (const CheatEntry& cheat : cheat_table())
     if (cheat.state != CHEAT_EMPTY)
       std::fprintf(out.stream(), "%d,%x,%x,%s\n", int(cheat.state), unsigned(cheat.address),
                    unsigned(cheat.value), cheat.comment);

@@ -4,7 +4,14 @@
 // compared without regard to letter case. Values outside the menus' ranges
 // are held to them on reading where an odd value would do harm (the auto-fire
 // period, the frame skip, the speed limiter, the render mode, the key codes);
-// the switches and the clock are stored as read.
+// the switches and the clock are stored as read. Keys no setting has (such as
+// those of settings since retired) are passed over; a line that is no
+// key=number, blank line or '#' comment is named on stderr and skipped.
+//
+// The settings file of no game ("default") is the player's: saving with a
+// game loaded writes the player's settings there and the game's own ones (the
+// ports' devices, the region) to the game's file. A game's file from before
+// holds every setting, and is read whole as before.
 #pragma once
 
 // The longest line a reader takes; the rest of a longer line is skipped.

@@ -5,19 +5,25 @@
 #include "SafeFile.h"
 #include "Session.h"
 #include "Television.h"
+#include "Video.h"
 
 namespace {
 
 const char EXTENSION[] = ".input";
-// The default cartridge is one of the shipped files, whose folder may not be
-// the player's to write: its recordings go among the player's games.
-const char DEFAULT_GAME_STEM[] = "roms/default";
+// Recordings go among the player's games in the user folder, named after the
+// game, wherever its cartridge was loaded from: the shipped default
+// cartridge's folder, or one beside a cartridge elsewhere, may not be the
+// player's to write, and the player looks for them in one place.
+const char RECORDING_FOLDER[] = "roms/";
+const char DEFAULT_GAME[] = "default";
 
 GameRecording& recording() { return session().recording; }
 
 std::string stem_in_use() {
-  const std::string& stem = recording().stem;
-  return stem.empty() ? user_file(DEFAULT_GAME_STEM) : stem;
+  std::string game = recording().stem;
+  const size_t slash = game.rfind('/');
+  if (slash != std::string::npos) game.erase(0, slash + 1);
+  return user_file(RECORDING_FOLDER + (game.empty() ? std::string(DEFAULT_GAME) : game));
 }
 
 bool name_for(std::string& path, const std::string& stem, int number) {
@@ -51,18 +57,49 @@ bool recording_start() {
   if (!recording().recorder.start(path)) return false;
   recording().file = path;
   television_power_cycle();
+  recording().message = "Recording to " + recording_shown_name();
+  video_show_message(recording().message.c_str());
   return true;
 }
 
 bool recording_stop() {
   InputRecording::Recorder& recorder = recording().recorder;
-  return recorder.recording() && recorder.stop();
+  if (!recorder.recording()) return false;
+  // --log names each recording written, as it does the states.
+  const bool kept = recorder.stop();
+  const Log& log = session().console().log;
+  if (kept)
+    log.info("Wrote the input recording " + recording().file + ".");
+  else
+    log.error("Failed to write the input recording " + recording().file + ".", "Recording");
+  return kept;
 }
 
 bool recording_active() { return recording().recorder.recording(); }
 
-void recording_frame(const MachineInput& input) { recording().recorder.record(input); }
+void recording_frame(const MachineInput& input) {
+  InputRecording::Recorder& recorder = recording().recorder;
+  if (!recorder.recording()) return;
+  // What the ports' devices were handed for the frame and the player's choice
+  // of them: a mouse game replays only with its mouse.
+  const Ports& ports = session().console().ports;
+  InputRecording::Frame frame;
+  frame.keys = input;
+  for (int port = 0; port < 2; ++port) {
+    frame.ports[port] = ports.state.port[port].input;
+    frame.choice[port] = ports.override(port);
+  }
+  recorder.record(frame);
+}
 
 const std::string& recording_file() { return recording().file; }
+
+std::string recording_shown_name() {
+  const std::string& file = recording().file;
+  std::string folder = user_folder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (file.compare(0, folder.size(), folder) == 0) return file.substr(folder.size());
+  return file;
+}
 
 const InputRecording::Recorder& recording_recorder() { return recording().recorder; }

@@ -2,4 +2,7 @@
 
 Session::Session() : console_(std::make_unique<Console>()) {}
 
-Session::~Session() = default;
+Session::~Session() {
+  for (SaveSlot& slot : slots)
+    if (slot.thumbnail) SDL_FreeSurface(slot.thumbnail);
+}

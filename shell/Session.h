@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "Cheats.h"
 #include "Console.h"
 #include "Controllers.h"
 #include "Input.h"
+#include "Paths.h"
+#include "PlayControl.h"
 #include "Recording.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Television.h"
+#include "Video.h"
 
 class Session {
  public:
@@ -26,7 +30,14 @@ class Session {
   // sound, the menus and the slots all reach the running game through it.
   Console& console() { return *console_; }
 
+  FolderPaths paths;  // the user and data folders, and the save memories' files in them
   Settings settings;
+  // What the run does with the settings, never saved: the clock last handed
+  // to the clock control, whether auto-fire holds its button down now, and
+  // the number of the next screenshot.
+  int32_t clock_applied = 0;
+  int32_t auto_fire_holding = 0;
+  int32_t screenshot_number = 0;
   Keymap keymap = {};               // the live tables, indexed by KeymapLayer
   MachineInput machine_input = {};  // the console inputs handed to every emulated frame
 
@@ -36,14 +47,22 @@ class Session {
   std::string game_name = "default";
   bool comment_present = false;
   std::vector<ThumbnailEntry> thumbnail_list;
+  // Its five slots; their thumbnails (slots_make_surfaces) go with the session.
+  SaveSlot slots[SLOT_COUNT];
   int selected_slot = 0;
   // Drawn frames until the screenshot asked for is taken (0: none asked); the
-  // delay keeps the menu that asked out of the picture.
+  // delay keeps the menu that asked out of the picture. The last one's file,
+  // from the user folder ("scr/GAME_3.png"), and the line that said so.
   int32_t screenshot_countdown = 0;
+  std::string screenshot_file;
+  std::string screenshot_message;
 
+  CheatTable cheats;        // written into the console's memory every frame
   GameRecording recording;  // the player's inputs into a file, from the main menu
   TelevisionFollowed television;
+  VideoState video;          // frame skip, the limiter, the frame rate and the lines over the picture
   PlayInputState input;      // the input step's, from one step of play to the next
+  PlayControlState play;     // paused, rewinding or fast-forward, and the rewind ring
   TypedKeypadKey typed_key;  // the virtual keyboard's key on a keypad, while held
 
  private:

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "ConsolePicture.h"
 #include "FileIo.h"
 #include "Paths.h"
 #include "Picture.h"
@@ -23,8 +24,6 @@
 #include "Screen.h"
 #include "Session.h"
 #include "Settings.h"
-
-SaveSlot save_slots[SLOT_COUNT];
 
 namespace {
 
@@ -50,11 +49,17 @@ const char* home() { return user_folder().c_str(); }
 
 bool valid_slot(int n) { return n >= 0 && n < SLOT_COUNT; }
 
-SDL_Surface* slot_image(int n) { return save_slots[n].thumbnail; }
+SDL_Surface* slot_image(int n) { return session().slots[n].thumbnail; }
 SDL_Surface* capture_surface() { return slots.capture ? slots.capture : screen_capture(); }
 
 bool slot_path(std::string& out, int n, const char* extension) {
   return format_path(out, "%s/save/sav_%s_%d.%s", home(), session().game_name.c_str(), n, extension);
+}
+
+// The file's last change, as the file system keeps it; 0 when it cannot be read.
+time_t file_time(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
 bool make_save_folder() {
@@ -180,11 +185,10 @@ std::string thumbnail_game(const char* name) {
   return stem.substr(SAVE_PREFIX_LENGTH, underscore - SAVE_PREFIX_LENGTH);
 }
 
-// N of "screenshot_N.png", or -1 for any other name.
-int32_t screenshot_number_of(const char* name) {
-  static const char PREFIX[] = "screenshot_";
-  const size_t prefix = sizeof PREFIX - 1;
-  if (std::strncmp(name, PREFIX, prefix) != 0) return -1;
+// N of the game's "GAME_N.png", or -1 for any other name.
+int32_t screenshot_number_of(const char* name, const std::string& game) {
+  const size_t prefix = game.size() + 1;
+  if (std::strncmp(name, game.c_str(), game.size()) != 0 || name[game.size()] != '_') return -1;
   char* end = nullptr;
   const long number = std::strtol(name + prefix, &end, 10);
   if (end == name + prefix || !std::isdigit(static_cast<unsigned char>(name[prefix])) ||
@@ -212,19 +216,23 @@ std::string game_name_for(const char* file_name) {
 void scan_slots(const char* file_name) {
   session().game_name = game_name_for(file_name);
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    SaveSlot& slot = save_slots[n];
+    SaveSlot& slot = session().slots[n];
     slot.used = false;
     slot.thumbnail_present = false;
+    slot.saved = 0;
     std::string state, picture;
     // A name too long for its paths has no files: it is never cut to another game's.
     if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) continue;
     if (!file_exists(state)) continue;
     slot.used = true;
+    slot.saved = file_time(state);
     if (file_exists(picture) && read_png(slot_image(n), picture.c_str())) slot.thumbnail_present = true;
   }
   std::string comment;
   session().comment_present =
       format_path(comment, "%s/txt/%s.txt", home(), session().game_name.c_str()) && file_exists(comment);
+  // The screenshots are the game's own too, numbered on from its highest.
+  screenshots_continue_numbering();
 }
 
 bool save_slot(int n) {
@@ -233,9 +241,10 @@ bool save_slot(int n) {
   if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return false;
   make_save_folder();
   if (!save_state(state.c_str())) return false;
-  SaveSlot& slot = save_slots[n];
+  SaveSlot& slot = session().slots[n];
   if (file_exists(state)) {
     slot.used = true;
+    slot.saved = file_time(state);
     slot.thumbnail_present = false;
     // A picture that cannot be written does not make the save fail.
     if (make_thumbnail(slot_image(n), picture.c_str())) slot.thumbnail_present = true;
@@ -255,8 +264,9 @@ bool delete_slot(int n) {
   std::string state, picture;
   if (!slot_path(state, n, "sta") || !slot_path(picture, n, "png")) return false;
   if (std::remove(state.c_str()) != 0) return false;
-  save_slots[n].used = false;
-  save_slots[n].thumbnail_present = false;
+  session().slots[n].used = false;
+  session().slots[n].thumbnail_present = false;
+  session().slots[n].saved = 0;
   // Every slot's picture goes with its state, slot 0's too: a stale picture
   // would otherwise turn up again beside the slot's next state.
   if (file_exists(picture)) std::remove(picture.c_str());
@@ -280,28 +290,29 @@ int32_t next_screenshot_number() {
   DIR* directory = opendir(folder.c_str());
   if (!directory) return next;
   while (const dirent* entry = readdir(directory)) {
-    const int32_t number = screenshot_number_of(entry->d_name);
+    const int32_t number = screenshot_number_of(entry->d_name, session().game_name);
     if (number >= next) next = number + 1;
   }
   closedir(directory);
   return next;
 }
 
-void screenshots_continue_numbering() { session().settings.screenshot_number = next_screenshot_number(); }
+void screenshots_continue_numbering() { session().screenshot_number = next_screenshot_number(); }
 
-bool take_screenshot_of(SDL_Surface* screen) {
-  // Never over an older picture: one added since start-up moves the number on too.
+bool take_screenshot() {
+  // Never over an older picture: one added since the game started moves the number on too.
   int32_t k = next_screenshot_number();
-  if (k < session().settings.screenshot_number) k = session().settings.screenshot_number;
+  if (k < session().screenshot_number) k = session().screenshot_number;
   std::string folder, path;
   if (!format_path(folder, "%s/scr", home()) || !ensure_folder(folder)) return false;
-  if (!format_path(path, "%s/scr/screenshot_%d.png", home(), int(k)) || !write_png(screen, path.c_str()))
+  if (!format_path(path, "%s/scr/%s_%d.png", home(), session().game_name.c_str(), int(k)) ||
+      !console_picture_write_png(session().console(), path))
     return false;
-  session().settings.screenshot_number = k + 1;
+  session().screenshot_number = k + 1;
+  session().screenshot_file = path.substr(std::strlen(home()) + 1);
+  session().console().log.info("Wrote the screenshot " + path + ".");
   return true;
 }
-
-bool take_screenshot() { return take_screenshot_of(screen_surface()); }
 
 void build_thumbnail_list() {
   session().thumbnail_list.clear();
@@ -394,7 +405,7 @@ std::string game_key(const std::string& game) {
 
 void slots_make_surfaces() {
   // Made once per run, in the screen's format.
-  for (SaveSlot& slot : save_slots)
+  for (SaveSlot& slot : session().slots)
     if (!slot.thumbnail) slot.thumbnail = screen_create_surface(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
   if (!slots.own_preview) slots.own_preview = screen_create_surface(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
 }

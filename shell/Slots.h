@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,15 @@ constexpr int SLOT_COUNT = 5;
 constexpr int THUMBNAIL_WIDTH = 128;
 constexpr int THUMBNAIL_HEIGHT = 89;
 constexpr size_t GAME_NAME_MAX = 255;
-// Screenshots are numbered on from the highest one in the folder; a number
-// this large is taken for no screenshot of ours.
+// A game's screenshots are numbered on from its highest one in the folder; a
+// number this large is taken for no screenshot of ours.
 constexpr int32_t SCREENSHOT_NUMBER_LIMIT = 1000000000;
 
 struct SaveSlot {
   SDL_Surface* thumbnail = nullptr;  // 128x89 in the screen's format; null before slots_make_surfaces
   bool used = false;                 // the state file exists
   bool thumbnail_present = false;    // the thumbnail holds the slot's picture
+  time_t saved = 0;                  // when the state file was last written (its time), while used
 };
 
 // One game of the save folder and the picture that stands for it.
@@ -26,8 +28,6 @@ struct ThumbnailEntry {
   std::string game;
   std::string file;  // name inside the save folder
 };
-
-extern SaveSlot save_slots[SLOT_COUNT];
 
 // The frames drawn between a screenshot asked for and its taking (the
 // session counts them down): the menu that asked is out of the picture.
@@ -40,9 +40,12 @@ bool load_slot(int n);
 bool delete_slot(int n);
 
 bool make_thumbnail(SDL_Surface* image, const char* file_name);
-// The screen into scr/screenshot_N.png, N one above the highest there; true when written.
+// The console's picture (ConsolePicture: the runner's --png of the frame, with
+// nothing drawn over it) into scr/GAME_N.png, N one above the game's highest
+// there; true when written.
 bool take_screenshot();
-// The number the next screenshot will take, from the screenshot folder (start-up).
+// The number the game's next screenshot will take, from the screenshot folder
+// (start-up, and each game's slots scanned).
 void screenshots_continue_numbering();
 void build_thumbnail_list();
 bool load_preview_thumbnail(const char* file_name);
@@ -65,8 +68,6 @@ std::string game_name_for(const char* file_name);
 void slots_make_surfaces();
 // The picture load_preview_thumbnail fills.
 SDL_Surface* slots_preview_image();
-// take_screenshot of a given screen surface (the screen in the program).
-bool take_screenshot_of(SDL_Surface* screen);
 // The capture and preview surfaces used instead of the screen's capture and
 // the slots' own preview (tests); null puts those back.
 void slots_use_surfaces(SDL_Surface* capture, SDL_Surface* preview);

@@ -9,8 +9,8 @@
 
 namespace {
 
-RegionChoice region_setting() {
-  switch (session().settings.region) {
+RegionChoice region_choice_of(int32_t setting) {
+  switch (setting) {
     case int32_t(RegionChoice::Ntsc): return RegionChoice::Ntsc;
     case int32_t(RegionChoice::Pal): return RegionChoice::Pal;
     default: return RegionChoice::Auto;
@@ -23,7 +23,7 @@ RegionChoice region_setting() {
 // the switch, so it ends there.
 void apply_region_setting() {
   Console& console = session().console();
-  const RegionChoice choice = region_setting();
+  const RegionChoice choice = region_choice_of(session().settings.region);
   if (choice == console.state.region_choice) return;
   console.setRegion(choice);
   if (!console.active() ||
@@ -46,6 +46,17 @@ void follow_system() {
 }
 
 }  // namespace
+
+TvSystem television_system_for(int32_t region_setting) {
+  const Console& console = session().console();
+  return Region::systemFor(region_choice_of(region_setting), console.cartridge.info.region);
+}
+
+bool television_region_restarts(int32_t region_setting) {
+  const Console& console = session().console();
+  return console.active() && region_choice_of(region_setting) != console.state.region_choice &&
+         television_system_for(region_setting) != console.region.state.system;
+}
 
 void television_follow() {
   apply_region_setting();

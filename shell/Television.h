@@ -13,6 +13,12 @@ struct TelevisionFollowed {
   TvSystem system = TvSystem::Ntsc;  // the one they followed
 };
 
+// The system a game would run on with the Region setting given.
+TvSystem television_system_for(int32_t region_setting);
+// True when the Region setting given would start the running game again on
+// the other system: the settings menu asks before it applies one.
+bool television_region_restarts(int32_t region_setting);
+
 // Once before each frame of play and after each game load; when nothing
 // changed it costs two comparisons.
 void television_follow();

@@ -9,6 +9,33 @@
 #include "Picture.h"
 #include "Settings.h"
 
+// What the picture's presentation carries from one frame to the next (the
+// session keeps it).
+struct VideoState {
+  int32_t skip_counter = 0;          // frames still to skip before the next drawn one
+  uint64_t limiter_deadline_us = 0;  // the next drawn frame is not shown before it
+  uint32_t limiter_remainder = 0;    // 1/L-microsecond parts owed to the deadline
+  int32_t fps_frames = 0;            // drawn frames since the last figure
+  uint64_t fps_deadline_us = 0;      // when the figure is next updated
+  int32_t shown_fps = 0;
+  char fps_text[24] = {};
+  bool fps_drawn = false;         // the text is on the screen, above the picture
+  const char* message = nullptr;  // a line over play, such as "Screenshot saved !"
+  const char* mark = nullptr;     // a word over the picture, such as "Paused"
+  int32_t message_frames = 0;     // drawn frames it stays for
+  // The difficulty switches' positions last seen, and how many more drawn
+  // frames the line that shows them stays up after one moved.
+  bool left_b = false, right_b = false;
+  int32_t switch_frames = 0;
+  bool switch_line_up = false;
+  char switch_text[32] = {};
+  // The desktop window as last looked at, to tell what the player did to it
+  // from what a settings file or a reset asks of it.
+  bool window_seen = false;
+  bool full_screen_seen = false;
+  int window_scale_seen = 0;
+};
+
 // One emulated frame onto the screen, with the virtual keyboard over it while
 // it is open during play.
 void video_present_frame(bool with_keyboard);
@@ -18,6 +45,12 @@ bool video_next_frame_shown();
 // A line shown below the picture for about a second of play (the text is
 // kept, not copied).
 void video_show_message(const char* text);
+// The line shown now, or nullptr.
+const char* video_message();
+// A word drawn over the picture at every frame shown while it is set
+// ("Paused"); nullptr takes it away. The text is kept, not copied.
+void video_show_mark(const char* text);
+const char* video_mark();
 
 // The desktop window and the settings kept in step: what the player did to
 // the window since the last call (resized it, pressed the full-screen key)

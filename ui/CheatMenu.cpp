@@ -89,11 +89,7 @@ ImportRun import_run;
 bool awaiting_load = false;  // the requester is open to load a cheat file
 
 // Start, both triggers: the program ends from any of the cheat screens.
-bool asks_to_quit(uint32_t buttons) {
-  if ((buttons & EXIT_COMBINATION) != EXIT_COMBINATION) return false;
-  quit_request();
-  return true;
-}
+bool asks_to_quit(uint32_t buttons) { return (buttons & EXIT_COMBINATION) == EXIT_COMBINATION; }
 
 void show_message(const char* text, UiColour colour) {
   menu_show_message(cheat_menu_draw, MESSAGE_X, MESSAGE_Y, text, colour);
@@ -158,7 +154,7 @@ void draw_matches() {
 
 void draw_cheat_list() {
   for (int k = 0; k < CHEAT_COUNT; ++k) {
-    const CheatEntry& cheat = cheat_table[k];
+    const CheatEntry& cheat = cheat_table()[k];
     char line[80];
     if (cheat.state == CHEAT_EMPTY)
       std::snprintf(line, sizeof line, "[ ]     -   Empty");
@@ -178,7 +174,7 @@ void add_matches() {
     return;
   }
   int empty = 0;
-  for (const CheatEntry& cheat : cheat_table)
+  for (const CheatEntry& cheat : cheat_table())
     if (cheat.state == CHEAT_EMPTY) ++empty;
   // With the table full, one match replaces the highlighted cheat.
   const int wanted = empty > 0 ? empty : 1;
@@ -208,7 +204,7 @@ uint8_t flipped(uint8_t state) { return state == CHEAT_ENABLED ? CHEAT_DISABLED 
 
 // The highlighted cheat, or nullptr (after the message) when it is empty.
 CheatEntry* highlighted_cheat() {
-  CheatEntry& cheat = cheat_table[search.cheat_cursor];
+  CheatEntry& cheat = cheat_table()[search.cheat_cursor];
   if (cheat.state != CHEAT_EMPTY) return &cheat;
   show_message("Cheat is empty !", COLOUR_YELLOW);
   return nullptr;
@@ -222,13 +218,13 @@ void toggle_highlighted() {
 // becomes uniform.
 void toggle_all() {
   int first = 0;
-  while (first < CHEAT_COUNT && cheat_table[first].state == CHEAT_EMPTY) ++first;
+  while (first < CHEAT_COUNT && cheat_table()[first].state == CHEAT_EMPTY) ++first;
   if (first == CHEAT_COUNT) {
     show_message("Cheats are empty !", COLOUR_YELLOW);
     return;
   }
-  const uint8_t state = flipped(cheat_table[first].state);
-  for (CheatEntry& cheat : cheat_table)
+  const uint8_t state = flipped(cheat_table()[first].state);
+  for (CheatEntry& cheat : cheat_table())
     if (cheat.state != CHEAT_EMPTY) cheat.state = state;
 }
 
@@ -317,7 +313,7 @@ MenuStep run_entry(int step, int direction) {
 
 // First matching rule of the menu's buttons.
 MenuStep act_on(uint32_t buttons) {
-  if (asks_to_quit(buttons)) return MenuStep::Leave;
+  if (asks_to_quit(buttons)) return MenuStep::Quit;
   if (buttons & BUTTON_LTRIGGER) {
     keyboard_menu_open();  // in the menu's place
     return MenuStep::Leave;
@@ -456,7 +452,7 @@ MenuStep cheat_menu_step(const ButtonState& state) { return act_on(state.mask); 
 
 namespace {
 void cheat_menu_leave() {
-  buttons_wait_release();
+  menu_await_release();
   ui_clear_display();
 }
 const MenuScreen CHEAT_SCREEN = {MenuReading::Presses, cheat_menu_draw, cheat_menu_step, cheat_menu_leave,
@@ -464,23 +460,19 @@ const MenuScreen CHEAT_SCREEN = {MenuReading::Presses, cheat_menu_draw, cheat_me
 }  // namespace
 
 bool cheat_menu_open() {
-  buttons_wait_release();
+  menu_await_release();
   if (!search.ram_snapshot && have_snapshot()) take_snapshot();
   cheat_scan();
   awaiting_load = false;
   return menu_open(CHEAT_SCREEN);
 }
 
-void cheat_menu() {
-  if (cheat_menu_open()) menu_run_opened();
-}
-
 MenuStep cheat_import_step(const ButtonState& state) {
   const uint32_t buttons = state.mask;
-  if (asks_to_quit(buttons)) return MenuStep::Leave;
+  if (asks_to_quit(buttons)) return MenuStep::Quit;
   if (buttons & BUTTON_SELECT) {
     // Released first, so the cheat menu does not take the same press for its own leave.
-    buttons_wait_release();
+    menu_await_release();
     return MenuStep::Leave;
   }
   const int count = int(list.lines.size());
@@ -496,7 +488,7 @@ MenuStep cheat_import_step(const ButtonState& state) {
     cursor = cursor + IMPORT_ROWS + 1 < count ? cursor + IMPORT_ROWS : last;
   } else if (buttons & (BUTTON_A | BUTTON_B)) {
     if (count > 0 && import_line(import_run.entry, list.lines[size_t(cursor)])) {
-      buttons_wait_release();
+      menu_await_release();
       import_run.imported = true;
       return MenuStep::Leave;
     }
@@ -508,17 +500,13 @@ MenuStep cheat_import_step(const ButtonState& state) {
 
 bool cheat_import_open(int entry) {
   static const MenuScreen screen = {MenuReading::Presses, draw_import, cheat_import_step};
-  buttons_wait_release();
+  menu_await_release();
   if (!list.loaded) load_list();
   import_run = ImportRun{entry, false};
   return menu_open(screen);
 }
 
-bool cheat_import(int entry) {
-  if (!cheat_import_open(entry)) return false;
-  menu_run_opened();
-  return import_run.imported;
-}
+bool cheat_import_imported() { return import_run.imported; }
 
 void cheat_menu_set_hooks(const CheatMenuHooks* new_hooks) { hooks = new_hooks ? new_hooks : &REAL_HOOKS; }
 

@@ -39,8 +39,6 @@ extern CheatImportList cheat_import_list;
 // Opens the screen over the open ones (the one loop steps it); false when
 // it could not be opened.
 bool cheat_menu_open();
-// Runs the menu until the player goes back.
-void cheat_menu();
 // One accepted reading of the menu's buttons.
 MenuStep cheat_menu_step(const ButtonState& state);
 // Draws the whole menu, without presenting it.
@@ -49,9 +47,9 @@ void cheat_menu_draw();
 void cheat_scan();
 // Opens the cheat list over the menu for the player to pick a line into entry.
 bool cheat_import_open(int entry);
-// Lets the player pick a line of the cheat list into entry; true when a line was
-// imported, false when the player left.
-bool cheat_import(int entry);
+// True when the last import list closed on a line imported into its entry,
+// false when the player left it.
+bool cheat_import_imported();
 // One accepted reading of the import list's buttons.
 MenuStep cheat_import_step(const ButtonState& state);
 

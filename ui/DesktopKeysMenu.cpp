@@ -1,6 +1,8 @@
 #include "DesktopKeysMenu.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "KeyCodes.h"
 #include "Profiles.h"
@@ -105,6 +107,38 @@ void draw_row(int entry, const char* label, const char* key, const char* pad) {
   ui_draw_text(PAD_X, row_y(entry), text, colour);
 }
 
+// The play keys, apart from the buttons: they drive no handheld button, so
+// the key maps do not reach them.
+constexpr int PLAY_KEYS_Y = 177;
+void draw_play_keys() {
+  if (!keys_apply()) return;  // the handheld's are combinations on the L layer
+  const char* const words[PLAY_KEY_ROWS] = {"Rewind", "Fast", "Pause", "Frame"};
+  char text[80] = "";
+  for (int index = 0; index < PLAY_KEY_ROWS; ++index) {
+    const size_t used = std::strlen(text);
+    // One name at a time: a key's name may live in one buffer the next call reuses.
+    std::snprintf(text + used, sizeof text - used, "%s%s %s", index ? "  " : "", words[index],
+                  desktop_key_name(play_key(index)));
+  }
+  ui_draw_text(LABEL_X, PLAY_KEYS_Y, text, ui_map_rgb(COLOUR_ITEM));
+}
+
+// The console's switches have keys of their own on the desktop, as fixed as
+// the switches on the console's front.
+constexpr int SWITCH_KEYS_Y = 225;
+void draw_switch_keys() {
+  if (!keys_apply()) return;  // the handheld's are the key maps' entries
+  // "Console: Select F2 Reset F3 Pause F4 Diff F5/F6": one key name at a
+  // time, since a name may live in a buffer the next call reuses.
+  std::string text = "Console:";
+  for (int index = 0; index < 3; ++index)
+    text += std::string(" ") + switch_key_name(index) + " " + desktop_key_name(switch_key(index));
+  text += std::string(" Diff ") + desktop_key_name(switch_key(3));
+  text += std::string("/") + desktop_key_name(switch_key(4));
+  ui_draw_text(LABEL_X, SWITCH_KEYS_Y, ui_fit_text(text, (SCREEN_WIDTH - LABEL_X) / 6).c_str(),
+               ui_map_rgb(COLOUR_ITEM));
+}
+
 void draw_hints() {
   char text[64];
   const uint32_t colour = ui_map_rgb(COLOUR_GREEN);
@@ -137,6 +171,8 @@ void desktop_keys_menu_draw() {
   }
   draw_row(ENTRY_RESET, "Reset Keys", nullptr, nullptr);
   draw_row(ENTRY_BACK, "Back to Menu", nullptr, nullptr);
+  draw_play_keys();
+  draw_switch_keys();
   draw_hints();
 }
 
@@ -151,20 +187,16 @@ void desktop_keys_menu_leave() {
   page.waiting = false;
   if (page.changed && !save_desktop_keys())
     menu_show_message(desktop_keys_menu_draw, MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED);
-  buttons_wait_release();
+  menu_await_release();
 }
 const MenuScreen DESKTOP_KEYS_SCREEN = {MenuReading::Changes, desktop_keys_menu_draw, desktop_keys_menu_step,
                                         desktop_keys_menu_leave};
 }  // namespace
 
 bool desktop_keys_menu_open() {
-  menu_wait_release();
+  menu_await_release();
   page = DesktopKeysState{};
   return menu_open(DESKTOP_KEYS_SCREEN);
-}
-
-void desktop_keys_menu() {
-  if (desktop_keys_menu_open()) menu_run_opened();
 }
 
 void desktop_keys_menu_reset_state() {

@@ -16,8 +16,6 @@ constexpr int DESKTOP_KEYS_MENU_ITEM_COUNT = 14;
 // Opens the screen over the open ones (the one loop steps it); false when
 // it could not be opened.
 bool desktop_keys_menu_open();
-// Runs the page until the player leaves.
-void desktop_keys_menu();
 // One accepted reading of the page's buttons.
 MenuStep desktop_keys_menu_step(const ButtonState& state);
 // Draws it without presenting.

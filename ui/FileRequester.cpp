@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
 #include "Buttons.h"
 #include "FileIo.h"
+#include "KeyCodes.h"
 #include "Menu.h"
 #include "Paths.h"
 #include "Profiles.h"
+#include "RecentGames.h"
 #include "SafeFile.h"
 #include "Session.h"
 #include "Settings.h"
@@ -53,6 +57,12 @@ constexpr int PROMPT_X = 190;
 constexpr int PROMPT_Y = 70;
 constexpr int CONFIRM_X = 170;
 constexpr int CONFIRM_Y = 80;
+// Over the list: what is being picked and the folder shown; under it the keys.
+constexpr int TITLE_Y = 3;
+constexpr int HINT_Y = 217;
+constexpr int SCREEN_COLUMNS = 53;
+const char* const KIND_TITLES[] = {"Load a game", "Load a key mapping", "Load a joystick profile",
+                                   "Load a cheat list", "Load settings"};
 
 // A game with a comment file, and the first such file met for it.
 struct CommentNode {
@@ -89,6 +99,9 @@ struct RequesterState {
   bool release_on_leave = false;  // opened for the player: the buttons are let go before going on
   bool load_on_leave = false;     // the picked file is loaded as the screen closes
   int load_result = 0;            // 1 loaded, -1 failed, 0 nothing picked
+  bool asking_delete = false;     // "Delete a file" is up, waiting for the press that answers it
+  std::string recent_seen;        // the newest recent game when the cartridges' folder last followed it
+  std::string highlight_name;     // the entry the next opening highlights, when it is listed
 };
 RequesterState requester;
 
@@ -222,8 +235,42 @@ int name_columns(int y) {
   return WIDE_NAME_COLUMNS;
 }
 
+// A folder too long for the row keeps its end: the folders nearest the files
+// tell the player where they are.
+std::string fit_folder(const std::string& folder, int columns) {
+  if (static_cast<int>(folder.size()) <= columns) return folder;
+  const size_t kept = size_t(std::max(0, columns - int(sizeof UI_ELLIPSIS - 1)));
+  return UI_ELLIPSIS + folder.substr(folder.size() - kept);
+}
+
+void draw_title() {
+  const std::string title = is_asked_kind(requester.kind) ? KIND_TITLES[requester.kind] : "Pick a file";
+  ui_draw_text(LIST_X, TITLE_Y, title.c_str(), ui_map_rgb(COLOUR_GREEN));
+  const int left = int(title.size()) + 2;
+  ui_draw_text(LIST_X + 6 * left, TITLE_Y, fit_folder(requester.directory, SCREEN_COLUMNS - left).c_str(),
+               ui_map_rgb(COLOUR_WHITE));
+}
+
+// The keys named as the player presses them here; a desktop keyboard's
+// letters jump through the names, the handheld opens its virtual keyboard.
+void draw_hints() {
+  char text[96];
+  const int written =
+      std::snprintf(text, sizeof text, "%s open  %s back  %s up  %s delete  ", menu_key_name(BUTTON_B),
+                    menu_key_name(BUTTON_SELECT), menu_key_name(BUTTON_X), menu_key_name(BUTTON_RTRIGGER));
+  if (written > 0 && size_t(written) < sizeof text) {
+    if (platform_key_uses_scancode())
+      std::snprintf(text + written, sizeof text - size_t(written), "%s keys", menu_key_name(BUTTON_START));
+    else
+      std::snprintf(text + written, sizeof text - size_t(written), "a-z jump");
+  }
+  ui_draw_text(LIST_X, HINT_Y, ui_fit_text(text, SCREEN_COLUMNS).c_str(), ui_map_rgb(COLOUR_GREEN));
+}
+
 void draw_requester() {
   ui_draw_help_background();
+  draw_title();
+  draw_hints();
   draw_comment();
   ui_restore_rect(0, LIST_Y, SCREEN_WIDTH, LIST_AREA_HEIGHT);
   if (requester.preview.thumbnail) ui_blit_image(THUMBNAIL_X, THUMBNAIL_Y, slots_preview_image());
@@ -240,6 +287,10 @@ void draw_requester() {
   if (requester.keyboard) {
     vkbd_move(0, KEYBOARD_DY);
     vkbd_draw(session().settings.keyboard_see_through);
+  }
+  if (requester.asking_delete) {
+    ui_draw_text(PROMPT_X, PROMPT_Y, "Delete a file", ui_map_rgb(COLOUR_RED));
+    ui_draw_text(CONFIRM_X, CONFIRM_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
   }
 }
 
@@ -286,20 +337,24 @@ Outcome choose() {
   return Outcome::Picked;
 }
 
-void delete_highlighted() {
+// The question is drawn over the list from the next drawing on; the press
+// that answers it comes once the buttons have been let go.
+void ask_delete() {
+  const ListingEntry* entry = highlighted();
+  if (!entry || entry->directory) return;
+  requester.asking_delete = true;
+  menu_await_release();
+}
+
+// The press that answers "Delete a file": B deletes the highlighted file.
+void answer_delete(uint32_t buttons) {
+  requester.asking_delete = false;
+  menu_await_release();
+  if (!(buttons & BUTTON_B)) return;
   const ListingEntry* entry = highlighted();
   if (!entry || entry->directory) return;
   std::string path;
   if (!join(path, requester.directory, entry->name)) return;
-  ui_draw_text(PROMPT_X, PROMPT_Y, "Delete a file", ui_map_rgb(COLOUR_RED));
-  ui_draw_text(CONFIRM_X, CONFIRM_Y, menu_confirm_prompt(), ui_map_rgb(COLOUR_RED));
-  ui_flip();
-  buttons_wait_release();
-  ButtonState state;
-  buttons_wait_press(state);
-  const bool confirmed = (state.mask & BUTTON_B) != 0;
-  buttons_wait_release();
-  if (!confirmed) return;
   requester.listing.erase(requester.listing.begin() + requester_cursor);
   // unlink rather than remove: remove would also take an empty folder that
   // took the file's name since the listing was read.
@@ -338,7 +393,7 @@ Outcome act(uint32_t buttons) {
     move_highlight(+PAGE_STEP);
   else if (buttons & BUTTON_RTRIGGER) {
     requester.search.active = false;
-    delete_highlighted();
+    ask_delete();
   }
   return Outcome::Stay;
 }
@@ -371,7 +426,7 @@ void letter_search(int typed) {
 Outcome keyboard_input(const ButtonState& state) {
   const int code = vkbd_input(state);
   if (code == VKBD_SELECT || code == VKBD_START) {
-    buttons_wait_release();
+    menu_await_release();
     requester.keyboard = false;
   } else if (code > ' ') {
     letter_search(code);
@@ -416,6 +471,11 @@ void file_requester_draw() {
 }
 
 MenuStep file_requester_step(const ButtonState& state) {
+  if (requester.asking_delete) {
+    // Only a press answers: a release or a key that is no button is no answer.
+    if (state.mask != 0 || state.typed) answer_delete(state.mask);
+    return MenuStep::Stay;
+  }
   Outcome outcome = Outcome::Stay;
   if (requester.keyboard)
     outcome = keyboard_input(state);
@@ -433,7 +493,7 @@ namespace {
 
 void requester_leave() {
   requester.start_folder = nullptr;
-  if (requester.release_on_leave) buttons_wait_release();
+  if (requester.release_on_leave) menu_await_release();
   requester.load_result = 0;
   if (!requester.load_on_leave || !requester.was_picked) return;
   // The file is loaded here: it is no pick for any screen to take.
@@ -462,6 +522,10 @@ bool browser_open(FileKind kind, std::string& directory, bool release_on_leave, 
   requester.release_on_leave = release_on_leave;
   requester.load_on_leave = load_on_leave;
   requester.load_result = 0;
+  requester.asking_delete = false;
+  for (int i = 0; i < listing_size() && !requester.highlight_name.empty(); ++i)
+    if (requester.listing[size_t(i)].name == requester.highlight_name) requester_cursor = i;
+  requester.highlight_name.clear();
   if (requester_cursor < 0 || requester_cursor >= listing_size()) requester_cursor = 0;
   follow_highlight();
   if (menu_open(REQUESTER_SCREEN)) return true;
@@ -470,19 +534,36 @@ bool browser_open(FileKind kind, std::string& directory, bool release_on_leave, 
 }
 
 // Opens the requester for the player in the kind's own start folder.
+// A game loaded since the cartridges' requester last opened (from the
+// command line, the recent list or another folder) moves it to that game's
+// folder, on that game; otherwise it opens where the player left it.
+void follow_recent_game() {
+  const std::vector<std::string> games = recent_games();
+  if (games.empty() || games.front() == requester.recent_seen) return;
+  requester.recent_seen = games.front();
+  const size_t slash = games.front().rfind('/');
+  const std::string folder = games.front().substr(0, slash + 1);
+  std::string& start = requester.start[FILE_KIND_CARTRIDGE];
+  char resolved[PATH_MAX];
+  // The same folder keeps the name it is shown by ("./roms/").
+  if (realpath(start.c_str(), resolved) && std::string(resolved) + "/" == folder) return;
+  start = folder;
+  requester.highlight_name = games.front().substr(slash + 1);
+}
+
 bool open_for_player(FileKind kind, bool load_on_leave) {
   if (!is_asked_kind(kind)) return false;
   start_folders_once();
-  buttons_wait_release();
+  if (kind == FILE_KIND_CARTRIDGE) follow_recent_game();
+  menu_await_release();
   return browser_open(kind, requester.start[kind], true, load_on_leave);
 }
 
 }  // namespace
 
-bool file_browser(FileKind kind, std::string& picked, std::string& directory) {
-  if (!browser_open(kind, directory, false, false)) return false;
-  menu_run_opened();
-  return file_requester_take_pick(picked);
+bool file_browser_open(FileKind kind, std::string& directory) {
+  requester.was_picked = false;
+  return browser_open(kind, directory, false, false);
 }
 
 bool file_requester_open_pick(FileKind kind) { return open_for_player(kind, false); }
@@ -501,18 +582,6 @@ bool file_requester_take_pick(std::string& picked) {
 }
 
 int file_requester_load_result() { return requester.load_result; }
-
-bool file_requester_pick(FileKind kind, std::string& picked) {
-  if (!file_requester_open_pick(kind)) return false;
-  menu_run_opened();
-  return file_requester_take_pick(picked);
-}
-
-int file_requester(FileKind kind) {
-  if (!file_requester_open_load(kind)) return 0;
-  menu_run_opened();
-  return file_requester_load_result();
-}
 
 std::string file_requester_start_directory(FileKind kind) {
   if (!is_asked_kind(kind)) return "";

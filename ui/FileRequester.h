@@ -25,20 +25,11 @@ bool file_requester_open_load(FileKind kind);
 // nothing picked or not opened.
 int file_requester_load_result();
 
-// Lets the player pick a file of one of the five kinds a player asks for
-// (cartridge to settings); true with its path in picked, false when the
-// player backed out or the kind is none of those.
-bool file_requester_pick(FileKind kind, std::string& picked);
-
-// Picks a keyboard mapping, joystick profile, cheat list or settings file and
-// loads it: 1 when loaded, -1 when it failed to load, 0 when the player
-// backed out or asked for a cartridge, which is the application's to load.
-int file_requester(FileKind kind);
-
-// Runs the screen on directory (a folder path ending with "/"), listing its
-// folders and its files of kind. True when a file was picked: picked holds its
-// path and directory the folder it was picked in. False when the player backed out.
-bool file_browser(FileKind kind, std::string& picked, std::string& directory);
+// Opens the screen on directory (a folder path ending with "/"), listing its
+// folders and its files of kind, with no wait for the buttons to be let go;
+// false when no screen can open. Once it has closed, file_requester_take_pick
+// has the file picked, and directory the folder it was picked in.
+bool file_browser_open(FileKind kind, std::string& directory);
 
 // The screen's drawing and one accepted reading of its buttons.
 void file_requester_draw();

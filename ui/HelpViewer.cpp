@@ -57,7 +57,7 @@ std::string with_key_names(const std::string& line) {
     size_t length = 0;
     const int input = line[pos] == '{' ? token_input(line, pos, length) : -1;
     if (input >= 0) {
-      out += button_key_name(input);
+      out += button_play_key_name(input);  // the page tells of play: the play keys
       shift += long(length) - long(std::strlen(handheld_button_label(input)));
       pos += length;
       continue;
@@ -180,20 +180,16 @@ MenuStep help_step(const ButtonState& state) {
 }
 
 namespace {
-void help_leave() { buttons_wait_release(); }
+void help_leave() { menu_await_release(); }
 const MenuScreen HELP_SCREEN = {MenuReading::Presses, help_draw, help_step, help_leave};
 }  // namespace
 
 bool help_viewer_open() {
-  buttons_wait_release();
+  menu_await_release();
   help_load();
   // A top left from a longer text cannot point past this one.
   if (help_top >= line_count()) help_top = 0;
   return menu_open(HELP_SCREEN);
-}
-
-void help_viewer() {
-  if (help_viewer_open()) menu_run_opened();
 }
 
 const std::vector<std::string>& help_lines() { return help.lines; }

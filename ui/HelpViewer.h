@@ -13,8 +13,6 @@ constexpr size_t HELP_LINE_MAX = 511;  // longer lines are read as several
 // Opens the screen over the open ones (the one loop steps it); false when
 // it could not be opened.
 bool help_viewer_open();
-// The viewer's loop, left with SELECT.
-void help_viewer();
 // One accepted reading of the viewer's buttons.
 MenuStep help_step(const ButtonState& state);
 // Reads "help.txt" on the first call of the run; later calls do nothing.

@@ -35,7 +35,7 @@ int joystick_menu_item = ENTRY_LOAD;
 
 namespace {
 
-enum class Shown { Player, YesNo, PlusOne, Button };
+enum class Shown { Player, YesNo, Number, Button };
 
 // A row without a value keeps the defaults after its row.
 struct JoystickRow {
@@ -49,7 +49,7 @@ struct JoystickRow {
 const JoystickRow JOYSTICK_ROWS[JOYSTICK_MENU_ITEM_COUNT] = {
     {"Active Joystick    :", 5, &Settings::active_joystick, Shown::Player, 10},
     {"Swap Analog/Cursor :", 15, &Settings::swap_analog, Shown::YesNo, 4},
-    {"Auto fire period   :", 25, &Settings::auto_fire_period, Shown::PlusOne, 7},
+    {"Auto fire period   :", 25, &Settings::auto_fire_period, Shown::Number, 7},
     {"Auto fire mode     :", 35, &Settings::auto_fire_on, Shown::YesNo, 4},
     {"Auto fire button   :", 45, &Settings::auto_fire_button, Shown::Button, 4},
     {"Load joystick", 65},
@@ -95,7 +95,7 @@ void joystick_value_text(const JoystickRow& row, int32_t value, char* text, size
   switch (row.shown) {
     case Shown::Player: std::snprintf(text, size, "%s", value ? "player 2" : "player 1 "); break;
     case Shown::YesNo: std::snprintf(text, size, "%s", value ? "yes" : "no "); break;
-    case Shown::PlusOne: std::snprintf(text, size, "%d", int(value) + 1); break;
+    case Shown::Number: std::snprintf(text, size, "%d", int(value)); break;  // as the files keep it
     case Shown::Button: std::snprintf(text, size, "%s", value ? "2 " : "1 "); break;
   }
 }
@@ -188,7 +188,7 @@ namespace {
 void joystick_menu_leave() {
   if (!joystick.discard) apply_joystick();
   joystick.open = false;
-  buttons_wait_release();
+  menu_await_release();
   ui_clear_display();
 }
 const MenuScreen JOYSTICK_SCREEN = {MenuReading::Presses, joystick_menu_draw, joystick_menu_step,
@@ -196,15 +196,11 @@ const MenuScreen JOYSTICK_SCREEN = {MenuReading::Presses, joystick_menu_draw, jo
 }  // namespace
 
 bool joystick_menu_open() {
-  buttons_wait_release();
+  menu_await_release();
   joystick.working = joystick_copy_of_record();
   joystick.open = true;
   joystick.discard = false;
   return menu_open(JOYSTICK_SCREEN);
-}
-
-void joystick_menu() {
-  if (joystick_menu_open()) menu_run_opened();
 }
 
 void joystick_menu_draw() { draw_joystick(joystick.open ? joystick.working : joystick_copy_of_record()); }

@@ -11,8 +11,6 @@ extern int joystick_menu_item;
 // Opens the screen over the open ones (the one loop steps it); false when
 // it could not be opened.
 bool joystick_menu_open();
-// Runs the menu until the player leaves.
-void joystick_menu();
 // One accepted reading of the menu's buttons.
 MenuStep joystick_menu_step(const ButtonState& state);
 // Draws it without presenting: the working copy while the menu is open, the

@@ -75,7 +75,7 @@ const KeyboardRow KEYBOARD_ROWS[KEYBOARD_MENU_ITEM_COUNT] = {
 
 constexpr int KEYBOARD_VALUE_X = 80;
 constexpr int MAPPING_WIDTH = 20;
-constexpr int KEY_TEXT_WIDTH = 12;
+constexpr int KEY_TEXT_WIDTH = 13;   // "Select switch"
 constexpr int LABEL_NAME_WIDTH = 9;  // the colon follows in the tenth column
 constexpr int VKBD_DX = -10;         // the panel then sits beside the key rows
 constexpr int VKBD_DY = -50;
@@ -95,16 +95,10 @@ KeyboardMenuState keyboard;
 bool is_key_row(int entry) { return entry >= ENTRY_FIRST_KEY && entry <= ENTRY_LAST_KEY; }
 
 void key_text(int32_t code, char* text, size_t size) {
-  if (const char* name = console_key_name(code))
-    std::snprintf(text, size, "%s", name);
-  else if (code == KEY_NONE)
-    std::snprintf(text, size, "UNASSIGNED");
-  else if (code == KEY_SHIFT_L)
-    std::snprintf(text, size, "L MAPPING");
-  else if (code == KEY_SHIFT_R)
-    std::snprintf(text, size, "R MAPPING");
+  if (const char* label = console_key_label(code))
+    std::snprintf(text, size, "%s", label);
   else
-    std::snprintf(text, size, "KEY %d", int(code));
+    std::snprintf(text, size, "code %d", int(code));
 }
 
 // A shift button acts from the standard table alone; writing its role into
@@ -203,12 +197,12 @@ MenuStep run_keyboard_entry(int step) {
 MenuStep keyboard_act(uint32_t buttons) {
   if (buttons & BUTTON_LTRIGGER) {
     show_layer(-1);
-    menu_wait_release();
+    menu_await_release();
     return MenuStep::Stay;
   }
   if (buttons & BUTTON_RTRIGGER) {
     show_layer(+1);
-    menu_wait_release();
+    menu_await_release();
     return MenuStep::Stay;
   }
   if (buttons == BUTTON_RIGHT) return run_keyboard_entry(+1);
@@ -228,7 +222,7 @@ MenuStep keyboard_act(uint32_t buttons) {
 void keyboard_vkbd_pass(const ButtonState& state) {
   const int typed = vkbd_input(state);
   if (typed == VKBD_SELECT || typed == VKBD_START) {
-    menu_wait_release();
+    menu_await_release();
     keyboard.vkbd_open = false;
     return;
   }
@@ -242,7 +236,7 @@ void keyboard_vkbd_pass(const ButtonState& state) {
 // mean nothing at a keyboard; the stick's rows and the handheld keep theirs.
 std::string row_label(const KeyboardRow& row) {
   if (row.input < 0 || row.input >= KEYED_INPUT_COUNT || platform_key_uses_scancode()) return row.label;
-  std::string label = ui_fit_text(button_key_name(row.input), LABEL_NAME_WIDTH);
+  std::string label = ui_fit_text(button_play_key_name(row.input), LABEL_NAME_WIDTH);
   label.resize(LABEL_NAME_WIDTH, ' ');
   return label + ":";
 }
@@ -287,24 +281,20 @@ namespace {
 void keyboard_menu_leave() {
   if (!keyboard.discard) apply_keyboard();
   keyboard.open = false;
-  buttons_wait_release();
+  menu_await_release();
 }
 const MenuScreen KEYBOARD_SCREEN = {MenuReading::Changes, keyboard_menu_draw, keyboard_menu_step,
                                     keyboard_menu_leave, keyboard_menu_resume};
 }  // namespace
 
 bool keyboard_menu_open() {
-  buttons_wait_release();
+  menu_await_release();
   refill_working();
   keyboard.open = true;
   keyboard.vkbd_open = false;
   keyboard.discard = false;
   keyboard.awaiting_load = false;
   return menu_open(KEYBOARD_SCREEN);
-}
-
-void keyboard_menu() {
-  if (keyboard_menu_open()) menu_run_opened();
 }
 
 void keyboard_menu_draw() {

@@ -16,8 +16,6 @@ extern KeymapLayer keyboard_menu_layer;
 // Opens the screen over the open ones (the one loop steps it); false when
 // it could not be opened.
 bool keyboard_menu_open();
-// Runs the keyboard menu until the player leaves.
-void keyboard_menu();
 // One accepted reading of the menu's buttons (of the virtual keyboard's, while it is open).
 MenuStep keyboard_menu_step(const ButtonState& state);
 // Draws it without presenting: the working tables while the menu is open, the

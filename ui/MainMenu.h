@@ -8,16 +8,21 @@
 
 #include "Menu.h"
 
-constexpr int MAIN_MENU_ITEM_COUNT = 16;
+constexpr int MAIN_MENU_ITEM_COUNT = 17;
 
 extern int main_menu_item;  // the highlighted entry, kept for the run
 
 enum class MainMenuAction {
   None,
-  LoadGame,  // the cartridge main_menu_picked_game names, as a new game
-  LoadSlot,  // selected_slot's state
-  SaveSlot,  // into selected_slot
-  Reset,     // the console
+  LoadGame,        // the cartridge main_menu_picked_game names, as a new game
+  LoadSlot,        // selected_slot's state
+  SaveSlot,        // into selected_slot
+  Reset,           // the console
+  DeleteSlot,      // selected_slot's file
+  StartRecording,  // power-cycles the console and records the player's inputs
+  StopRecording,
+  Screenshot,  // of the game, once the menu is out of the picture
+  Quit,        // the program
 };
 
 // Waits for the buttons to be let go and opens the menu over the open screens;

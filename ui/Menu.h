@@ -2,19 +2,26 @@
 // The open screens form a stack; only the top one is drawn and stepped. A
 // screen gives a drawing of itself and a step that takes one reading of the
 // buttons; a step opens another screen by pushing it, not by running it, so
-// control always comes back to the one loop that steps the top screen.
+// control always comes back to the one loop that steps the top screen. No
+// step waits: a wait for the buttons to be let go, a message's second on
+// the screen and the key repeat are the runner's, one pass at a time.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Buttons.h"
 #include "Toolkit.h"
 
-enum class MenuStep { Stay, Leave };
+// Quit: the player asked the program to end from the screen (its exit
+// combination). The runner closes nothing for it and hands it on
+// (menu_take_quit); the application ends the program, and every open
+// screen's leave runs then.
+enum class MenuStep { Stay, Leave, Quit };
 
 enum class MenuReading {
-  // Waits for a press, sleeping 100 ms after each empty reading. Every key
-  // that goes down counts, however fast the presses come; a combination
-  // held on counts again every 150 ms.
+  // Counts a reading with a button down, reading again 100 ms after each
+  // empty one. Every key that goes down counts, however fast the presses
+  // come; a combination held on counts again every 150 ms.
   Presses,
   // Every change of the buttons counts at once, a release, a typed
   // character and any key or pad button that goes down too; a held
@@ -50,25 +57,35 @@ bool menu_open(const MenuScreen& screen);
 int menu_depth();
 // The top screen, or nullptr when none is open.
 const MenuScreen* menu_top();
-// Draws and presents the top screen, takes one reading of the buttons by its
-// rule and steps it; a screen that leaves is closed. Does nothing when no
-// screen is open or a quit is pending.
+// One pass of the runner: while a message is up, lets its time run; while a
+// release is awaited, reads the buttons for it; otherwise
+// draws and presents the top screen when it has changed, takes one reading
+// of the buttons and, when the reading counts by the screen's rule, steps
+// it; a screen that leaves is closed. A pass that found nothing to do sleeps
+// a few milliseconds, so a loop of passes does not spin. Does nothing when
+// no screen is open, no message up and no release awaited, or a quit is
+// pending.
 void menu_step_top();
-// Closes the top screen as if its step had left.
+// True, once, after a step asked the program to end (MenuStep::Quit).
+bool menu_take_quit();
+// True while a message is up or a release is awaited: the passes are not
+// done with, even once every screen has closed (play waits for them).
+bool menu_busy();
+// Closes the top screen at once.
 void menu_close_top();
+// Closes the top screen as its step leaving does: at once, or once the
+// message up has had its time.
+void menu_leave_top();
 // Closes every open screen above depth, top first (the program is quitting).
 void menu_close_above(int depth);
-
-// Steps the top screen, just opened with menu_open, and every screen it opens
-// until it has left, or until quit_requested(), which closes it and every
-// screen it opened. For the screens' own run-to-the-end entry points.
-void menu_run_opened();
 
 // The next reading of the top screen counts at once, whatever was held
 // before. A screen opened from a step does this for its opener when it leaves.
 void menu_forget_repeat();
-// Waits until the buttons are up, then forgets the repeat.
-void menu_wait_release();
+// The next passes wait until the buttons are up, then the top screen's next
+// reading counts at once: a press that opened, closed or answered something
+// is not taken again by the screen that comes next.
+void menu_await_release();
 
 // The key the player presses for a button (BUTTON_B ...): the button's own
 // label on the handheld, its desktop key on the desktop. Every hint and prompt
@@ -85,8 +102,23 @@ bool menu_move_highlight(uint32_t buttons, int& item, int count);
 // applies it.
 MenuStep menu_leave_applying(uint32_t buttons, bool& discard);
 
-// Draws the screen, writes the text over it at (x, y), presents it and holds
-// it for one second; presses made meanwhile wait for the next reading.
+// Draws the screen, writes the text over it at (x, y) and presents it; the
+// next passes keep it up for one second on the clock, taking no reading
+// meanwhile, so presses made while it is up are the next readings. A screen
+// that leaves with a message up ("Recording input !") closes once it has had
+// its second.
 void menu_show_message(void (*draw)(), int x, int y, const char* text, UiColour colour);
-// The same with the text left up only while change runs, then one second.
+// The same with the screen drawn before change runs, as it was.
 void menu_show_while(void (*draw)(), int x, int y, const char* text, UiColour colour, void (*change)());
+// A message as it was put up.
+struct MenuMessage {
+  std::string text;
+  int x = 0, y = 0;
+  UiColour colour = {};
+  uint32_t shown_ms = 0;  // when it went up, on the millisecond clock
+};
+// The message up now, or nullptr.
+const MenuMessage* menu_message();
+// No screen, message or awaited release, as at program start (a fresh
+// session; the screens have been closed).
+void menu_reset();

@@ -318,8 +318,9 @@ void ui_pad_text(char* buffer, int width) {
   buffer[width] = '\0';
 }
 
-void ui_draw_game_title() {
-  const std::string title = ui_fit_text("Game: " + session().game_name, TITLE_COLUMNS);
+void ui_draw_game_title(int left) {
+  const int columns = left < 0 ? TITLE_COLUMNS : (TITLE_RIGHT - left) / toolkit.font->width;
+  const std::string title = ui_fit_text("Game: " + session().game_name, columns);
   const int length = static_cast<int>(title.size());
   ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title.c_str(), ui_map_rgb(COLOUR_WHITE));
 }

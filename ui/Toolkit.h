@@ -42,8 +42,10 @@ void ui_blit_image(int x, int y, SDL_Surface* image);
 void ui_draw_menu_background();
 void ui_draw_help_background();
 void ui_pad_text(char* buffer, int width);
-// "Game: <name>" at the top right, the name cut with an ellipsis when long.
-void ui_draw_game_title();
+// "Game: <name>" at the top right, the name cut with an ellipsis when long:
+// longer than the 21 columns every menu leaves it, or, given left, than the
+// room from left to its end.
+void ui_draw_game_title(int left = -1);
 
 // The text cut to columns characters, its end replaced by UI_ELLIPSIS when it
 // is longer.

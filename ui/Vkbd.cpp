@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Directory.h"
+#include "KeyCodes.h"
 #include "Paths.h"
 #include "Screen.h"
 #include "Toolkit.h"
@@ -29,6 +30,8 @@ constexpr uint32_t OTHER_BUTTONS = BUTTON_X | BUTTON_A | BUTTON_B | BUTTON_Y | B
 constexpr uint32_t TYPING_BUTTONS = BUTTON_X | BUTTON_Y | BUTTON_B | BUTTON_A;
 constexpr int DEFAULT_X = SCREEN_WIDTH - VKBD_SIZE;
 constexpr int DEFAULT_Y = SCREEN_HEIGHT - VKBD_SIZE;
+constexpr int UI_HINT_HEIGHT = 11;  // a text row and a line between it and the panel
+constexpr int UI_HINT_WIDTH = 6;    // the menus' font
 
 enum ImageRole { IMAGE_NORMAL = 0, IMAGE_SEE_THROUGH, IMAGE_HIGHLIGHT, IMAGE_ROLES };
 
@@ -173,6 +176,19 @@ void vkbd_draw(int transparent) {
   blit(keyboard.images[set][IMAGE_HIGHLIGHT], &cell, keyboard.x + CELL_STEP * keyboard.column,
        keyboard.y + CELL_STEP * keyboard.row);
 }
+
+void vkbd_draw_hint() {
+  const auto key = [](uint32_t button) { return button_play_key_name(button_input(button)); };
+  char text[128];
+  std::snprintf(text, sizeof text, "%s %s %s %s:type %s:123 %s:Aa %s:close", key(BUTTON_X), key(BUTTON_Y),
+                key(BUTTON_B), key(BUTTON_A), key(BUTTON_LTRIGGER), key(BUTTON_RTRIGGER), key(BUTTON_START));
+  const int row = UI_HINT_HEIGHT;
+  const int y = keyboard.y >= row ? keyboard.y - row : keyboard.y + VKBD_SIZE;
+  ui_draw_text_opaque(0, y, ui_fit_text(text, SCREEN_WIDTH / UI_HINT_WIDTH).c_str(), ui_map_rgb(COLOUR_WHITE),
+                      ui_map_rgb(COLOUR_BLACK));
+}
+
+void vkbd_hold(uint32_t buttons) { keyboard.held = buttons & OTHER_BUTTONS; }
 
 int vkbd_table_entry(int set, int row, int column, int index) {
   if (set < 0 || set >= SET_COUNT || row < 0 || row >= GRID || column < 0 || column >= GRID || index < 0 ||

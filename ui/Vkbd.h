@@ -26,6 +26,13 @@ void vkbd_move(int dx, int dy);
 int vkbd_input(const ButtonState& buttons);
 // Draws the panel on the toolkit's screen (ui_screen()).
 void vkbd_draw(int transparent);
+// One line of the keys that work it, across the screen just over the panel
+// (under it when the panel is at the top), on black: for play, where nothing
+// else tells how.
+void vkbd_draw_hint();
+// The buttons held now are taken as held, not as presses of the keyboard's
+// own: the press that opened it neither types nor closes it.
+void vkbd_hold(uint32_t buttons);
 
 // The skins under "./graphics/" and the current one (the keyboard menu picks it).
 extern std::vector<std::string> vkbd_skins;

@@ -800,13 +800,204 @@ void Ym2151::renderChannel(int ch, int count, int32_t* mix, const uint32_t* atte
   c.feedback[1] = feedback1;
 }
 
+template <int CONNECTION, bool NOISE>
+void Ym2151::renderPairs(int ch, int count, int32_t* mix, const uint32_t* attenuation, int pairs, int lead) {
+  // renderChannel, a pair of samples at a time.
+  Channel& c = channels[ch];
+  Slot& m1 = slots[ch];
+  Slot& m2 = slots[ch + 8];
+  Slot& c1 = slots[ch + 16];
+  Slot& c2 = slots[ch + 24];
+  uint32_t phase_m1 = m1.phase, phase_m2 = m2.phase, phase_c1 = c1.phase, phase_c2 = c2.phase;
+  // Each pair's waveform at its midpoint: from the first pair's start (past
+  // the lead sample) and half a step on, two steps a pair. A step is a
+  // multiple of 4096: its half is exact.
+  const uint32_t from = uint32_t(lead);
+  phase_m1 += from * m1.step + (m1.step >> 1);
+  phase_m2 += from * m2.step + (m2.step >> 1);
+  phase_c1 += from * c1.step + (c1.step >> 1);
+  phase_c2 += from * c2.step + (c2.step >> 1);
+  const uint32_t step_m1 = m1.step << 1, step_m2 = m2.step << 1, step_c1 = c1.step << 1,
+                 step_c2 = c2.step << 1;
+  const int16_t* const a_m1 = WAVE.exp.level + attenuation[0];
+  const int16_t* const a_m2 = WAVE.exp.level + attenuation[1];
+  const int16_t* const a_c1 = WAVE.exp.level + attenuation[2];
+  const int16_t* const a_c2 = WAVE.exp.level + attenuation[3];
+  int32_t feedback0 = c.feedback[0], feedback1 = c.feedback[1];
+  const uint32_t feedback_shift = c.feedback_shift;
+  const int32_t feedback_mask = c.feedback_mask;
+  uint32_t noise = noise_shift, noise_at = noise_count;
+  const uint32_t noise_every = noise_period;
+  // The shift register moves on once a sample, as at the full rate.
+  [[maybe_unused]] auto noiseStep = [&] {
+    if (++noise_at >= noise_every) {
+      noise_at = 0;
+      noise = (noise >> 1) | (((noise ^ (noise >> 3)) & 1) << 16);
+    }
+  };
+  if constexpr (NOISE)
+    if (lead) noiseStep();
+  for (int32_t* const end = mix + pairs; mix != end; ++mix) {
+    // M1 modulates itself with the sum of its last two outputs.
+    const int32_t self = ((feedback0 + feedback1) >> feedback_shift) & feedback_mask;
+    const int32_t o_m1 = slotOutput(phase_m1, self, a_m1);
+    feedback1 = feedback0;
+    feedback0 = o_m1;
+    int32_t out = 0, c2_in = 0;
+    if constexpr (CONNECTION == 0) {  // M1 > C1 > M2 > C2
+      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+      c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
+    } else if constexpr (CONNECTION == 1) {  // (M1 + C1) > M2 > C2
+      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+      c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
+    } else if constexpr (CONNECTION == 2) {  // (M1 + (C1 > M2)) > C2
+      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+      c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
+    } else if constexpr (CONNECTION == 3) {  // ((M1 > C1) + M2) > C2
+      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+      c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
+    } else if constexpr (CONNECTION == 4) {  // (M1 > C1) + (M2 > C2)
+      out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+      c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
+    } else if constexpr (CONNECTION == 5) {  // M1 > each of C1, M2, C2
+      c2_in = o_m1 >> 1;
+      out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
+    } else if constexpr (CONNECTION == 6) {  // (M1 > C1) + M2 + C2
+      out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
+    } else {  // M1 + C1 + M2 + C2
+      out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
+    }
+    if constexpr (NOISE) {
+      // The noise slot keeps its envelope and takes its sign from the shift
+      // register, which moves on as advanceNoise moves it.
+      out += a_c2[~noise & 1u];
+      noiseStep();
+      noiseStep();
+    } else {
+      out += slotOutput(phase_c2, c2_in, a_c2);
+    }
+    *mix += out;
+    phase_m1 += step_m1;
+    phase_m2 += step_m2;
+    phase_c1 += step_c1;
+    phase_c2 += step_c2;
+  }
+  // The phases end the run's count steps on, as at the full rate.
+  const uint32_t n = uint32_t(count);
+  m1.phase += n * m1.step;
+  m2.phase += n * m2.step;
+  c1.phase += n * c1.step;
+  c2.phase += n * c2.step;
+  c.feedback[0] = feedback0;
+  c.feedback[1] = feedback1;
+}
+
+void Ym2151::renderPairsOf(int kind, int ch, int count, int32_t* mix, const uint32_t* attenuation, int pairs,
+                           int lead) {
+  switch (kind) {
+    case 0: renderPairs<0, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 1: renderPairs<1, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 2: renderPairs<2, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 3: renderPairs<3, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 4: renderPairs<4, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 5: renderPairs<5, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 6: renderPairs<6, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 7: renderPairs<7, false>(ch, count, mix, attenuation, pairs, lead); break;
+    case 8: renderPairs<0, true>(ch, count, mix, attenuation, pairs, lead); break;
+    case 9: renderPairs<1, true>(ch, count, mix, attenuation, pairs, lead); break;
+    case 10: renderPairs<2, true>(ch, count, mix, attenuation, pairs, lead); break;
+    case 11: renderPairs<3, true>(ch, count, mix, attenuation, pairs, lead); break;
+    case 12: renderPairs<4, true>(ch, count, mix, attenuation, pairs, lead); break;
+    case 13: renderPairs<5, true>(ch, count, mix, attenuation, pairs, lead); break;
+    case 14: renderPairs<6, true>(ch, count, mix, attenuation, pairs, lead); break;
+    default: renderPairs<7, true>(ch, count, mix, attenuation, pairs, lead); break;
+  }
+}
+
+void Ym2151::foldHalf(int32_t (*mix)[RUN_MAX], uint32_t used, int count, int lead) {
+  // Each pair's sample is made from the sums as at the full rate (the two
+  // outputs through the DAC, folded to one) and stands for both of the
+  // pair's samples; a lead sample repeats the pair's first, made last.
+  const int room = SAMPLE_CAPACITY - sample_count;
+  const int kept = count < room ? count : room;
+  int16_t* const buffer = sample_buffer + sample_count;
+  const int made = (count - lead + 1) >> 1;
+  int32_t heard = 0;
+  if (lead && kept > 0) {
+    buffer[0] = last_sample;
+    heard = last_sample;
+  }
+  const uint32_t sides = (1u << LEFT) | (1u << RIGHT);
+  if (!(used & ((1u << BOTH) | sides))) {
+    if (kept > lead) std::fill_n(buffer + lead, kept - lead, int16_t(0));
+    if (made) last_sample = 0;
+  } else {
+    if (used & sides)
+      for (int out : {BOTH, LEFT, RIGHT})
+        if (!(used & (1u << out))) std::fill_n(mix[out], made, 0);
+    int16_t sample = last_sample;
+    for (int j = 0, at = lead; j < made; ++j, at += 2) {
+      sample =
+          (used & sides)
+              ? int16_t((dacLevel(mix[BOTH][j] + mix[LEFT][j]) + dacLevel(mix[BOTH][j] + mix[RIGHT][j])) >> 1)
+              : int16_t(dacLevel(mix[BOTH][j]));
+      if (at < kept) buffer[at] = sample;
+      if (at + 1 < kept) buffer[at + 1] = sample;
+      heard |= sample;
+    }
+    last_sample = sample;
+  }
+  buffer_heard |= heard != 0;
+  if (kept > 0) sample_count += kept;
+}
+
+void Ym2151::renderHalf(int count) {
+  // renderRun's work with each channel's waveform made once a pair. The
+  // samples go in pairs counted from the reset: the envelope's count of
+  // samples (three a step) is odd at a pair's first, so a state knows them.
+  // A run that starts at a pair's second sample repeats the sample before.
+  const int lead = (envelope_counter + envelope_divider) & 1 ? 0 : 1;
+  const int pairs = (count - lead + 1) >> 1;
+  const uint32_t am_of_shift[4] = {0, uint32_t(lfo_am) << 3, uint32_t(lfo_am) << 4, uint32_t(lfo_am) << 5};
+  const bool noise_on = regs[REG_NOISE] & NOISE_ENABLE;
+  int32_t mix[4][RUN_MAX];
+  uint32_t used = 0;
+  for (int ch = 0; ch < CHANNELS; ++ch) {
+    Channel& c = channels[ch];
+    if (c.activity == DEAD) continue;
+    if (c.activity == SILENT) {
+      for (int k = 0; k < 4; ++k) slots[ch + 8 * k].phase += uint32_t(count) * slots[ch + 8 * k].step;
+      c.feedback[0] = c.feedback[1] = 0;
+      continue;
+    }
+    const uint32_t am = am_of_shift[c.am_shift];
+    uint32_t attenuation[4];
+    for (int k = 0; k < 4; ++k) {
+      const Slot& s = slots[ch + 8 * k];
+      attenuation[k] = std::min(s.level + (am & s.am_on), ATTENUATION2_SILENT);
+    }
+    const int out = c.left_mask ? (c.right_mask ? BOTH : LEFT) : (c.right_mask ? RIGHT : NEITHER);
+    if (!(used & (1u << out))) {
+      used |= 1u << out;
+      std::fill_n(mix[out], pairs, 0);
+    }
+    renderPairsOf(c.connection | (ch == 7 && noise_on ? 8 : 0), ch, count, mix[out], attenuation, pairs,
+                  lead);
+  }
+  foldHalf(mix, used, count, lead);
+  advanceRun(count);
+}
+
 void Ym2151::renderRun(int count) {
+  if (rate == FmRate::HALF) {
+    renderHalf(count);
+    return;
+  }
   // The LFO's amplitude modulation for each AMS, in the exponent table's steps.
   const uint32_t am_of_shift[4] = {0, uint32_t(lfo_am) << 3, uint32_t(lfo_am) << 4, uint32_t(lfo_am) << 5};
   const bool noise_on = regs[REG_NOISE] & NOISE_ENABLE;
   // The channels' sums for the run: heard on both outputs, on the left or
   // right only, or on neither (made for its phases and feedback alone).
-  enum { BOTH, LEFT, RIGHT, NEITHER };
   int32_t mix[4][RUN_MAX];
   uint32_t used = 0;
   for (int ch = 0; ch < CHANNELS; ++ch) {
@@ -888,7 +1079,10 @@ void Ym2151::renderRun(int count) {
     buffer_heard |= heard != 0;
   }
   if (kept > 0) sample_count += kept;
+  advanceRun(count);
+}
 
+void Ym2151::advanceRun(int count) {
   // The starts of the run's other samples, all at once: envelope steps that
   // move no slot, and the LFO (whose steps the channels heard do not
   // follow) with the noise wave's value taken at its last step.

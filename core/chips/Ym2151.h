@@ -20,6 +20,15 @@
 
 class StateIo;
 
+// The rate the chip's waveform is worked out at. Everything that counts time
+// (phases, envelopes, LFO, noise, timers, CSM) steps at the chip's own
+// 55 930 Hz either way, so pitch, envelope times, timer periods and IRQs do
+// not change; at HALF each pair of samples takes one waveform, worked out at
+// the pair's midpoint, for both. The console's stream (two samples a line,
+// 31.4 kHz on NTSC) keeps only what lies below 15.7 kHz, and a pair's one
+// value still carries the chip's tones to 14 kHz: it costs half the work.
+enum class FmRate : uint8_t { FULL, HALF };
+
 class Ym2151 {
  public:
   // The console's addresses of the two ports.
@@ -46,6 +55,12 @@ class Ym2151 {
   // The state after the chip's reset pin: every register 0, every slot
   // silent, the timers stopped, the sample buffer empty.
   void reset();
+
+  // The waveform's rate, FULL by default. It is the player's choice, not the
+  // chip's: neither a reset nor a state changes it, and a state saved at
+  // either rate loads and plays at the other.
+  void setRate(FmRate chosen) { rate = chosen; }
+  FmRate rateChosen() const { return rate; }
 
   void writeAddress(uint8_t value) { address = value; }
   void writeData(uint8_t value);
@@ -143,6 +158,22 @@ class Ym2151 {
   void renderRun(int count);
   template <int CONNECTION, bool NOISE>
   void renderChannel(int ch, int count, int32_t* mix, const uint32_t* attenuation);
+  // At HALF: a run of count samples, whose first `lead` (0 or 1) is the
+  // second of a pair begun before it, the channel's waveform made for
+  // `pairs` pairs into mix, one entry a pair.
+  void renderHalf(int count);
+  template <int CONNECTION, bool NOISE>
+  void renderPairs(int ch, int count, int32_t* mix, const uint32_t* attenuation, int pairs, int lead);
+  void renderPairsOf(int kind, int ch, int count, int32_t* mix, const uint32_t* attenuation, int pairs,
+                     int lead);
+  // The channels' sums of a run, by the outputs they are heard on (neither:
+  // made for the phases and feedback alone).
+  enum Output : uint8_t { BOTH, LEFT, RIGHT, NEITHER };
+  // The run's samples from its channels' sums (mix[Output], `used` a bit
+  // per sum made) at HALF.
+  void foldHalf(int32_t (*mix)[RUN_MAX], uint32_t used, int count, int lead);
+  // The starts of a run's samples after its first, the timers and CSM.
+  void advanceRun(int count);
   bool lfoHeard() const;
   void applyPhaseModulation(int32_t pm_before);
   void advanceNoise(uint32_t samples);
@@ -198,4 +229,5 @@ class Ym2151 {
   int sample_start;       // the samples before it are taken
   int16_t sample_before;  // the last sample made before the buffer's first
   bool buffer_heard;      // false: every sample in the buffer is 0
+  FmRate rate = FmRate::FULL;
 };

@@ -124,6 +124,12 @@ class Console {
 
   void setTraceHook(TraceHook hook, void* context);
 
+  // The rate the YM2151 works its waveform out at (FmRate, Ym2151.h): FULL
+  // unless the front end chooses HALF for a slower processor. Resets, loads
+  // and states keep it.
+  void setFmRate(FmRate rate) { ym2151.chip.setRate(rate); }
+  FmRate fmRate() const { return ym2151.chip.rateChosen(); }
+
   bool active() const { return state.active; }
 
  private:

@@ -13,7 +13,6 @@ namespace {
 // Only inputs 0 to 14 can ever be reported; the JOY_ directions have no bit.
 constexpr uint32_t REPORTED_BITS = 0x7FFF;
 constexpr uint32_t WAIT_RELEASE_BITS = 0xFFFF;
-constexpr uint32_t EMPTY_READING_SLEEP_MS = 100;
 constexpr uint32_t HELD_READING_SLEEP_MS = 10;  // a wait for a release, while nothing happens
 constexpr uint32_t DIRECTION_BITS = BUTTON_UP | BUTTON_RIGHT | BUTTON_DOWN | BUTTON_LEFT;
 // A stick counts as pushed past about a third of its travel.
@@ -24,6 +23,8 @@ struct ButtonReader {
   uint32_t pad = 0;         // bits of the gamepad's buttons down
   uint32_t hat = 0;         // the direction bits of the pad's hat
   uint32_t stick = 0;       // the direction bits of its first stick
+  uint32_t play = 0;        // the play keys held
+  uint32_t console = 0;     // the console switch keys held
   ButtonState last;         // the last computed reading
   bool took_event = false;  // the last reading took an event
   bool text_entry = false;
@@ -75,10 +76,18 @@ int take_press(uint8_t& press, int current) {
   return input;
 }
 
+// The desktop's screenshot key; a key the player gave a button, a play key
+// or a switch keeps that instead.
+constexpr SDLKey SCREENSHOT_KEY = SDLK_F12;
+
 void take_key(const SDL_KeyboardEvent& event) {
   const SDL_keysym& key = event.keysym;
   const bool known = key.sym > SDLK_UNKNOWN && key.sym < SDLK_LAST;
+  const int play = play_key_of(key);
+  const int console = switch_key_of(key);
   if (event.type == SDL_KEYUP) {
+    if (play >= 0) reader.play &= ~(1u << play);
+    if (console >= 0) reader.console &= ~(1u << console);
     const int current = handheld_input_of_key(key);
     set_bit(reader.keys, known ? take_press(reader.key_press[key.sym], current) : current, false);
     return;
@@ -88,9 +97,16 @@ void take_key(const SDL_KeyboardEvent& event) {
     screen_toggle_full_screen();
     return;
   }
+  if (key.sym == SCREENSHOT_KEY && !platform_key_uses_scancode() && play < 0 && console < 0 &&
+      handheld_input_of_key(key) < 0) {
+    reader.last.screenshot = true;
+    return;
+  }
   reader.last.key = key.sym;
   const int typed = typed_of(key);
-  int input = handheld_input_of_key(key);
+  // Typed text keeps Enter and Backspace for itself: the menus' habits are
+  // for the keys that drive buttons.
+  int input = reader.text_entry ? handheld_input_of_key(key) : handheld_input_of_menu_key(key);
   if (reader.text_entry) {
     if (is_modifier(key.sym)) {
       set_bit(reader.keys, input, false);  // let go of one held from before text entry
@@ -99,9 +115,13 @@ void take_key(const SDL_KeyboardEvent& event) {
       reader.last.typed = typed;
       input = -1;
     }
+  } else if (input < 0 && console >= 0) {
+    reader.console |= 1u << console;
   } else if (input < 0 && typed >= 32) {
     reader.last.typed = typed;
   }
+  // Play reads the play keys; a menu takes the letter typed (a list's jump).
+  if (!reader.text_entry && input < 0 && play >= 0) reader.play |= 1u << play;
   if (known) remember_press(reader.key_press[key.sym], input);
   set_bit(reader.keys, input, true);
   if (input >= 0) reader.last.pressed = 1u << input;
@@ -190,6 +210,7 @@ bool buttons_read(ButtonState& state) {
   reader.last.typed = 0;
   reader.last.key = 0;
   reader.last.pad_button = -1;
+  reader.last.screenshot = false;
   SDL_Event event;
   take_pointer_events();
   // One event per reading: a burst of key events is absorbed over several readings.
@@ -199,12 +220,11 @@ bool buttons_read(ButtonState& state) {
     reader.last.mask = held_bits();
   }
   reader.last.time = now;
+  reader.last.event = reader.took_event;
+  reader.last.play = reader.play;
+  reader.last.console = reader.console;
   state = reader.last;
   return state.mask != 0;
-}
-
-void buttons_wait_press(ButtonState& state) {
-  while (!buttons_read(state) && !state.typed && !quit_asked) ticks_sleep_ms(EMPTY_READING_SLEEP_MS);
 }
 
 // Queued events are read at once; a button held with nothing happening is

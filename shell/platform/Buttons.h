@@ -36,12 +36,16 @@ struct ButtonState {
   int typed = 0;         // this reading's typed character (Latin-1) or TYPED_ code; 0 for none
   int key = 0;           // the key (SDL's key symbol) this reading's event put down; 0 for none
   int pad_button = -1;   // the gamepad button this reading's event put down; -1 for none
+  bool event = false;    // this reading took an event off the queue
+  uint32_t play = 0;     // the desktop's play keys held (bit k: play key k, KeyCodes)
+  uint32_t console = 0;  // the desktop's console switch keys held (bit k: switch key k, KeyCodes)
+  // This reading's event was a press of the desktop's screenshot key, F12 (as
+  // F11 is its full-screen key), unless the player gave F12 to something else.
+  bool screenshot = false;
 };
 
 // Takes at most one pending event; true when any button is down.
 bool buttons_read(ButtonState& state);
-// Reads until a button is down, sleeping 100 ms after each empty reading.
-void buttons_wait_press(ButtonState& state);
 // Reads until the low 16 bits of the mask are clear, sleeping 10 ms after each
 // reading that found no event.
 void buttons_wait_release();

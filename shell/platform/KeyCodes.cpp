@@ -30,6 +30,16 @@ const char* const HANDHELD_LABELS[KEYED_INPUT_COUNT] = {
 };
 // clang-format on
 
+// Keys no button, keypad controller or window uses: B(ack) and N(ext)
+// side by side for the held ones, P(ause) and O(ne frame) beside it.
+constexpr SDLKey DEFAULT_PLAY_KEYS[PLAY_KEY_ROWS] = {SDLK_b, SDLK_n, SDLK_p, SDLK_o};
+const char* const PLAY_KEY_NAMES[PLAY_KEY_ROWS] = {"Rewind", "FastForward", "Pause", "Advance"};
+
+// Keys no button, play key, keypad controller or window uses, in the
+// order of the switches on the console's front.
+constexpr SDLKey SWITCH_KEYS[SWITCH_KEY_ROWS] = {SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F6};
+const char* const SWITCH_KEY_NAMES[SWITCH_KEY_ROWS] = {"Select", "Reset", "Pause", "Left diff", "Right diff"};
+
 struct KeyName {
   SDLKey key;
   const char* name;
@@ -47,16 +57,50 @@ constexpr KeyName SHORT_NAMES[] = {
 struct KeyTables {
   SDLKey keys[KEYED_INPUT_COUNT];
   int pad[KEYED_INPUT_COUNT];
+  SDLKey play[PLAY_KEY_ROWS];
 };
 KeyTables default_tables() {
   KeyTables defaults;
   std::memcpy(defaults.keys, DEFAULT_DESKTOP_KEYS, sizeof defaults.keys);
   std::memcpy(defaults.pad, DEFAULT_PAD_BUTTONS, sizeof defaults.pad);
+  std::memcpy(defaults.play, DEFAULT_PLAY_KEYS, sizeof defaults.play);
   return defaults;
 }
 KeyTables tables = default_tables();
 
 bool keyed(int input) { return input >= 0 && input < KEYED_INPUT_COUNT; }
+
+bool menu_keys = false;  // the menus' habits of a desktop keyboard are on
+
+// The input a habit key drives in the menus, or -1 for a key without one.
+int habit_input(SDLKey key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 6;  // B
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE: return 8;  // SELECT
+    case SDLK_DELETE: return 11;    // R
+    default: return -1;
+  }
+}
+
+// The habit key named for an input in the menus, or nullptr.
+const char* habit_key_name(int input) {
+  if (input == 6) return "Enter";
+  if (input == 8) return "Esc";
+  if (input == 11) return "Del";
+  return nullptr;
+}
+bool play_row(int index) { return index >= 0 && index < PLAY_KEY_ROWS; }
+bool is_key(int key_code) { return key_code > SDLK_UNKNOWN && key_code < SDLK_LAST; }
+
+// Whichever button or play key has the key now gets the one given up.
+void hand_over(SDLKey key, SDLKey given_up, const SDLKey* keeping) {
+  for (SDLKey& other : tables.keys)
+    if (other == key && &other != keeping) other = given_up;
+  for (SDLKey& other : tables.play)
+    if (other == key && &other != keeping) other = given_up;
+}
 
 }  // namespace
 
@@ -100,14 +144,60 @@ SDLKey desktop_key(int input) { return keyed(input) ? tables.keys[input] : SDLK_
 // which gets the key the input had, so no input is left without a key.
 void desktop_key_set(int input, int key_code) {
   // Checked as a number: a file's value need not be one of the library's keys.
-  if (!keyed(input) || key_code <= SDLK_UNKNOWN || key_code >= SDLK_LAST) return;
+  if (!keyed(input) || !is_key(key_code)) return;
   const SDLKey key = SDLKey(key_code);
-  for (int other = 0; other < KEYED_INPUT_COUNT; ++other)
-    if (other != input && tables.keys[other] == key) tables.keys[other] = tables.keys[input];
+  hand_over(key, tables.keys[input], &tables.keys[input]);
   tables.keys[input] = key;
 }
 
-void desktop_keys_reset() { std::memcpy(tables.keys, DEFAULT_DESKTOP_KEYS, sizeof tables.keys); }
+void desktop_keys_reset() {
+  std::memcpy(tables.keys, DEFAULT_DESKTOP_KEYS, sizeof tables.keys);
+  play_keys_reset();
+  menu_keys = false;
+}
+
+void desktop_menu_keys_set(bool on) { menu_keys = on && !platform_key_uses_scancode(); }
+bool desktop_menu_keys() { return menu_keys; }
+
+int handheld_input_of_menu_key(const SDL_keysym& key) {
+  const int habit = menu_keys ? habit_input(key.sym) : -1;
+  return habit >= 0 ? habit : handheld_input_of_key(key);
+}
+
+SDLKey play_key(int index) { return play_row(index) ? tables.play[index] : SDLK_UNKNOWN; }
+
+void play_key_set(int index, int key_code) {
+  if (!play_row(index) || !is_key(key_code)) return;
+  const SDLKey key = SDLKey(key_code);
+  hand_over(key, tables.play[index], &tables.play[index]);
+  tables.play[index] = key;
+}
+
+void play_keys_reset() { std::memcpy(tables.play, DEFAULT_PLAY_KEYS, sizeof tables.play); }
+
+int play_key_of(const SDL_keysym& key) {
+  if (platform_key_uses_scancode()) return -1;
+  for (int index = 0; index < PLAY_KEY_ROWS; ++index)
+    if (tables.play[index] == key.sym) return index;
+  return -1;
+}
+
+SDLKey switch_key(int index) {
+  return index >= 0 && index < SWITCH_KEY_ROWS ? SWITCH_KEYS[index] : SDLK_UNKNOWN;
+}
+
+int switch_key_of(const SDL_keysym& key) {
+  if (platform_key_uses_scancode()) return -1;
+  for (int index = 0; index < SWITCH_KEY_ROWS; ++index)
+    if (SWITCH_KEYS[index] == key.sym) return index;
+  return -1;
+}
+
+const char* switch_key_name(int index) {
+  return index >= 0 && index < SWITCH_KEY_ROWS ? SWITCH_KEY_NAMES[index] : nullptr;
+}
+
+const char* play_key_name(int index) { return play_row(index) ? PLAY_KEY_NAMES[index] : nullptr; }
 
 int pad_button(int input) { return keyed(input) ? tables.pad[input] : -1; }
 
@@ -131,6 +221,11 @@ int handheld_input_of_pad_button(int button) {
 const char* handheld_button_label(int input) { return keyed(input) ? HANDHELD_LABELS[input] : nullptr; }
 
 const char* button_key_name(int input) {
+  const char* habit = menu_keys ? habit_key_name(input) : nullptr;
+  return habit ? habit : button_play_key_name(input);
+}
+
+const char* button_play_key_name(int input) {
   if (!keyed(input)) return "?";
   if (platform_key_uses_scancode()) return HANDHELD_LABELS[input];
   return desktop_key_name(tables.keys[input]);

@@ -46,7 +46,33 @@ bool platform_key_uses_scancode();
 // Enter, Tab, Backspace).
 SDLKey desktop_key(int input);
 void desktop_key_set(int input, int key_code);  // a code that is no key is ignored
-void desktop_keys_reset();
+void desktop_keys_reset();                      // the menus' habits go off too, as at start
+
+// The desktop's play keys, apart from the handheld's buttons: rewind,
+// fast-forward, pause and frame advance (bit k of ButtonState::play is play
+// key k). A key drives a button or a play key, never both: taking a key from
+// the other kind hands it the key given up, as between two buttons. The
+// handheld has no keys to spare: its play controls are the key maps'
+// commands on a shoulder layer, and no key is a play key there.
+constexpr int PLAY_KEY_ROWS = 4;
+SDLKey play_key(int index);
+void play_key_set(int index, int key_code);  // a code that is no key is ignored
+void play_keys_reset();
+// The play key (0 to 3) a key event presses, or -1.
+int play_key_of(const SDL_keysym& key);
+// Its name on the keys page and in the files: "Rewind", "FastForward", ...
+const char* play_key_name(int index);
+
+// The console's switches on desktop keys of their own, F2 to F6: SELECT,
+// RESET, PAUSE and the left and right difficulty switches (bit k of
+// ButtonState::console is switch key k). On the handheld they stay where
+// the key maps put them. A key that drives a button drives only that.
+constexpr int SWITCH_KEY_ROWS = 5;
+SDLKey switch_key(int index);
+// The switch key (0 to 4) a key event presses, or -1.
+int switch_key_of(const SDL_keysym& key);
+// Its name on the keys page: "Select", "Reset", "Pause", "Left diff", "Right diff".
+const char* switch_key_name(int index);
 
 // The gamepad button (SDL's index) of each handheld input, or -1 for none;
 // the directions come from the hat or the first stick and have none.
@@ -57,10 +83,25 @@ void pad_buttons_reset();
 // The handheld input a pad button drives, or -1.
 int handheld_input_of_pad_button(int button);
 
+// While the menus are up a desktop keyboard keeps its own habits there as
+// well: Enter and the keypad's Enter confirm as B does, Escape and Backspace
+// go back as SELECT does, Delete deletes as R does; the other keys drive
+// their buttons as in play. Off during play, while text is typed and on the
+// handheld, whose keys stay its buttons.
+void desktop_menu_keys_set(bool on);
+bool desktop_menu_keys();
+// The handheld input (0 to 11) a key event drives, the menus' habits
+// included while they are on; -1 for none.
+int handheld_input_of_menu_key(const SDL_keysym& key);
+
 // The name every hint and prompt gives a handheld input: the handheld's own
 // label ("B", "SELECT", "L") there, the desktop key ("Alt", "Esc", "Tab") on
-// the desktop.
+// the desktop; while the menus' habits are on, the habit's key for B, SELECT
+// and R ("Enter", "Esc", "Del").
 const char* button_key_name(int input);
+// The desktop key that drives the input during play ("Alt" for B), whatever
+// the menus' habits are; the handheld's label on the handheld.
+const char* button_play_key_name(int input);
 // The handheld's own label of an input ("UP", "B", "SELECT", "L"), or nullptr.
 const char* handheld_button_label(int input);
 // A short name of a desktop key ("Alt", "Space", "F5", "a").

@@ -17,6 +17,7 @@
 #include "Font.h"
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
+#include "RunScreens.h"
 #include "ScreenCopy.h"
 #include "Session.h"
 #include "Settings.h"
@@ -132,7 +133,7 @@ class EditorRun : public ::testing::Test {
   static void run(const char* path, const std::vector<Chord>& chords) {
     test::tapKeys({SDLK_F1});
     pushChords(chords);
-    editor_run(path);
+    test::runScreen(editor_open(path));
   }
 
   static const TextDocument& document() { return *editor_document(); }
@@ -221,7 +222,7 @@ TEST_F(EditorRun, ThePhysicalKeyboardTypesAndTheVirtualOneStaysAvailable) {
   test::tapKeys({SDLK_LSHIFT, SDLK_RETURN});  // Y in the centre cell types 'm'; START closes
   test::typeText("k");
   test::tapKeys({SDLK_ESCAPE});
-  editor_run(COMMENT);
+  test::runScreen(editor_open(COMMENT));
   EXPECT_EQ(fileText(COMMENT), "Hi \r\nzmky\r\n");
   EXPECT_FALSE(buttons_text_entry()) << "typing ends with the editor";
 }
@@ -300,7 +301,7 @@ TEST_F(EditorRun, HoldingAButtonRepeatsEvery150Milliseconds) {
     test::pushKey(RIGHT, false);
     test::tapKeys({SELECT});
   });
-  editor_run(COMMENT);
+  test::runScreen(editor_open(COMMENT));
   // Pressed at 10 ms, repeated at 160, 310, 460, 610, 760 and 910 ms.
   EXPECT_EQ(document().cursor, (TextPosition{0, 7}));
 }
@@ -315,7 +316,7 @@ TEST_F(EditorRun, ASlowPassSwitchesToFastRepeat) {
     test::pushKey(RIGHT, false);
     test::tapKeys({SELECT});
   });
-  editor_run(COMMENT);
+  test::runScreen(editor_open(COMMENT));
   // The press, the repeat that found 410 ms gone, then one every 10 ms up to
   // 510 ms; at the 150 ms pace it would have been two.
   EXPECT_EQ(document().cursor, (TextPosition{0, 11}));
@@ -377,7 +378,7 @@ TEST_F(EditorRun, TitleAndKeyHintsFrameTheText) {
     return false;
   };
   test::tapKeys({SDLK_F1, SELECT});
-  editor_run(COMMENT, "Comment on game");
+  test::runScreen(editor_open(COMMENT, "Comment on game"));
   const UiColour yellow = {255, 255, 85}, hint = {170, 170, 170};
   EXPECT_TRUE(row_has(0, yellow));
   EXPECT_TRUE(row_has(230, hint));
@@ -398,7 +399,7 @@ TEST_F(EditorRun, TitleAndKeyHintsFrameTheText) {
     modified_end = title_end();
     test::tapKeys({SELECT});
   });
-  editor_run(COMMENT, "Comment on game");
+  test::runScreen(editor_open(COMMENT, "Comment on game"));
   EXPECT_EQ(modified_end, 16);
 }
 
@@ -413,7 +414,7 @@ TEST_F(EditorRun, TheKeyboardIsDrawnAtItsDefaultPlace) {
     besideCorner = pixel(SCREEN_WIDTH - VKBD_SIZE - 1, SCREEN_HEIGHT - VKBD_SIZE);
     test::tapKeys({START, SELECT});
   });
-  editor_run(COMMENT);
+  test::runScreen(editor_open(COMMENT));
   EXPECT_EQ(atCorner, uint16_t(ui_map_rgb(0, 0, 0)));  // the test skin's black panel
   EXPECT_EQ(besideCorner, uint16_t(ui_map_rgb(128, 128, 128)));
 }
@@ -444,6 +445,6 @@ TEST_F(EditorRun, TheHintsNameTheDesktopsKeysWhileItTypes) {
   writeHelpImage();
   desktop_keys_reset();
   test::tapKeys({SDLK_F1, SDLK_ESCAPE});
-  editor_run(COMMENT);
+  test::runScreen(editor_open(COMMENT));
   EXPECT_TRUE(hintRowShows("Enter new line  Ctrl+Enter keyboard  Esc save+leave"));
 }

@@ -9,10 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::writeInput("default.cht", data, size);
-  for (CheatEntry& cheat : cheat_table) cheat.state = CHEAT_ENABLED;  // a previous game's cheats
+  for (CheatEntry& cheat : cheat_table()) cheat.state = CHEAT_ENABLED;  // a previous game's cheats
   load_cheat_file(path.c_str());
   bool empty_seen = false;
-  for (const CheatEntry& cheat : cheat_table) {
+  for (const CheatEntry& cheat : cheat_table()) {
     fuzz::expect(cheat.comment[CHEAT_COMMENT_LENGTH] == '\0', "a terminated comment");
     if (cheat.state == CHEAT_EMPTY) {
       empty_seen = true;

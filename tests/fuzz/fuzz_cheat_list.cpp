@@ -18,6 +18,7 @@
 #include "CheatMenu.h"
 #include "Cheats.h"
 #include "FuzzSupport.h"
+#include "Menu.h"
 #include "Paths.h"
 #include "Profiles.h"
 #include "Session.h"
@@ -71,7 +72,13 @@ int runImport(int entry, std::initializer_list<SDLKey> keys) {
     pushKey(key, true);
     pushKey(key, false);
   }
-  const int result = cheat_import(entry);
+  // The list's passes, as the application's loop steps them, until it has left.
+  bool imported = false;
+  if (cheat_import_open(entry)) {
+    while ((menu_depth() > 0 || menu_busy()) && !quit_requested()) menu_step_top();
+    imported = cheat_import_imported();
+  }
+  const int result = imported;
   forgetKeys();
   return result;
 }
@@ -85,7 +92,7 @@ bool sameCheat(const CheatEntry& a, const CheatEntry& b) {
 void expectImported(int entry, int index, int result, const std::vector<std::string>& read) {
   fuzz::expect(cheat_import_list.lines == read, "the list is not read again");
   fuzz::expect(cheat_import_list.cursor == index, "importing leaves the cursor on its line");
-  const CheatEntry& cheat = cheat_table[entry];
+  const CheatEntry& cheat = cheat_table()[entry];
   fuzz::expect(cheat.comment[CHEAT_COMMENT_LENGTH] == '\0', "a terminated comment");
   if (result == 1) {
     fuzz::expect(cheat.state == CHEAT_ENABLED, "an imported cheat is enabled");
@@ -142,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<CheatEntry> imported;
-  for (const CheatEntry& cheat : cheat_table)
+  for (const CheatEntry& cheat : cheat_table())
     if (cheat.state != CHEAT_EMPTY) imported.push_back(cheat);
   fuzz::expect(save_cheats(), "the cheats are saved");
   load_cheat_file((fuzz::folder() + "/cht/default.cht").c_str());
   for (size_t k = 0; k < size_t(CHEAT_COUNT); ++k)
-    fuzz::expect(sameCheat(cheat_table[k], k < imported.size() ? imported[k] : CheatEntry{}),
+    fuzz::expect(sameCheat(cheat_table()[k], k < imported.size() ? imported[k] : CheatEntry{}),
                  "the saved cheats read back the same, from the first entry");
   return 0;
 }

@@ -28,12 +28,12 @@ void check_desktop_keys() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::writeInput("default.kbd", data, size);
   keymap_reset_defaults();
-  shift_l = shift_r = true;
+  session().input.shift_l = session().input.shift_r = true;
   fuzz::expect(load_keyboard_file(path.c_str()), "a file that opens is read");
   for (const auto& layer : session().keymap)
     for (int32_t code : layer)
       fuzz::expect(code >= KEY_SHIFT_R && code < CONSOLE_KEY_COUNT, "a known key code");
-  fuzz::expect(!shift_l && !shift_r, "the shift layers are released");
+  fuzz::expect(!session().input.shift_l && !session().input.shift_r, "the shift layers are released");
   fuzz::expect(load_desktop_keys_file(path.c_str()), "a desktop keys file that opens is read");
   check_desktop_keys();
   return 0;

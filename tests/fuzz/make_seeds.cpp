@@ -220,7 +220,7 @@ void profiles() {
   cheats_clear();
   cheat_set(0, 0x1840, 0x63, "Lives");
   cheat_set(1, 0x00f0, 0xff, "Disabled, with a comma");
-  cheat_table[1].state = CHEAT_DISABLED;
+  cheat_table()[1].state = CHEAT_DISABLED;
   fuzz::expect(save_cheats(), "the cheats are written");
   write(target("settings_file") + "/default.set", read(home + "/set/default.set"));
   write(target("keyboard_file") + "/default.kbd", read(home + "/kbd/default.kbd"));

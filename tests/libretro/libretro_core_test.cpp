@@ -152,6 +152,40 @@ TEST_F(LibretroCore, AStateTakenMidGameReplaysToTheSamePicturesAndSound) {
   EXPECT_EQ(elsewhere.sound, straight.sound);
 }
 
+// The YM2151 option: Half changes the chip's sound at once, slightly (the
+// notes the same, the pictures untouched), and a state, which does not hold
+// the choice, plays at the rate chosen when it is loaded.
+TEST_F(LibretroCore, TheFmRateOptionTakesEffectAtOnceAndStatesPlayAtTheRateChosen) {
+  host().options["korvaxeon_fm_rate"] = "full";
+  ASSERT_TRUE(host().load(CARTS + "/ymeight.a78"));  // all eight channels, the LFO and noise
+  host().runFrames(60);
+  const std::vector<uint8_t> state = host().serialize();
+  const Recording full = record(60);
+
+  host().options["korvaxeon_fm_rate"] = "half";
+  host().options_updated = true;
+  ASSERT_TRUE(host().api.unserialize(state.data(), state.size()));
+  const Recording half = record(60);
+  EXPECT_EQ(half.pictures, full.pictures);
+  ASSERT_EQ(half.sound.size(), full.sound.size());
+  EXPECT_NE(half.sound, full.sound);
+  double error = 0, power = 0;
+  for (size_t i = 0; i < full.sound.size(); ++i) {
+    const double d = double(half.sound[i]) - full.sound[i];
+    error += d * d;
+    power += double(full.sound[i]) * full.sound[i];
+  }
+  EXPECT_GT(power, 0.0);
+  EXPECT_LT(std::sqrt(error / power), 0.15);
+
+  ASSERT_TRUE(host().api.unserialize(state.data(), state.size()));
+  EXPECT_EQ(record(60).sound, half.sound);
+  host().options["korvaxeon_fm_rate"] = "full";
+  host().options_updated = true;
+  ASSERT_TRUE(host().api.unserialize(state.data(), state.size()));
+  EXPECT_EQ(record(60).sound, full.sound);
+}
+
 TEST_F(LibretroCore, ADamagedOrForeignStateIsRefusedWithoutHarm) {
   ASSERT_TRUE(host().load(CARTS + "/busy.a78"));
   host().runFrames(20);
@@ -346,7 +380,7 @@ TEST_F(LibretroCore, TheFrontEndsMenusNameEveryDeviceButtonAndOption) {
         << name;
   for (const char* key :
        {"korvaxeon_region", "korvaxeon_bios", "korvaxeon_left_difficulty", "korvaxeon_right_difficulty",
-        "korvaxeon_port1_device", "korvaxeon_port2_device", "korvaxeon_paddles"})
+        "korvaxeon_port1_device", "korvaxeon_port2_device", "korvaxeon_paddles", "korvaxeon_fm_rate"})
     EXPECT_NE(std::find(host().option_keys.begin(), host().option_keys.end(), key), host().option_keys.end())
         << key;
   EXPECT_EQ(host().option_categories, (std::vector<std::string>{"system", "input"}));

@@ -65,6 +65,24 @@ TEST_F(AppLoopTest, TheMenuTakesThePassesAndThePickedCartridgeIsLoadedByTheAppli
   EXPECT_EQ(int(session().console().state.frame_counter), 1) << "the loaded game starts from power-on";
 }
 
+// The press that leaves the menu is no press for the game: no frame of play
+// runs while it is held, and play goes on by itself once it is let go.
+TEST_F(AppLoopTest, PlayWaitsUntilThePressThatLeftTheMenuIsLetGo) {
+  test::tapKeys({K_SELECT});
+  EXPECT_FALSE(app_play_frame());
+  ASSERT_EQ(menu_depth(), 1);
+  test::pushKey(K_SELECT, true);  // leaves the menu, and stays held
+  bool played = false;
+  for (int pass = 0; pass < 100 && !played; ++pass) played = app_step();
+  EXPECT_FALSE(played) << "a frame ran while the key that left was held";
+  EXPECT_EQ(menu_depth(), 0) << "the menu has left";
+  EXPECT_TRUE(app_menu_open()) << "play waits";
+  test::pushKey(K_SELECT, false);
+  for (int pass = 0; pass < 10 && !played; ++pass) played = app_step();
+  EXPECT_TRUE(played) << "play did not go on once the key was let go";
+  EXPECT_EQ(menu_depth(), 0) << "the held key did not open the menu again";
+}
+
 // The sound thread plays with what the application hands it when play goes
 // on, never with the settings themselves: sound turned on while the menu was
 // open is heard once the menu closes.
@@ -86,6 +104,17 @@ TEST_F(AppLoopTest, SoundTurnedOnInTheMenuIsHeardOncePlayGoesOn) {
   audio_callback(nullptr, reinterpret_cast<uint8_t*>(heard.data()), int(heard.size() * 2));
   EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t sample) { return sample != 0; }))
       << "the callback still plays with sound off";
+}
+
+// The lighter YM2151 setting (the handheld's start, full on the desktop)
+// reaches the console at the next frame played, either way.
+TEST_F(AppLoopTest, TheLighterFmSoundSettingReachesTheConsoleAtTheNextFrame) {
+  EXPECT_EQ(session().settings.fm_half_rate, 0) << "the desktop starts at the chip's full rate";
+  for (int32_t half : {1, 0}) {
+    session().settings.fm_half_rate = half;
+    EXPECT_TRUE(app_play_frame());
+    EXPECT_EQ(session().console().fmRate(), half ? FmRate::HALF : FmRate::FULL);
+  }
 }
 
 }  // namespace

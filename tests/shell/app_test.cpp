@@ -25,6 +25,7 @@
 #include "Memory.h"
 #include "Paths.h"
 #include "Platform.h"
+#include "Recording.h"
 #include "Screen.h"
 #include "Session.h"
 #include "Settings.h"
@@ -63,7 +64,7 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
   app_init();
   EXPECT_EQ(session().settings.auto_fire_period, 10);  // joystick_reset's, over the start-up 6
   EXPECT_EQ(session().settings.cpu_clock_mhz, 200);
-  EXPECT_EQ(session().settings.clock_applied, 200);
+  EXPECT_EQ(session().clock_applied, 200);
   EXPECT_EQ(session().settings.speed_limit_fps, 60);
   EXPECT_EQ(session().settings.sound_on, 1);
   EXPECT_EQ(session().settings.keyboard_see_through, 1);
@@ -77,12 +78,12 @@ TEST_F(AppTest, StartUpGivesTheDocumentedDefaults) {
 // first start in an empty folder from 0.
 TEST_F(AppTest, StartUpContinuesTheScreenshotNumbering) {
   app_init();
-  EXPECT_EQ(session().settings.screenshot_number, 0);
+  EXPECT_EQ(session().screenshot_number, 0);
   screen_close();
   ui_set_screen(nullptr);
-  for (int k : {0, 1, 4}) test::writeFile("./scr/screenshot_" + std::to_string(k) + ".png", {1});
+  for (int k : {0, 1, 4}) test::writeFile("./scr/default_" + std::to_string(k) + ".png", {1});
   app_init();
-  EXPECT_EQ(session().settings.screenshot_number, 5);
+  EXPECT_EQ(session().screenshot_number, 5);
 }
 
 TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
@@ -92,7 +93,7 @@ TEST_F(AppTest, StartUpReadsTheDefaultGamesProfiles) {
                                         'r', 'e', '_', 'p', 'e', 'r', 'i', 'o', 'd', '=', '3', '\n'});
   uint32_t programmed = clock_program_count();
   app_init();
-  EXPECT_EQ(session().settings.clock_applied, 300);
+  EXPECT_EQ(session().clock_applied, 300);
   EXPECT_EQ(session().settings.auto_fire_period, 3);  // the joystick file is read after the settings
   // 200 at the start (unless already there), then 300 once.
   EXPECT_LE(clock_program_count() - programmed, 2u);
@@ -426,6 +427,31 @@ TEST_F(AppTest, ScreenThatCannotOpenEndsWithCodeOneAndAMessage) {
         app_init();
       },
       ::testing::ExitedWithCode(1), "can't open the screen");
+}
+
+// --log names the game file each load plays (the command line's and the
+// menu's go through load_game_file) and each state and recording written, as
+// information; a game that does not load is not named as playing.
+TEST_F(AppTest, TheLogNamesTheGamePlayedAndTheFilesWritten) {
+  test::writeFile("./roms/first.a78", cartridge(1));
+  test::LogCapture log(session().console().log);
+  ASSERT_EQ(load_game_file("./roms/first.a78"), 1);
+  EXPECT_EQ(load_game_file("./roms/missing.a78"), -1);
+  ASSERT_TRUE(save_slot(0));
+  ASSERT_TRUE(recording_start());
+  ASSERT_TRUE(recording_stop());
+  const std::string recording = recording_file();
+  std::vector<std::string> infos;
+  for (const test::LogReport& report : log.reports())
+    if (report.level == Log::Level::Info) infos.push_back(report.message);
+  auto said = [&](const std::string& start) {
+    return std::count_if(infos.begin(), infos.end(),
+                         [&](const std::string& message) { return message.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(said("Playing game file ./roms/first.a78."), 1);
+  EXPECT_EQ(said("Playing game file"), 1) << "the missing file is not played";
+  EXPECT_EQ(said("Saving game state to file "), 1);
+  EXPECT_EQ(said("Wrote the input recording " + recording + "."), 1);
 }
 
 }  // namespace

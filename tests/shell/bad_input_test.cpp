@@ -118,7 +118,7 @@ void expectKeymap(std::initializer_list<std::pair<int, int32_t>> normalChanges) 
   std::memcpy(expected, keymap_default, sizeof expected);
   for (auto [input, code] : normalChanges) expected[KEYMAP_NORMAL][input] = code;
   EXPECT_EQ(std::memcmp(session().keymap, expected, sizeof expected), 0);
-  EXPECT_FALSE(shift_l || shift_r);
+  EXPECT_FALSE(session().input.shift_l || session().input.shift_r);
 }
 
 void expectKnownCodes() {
@@ -136,7 +136,7 @@ struct CheatRow {
 void expectCheats(const std::vector<CheatRow>& rows) {
   for (int k = 0; k < CHEAT_COUNT; ++k) {
     SCOPED_TRACE(k);
-    const CheatEntry& cheat = cheat_table[k];
+    const CheatEntry& cheat = cheat_table()[k];
     if (size_t(k) >= rows.size()) {
       EXPECT_EQ(cheat.state, CHEAT_EMPTY);
       continue;
@@ -153,7 +153,7 @@ class BadInputTest : public ::testing::Test {
   void SetUp() override {
     test::FakeClock::install();
     settings_set_startup_values();
-    session().settings.clock_applied = session().settings.cpu_clock_mhz;
+    session().clock_applied = session().settings.cpu_clock_mhz;
     keymap_reset_defaults();
     cheats_clear();
     // The running game, with a keyboard profile of its own in force.
@@ -212,13 +212,13 @@ class BadInputTest : public ::testing::Test {
     for (const BadInput& row : rows) {
       SCOPED_TRACE(std::string(readerName(row.reader)) + ": " + row.what);
       settings_set_startup_values();
-      session().settings.clock_applied = session().settings.cpu_clock_mhz;
+      session().clock_applied = session().settings.cpu_clock_mhz;
       if (row.reader == Reader::GameFile) {
         ASSERT_EQ(load_game_file("./roms/running.a78"), 1);
       } else {
         keymap_reset_defaults();
       }
-      for (CheatEntry& cheat : cheat_table) cheat = CheatEntry{1, 0x1000, 1, "before"};
+      for (CheatEntry& cheat : cheat_table()) cheat = CheatEntry{1, 0x1000, 1, "before"};
       EXPECT_EQ(read(row), row.answer);
       if (row.then) row.then();
     }
@@ -237,7 +237,7 @@ TEST_F(BadInputTest, SettingsFiles) {
          EXPECT_LE(session().settings.auto_fire_period, 19);
          EXPECT_GE(session().settings.speed_limit_fps, 0);
          EXPECT_LE(session().settings.speed_limit_fps, 60);
-         EXPECT_EQ(session().settings.clock_applied, session().settings.cpu_clock_mhz);
+         EXPECT_EQ(session().clock_applied, session().settings.cpu_clock_mhz);
        }},
   });
 }
@@ -338,7 +338,7 @@ TEST_F(BadInputTest, CheatFiles) {
        randomBytes(4096, 3), 0,
        [] {
          bool emptySeen = false;
-         for (const CheatEntry& cheat : cheat_table) {
+         for (const CheatEntry& cheat : cheat_table()) {
            EXPECT_EQ(cheat.comment[CHEAT_COMMENT_LENGTH], '\0');
            if (cheat.state == CHEAT_EMPTY) emptySeen = true;
            EXPECT_FALSE(emptySeen && cheat.state != CHEAT_EMPTY);

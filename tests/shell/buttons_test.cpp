@@ -45,13 +45,11 @@ void push_input(int input, bool down) { push_key(KEYS[input].symbol, KEYS[input]
 
 uint32_t fake_ms = 0;
 int sleeps = 0;
-int press_after_sleeps = -1;    // wait_press test: the key arrives after this many sleeps
 int release_after_sleeps = -1;  // wait_release test: B goes up after this many sleeps
 uint32_t fake_now_ms() { return fake_ms; }
 void fake_sleep_ms(uint32_t ms) {
   fake_ms += ms;
-  if (++sleeps == press_after_sleeps) push_input(6, true);
-  if (sleeps == release_after_sleeps) push_input(6, false);
+  if (++sleeps == release_after_sleeps) push_input(6, false);
 }
 uint64_t fake_now_us() { return uint64_t(fake_ms) * 1000; }
 const TickSource FAKE_TICKS = {fake_now_ms, fake_sleep_ms, fake_now_us};
@@ -72,7 +70,6 @@ class ButtonsTest : public ::testing::Test {
     buttons_reset();
     fake_ms = 1000;
     sleeps = 0;
-    press_after_sleeps = -1;
     release_after_sleeps = -1;
     ticks_set_source(&FAKE_TICKS);
   }
@@ -134,15 +131,6 @@ TEST_F(ButtonsTest, TimeIsTicksTimesThousandWrappingAt32Bits) {
   EXPECT_EQ(state.mask, uint32_t(BUTTON_RIGHT));
   fake_ms = 4294969;
   EXPECT_EQ(read().time, 1704u);  // no event: the new time with the old mask
-}
-
-TEST_F(ButtonsTest, WaitPressSleeps100MsAfterEachEmptyReading) {
-  press_after_sleeps = 3;
-  ButtonState state;
-  buttons_wait_press(state);
-  EXPECT_EQ(sleeps, 3);
-  EXPECT_EQ(fake_ms, 1300u);
-  EXPECT_EQ(state.mask, uint32_t(BUTTON_B));
 }
 
 // Queued releases are read without sleeping; a button still held with no

@@ -16,9 +16,9 @@ class CheatsTest : public ::testing::Test {
   void TearDown() override { cheats_clear(); }
 
   static void set(int k, uint8_t state, uint16_t address, uint8_t value) {
-    cheat_table[k].state = state;
-    cheat_table[k].address = address;
-    cheat_table[k].value = value;
+    cheat_table()[k].state = state;
+    cheat_table()[k].address = address;
+    cheat_table()[k].value = value;
   }
 };
 
@@ -62,10 +62,10 @@ TEST_F(CheatsTest, LaterEntryWinsOnASharedAddressAndAppliesAgainEveryTime) {
 TEST_F(CheatsTest, ClearEmptiesEveryEntry) {
   for (int k = 0; k < CHEAT_COUNT; ++k) {
     set(k, CHEAT_ENABLED, uint16_t(0x100 + k), uint8_t(k));
-    cheat_table[k].comment[0] = 'x';
+    cheat_table()[k].comment[0] = 'x';
   }
   cheats_clear();
-  for (const CheatEntry& cheat : cheat_table) {
+  for (const CheatEntry& cheat : cheat_table()) {
     EXPECT_EQ(cheat.state, CHEAT_EMPTY);
     EXPECT_EQ(cheat.address, 0);
     EXPECT_EQ(cheat.value, 0);

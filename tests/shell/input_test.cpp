@@ -104,7 +104,7 @@ class InputTest : public ::testing::Test {
     buttons_reset();
     input_reset_state();
     session().selected_slot = 0;
-    for (SaveSlot& slot : save_slots) slot.used = false;
+    for (SaveSlot& slot : session().slots) slot.used = false;
     session().screenshot_countdown = 0;
   }
   void TearDown() override { ticks_set_source(nullptr); }
@@ -141,10 +141,10 @@ struct DefaultRow {
   const char* r;
 };
 const DefaultRow DEFAULT_ROWS[] = {
-    {INPUT_UP, "J1 UP", "J1 UP", "J1 UP"},
-    {INPUT_RIGHT, "J1 RIGHT", "J1 RIGHT", "C_INCFIRE"},
-    {INPUT_DOWN, "J1 DOWN", "J1 DOWN", "J1 DOWN"},
-    {INPUT_LEFT, "J1 LEFT", "J1 LEFT", "C_DECFIRE"},
+    {INPUT_UP, "J1 UP", "C_PAUSEPLAY", "J1 UP"},
+    {INPUT_RIGHT, "J1 RIGHT", "C_FASTFWD", "C_INCFIRE"},
+    {INPUT_DOWN, "J1 DOWN", "C_ADVANCE", "J1 DOWN"},
+    {INPUT_LEFT, "J1 LEFT", "C_REWIND", "C_DECFIRE"},
     {INPUT_X, "LDIFF", "C_LOAD", "RESET"},
     {INPUT_A, "J1 FIRE2", "C_JOY", "C_AUTOFIREB"},
     {INPUT_B, "J1 FIRE1", "C_SAVE", "C_AUTOFIRE"},
@@ -179,6 +179,27 @@ TEST(KeymapTest, DefaultMappingByName) {
   EXPECT_EQ(console_key_name(KEY_NONE), nullptr);
 }
 
+// The keyboard menu shows every entry it steps through in words, each one
+// its own and short enough for the menu's column; the files keep the names.
+TEST(KeymapTest, EveryEntryTheMenuOffersReadsAsItsOwnWords) {
+  std::vector<std::string> seen;
+  for (int32_t code = KEY_SHIFT_R; code < CONSOLE_KEY_COUNT; ++code) {
+    SCOPED_TRACE(code);
+    const char* label = console_key_label(code);
+    ASSERT_NE(label, nullptr);
+    const std::string text = label;
+    EXPECT_EQ(text.find('_'), std::string::npos) << text;
+    EXPECT_NE(text.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << text;
+    EXPECT_LE(text.size(), 13u) << text;
+    for (const std::string& other : seen) EXPECT_NE(text, other);
+    seen.push_back(text);
+  }
+  EXPECT_STREQ(console_key_label(C_SCREEN), "Screenshot");
+  EXPECT_STREQ(console_key_label(CONSOLE_SELECT), "Select switch");
+  EXPECT_EQ(console_key_label(CONSOLE_KEY_COUNT), nullptr);
+  EXPECT_STREQ(console_key_name(C_SCREEN), "C_SCREEN") << "the files keep the names";
+}
+
 TEST(KeymapTest, SetHotkeysRestoresOnlyTheCommands) {
   for (auto& layer : session().keymap)
     for (int32_t& entry : layer) entry = KEY_NONE;
@@ -200,10 +221,10 @@ TEST(KeymapTest, VirtualKeyboardCodesPressTheConsoleSwitches) {
 
 TEST_F(InputTest, StartOfPlayForgetsHeldButtonsAndStepsOpenNoMenu) {
   session().machine_input[3] = 1;
-  shift_l = true;
+  session().input.shift_l = true;
   start_play();
   EXPECT_EQ(session().machine_input, MachineInput{});
-  EXPECT_FALSE(shift_l);
+  EXPECT_FALSE(session().input.shift_l);
   frame();
   frame();
   EXPECT_EQ(calls.menus, 1) << "a step opens the menu only for SELECT";
@@ -240,27 +261,27 @@ TEST_F(InputTest, ShiftLayersAndTheReleaseUndoesWhatThePressDid) {
   session().selected_slot = 3;
   // L shift + B: the save hotkey, not fire.
   press(INPUT_LTRIGGER);
-  EXPECT_TRUE(shift_l);
+  EXPECT_TRUE(session().input.shift_l);
   press(INPUT_B);
   EXPECT_EQ(calls.saves, std::vector<int>{3});
   EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
   EXPECT_EQ(session().input.keymap_current[INPUT_B], C_SAVE);
   release(INPUT_LTRIGGER);
   frame();
-  EXPECT_FALSE(shift_l);
+  EXPECT_FALSE(session().input.shift_l);
   release(INPUT_B);
   frame();
   EXPECT_EQ(session().machine_input, MachineInput{});
 
   // R shift + X presses the reset switch; letting R go first must still release it.
   press(INPUT_RTRIGGER);
-  EXPECT_TRUE(shift_r);
-  EXPECT_FALSE(shift_l);
+  EXPECT_TRUE(session().input.shift_r);
+  EXPECT_FALSE(session().input.shift_l);
   press(INPUT_X);
   EXPECT_EQ(session().machine_input[CONSOLE_RESET], 1);
   release(INPUT_RTRIGGER);
   frame();
-  EXPECT_FALSE(shift_r);
+  EXPECT_FALSE(session().input.shift_r);
   frame();
   EXPECT_EQ(session().machine_input[LEFT_DIFFICULTY], 1) << "X held without the shift: its normal code";
   EXPECT_EQ(session().machine_input[CONSOLE_RESET], 0) << "and what the shifted X pressed is let go";
@@ -273,11 +294,11 @@ TEST_F(InputTest, ShiftLayersAndTheReleaseUndoesWhatThePressDid) {
 TEST_F(InputTest, ShiftsExcludeEachOther) {
   key_event(INPUT_LTRIGGER, true);
   key_event(INPUT_RTRIGGER, true);
-  EXPECT_TRUE(shift_r);
-  EXPECT_FALSE(shift_l);
+  EXPECT_TRUE(session().input.shift_r);
+  EXPECT_FALSE(session().input.shift_l);
   key_event(INPUT_LTRIGGER, true);
-  EXPECT_TRUE(shift_l);
-  EXPECT_FALSE(shift_r);
+  EXPECT_TRUE(session().input.shift_l);
+  EXPECT_FALSE(session().input.shift_r);
 }
 
 TEST_F(InputTest, PlayerTwoTakesTheJoystickCodesOnly) {
@@ -314,7 +335,7 @@ TEST_F(InputTest, OutOfRangeCodesDoNothing) {
   key_event(-1, true);
   key_event(HANDHELD_INPUT_COUNT, true);
   EXPECT_EQ(session().machine_input, MachineInput{});
-  EXPECT_FALSE(shift_l || shift_r);
+  EXPECT_FALSE(session().input.shift_l || session().input.shift_r);
 }
 
 TEST_F(InputTest, SwappedAnalogDrivesTheJoystickEntries) {
@@ -462,7 +483,7 @@ const HotkeyCase HOTKEY_CASES[] = {
     {C_LOAD,
      [] {
        session().selected_slot = 2;
-       save_slots[2].used = true;
+       session().slots[2].used = true;
      },
      [] { return calls.loads == std::vector<int>{2}; }, "used slot loads"},
     {C_SAVE, [] { session().selected_slot = 4; }, [] { return calls.saves == std::vector<int>{4}; }, "save"},
@@ -476,7 +497,7 @@ const HotkeyCase HOTKEY_CASES[] = {
      [] { return session().settings.auto_fire_period == 0; }, "period stops at 0"},
     {C_DECFIRE, [] { session().settings.auto_fire_period = 4; },
      [] { return session().settings.auto_fire_period == 3; }, "period down"},
-    {C_SCREEN, [] {}, [] { return session().screenshot_countdown == 10; }, "screenshot in ten frames"},
+    {C_SCREEN, [] {}, [] { return session().screenshot_countdown == 1; }, "screenshot of the frame shown"},
     {C_AUTOFIREB, [] { session().settings.auto_fire_button = 0; },
      [] { return session().settings.auto_fire_button == 1; }, "auto-fire on button 2"},
     {C_AUTOFIREB, [] { session().settings.auto_fire_button = 1; },
@@ -487,7 +508,7 @@ TEST_F(InputTest, HotkeyCommands) {
   for (const HotkeyCase& c : HOTKEY_CASES) {
     SCOPED_TRACE(c.what);
     calls = Calls{};
-    for (SaveSlot& slot : save_slots) slot.used = false;
+    for (SaveSlot& slot : session().slots) slot.used = false;
     c.prepare();
     hotkey(c.code);
     EXPECT_TRUE(c.check());
@@ -519,10 +540,10 @@ TEST_F(InputTest, AutoFireTogglesEveryIntervalAndStartsPressed) {
   fake_ms += 100;
   input_frame();
   ASSERT_EQ(session().machine_input[J1_FIRE1], 1);
-  ASSERT_TRUE(session().settings.auto_fire_holding);
+  ASSERT_TRUE(session().auto_fire_holding);
   autofire_set_mode(false);
   EXPECT_EQ(session().machine_input[J1_FIRE1], 0) << "switching off lets go at once";
-  EXPECT_FALSE(session().settings.auto_fire_holding);
+  EXPECT_FALSE(session().auto_fire_holding);
   fake_ms += 500;
   input_frame();
   EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
@@ -538,7 +559,7 @@ TEST_F(InputTest, AutoFireTargetFollowsButtonAndPlayer) {
   // Changing the button while it is held lets go of the old one first.
   autofire_set_button(0);
   EXPECT_EQ(session().machine_input[J2_FIRE2], 0);
-  EXPECT_FALSE(session().settings.auto_fire_holding);
+  EXPECT_FALSE(session().auto_fire_holding);
   fake_ms += 2000;
   buttons_scan();
   EXPECT_EQ(session().machine_input[J2_FIRE1], 1);
@@ -565,11 +586,11 @@ TEST_F(InputTest, SelectOpensTheMenuAndNothingStaysPressed) {
   start_play();
   press(INPUT_UP);
   ASSERT_EQ(session().machine_input[J1_UP], 1);
-  shift_l = true;
+  session().input.shift_l = true;
   press(INPUT_SELECT);
   EXPECT_EQ(calls.menus, 2);
   EXPECT_EQ(session().machine_input, MachineInput{});
-  EXPECT_FALSE(shift_l);
+  EXPECT_FALSE(session().input.shift_l);
   release(INPUT_SELECT);
   EXPECT_EQ(calls.menus, 2);
   EXPECT_EQ(session().machine_input[J1_UP], 1) << "still held: set again on the next frame";
@@ -589,9 +610,9 @@ TEST_F(InputTest, SelectAndStartIgnoreTheirTableEntries) {
 
 TEST_F(InputTest, CheatsAreWrittenOnEveryStepOfPlay) {
   cheats_clear();
-  cheat_table[0].state = CHEAT_ENABLED;
-  cheat_table[0].address = 0x1840;
-  cheat_table[0].value = 0x63;
+  cheat_table()[0].state = CHEAT_ENABLED;
+  cheat_table()[0].address = 0x1840;
+  cheat_table()[0].value = 0x63;
   session().console().memory.base()[0x1840] = 0;
   start_play();
   frame();
@@ -659,6 +680,34 @@ TEST_F(InputTest, VirtualKeyboardStartClosesAndSelectOpensTheMenu) {
   EXPECT_EQ(session().machine_input, MachineInput{});
 }
 
+// START closes the keyboard while the player still holds it, perhaps with a
+// typing button: play goes on at once, and neither reaches the game (nor
+// opens the keyboard again) until it has been let go and pressed anew.
+TEST_F(InputTest, ButtonsHeldWhenTheKeyboardClosesWaitForTheirRelease) {
+  start_play();
+  press(INPUT_START);
+  ASSERT_TRUE(vkbd_is_open());
+  push_input(INPUT_B, true);  // the default map's P1 Fire 1
+  calls.typed = {VKBD_START};
+  calls.keyboard_reads = 0;
+  fake_ms += 200;
+  frame();
+  ASSERT_FALSE(vkbd_is_open());
+  for (int k = 0; k < 5; ++k) frame();
+  EXPECT_FALSE(vkbd_is_open()) << "the START that closed it is still down";
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0) << "B was held from the keyboard";
+
+  release(INPUT_START);
+  press(INPUT_UP);
+  EXPECT_EQ(session().machine_input[J1_UP], 1) << "a new press plays at once";
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
+  release(INPUT_B);
+  press(INPUT_B);
+  EXPECT_EQ(session().machine_input[J1_FIRE1], 1) << "pressed again after its release";
+  press(INPUT_START);
+  EXPECT_TRUE(vkbd_is_open());
+}
+
 TEST_F(InputTest, VirtualKeyboardIgnoresUnknownCodes) {
   start_play();
   calls.typed = {22, 3, 99};
@@ -673,24 +722,24 @@ TEST_F(InputTest, VirtualKeyboardIgnoresUnknownCodes) {
 
 TEST_F(InputTest, ReleaseAllAndJoystickReset) {
   session().machine_input.fill(1);
-  shift_r = true;
+  session().input.shift_r = true;
   input_release_all();
   MachineInput switches_only = {};
   switches_only[LEFT_DIFFICULTY] = switches_only[RIGHT_DIFFICULTY] = 1;
   EXPECT_EQ(session().machine_input, switches_only) << "the difficulty switches keep their positions";
-  EXPECT_FALSE(shift_r);
+  EXPECT_FALSE(session().input.shift_r);
 
   session().settings.auto_fire_period = 3;
   session().settings.active_joystick = 1;
   session().settings.auto_fire_on = 1;
-  session().settings.auto_fire_holding = 1;
+  session().auto_fire_holding = 1;
   session().settings.auto_fire_button = 1;
   session().settings.swap_analog = 1;
   joystick_reset();
   EXPECT_EQ(session().settings.auto_fire_period, 10);
   EXPECT_EQ(session().settings.active_joystick, 0);
   EXPECT_EQ(session().settings.auto_fire_on, 0);
-  EXPECT_EQ(session().settings.auto_fire_holding, 0);
+  EXPECT_EQ(session().auto_fire_holding, 0);
   EXPECT_EQ(session().settings.auto_fire_button, 0);
   EXPECT_EQ(session().settings.swap_analog, 0);
 }

@@ -50,7 +50,7 @@ class ProfilesTest : public ::testing::Test {
     settings_set_startup_values();
     joystick_reset();
     clock_set_mhz(200);
-    session().settings.clock_applied = 200;
+    session().clock_applied = 200;
     keymap_reset_defaults();
     cheats_clear();
     session().game_name = "default";
@@ -72,7 +72,6 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   session().settings.skip_frames = 5;
   session().settings.show_fps = 1;
   session().settings.sound_on = 0;
-  session().settings.vsync = 1;
   session().settings.speed_limit_fps = 30;
   session().settings.auto_fire_period = 12;
   session().settings.auto_fire_button = 1;  // a joystick-file field: not in here
@@ -85,16 +84,16 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   session().settings.full_screen = 1;
   ASSERT_TRUE(save_settings());
   EXPECT_EQ(read_text("set/default.set"),
-            "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
-            "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
-            "atari_speed_limiter=30\natari_auto_fire_period=12\natari_volume=64\n"
-            "atari_port1_device=3\natari_port2_device=-1\natari_dpad_speed=5\natari_region=2\n"
-            "window_scale=2\nwindow_full_screen=1\n");
+            "atari_snd_enable=0\natari_view_fps=1\natari_speed_limiter=30\npsp_skip_max_frame=5\n"
+            "atari_render_mode=0\nquillet_trans=0\npsp_reverse_analog=1\natari_auto_fire_period=12\n"
+            "psp_cpu_clock=300\natari_port1_device=3\natari_port2_device=-1\natari_dpad_speed=5\n"
+            "atari_region=2\nrewind_seconds=60\nfast_forward_speed=4\nfast_forward_toggle=0\n"
+            "atari_volume=64\nwindow_scale=2\nwindow_full_screen=1\n");
   EXPECT_TRUE(no_temporaries("set/default.set"));
 
   Settings saved = session().settings;
   settings_set_startup_values();
-  session().settings.clock_applied = 200;
+  session().clock_applied = 200;
   volume_set_level(VOLUME_START);
   load_settings_file("./set/default.set");
   EXPECT_EQ(volume_get(), 64) << "the volume read is applied";
@@ -104,7 +103,6 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   EXPECT_EQ(session().settings.skip_frames, saved.skip_frames);
   EXPECT_EQ(session().settings.show_fps, saved.show_fps);
   EXPECT_EQ(session().settings.sound_on, saved.sound_on);
-  EXPECT_EQ(session().settings.vsync, saved.vsync);
   EXPECT_EQ(session().settings.speed_limit_fps, saved.speed_limit_fps);
   EXPECT_EQ(session().settings.auto_fire_period, saved.auto_fire_period);
   EXPECT_EQ(session().settings.auto_fire_button, 0);
@@ -114,7 +112,7 @@ TEST_F(ProfilesTest, SettingsFileRoundTrip) {
   EXPECT_EQ(session().settings.region, 2);
   EXPECT_EQ(session().settings.window_scale, 2);
   EXPECT_EQ(session().settings.full_screen, 1);
-  EXPECT_EQ(session().settings.clock_applied, 300) << "the reader applies the clock it read";
+  EXPECT_EQ(session().clock_applied, 300) << "the reader applies the clock it read";
   EXPECT_EQ(clock_current_mhz(), 300);
 }
 
@@ -182,7 +180,7 @@ const std::vector<LineCase> LINE_CASES = {
     {"space before the key", " psp_cpu_clock=300\n", 200},
     {"letters after the number", "psp_cpu_clock=300MHz\n", 300},
     {"space and sign before the number", "psp_cpu_clock=  +310\n", 310},
-    {"no digits read as 0", "psp_cpu_clock=MHz\n", 0},
+    {"no digits: skipped, the clock kept", "psp_cpu_clock=MHz\n", 200},
     {"comment line", "#psp_cpu_clock=300\n", 200},
     {"no '='", "psp_cpu_clock:300\n", 200},
     {"unknown key", "psp_cpu_clockx=300\npsp=1\n=5\n", 200},
@@ -211,7 +209,7 @@ TEST_F(ProfilesTest, SettingsLineSyntax) {
   for (const LineCase& c : LINE_CASES) {
     SCOPED_TRACE(c.what);
     session().settings.cpu_clock_mhz = 200;
-    session().settings.clock_applied = 200;
+    session().clock_applied = 200;
     write_text("set/default.set", c.content);
     load_settings_file("set/default.set");
     EXPECT_EQ(session().settings.cpu_clock_mhz, c.clock);
@@ -237,7 +235,7 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
       {"atari_region=3", &Settings::region, 2},
       {"atari_region=-1", &Settings::region, 0},
       // Switches are stored as read: any non-zero value means on.
-      {"atari_vsync=7", &Settings::vsync, 7},
+      {"atari_view_fps=7", &Settings::show_fps, 7},
       {"quillet_trans=-5", &Settings::keyboard_see_through, -5},
       // The clock control ignores what it cannot set.
       {"psp_cpu_clock=1000", &Settings::cpu_clock_mhz, 1000},
@@ -251,6 +249,86 @@ TEST_F(ProfilesTest, OutOfRangeValuesThatWouldDoHarmAreHeldToTheMenusRange) {
   write_text("joy/default.joy", "atari_auto_fire_period=-1\n");
   ASSERT_TRUE(load_joystick_file("joy/default.joy"));
   EXPECT_EQ(session().settings.auto_fire_period, 0);
+}
+
+// A settings file as the program wrote it before its rows took the menu's
+// order, with the retired Vsync switch: every value comes in, the retired key
+// is passed over without a word.
+TEST_F(ProfilesTest, SettingsFilesOfTheEarlierLayoutLoadWhole) {
+  write_text("set/earlier.set",
+             "psp_cpu_clock=300\npsp_reverse_analog=1\nquillet_trans=0\npsp_skip_max_frame=5\n"
+             "atari_view_fps=1\natari_snd_enable=0\natari_render_mode=0\natari_vsync=1\n"
+             "atari_speed_limiter=30\natari_auto_fire_period=12\natari_volume=64\n"
+             "atari_port1_device=3\natari_port2_device=-1\natari_dpad_speed=5\natari_region=2\n"
+             "window_scale=2\nwindow_full_screen=1\n");
+  testing::internal::CaptureStderr();
+  load_settings_file("set/earlier.set");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const Settings& read = session().settings;
+  const struct {
+    int32_t Settings::*field;
+    int32_t value;
+  } expected[] = {
+      {&Settings::cpu_clock_mhz, 300},
+      {&Settings::swap_analog, 1},
+      {&Settings::keyboard_see_through, 0},
+      {&Settings::skip_frames, 5},
+      {&Settings::show_fps, 1},
+      {&Settings::sound_on, 0},
+      {&Settings::speed_limit_fps, 30},
+      {&Settings::auto_fire_period, 12},
+      {&Settings::volume, 64},
+      {&Settings::port1_device, 3},
+      {&Settings::port2_device, -1},
+      {&Settings::dpad_speed, 5},
+      {&Settings::region, 2},
+      {&Settings::window_scale, 2},
+      {&Settings::full_screen, 1},
+  };
+  for (const auto& e : expected) EXPECT_EQ(read.*e.field, e.value);
+  EXPECT_EQ(volume_get(), 64);
+}
+
+// A line that is no setting is named on stderr with its file and number and
+// skipped; the lines around it are read, and the value it meant keeps the
+// one it had. Blank lines, comments and keys no setting has pass in silence.
+TEST_F(ProfilesTest, AMalformedLineIsNamedAndSkipped) {
+  const struct {
+    const char* line;
+    const char* message;  // nullptr: none
+  } cases[] = {
+      {"psp_cpu_clock 300", "set/bad.set line 2 skipped: no '=' in it\n"},
+      {"=300", "set/bad.set line 2 skipped: no name before '='\n"},
+      {"psp_cpu_clock=MHz", "set/bad.set line 2 skipped: no number after '='\n"},
+      {"psp_cpu_clock=", "set/bad.set line 2 skipped: no number after '='\n"},
+      {"   ", nullptr},
+      {"# psp_cpu_clock 300", nullptr},
+      {"atari_vsync=1", nullptr},
+      {"some_later_setting=4", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    session().settings.cpu_clock_mhz = 250;
+    session().settings.dpad_speed = 3;
+    session().settings.skip_frames = 0;
+    write_text("set/bad.set", std::string("atari_dpad_speed=6\n") + c.line + "\npsp_skip_max_frame=4\n");
+    testing::internal::CaptureStderr();
+    load_settings_file("set/bad.set");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (c.message)
+      EXPECT_EQ(errors, std::string("korvaxeon: ") + c.message);
+    else
+      EXPECT_EQ(errors, "");
+    EXPECT_EQ(session().settings.cpu_clock_mhz, 250);
+    EXPECT_EQ(session().settings.dpad_speed, 6);
+    EXPECT_EQ(session().settings.skip_frames, 4);
+  }
+  // The keyboard file's reader goes by the same rule.
+  write_text("kbd/bad.kbd", "B=5\nA\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(load_keyboard_file("kbd/bad.kbd"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvaxeon: kbd/bad.kbd line 2 skipped: no '=' in it\n");
+  EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_B], J1_FIRE2);
 }
 
 // The region is each game's own: a file written before it existed, or no
@@ -277,19 +355,19 @@ TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
 
   write_text("set/b.set", "psp_cpu_clock=300\n");
   load_settings_file("set/b.set");
-  EXPECT_EQ(session().settings.clock_applied, 300);
+  EXPECT_EQ(session().clock_applied, 300);
   EXPECT_EQ(clock_current_mhz(), 300);
   EXPECT_EQ(clock_program_count(), programmed + 1);
 
   write_text("set/c.set", "psp_cpu_clock=1000\n");
   load_settings_file("set/c.set");
-  EXPECT_EQ(session().settings.clock_applied, 1000) << "recorded as applied";
+  EXPECT_EQ(session().clock_applied, 1000) << "recorded as applied";
   EXPECT_EQ(clock_current_mhz(), 300) << "but ignored by the clock control";
 
   session().settings.cpu_clock_mhz = 250;
-  session().settings.clock_applied = 300;
+  session().clock_applied = 300;
   load_settings_file("set/missing.set");
-  EXPECT_EQ(session().settings.clock_applied, 300) << "a missing file applies nothing";
+  EXPECT_EQ(session().clock_applied, 300) << "a missing file applies nothing";
   EXPECT_EQ(session().settings.cpu_clock_mhz, 250);
   load_settings_file(nullptr);
 }
@@ -297,7 +375,7 @@ TEST_F(ProfilesTest, SettingsReaderAppliesTheClockOnlyWhenItChanges) {
 TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
   for (auto& layer : session().keymap)
     for (int32_t& entry : layer) entry = KEY_NONE;
-  shift_l = true;
+  session().input.shift_l = true;
   write_text("kbd/default.kbd", "UP=12\n");
   ASSERT_TRUE(load_keyboard_file("kbd/default.kbd"));
   Keymap expected;
@@ -305,7 +383,7 @@ TEST_F(ProfilesTest, KeyboardFileStartsFromTheBuiltInMapping) {
   expected[KEYMAP_NORMAL][INPUT_UP] = 12;
   EXPECT_EQ(std::memcmp(session().keymap, expected, sizeof expected), 0)
       << "the other 50 entries are the defaults";
-  EXPECT_FALSE(shift_l);
+  EXPECT_FALSE(session().input.shift_l);
 
   write_text("kbd/b.kbd",
              "l_x=5\nR_B=0\nJoy_Left=6\nA=99\nY=-4\nX=-3\nB=27\nL_SELECT=4\nR_UNKNOWN=1\nLL_UP=1\nR_ =1\n");
@@ -336,7 +414,7 @@ TEST_F(ProfilesTest, KeyboardFileRoundTrip) {
   EXPECT_EQ(text.substr(0, 21), "UP=3\nRIGHT=0\nDOWN=2\nL");
   EXPECT_NE(text.find("\nB=5\n"), std::string::npos);
   EXPECT_NE(text.find("\nLTRIGGER=-2\n"), std::string::npos);
-  EXPECT_NE(text.find("\nL_UP=3\n"), std::string::npos);
+  EXPECT_NE(text.find("\nL_UP=" + std::to_string(C_PAUSEPLAY) + "\n"), std::string::npos);
   EXPECT_NE(text.find("\nL_JOY_FIRE=26\n"), std::string::npos);
   ASSERT_GT(text.size(), 15u);
   EXPECT_EQ(text.substr(text.size() - 15), "\nR_JOY_LEFT=-1\n");
@@ -396,7 +474,7 @@ TEST_F(ProfilesTest, CheatFileLines) {
              "1,60,3,ninth\n"
              "1,70,4,tenth\n"
              "1,80,5,eleventh: not read\n");
-  cheat_table[9].state = CHEAT_ENABLED;
+  cheat_table()[9].state = CHEAT_ENABLED;
   load_cheat_file("cht/default.cht");
   const CheatRow expected[CHEAT_COUNT] = {
       {1, 0x1840, 0x63, "Lives"}, {2, 0x00f0, 0xff, "Disabled one"},
@@ -407,34 +485,34 @@ TEST_F(ProfilesTest, CheatFileLines) {
   };
   for (int k = 0; k < CHEAT_COUNT; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(cheat_table[k].state, expected[k].state);
-    EXPECT_EQ(cheat_table[k].address, expected[k].address);
-    EXPECT_EQ(cheat_table[k].value, expected[k].value);
-    EXPECT_STREQ(cheat_table[k].comment, expected[k].comment);
+    EXPECT_EQ(cheat_table()[k].state, expected[k].state);
+    EXPECT_EQ(cheat_table()[k].address, expected[k].address);
+    EXPECT_EQ(cheat_table()[k].value, expected[k].value);
+    EXPECT_STREQ(cheat_table()[k].comment, expected[k].comment);
   }
 
   std::string eleven;
   for (int k = 0; k < 11; ++k) eleven += "1," + std::to_string(k) + ",1,cheat " + std::to_string(k) + "\n";
   write_text("cht/full.cht", eleven);
   load_cheat_file("cht/full.cht");
-  EXPECT_STREQ(cheat_table[9].comment, "cheat 9");
-  EXPECT_EQ(cheat_table[9].address, 9);
+  EXPECT_STREQ(cheat_table()[9].comment, "cheat 9");
+  EXPECT_EQ(cheat_table()[9].address, 9);
 
   load_cheat_file("cht/missing.cht");
-  for (const CheatEntry& cheat : cheat_table)
+  for (const CheatEntry& cheat : cheat_table())
     EXPECT_EQ(cheat.state, CHEAT_EMPTY) << "a missing file empties the table";
 }
 
 TEST_F(ProfilesTest, CheatFileRoundTripKeepsDisabledAndDropsEmpty) {
   write_text("cht/default.cht", "1,1840,63,Lives, many\n2,f0,ff,Off\n1,2000,1,Dropped\n");
   load_cheat_file("cht/default.cht");
-  cheat_table[2].state = CHEAT_EMPTY;
+  cheat_table()[2].state = CHEAT_EMPTY;
   ASSERT_TRUE(save_cheats());
   EXPECT_EQ(read_text("cht/default.cht"), "1,1840,63,Lives, many\n2,f0,ff,Off\n");
   load_cheat_file("cht/default.cht");
-  EXPECT_EQ(cheat_table[1].state, CHEAT_DISABLED) << "stays disabled";
-  EXPECT_STREQ(cheat_table[0].comment, "Lives, many");
-  EXPECT_EQ(cheat_table[2].state, CHEAT_EMPTY);
+  EXPECT_EQ(cheat_table()[1].state, CHEAT_DISABLED) << "stays disabled";
+  EXPECT_STREQ(cheat_table()[0].comment, "Lives, many");
+  EXPECT_EQ(cheat_table()[2].state, CHEAT_EMPTY);
 }
 
 TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
@@ -444,16 +522,15 @@ TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
   session().settings.skip_frames = 4;
   session().settings.show_fps = 1;
   session().settings.sound_on = 0;
-  session().settings.vsync = 1;
   session().settings.speed_limit_fps = 20;
   session().settings.auto_fire_period = 15;
   session().settings.auto_fire_button = 1;
   session().settings.auto_fire_on = 1;
-  session().settings.auto_fire_holding = 1;
+  session().auto_fire_holding = 1;
   session().settings.active_joystick = 1;
-  session().settings.screenshot_number = 7;
+  session().screenshot_number = 7;
   clock_set_mhz(300);
-  session().settings.clock_applied = 300;
+  session().clock_applied = 300;
   session().machine_input[J2_FIRE2] = 1;  // held down by auto-fire (button 2 of player 2)
   reset_settings();
   EXPECT_EQ(session().machine_input[J2_FIRE2], 0) << "auto-fire lets go of the button it held";
@@ -463,18 +540,17 @@ TEST_F(ProfilesTest, ResetSettingsKeepsSomeFieldsAndResetsTheRest) {
   EXPECT_EQ(session().settings.show_fps, 0);
   EXPECT_EQ(session().settings.sound_on, 1);
   EXPECT_EQ(session().settings.render_mode, 0);
-  EXPECT_EQ(session().settings.vsync, 0);
   EXPECT_EQ(session().settings.speed_limit_fps, 60);
   EXPECT_EQ(session().settings.auto_fire_period, 6);
   EXPECT_EQ(session().settings.auto_fire_on, 0);
-  EXPECT_EQ(session().settings.auto_fire_holding, 0);
-  EXPECT_EQ(session().settings.clock_applied, 200);
+  EXPECT_EQ(session().auto_fire_holding, 0);
+  EXPECT_EQ(session().clock_applied, 200);
   EXPECT_EQ(clock_current_mhz(), 200);
   // Kept:
   EXPECT_EQ(session().settings.skip_frames, 4);
   EXPECT_EQ(session().settings.auto_fire_button, 1);
   EXPECT_EQ(session().settings.active_joystick, 1);
-  EXPECT_EQ(session().settings.screenshot_number, 7) << "the next screenshot follows the folder";
+  EXPECT_EQ(session().screenshot_number, 7) << "the next screenshot follows the folder";
 }
 
 TEST_F(ProfilesTest, WithoutFilesTheAutoFirePeriodIs10AndAfterResetIt6) {
@@ -494,8 +570,8 @@ TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
   EXPECT_EQ(session().settings.swap_analog, 1);
   EXPECT_EQ(session().settings.auto_fire_period, 7);
   EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_B], J1_FIRE2);
-  EXPECT_EQ(cheat_table[0].state, CHEAT_ENABLED);
-  EXPECT_EQ(session().settings.clock_applied, 320);
+  EXPECT_EQ(cheat_table()[0].state, CHEAT_ENABLED);
+  EXPECT_EQ(session().clock_applied, 320);
   EXPECT_EQ(clock_current_mhz(), 320);
 
   load_game_profiles();
@@ -508,7 +584,7 @@ TEST_F(ProfilesTest, JoystickWinsAtStartUpAndSettingsWinAfterAGameLoad) {
   load_game_profiles();
   EXPECT_EQ(session().settings.auto_fire_period, 5);
   EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_A], C_FPS);
-  EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY);
+  EXPECT_EQ(cheat_table()[0].state, CHEAT_EMPTY);
 }
 
 TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
@@ -516,7 +592,7 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   session().settings.auto_fire_period = 3;
   write_text("cht/default.cht", "1,10,1,one\n");
   load_cheat_file("cht/default.cht");
-  ASSERT_EQ(cheat_table[0].state, CHEAT_ENABLED);
+  ASSERT_EQ(cheat_table()[0].state, CHEAT_ENABLED);
   EXPECT_FALSE(save_settings());
   EXPECT_FALSE(save_keyboard());
   EXPECT_FALSE(save_joystick());
@@ -524,7 +600,7 @@ TEST_F(ProfilesTest, NamesTooLongForAPathAreRefused) {
   load_startup_profiles();
   load_game_profiles();
   EXPECT_EQ(session().settings.auto_fire_period, 3);
-  EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY) << "the previous game's cheats do not carry over";
+  EXPECT_EQ(cheat_table()[0].state, CHEAT_EMPTY) << "the previous game's cheats do not carry over";
   for (const char* folder : {"set", "kbd", "joy", "cht"}) {
     std::string listing;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -549,7 +625,7 @@ const Writer WRITERS[] = {
 };
 
 TEST_F(ProfilesTest, AFailedWriteKeepsThePreviousFile) {
-  cheat_table[0].state = CHEAT_ENABLED;
+  cheat_table()[0].state = CHEAT_ENABLED;
   for (const Writer& writer : WRITERS) {
     SCOPED_TRACE(writer.path);
     write_text(writer.path, "previous\n");

@@ -13,20 +13,26 @@
 
 #include "App.h"
 #include "Audio.h"
+#include "Controllers.h"
+#include "Device.h"
+#include "DeviceCarts.h"
 #include "Input.h"
 #include "InputRecording.h"
 #include "MainMenu.h"
 #include "Maria.h"
+#include "Menu.h"
 #include "Paths.h"
 #include "PlayedGame.h"
 #include "Region.h"
 #include "SafeFile.h"
+#include "SaveState.h"
 #include "Screen.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
 #include "Ticks.h"
 #include "Toolkit.h"
+#include "Video.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ namespace {
 #error "the build gives the runner"
 #endif
 
-constexpr int RECORD_ENTRY = 12;  // the main menu's "Record input" / "Stop recording"
+constexpr int RECORD_ENTRY = 13;  // the main menu's "Record input" / "Stop recording"
 constexpr SDLKey K_SELECT = SDLK_ESCAPE, K_B = SDLK_LALT, K_Y = SDLK_LSHIFT;
 
 // The cartridge that shows the joystick ports' bytes as text: what is held
@@ -173,6 +179,149 @@ TEST_F(RecordingTest, WhatThePortsDevicesAddIsRecordedAsTheConsoleGetsIt) {
   EXPECT_EQ(lines, (std::vector<std::string>{"-", "-", "J1_FIRE1", "J1_FIRE1", "J1_FIRE1"}));
 }
 
+void push_motion(int x, int y, int dx, int dy) {
+  SDL_Event event{};
+  event.type = event.motion.type = SDL_MOUSEMOTION;
+  event.motion.x = uint16_t(x);
+  event.motion.y = uint16_t(y);
+  event.motion.xrel = int16_t(dx);
+  event.motion.yrel = int16_t(dy);
+  SDL_PushEvent(&event);
+}
+
+// The pointer over a place of the 320x240 screen, in the window that shows it scaled.
+void push_at(int x, int y) {
+  const WindowLayout layout = screen_layout();
+  push_motion(layout.x + x * layout.scale + layout.scale / 2, layout.y + y * layout.scale + layout.scale / 2,
+              0, 0);
+}
+
+void push_button(uint8_t which, bool down) {
+  SDL_Event event{};
+  event.type = event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.button = which;
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+// What a device test cartridge read of its device (its VALUES bytes).
+std::vector<uint8_t> device_values(Console& console) {
+  const uint8_t* memory = console.memory.base() + test::VALUES;
+  return std::vector<uint8_t>(memory, memory + 8);
+}
+
+// The lines with the ports' devices' words taken out: the file as a
+// recorder of the joystick bytes alone would have written it.
+std::vector<std::string> keys_only(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    std::string kept;
+    size_t at = 0;
+    while (at < line.size()) {
+      size_t end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      const std::string word = line.substr(at, end - at);
+      if (word.rfind("P1_", 0) != 0 && word.rfind("P2_", 0) != 0) kept += (kept.empty() ? "" : " ") + word;
+      at = end + 1;
+    }
+    out.push_back(kept.empty() ? "-" : kept);
+  }
+  return out;
+}
+
+// Every device the pointer and the keys drive is recorded with the choice of
+// device, and the runner replays the file to the same picture in every frame
+// (the test cartridges show what their device reads); without the devices'
+// words the replay goes elsewhere, so they are what made it match.
+TEST_F(RecordingTest, EveryPortDeviceAndItsChoiceReplayThroughTheRunner) {
+  struct Case {
+    const char* what;
+    const char* game;
+    int port1_choice;  // the Settings' port 1 device; -1 leaves it to the cartridge
+    const char* word;  // one the file must hold
+    void (*play)(int frame);
+  };
+  const Case cases[] = {
+      {"an ST mouse moved, its buttons pressed", "mouse.a78", -1, "P1_MOTION=",
+       [](int frame) {
+         if (frame >= 3 && frame < 15) push_motion(100, 100, 3, -2);
+         if (frame == 6) push_button(SDL_BUTTON_RIGHT, true);
+         if (frame == 9) push_button(SDL_BUTTON_RIGHT, false);
+       }},
+      {"paddles turned by the pointer, held between moves", "paddles.a78", -1, "P1_PADDLES=",
+       [](int frame) {
+         if (frame == 3) push_at(60, 100);
+         if (frame == 12) push_at(250, 100);
+       }},
+      {"a light gun aimed and fired", "lightgun.a78", -1, "P1_GUN=",
+       [](int frame) {
+         if (frame == 3) push_at(20, 8 + 120);
+         if (frame == 12) push_at(160, 8 + 140);
+         if (frame == 14) push_button(SDL_BUTTON_LEFT, true);
+         if (frame == 18) push_button(SDL_BUTTON_LEFT, false);
+       }},
+      {"keypad keys held", "keypad.a78", -1, "P1_KEYPAD=",
+       [](int frame) {
+         if (frame == 3) test::pushKey(SDLK_5, true);
+         if (frame == 10) test::pushKey(SDLK_5, false);
+         if (frame == 14) test::pushKey(SDLK_9, true);  // held to the end
+       }},
+      {"a mouse the player chose for a joystick game", "buttons.a78", int(Controller::StMouse),
+       "P1_DEVICE=STmouse",
+       [](int frame) {
+         if (frame >= 3 && frame < 20) push_motion(100, 100, 2, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string game = test::playGame(c.game);
+    ASSERT_FALSE(game.empty());
+    session().settings.port1_device = c.port1_choice;
+    controllers_apply_settings();
+    test::playFrames(5);  // played a while before: the recording power-cycles it
+    use_record_entry(false);
+    play_through_menu();  // the first recorded frame
+    ASSERT_TRUE(recording_active());
+    const std::string file = recording_file();
+    std::vector<std::string> live = {hash_line(1, session().console().maria.pictureHash())};
+    for (int frame = 2; frame <= 30; ++frame) {
+      c.play(frame);
+      app_play_frame();
+      live.push_back(hash_line(frame, session().console().maria.pictureHash()));
+    }
+    ASSERT_TRUE(recording_stop());
+
+    const std::vector<std::string> lines = lines_of(file);
+    ASSERT_EQ(lines.size(), 30u);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_NE(all.find(c.word), std::string::npos) << all;
+    EXPECT_NE(live[2], live[29]) << "what the device did shows in the picture";
+
+    // The pictures, and what the program read of its device (in RAM: the
+    // light gun's cartridge flashes the screen where it shows its reading).
+    const std::vector<uint8_t> read_live = device_values(session().console());
+    const std::string replay = std::string(KORVAXEON_RUNNER) + " " + game +
+                               " --frame-hashes hashes.txt --save-state replayed.sta --input ";
+    auto replayed_values = [&game] {
+      Console& replayed = test::console();
+      std::string why;
+      EXPECT_TRUE(replayed.loadCartridge(game));
+      EXPECT_TRUE(SaveState::load(replayed, "replayed.sta", &why)) << why;
+      return device_values(replayed);
+    };
+    ASSERT_EQ(std::system((replay + file + " > replay.txt").c_str()), 0);
+    EXPECT_EQ(lines_of("hashes.txt"), live);
+    EXPECT_EQ(replayed_values(), read_live);
+
+    std::string bare;
+    for (const std::string& line : keys_only(lines)) bare += line + "\n";
+    test::writeFile("keys-only.input", test::Bytes(bare.begin(), bare.end()));
+    ASSERT_EQ(std::system((replay + "keys-only.input > replay.txt").c_str()), 0);
+    EXPECT_NE(replayed_values(), read_live) << all;
+  }
+}
+
 TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
   auto label_is = [](const char* label) {
     main_menu_item = 0;
@@ -244,6 +393,52 @@ TEST_F(RecordingTest, EachRecordingGetsANewNameAndEndsWithWhatItCannotHold) {
   const std::string file = recording_file();
   EXPECT_TRUE(recording_stop());
   EXPECT_EQ(lines_of(file).size(), 2u) << file;
+}
+
+// "Record input" gives way to the restarted game at once, naming the file
+// under the picture: no press waits out a message in the menu to reach play
+// as a new one (an Escape meant for the menu opening it again). The menu is
+// how a recording stops, and its message names the file kept.
+TEST_F(RecordingTest, StartingGoesBackToTheGameAndBothEndsNameTheFile) {
+  use_record_entry(false);
+  EXPECT_FALSE(app_play_frame());  // the menu opens on SELECT
+  const uint64_t opened_us = test::FakeClock::microseconds();
+  for (int pass = 0; pass < 10 && app_menu_open(); ++pass) app_step();
+  EXPECT_FALSE(app_menu_open());
+  EXPECT_LT(test::FakeClock::microseconds() - opened_us, 500000u) << "a message waited out in the menu";
+  ASSERT_TRUE(recording_active());
+  EXPECT_TRUE(app_play_frame());
+  ASSERT_NE(video_message(), nullptr);
+  EXPECT_STREQ(video_message(), "Recording to roms/buttons.input");
+  test::playFrames(3);
+  EXPECT_FALSE(app_menu_open()) << "the keys pressed to start are not taken again";
+
+  use_record_entry(false);
+  EXPECT_FALSE(app_play_frame());
+  for (int pass = 0; pass < 3; ++pass) app_step();
+  EXPECT_FALSE(recording_active());
+  EXPECT_TRUE(app_menu_open()) << "stopping keeps the menu";
+  ASSERT_NE(menu_message(), nullptr);
+  EXPECT_EQ(menu_message()->text, "Input saved: roms/buttons.input");
+  EXPECT_EQ(lines_of(RECORDING).size(), 4u);
+  test::tapKeys({K_Y});  // back to the game
+  for (int pass = 0; pass < 100 && app_menu_open(); ++pass) app_step();
+  EXPECT_FALSE(app_menu_open());
+}
+
+// Wherever the cartridge was loaded from, its recordings go where the help
+// and README say: the user folder's roms/, named after the game.
+TEST_F(RecordingTest, RecordingsOfACartridgeFromElsewhereGoToTheUsersRoms) {
+  std::filesystem::create_directories("./elsewhere");
+  std::filesystem::copy_file(GAME, "./elsewhere/far.a78");
+  ASSERT_EQ(load_game_file("./elsewhere/far.a78"), 1);
+  EXPECT_EQ(recording_next_file(), user_file("roms/far.input"));
+  ASSERT_TRUE(recording_start());
+  test::playFrames(2);
+  ASSERT_TRUE(recording_stop());
+  EXPECT_EQ(lines_of(user_file("roms/far.input")).size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists("./elsewhere/far.input"));
+  EXPECT_EQ(recording_shown_name(), "roms/far.input");
 }
 
 // The default cartridge is a shipped file: its recordings go to the user

@@ -12,7 +12,8 @@
 namespace {
 
 TEST(SettingsTable, EveryRowHoldsTogether) {
-  std::set<int> entries;
+  std::set<std::string> labels;
+  int menu_rows = 0;
   for (int k = 0; k < SETTING_ROW_COUNT; ++k) {
     const SettingRow& row = SETTING_ROWS[k];
     SCOPED_TRACE(row.key ? row.key : row.label ? row.label : "run-time field");
@@ -24,21 +25,22 @@ TEST(SettingsTable, EveryRowHoldsTogether) {
       EXPECT_TRUE(reset >= row.min && reset <= row.max) << reset;
     }
     EXPECT_EQ(row.files != 0, row.key != nullptr) << "a key names the setting in a file, and only then";
+    if (row.owner == SettingOwner::Game) {
+      EXPECT_NE(row.files & SETTINGS_FILE, 0) << "a game's setting is in its file";
+    }
     for (int other = 0; other < k; ++other) {
+      EXPECT_NE(row.field, SETTING_ROWS[other].field) << "one row a field";
       if (!row.key || !SETTING_ROWS[other].key) continue;
       EXPECT_NE(strcasecmp(row.key, SETTING_ROWS[other].key), 0);
     }
-    if (row.menu_entry == SETTING_NO_ENTRY) continue;
-    EXPECT_TRUE(entries.insert(row.menu_entry).second) << "entry " << row.menu_entry << " twice";
-    EXPECT_NE(row.label, nullptr);
+    if (!row.label) continue;
+    ++menu_rows;
+    EXPECT_TRUE(labels.insert(row.label).second) << "label twice";
     EXPECT_NE(row.step, SettingStep::None);
     EXPECT_NE(row.shown, SettingShown::None);
     EXPECT_GT(row.width, 0);
   }
-  // The menu's value entries are 0 to 11, none left out.
-  ASSERT_FALSE(entries.empty());
-  EXPECT_EQ(*entries.begin(), 0);
-  EXPECT_EQ(*entries.rbegin(), int(entries.size()) - 1);
+  EXPECT_GT(menu_rows, 0);
 }
 
 TEST(SettingsTable, ResetsChangeOnlyWhatTheirColumnGives) {

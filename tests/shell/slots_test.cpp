@@ -20,6 +20,7 @@
 #include "Maria.h"
 #include "Memory.h"
 #include "Paths.h"
+#include "PngFixture.h"
 #include "Region.h"
 #include "SafeFile.h"
 #include "Session.h"
@@ -78,8 +79,8 @@ class SlotsTest : public ::testing::Test {
     preview = make565(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
     for (int n = 0; n < SLOT_COUNT; ++n) {
       images[n] = make565(THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT);
-      kept_thumbnails[n] = save_slots[n].thumbnail;  // an earlier test's program made them
-      save_slots[n].thumbnail = images[n];
+      kept_thumbnails[n] = session().slots[n].thumbnail;  // the session's own, if its program made them
+      session().slots[n].thumbnail = images[n];
     }
     slots_use_surfaces(capture, preview);
     load_cartridge();  // before the picture: a reset clears the frame buffer
@@ -92,8 +93,8 @@ class SlotsTest : public ::testing::Test {
     paths_set(".", ".");
     slots_use_surfaces(nullptr, nullptr);
     for (int n = 0; n < SLOT_COUNT; ++n) {
-      save_slots[n] = SaveSlot{};
-      save_slots[n].thumbnail = kept_thumbnails[n];
+      session().slots[n] = SaveSlot{};
+      session().slots[n].thumbnail = kept_thumbnails[n];
       SDL_FreeSurface(images[n]);
     }
     SDL_FreeSurface(capture);
@@ -149,8 +150,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   EXPECT_TRUE(file_exists(save_file("sav_Game_2.png")));
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("save")))
     EXPECT_FALSE(FileIo::isOurTemporaryName(entry.path().filename().string())) << entry.path();
-  EXPECT_TRUE(save_slots[2].used);
-  EXPECT_TRUE(save_slots[2].thumbnail_present);
+  EXPECT_TRUE(session().slots[2].used);
+  EXPECT_TRUE(session().slots[2].thumbnail_present);
 
   for (int i = 0; i < 0x800; ++i) ram[0x2000 + i] = 0xEE;
   ASSERT_TRUE(load_slot(2));
@@ -160,11 +161,11 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   // frame: pixel (x, y) of the thumbnail is picture pixel (5x/2, 224y/89).
   for (SDL_Surface* image : images) fill(image, SENTINEL);
   scan_slots("Other");
-  EXPECT_FALSE(save_slots[2].used);
+  EXPECT_FALSE(session().slots[2].used);
   scan_slots("/roms/Game");
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    EXPECT_EQ(save_slots[n].used, n == 2) << n;
-    EXPECT_EQ(save_slots[n].thumbnail_present, n == 2) << n;
+    EXPECT_EQ(session().slots[n].used, n == 2) << n;
+    EXPECT_EQ(session().slots[n].thumbnail_present, n == 2) << n;
   }
   EXPECT_EQ(
       mismatches(images[2], THUMBNAIL_WIDTH, THUMBNAIL_HEIGHT,
@@ -177,8 +178,8 @@ TEST_F(SlotsTest, SavedSlotLoadsBackAndScanShowsItsPicture) {
   ASSERT_TRUE(delete_slot(2));
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.sta")));
   EXPECT_FALSE(file_exists(save_file("sav_Game_2.png")));
-  EXPECT_FALSE(save_slots[2].used);
-  EXPECT_FALSE(save_slots[2].thumbnail_present);
+  EXPECT_FALSE(session().slots[2].used);
+  EXPECT_FALSE(session().slots[2].thumbnail_present);
 }
 
 // A thumbnail shows what the screen shows: NTSC's 224 picture rows, or the
@@ -212,10 +213,10 @@ TEST_F(SlotsTest, UsedSlotWithoutAUsablePictureShowsNone) {
   ASSERT_TRUE(write_png(large, save_file("sav_Game_1.png").c_str()));
   SDL_FreeSurface(large);
   scan_slots("Game");
-  EXPECT_TRUE(save_slots[0].used);
-  EXPECT_FALSE(save_slots[0].thumbnail_present);
-  EXPECT_TRUE(save_slots[1].used);
-  EXPECT_FALSE(save_slots[1].thumbnail_present);  // too large for 128 x 89
+  EXPECT_TRUE(session().slots[0].used);
+  EXPECT_FALSE(session().slots[0].thumbnail_present);
+  EXPECT_TRUE(session().slots[1].used);
+  EXPECT_FALSE(session().slots[1].thumbnail_present);  // too large for 128 x 89
 }
 
 TEST_F(SlotsTest, DeletingAnEmptySlotFailsAndLeavesItsFilesAlone) {
@@ -270,8 +271,8 @@ TEST_F(SlotsTest, FailedWriteLeavesThePreviousStateAndPicture) {
   FileIo::injectWriteFailure("", FileIo::FailureStage::None);
   EXPECT_NE(test::readFile(save_file("sav_Game_1.sta")), oldState);
   EXPECT_EQ(test::readFile(save_file("sav_Game_1.png")), oldPicture);
-  EXPECT_TRUE(save_slots[1].used);
-  EXPECT_FALSE(save_slots[1].thumbnail_present);
+  EXPECT_TRUE(session().slots[1].used);
+  EXPECT_FALSE(session().slots[1].thumbnail_present);
 }
 
 TEST_F(SlotsTest, NameTooLongForItsPathsIsRefusedNotCut) {
@@ -295,30 +296,44 @@ TEST_F(SlotsTest, NameTooLongForItsPathsIsRefusedNotCut) {
 }
 
 // Screenshots never overwrite one another: the numbers go on past 9, and
-// from the highest in the folder, whatever else lies there.
+// from the game's highest in the folder, whatever else lies there; each
+// holds the console's picture of its moment, under the game's name.
 TEST_F(SlotsTest, ScreenshotsAreNumberedOnFromTheHighestInTheFolder) {
-  SDL_Surface* screen = make565(320, 240);
+  Console& console = session().console();
+  scan_slots("./roms/Game");
+  auto show = [&console](uint8_t value) {
+    for (auto& row : console.maria.frameBuffer)
+      for (uint8_t& b : row) b = value;
+  };
   for (int k = 0; k < 11; ++k) {
-    fill(screen, uint16_t(0x0841 * (k + 1)));
-    ASSERT_TRUE(take_screenshot_of(screen));
+    show(uint8_t(k + 1));
+    ASSERT_TRUE(take_screenshot());
   }
   EXPECT_TRUE(is_folder(dir.file("scr")));  // created when missing
   for (int k = 0; k <= 10; ++k)
-    EXPECT_TRUE(file_exists(dir.file("scr/screenshot_" + std::to_string(k) + ".png"))) << k;
-  EXPECT_EQ(session().settings.screenshot_number, 11);
-  SDL_Surface* back = make565(320, 240);
-  ASSERT_TRUE(read_png(back, dir.file("scr/screenshot_0.png").c_str()));
-  EXPECT_EQ(pixel(back, 319, 239), uint16_t(0x0841));  // the first shot is still there
+    EXPECT_TRUE(file_exists(dir.file("scr/Game_" + std::to_string(k) + ".png"))) << k;
+  EXPECT_EQ(session().screenshot_number, 11);
+  EXPECT_EQ(session().screenshot_file, "scr/Game_10.png");
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(test::readRgbPng(dir.file("scr/Game_0.png"), w, h, rgb));
+  const uint8_t* first = console.region.state.active_palette + 3 * 1;
+  EXPECT_EQ(std::vector<uint8_t>(rgb.end() - 3, rgb.end()), std::vector<uint8_t>(first, first + 3))
+      << "the first shot is still there";
 
-  // A picture copied in meanwhile, and names that are no screenshots of ours.
-  for (const char* name :
-       {"screenshot_41.png", "screenshot_99.txt", "screenshot_x.png", "screenshot_5000000000.png"})
+  // A picture copied in meanwhile, and names that are no screenshots of this game's.
+  for (const char* name : {"Game_41.png", "Game_99.txt", "Game_x.png", "Game_5000000000.png", "Game_2_60.png",
+                           "Games_70.png", "Other_80.png"})
     test::writeFile(dir.file("scr/" + std::string(name)), {1});
-  ASSERT_TRUE(take_screenshot_of(screen));
-  EXPECT_TRUE(file_exists(dir.file("scr/screenshot_42.png")));
-  EXPECT_EQ(session().settings.screenshot_number, 43);
-  SDL_FreeSurface(back);
-  SDL_FreeSurface(screen);
+  ASSERT_TRUE(take_screenshot());
+  EXPECT_TRUE(file_exists(dir.file("scr/Game_42.png")));
+  EXPECT_EQ(session().screenshot_number, 43);
+
+  // Another game numbers its own from its highest.
+  scan_slots("./roms/Other");
+  EXPECT_EQ(session().screenshot_number, 81);
+  scan_slots("./roms/New");
+  EXPECT_EQ(session().screenshot_number, 0);
 }
 
 TEST_F(SlotsTest, ThumbnailListHoldsOneSavePicturePerGameIgnoringCase) {

@@ -6,13 +6,16 @@
 
 #include <SDL/SDL.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Input.h"
 #include "Maria.h"
 #include "Memory.h"
 #include "Paths.h"
 #include "Platform.h"
+#include "PngFixture.h"
 #include "Region.h"
 #include "SafeFile.h"
 #include "Session.h"
@@ -316,7 +319,7 @@ TEST_F(VideoTest, NoLimitNeverWaits) {
 TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
   session().settings.show_fps = 1;
   session().settings.skip_frames = 1;
-  session().settings.clock_applied = 200;
+  session().clock_applied = 200;
   // Drawn frames 34 ms apart: the first sets the deadline one second on, the
   // 30th after it is the first past it, so 30 drawn frames are counted.
   const uint64_t start = FakeClock::us;
@@ -328,7 +331,7 @@ TEST_F(VideoTest, FrameRateTextShowsClockAndEmulatedFramesPerSecond) {
   // The figure says what it is, over the console's own rate; the clock is the handheld's only.
   const bool handheld = platform_drives_hardware();
   EXPECT_STREQ(video_fps_text(), handheld ? "200 MHz  60/60 fps" : " 60/60 fps");
-  session().settings.clock_applied = 430;
+  session().clock_applied = 430;
   present(50);
   EXPECT_STREQ(video_fps_text(), handheld ? "430 MHz  60/60 fps" : " 60/60 fps");
   session().console().region.reset(TvSystem::Pal);
@@ -359,8 +362,9 @@ TEST_F(VideoTest, FrameRateTextGoesTheFrameItIsSwitchedOff) {
 
 TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   session().settings.skip_frames = 2;
+  session().settings.show_fps = 1;
   session().screenshot_countdown = SCREENSHOT_DELAY_FRAMES;
-  const std::string shot = dir.file("scr/screenshot_0.png");
+  const std::string shot = dir.file("scr/default_0.png");
   // Drawn frames are calls 1, 4, 7, ...: the tenth is call 28.
   for (int call = 1; call < 28; ++call) {
     present(uint8_t(call));
@@ -369,17 +373,22 @@ TEST_F(VideoTest, ScreenshotWaitsForTenDrawnFramesAcrossSkippedOnes) {
   present(28);
   EXPECT_TRUE(file_exists(shot));
   EXPECT_EQ(session().screenshot_countdown, 0);
-  EXPECT_EQ(session().settings.screenshot_number, 1);
+  EXPECT_EQ(session().screenshot_number, 1);
 
-  // It holds the screen as presented.
-  SDL_Surface* back = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-  ASSERT_TRUE(read_png(back, shot.c_str()));
-  EXPECT_EQ(pixel(back, 5, PICTURE_SCREEN_TOP + 3), host_palette[28]);
-  EXPECT_EQ(pixel(back, 5, 2), SENTINEL);
-  SDL_FreeSurface(back);
+  // It holds the console's picture of the frame presented, as the runner's
+  // --png has it: its 224 rows, and nothing drawn over it (the frame rate).
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(test::readRgbPng(shot, w, h, rgb));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 224);
+  const uint8_t* shown = session().console().region.state.active_palette + 3 * 28;
+  size_t other = 0;
+  for (size_t at = 0; at < rgb.size(); at += 3) other += std::memcmp(&rgb[at], shown, 3) != 0;
+  EXPECT_EQ(other, 0u);
 
   for (int call = 0; call < 40; ++call) present(1);
-  EXPECT_EQ(session().settings.screenshot_number, 1);  // no further shot
+  EXPECT_EQ(session().screenshot_number, 1);  // no further shot
 }
 
 // A screenshot says whether it was saved, below the picture, for about a
@@ -394,7 +403,7 @@ TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
   };
   session().screenshot_countdown = 1;
   present(1);
-  ASSERT_TRUE(file_exists(dir.file("scr/screenshot_0.png")));
+  ASSERT_TRUE(file_exists(dir.file("scr/default_0.png")));
   present(2);
   EXPECT_GT(message_pixels(), 0) << "the message follows the shot";
   for (int frame = 0; frame < 58; ++frame) present(3);
@@ -411,7 +420,7 @@ TEST_F(VideoTest, ScreenshotSaysSavedBelowThePictureForASecond) {
   present(5);
   present(6);
   EXPECT_GT(message_pixels(), 0);
-  EXPECT_EQ(session().settings.screenshot_number, 1);
+  EXPECT_EQ(session().screenshot_number, 1);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "App.h"
 #include "Audio.h"
 #include "CheatMenu.h"
-#include "Cheats.h"
 #include "Controllers.h"
 #include "DesktopKeysMenu.h"
 #include "Editor.h"
@@ -40,6 +39,7 @@ void fresh_start() {
   // The screens an earlier test left open, then the library itself: a test
   // opens its own window and sees the desktop as a first start does.
   menu_close_above(0);
+  menu_reset();
   main_menu_reset_state();
   settings_menu_reset_state();
   keyboard_menu_reset_state();
@@ -52,27 +52,23 @@ void fresh_start() {
   ui_set_screen(nullptr);
   ui_forget_images();
   vkbd_reset();
+  // A new session: a console no earlier test played on, the settings and key
+  // maps as at start, no game's name, comment, slots or cheats. The old one's
+  // slot pictures go with it, before the library that made them.
+  app_new_session();
   SDL_Quit();
   ticks_set_source(nullptr);
   quit_forget();
 
-  // A new session: a console no earlier test played on, the settings and key
-  // maps as at start, no game's name, comment or slots.
-  app_new_session();
-  input_reset_state();
   buttons_reset();
   desktop_keys_reset();
   pad_buttons_reset();
   controllers_reset();
-  video_reset_state();
   volume_set_level(VOLUME_START);
   audio_set_output(true, VOLUME_START);
   platform_set_mixer_path(nullptr);
   paths_set(".", ".");
-  cheats_clear();
 
-  // The slots' pictures are made once a run and kept; what they show is not.
-  for (SaveSlot& slot : save_slots) slot.used = slot.thumbnail_present = false;
   slots_use_surfaces(nullptr, nullptr);
 }
 

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "FrontEndHome.h"
+#include "Menu.h"
+#include "RunScreens.h"
 #include "ScreenCopy.h"
 #include "TestSupport.h"
 #include "Ticks.h"
 
 namespace test {
 
-// Time moves only when the code sleeps. Every pause of a second (the
-// messages), or every sleep while everySleep is set, keeps the screen as the
-// player saw it. A script that fails to leave the menu is ended by SELECT taps
+// Time moves only when the code sleeps. Every message the screens' runner
+// puts up, every pause of a second, or every sleep while everySleep is set,
+// keeps the screen as the player saw it. A script that fails to leave the menu is ended by SELECT taps
 // after a minute of its time, and the test fails instead of hanging.
 struct MenuClock {
   uint64_t now = 1000000;
@@ -23,6 +25,7 @@ struct MenuClock {
   bool watchdogFired = false;
   bool everySleep = false;
   std::vector<Pixels> pauses;
+  MenuMessage message;  // the last message kept
 };
 
 inline MenuClock& menuClock() {
@@ -34,7 +37,8 @@ inline uint32_t menuClockNowMs() { return uint32_t(menuClock().now / 1000); }
 inline uint64_t menuClockNowUs() { return menuClock().now; }
 inline void menuClockSleepMs(uint32_t ms) {
   MenuClock& clock = menuClock();
-  if ((ms >= 1000 || clock.everySleep) && ui_screen()) clock.pauses.push_back(copyScreen());
+  const bool message = newMessage(clock.message);
+  if ((ms >= 1000 || clock.everySleep || message) && ui_screen()) clock.pauses.push_back(copyScreen());
   clock.now += uint64_t(ms) * 1000;
   if (clock.now > clock.watchdog) {
     clock.watchdogFired = true;
@@ -47,6 +51,7 @@ inline void installMenuClock() {
   static const TickSource source = {menuClockNowMs, menuClockSleepMs, menuClockNowUs};
   MenuClock& clock = menuClock();
   clock.pauses.clear();
+  clock.message = MenuMessage{};
   clock.everySleep = false;
   clock.watchdog = clock.now + 60000000;
   clock.watchdogFired = false;

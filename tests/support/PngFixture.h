@@ -46,6 +46,32 @@ inline void writePng(const std::string& path, int w, int h, const std::function<
   std::fclose(file);
 }
 
+// An 8-bit RGB PNG's size and pixels, R G B row by row; false for any other file.
+inline bool readRgbPng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  w = int(png_get_image_width(png, info));
+  h = int(png_get_image_height(png, info));
+  const bool plain = png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB;
+  if (plain) {
+    rgb.assign(size_t(w) * size_t(h) * 3, 0);
+    for (int y = 0; y < h; ++y) png_read_row(png, &rgb[size_t(y) * size_t(w) * 3], nullptr);
+    png_read_end(png, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return plain;
+}
+
 // Enters a folder for its lifetime.
 class WorkingDirectory {
  public:

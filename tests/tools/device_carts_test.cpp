@@ -102,6 +102,74 @@ TEST(DeviceCarts, MouseMotionAddsUpInTheProgramsCounters) {
   EXPECT_EQ(values(1), (std::vector<uint8_t>{10 - 4}));
 }
 
+// A recording's lines for the device words: what the device options hold
+// over the same frames, as the front end records them. A file of the console
+// inputs alone (as recordings were before the devices had words) replays as
+// the same presses do.
+TEST(DeviceCarts, RecordedDevicesReplayAsTheDeviceOptionsDo) {
+  struct Case {
+    const char* what;
+    const char* cartridge;
+    uint32_t frames;
+    std::vector<std::string> options;
+    std::string (*line)(uint32_t frame);  // the recording's line for a frame, from 1
+  };
+  const Case cases[] = {
+      {"joysticks, a file of the console inputs alone",
+       "buttons.a78",
+       30,
+       {"--press", "J1_UP@1-30", "--press", "J2_LEFT@3-12", "--press", "J1_FIRE2@5-30"},
+       [](uint32_t f) -> std::string {
+         return std::string("J1_UP") + (f >= 3 && f <= 12 ? " J2_LEFT" : "") + (f >= 5 ? " J1_FIRE2" : "");
+       }},
+      {"a mouse moved, its right button held",
+       "mouse.a78",
+       40,
+       {"--mouse", "1=3,-2@5-24", "--press", "J1_FIRE2@1-40"},
+       [](uint32_t f) -> std::string { return f >= 5 && f <= 24 ? "J1_FIRE2 P1_MOTION=3,-2" : "J1_FIRE2"; }},
+      {"paddles where they were turned",
+       "paddles.a78",
+       30,
+       {"--paddle", "1=64@1-30", "--paddle", "2=128@1-30", "--paddle", "3=255@1-30"},
+       [](uint32_t f) -> std::string { return f == 1 ? "P1_PADDLES=0,64 P2_PADDLES=128,255" : "-"; }},
+      {"a keypad key held",
+       "keypad.a78",
+       20,
+       {"--keypad", "1=5@1-20"},
+       [](uint32_t) -> std::string { return "P1_KEYPAD=5"; }},
+      {"the light gun aimed",
+       "lightgun.a78",
+       20,
+       {"--gun", "160,140@1-20", "--press", "J1_FIRE1@10-20"},
+       [](uint32_t f) -> std::string {
+         return std::string(f >= 10 ? "J1_FIRE1 " : "") + "P1_GUN=160,140 P2_GUN=160,140";
+       }},
+      {"the device chosen for the port",
+       "mouse.a78",
+       40,
+       {"--port1", "driving", "--press", "J1_RIGHT@5-14"},
+       [](uint32_t f) -> std::string {
+         return std::string(f >= 5 && f <= 14 ? "J1_RIGHT " : "") + (f == 1 ? "P1_DEVICE=Driving" : "-");
+       }},
+  };
+  test::TempDir dir;
+  const std::string file = dir.file("replay.input");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    play(c.cartridge, c.frames, c.options);
+    const std::vector<uint8_t> optioned = values(8);
+    const uint64_t picture = test::console().maria.pictureHash();
+    std::string lines;
+    for (uint32_t frame = 1; frame <= c.frames; ++frame) lines += c.line(frame) + "\n";
+    test::writeFile(file, test::Bytes(lines.begin(), lines.end()));
+    play(c.cartridge, c.frames, {"--input", file});
+    EXPECT_EQ(values(8), optioned) << result();
+    EXPECT_EQ(test::console().maria.pictureHash(), picture);
+    play(c.cartridge, c.frames);
+    EXPECT_NE(values(8), optioned) << "what the device did shows in its reading";
+  }
+}
+
 TEST(DeviceCarts, ClockedPadsAnswerTheirProtocols) {
   play("pads.a78", 20, {"--press", "J1_FIRE1@1-20", "--press", "J1_RIGHT@1-20", "--press", "J2_FIRE2@1-20"});
   // SNES: B and Right low, the ID bits high, then a low 17th bit. Mega7800:

@@ -310,6 +310,7 @@ TEST_F(RunnerTest, BadUsageExitsWithTwoAndNamesTheProblemInOneLine) {
       {{cartridge, cartridge}, "only one cartridge can be given"},
       {{"--png"}, "--png needs a value"},
       {{"--region", "secam", cartridge}, "bad --region value: secam (ntsc or pal)"},
+      {{"--fm-rate", "quarter", cartridge}, "bad --fm-rate value: quarter (full or half)"},
       {{"--frames", "100000000", "--wav", wav, cartridge}, "--wav holds at most 6860970 frames of sound"},
   };
   for (const Case& c : cases) {
@@ -335,7 +336,7 @@ TEST_F(RunnerTest, HelpAndVersionPrintAndRunNothing) {
   for (const char* option :
        {"--bios",       "--db",     "--frames", "--press",   "--load-state",  "--save-state",   "--png",
         "--frame-dump", "--wav",    "--bench",  "--log",     "--frame-hash ", "--frame-hashes", "--input",
-        "--trace",      "--region", "--help",   "--version", "--port1",       "--savekey"})
+        "--trace",      "--region", "--help",   "--version", "--port1",       "--savekey",      "--fm-rate"})
     EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
 
   const RunResult version = runRunner({cartridge, "--version"});

@@ -207,4 +207,75 @@ TEST(Ym2151Carts, LinesRunTogetherMakeTheSamplesOfLinesRunOneByOne) {
   }
 }
 
+// --fm-rate half, the handheld's: the chip works its wave out once a pair
+// of samples, so the cartridges' notes keep their pitch, the timer its
+// interrupts, and a state saved at the full rate plays on at the half.
+TEST(Ym2151Carts, AtHalfRateNotesKeepTheirPitchTimersTheirInterruptsAndStatesPlayOn) {
+  test::TempDir dir;
+  const std::string tone_full = dir.file("full.wav"), tone_half = dir.file("half.wav");
+  test::playCartridge(CARTS + "/ymtone.a78", 200, {"--wav", tone_full});
+  test::playCartridge(CARTS + "/ymtone.a78", 200, {"--fm-rate", "half", "--wav", tone_half});
+  const test::Bytes full = test::readFile(tone_full), half = test::readFile(tone_half);
+  EXPECT_NE(full, half) << "the half rate makes its own samples";
+  const struct {
+    size_t first, last;
+    double hz;
+  } notes[] = {{10, 60, 440.0}, {70, 120, 440.0 * std::pow(2.0, 32.0 / 768.0)}};
+  for (const auto& note : notes) {
+    SCOPED_TRACE(note.hz);
+    const Tone tone = measure(frames(half, note.first, note.last));
+    EXPECT_NEAR(tone.hz, note.hz * WAV_TIME, note.hz * 0.002);
+    EXPECT_LT(tone.longest - tone.shortest, 3.0);
+  }
+  const test::Bytes released = frames(half, 185, 200);
+  ASSERT_FALSE(released.empty());
+  EXPECT_EQ(*std::min_element(released.begin(), released.end()),
+            *std::max_element(released.begin(), released.end()));
+
+  // ymtimer's chip is silent: at either rate its interrupts flip COVOX at
+  // the same instants and the program counts the same number of them.
+  const std::string timer_full = dir.file("timer_full.wav"), timer_half = dir.file("timer_half.wav");
+  test::playCartridge(CARTS + "/ymtimer.a78", 160, {"--wav", timer_full});
+  auto counted = [] {
+    const uint8_t* result = test::console().memory.base() + RESULT;
+    return uint32_t(result[0]) | uint32_t(result[1]) << 8;
+  };
+  const uint32_t counted_full = counted();
+  EXPECT_GT(counted_full, 10u);
+  test::playCartridge(CARTS + "/ymtimer.a78", 160, {"--fm-rate", "half", "--wav", timer_half});
+  EXPECT_EQ(counted(), counted_full);
+  EXPECT_TRUE(test::readFile(timer_half) == test::readFile(timer_full));
+
+  // A state saved at the full rate, mid-note, plays on at the half rate.
+  const std::string state = dir.file("full.state"), rest = dir.file("rest.wav");
+  test::playCartridge(CARTS + "/ymtone.a78", 20, {"--save-state", state});
+  test::playCartridge(CARTS + "/ymtone.a78", 40, {"--load-state", state, "--fm-rate", "half", "--wav", rest});
+  const test::Bytes after = frames(test::readFile(rest), 0, 40);
+  EXPECT_NEAR(measure(after).hz, 440.0 * WAV_TIME, 440.0 * 0.002);
+}
+
+TEST(Ym2151Carts, AtHalfRateLinesRunTogetherMakeTheSamplesOfLinesRunOneByOne) {
+  for (const char* cartridge : {"ymtone.a78", "ymeight.a78"}) {
+    SCOPED_TRACE(cartridge);
+    auto together = std::make_unique<Console>(), alone = std::make_unique<Console>();
+    for (Console* c : {together.get(), alone.get()}) {
+      c->setFmRate(FmRate::HALF);
+      ASSERT_TRUE(c->loadCartridge(CARTS + "/" + cartridge));
+      EXPECT_EQ(c->fmRate(), FmRate::HALF) << "the load's reset keeps it";
+    }
+    alone->setTraceHook([](void*) {}, nullptr);
+    int loudest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      together->runFrame(MachineInput{});
+      alone->runFrame(MachineInput{});
+      const int count = together->region.state.tia_sample_count;
+      const int16_t* a = together->ym2151.samples;
+      const int16_t* b = alone->ym2151.samples;
+      ASSERT_TRUE(std::equal(a, a + count, b)) << "frame " << frame;
+      for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(a[i])));
+    }
+    EXPECT_GT(loudest, 1000);
+  }
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "MenuClock.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "RunScreens.h"
 #include "ScreenCopy.h"
 #include "Session.h"
 #include "Settings.h"
@@ -121,7 +122,7 @@ class MenuFixture : public ::testing::Test {
     file_requester_reset();
     scan_slots("");
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
-    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().clock_applied = CLOCK_DEFAULT_MHZ;
     session().machine_input.fill(0);
     clock_state.pauses.clear();  // opening the screen may have paused
   }
@@ -141,11 +142,11 @@ class MenuFixture : public ::testing::Test {
   }
   static void runKeyboardMenu(const Keys& keys) {
     pushScript(keys);
-    keyboard_menu();
+    test::runScreen(keyboard_menu_open());
   }
   static void runJoystickMenu(const Keys& keys) {
     pushScript(keys);
-    joystick_menu();
+    test::runScreen(joystick_menu_open());
   }
   static bool liveTablesAreDefault() {
     return std::memcmp(session().keymap, keymap_default, sizeof session().keymap) == 0;

@@ -17,6 +17,7 @@
 #include "KeyboardMenu.h"
 #include "Memory.h"
 #include "Profiles.h"
+#include "RunScreens.h"
 #include "ScreenCopy.h"
 #include "Session.h"
 #include "Settings.h"
@@ -92,9 +93,13 @@ struct PollClock {
     microseconds() += 100000;
     return now;
   }
-  // A pause of a second is a message; shorter sleeps are the menu waiting for a press.
+  // Each message the runner puts up is kept as the player saw it.
+  static MenuMessage& lastMessage() {
+    static MenuMessage last;
+    return last;
+  }
   static void sleepMs(uint32_t ms) {
-    if (ms >= 1000 && ui_screen()) pauses().push_back(copy_screen());
+    if (test::newMessage(lastMessage()) && ui_screen()) pauses().push_back(copy_screen());
     microseconds() += uint64_t(ms) * 1000;
   }
   static uint64_t nowUs() { return microseconds(); }
@@ -102,6 +107,7 @@ struct PollClock {
     static const TickSource source = {nowMs, sleepMs, nowUs};
     ticks_set_source(&source);
     pauses().clear();
+    lastMessage() = MenuMessage{};
   }
 };
 
@@ -158,13 +164,13 @@ class CheatMenuTest : public ::testing::Test {
   static void runMenu(const std::vector<SDLKey>& keys) {
     tap({KEY_NONE});
     tap(keys);
-    cheat_menu();
+    test::runScreen(cheat_menu_open());
     test::drainEvents();
   }
   static int runImport(int entry, const std::vector<SDLKey>& keys) {
     tap({KEY_NONE});
     tap(keys);
-    int result = cheat_import(entry);
+    int result = test::runScreen(cheat_import_open(entry)) && cheat_import_imported();
     test::drainEvents();
     return result;
   }
@@ -181,15 +187,15 @@ class CheatMenuTest : public ::testing::Test {
     cheats_clear();
     for (int k = 0; k < CHEAT_COUNT; ++k) {
       if (states[k] == '0') continue;
-      cheat_table[k].state = uint8_t(states[k] - '0');
-      cheat_table[k].address = uint16_t(0x1800 + k);
-      cheat_table[k].value = 0xFF;
-      cheat_table[k].comment[0] = 'c';
+      cheat_table()[k].state = uint8_t(states[k] - '0');
+      cheat_table()[k].address = uint16_t(0x1800 + k);
+      cheat_table()[k].value = 0xFF;
+      cheat_table()[k].comment[0] = 'c';
     }
   }
   static std::string tableStates() {
     std::string states;
-    for (const CheatEntry& cheat : cheat_table) states += char('0' + cheat.state);
+    for (const CheatEntry& cheat : cheat_table()) states += char('0' + cheat.state);
     return states;
   }
 
@@ -330,7 +336,7 @@ TEST_F(CheatMenuTest, AHeldButtonRepeatsOnlyAfter150ms) {
     for (int k = 1; k < c.readingsHeld; ++k) test::pushKey(KEY_NONE, k % 2 == 1);
     test::pushKey(RIGHT, false);
     tap({KEY_Y});
-    cheat_menu();
+    test::runScreen(cheat_menu_open());
     test::drainEvents();
     EXPECT_EQ(cheat_menu_state.scan_old, c.expected) << c.readingsHeld << " readings";
   }
@@ -388,12 +394,12 @@ TEST_F(CheatMenuTest, AddCheatFillsEmptyEntriesOrTheHighlightedOne) {
     for (auto [entry, address] : c.added) {
       char comment[16];
       std::snprintf(comment, sizeof comment, "Cheat %04X", unsigned(address));
-      EXPECT_EQ(cheat_table[entry].address, address) << c.name;
-      EXPECT_EQ(cheat_table[entry].value, 0x42) << c.name;
-      EXPECT_STREQ(cheat_table[entry].comment, comment) << c.name;
+      EXPECT_EQ(cheat_table()[entry].address, address) << c.name;
+      EXPECT_EQ(cheat_table()[entry].value, 0x42) << c.name;
+      EXPECT_STREQ(cheat_table()[entry].comment, comment) << c.name;
     }
   }
-  EXPECT_STREQ(cheat_table[0].comment, "Cheat 00A5");
+  EXPECT_STREQ(cheat_table()[0].comment, "Cheat 00A5");
 }
 
 TEST_F(CheatMenuTest, AddCheatWithoutAMatchOnlyTellsSo) {
@@ -453,10 +459,10 @@ TEST_F(CheatMenuTest, EntryRulesOnTheTable) {
     EXPECT_EQ(cheat_menu_state.cheat_cursor, c.cursorAfter) << c.name;
     EXPECT_EQ(cheat_menu_state.cheat_menu_item, c.item) << c.name;
     if (c.valueAfter >= 0) {
-      EXPECT_EQ(cheat_table[c.cursor].value, c.valueAfter) << c.name;
+      EXPECT_EQ(cheat_table()[c.cursor].value, c.valueAfter) << c.name;
     }
     for (int k = 0; k < CHEAT_COUNT; ++k) {
-      const CheatEntry& cheat = cheat_table[k];
+      const CheatEntry& cheat = cheat_table()[k];
       if (cheat.state != CHEAT_EMPTY) continue;
       EXPECT_EQ(cheat.address, 0) << c.name << ", entry " << k;  // emptied entries are wholly cleared
       EXPECT_STREQ(cheat.comment, "") << c.name << ", entry " << k;
@@ -478,7 +484,7 @@ TEST_F(CheatMenuTest, HighlightWrapsAndTheListShowsEachEntry) {
   cheats_clear();
   cheat_set(0, 0x00A5, 0x03, "Cheat 00A5");
   cheat_set(2, 0x1840, 0x63, "Lives");
-  cheat_table[2].state = CHEAT_DISABLED;
+  cheat_table()[2].state = CHEAT_DISABLED;
   cheat_menu_state.cheat_cursor = 2;
   cheat_menu_state.cheat_menu_item = 5;
   cheat_menu_state.scan_old = 0xAB;
@@ -518,10 +524,10 @@ TEST_F(CheatMenuTest, ImportParsesAddressValueAndComment) {
     writeText("cht/cheat.txt", std::string(c.line) + "\n");
     int result = runImport(4, {KEY_A, KEY_SELECT});
     EXPECT_EQ(result, c.imported ? 1 : 0) << c.line;
-    EXPECT_EQ(cheat_table[4].state, c.imported ? CHEAT_ENABLED : CHEAT_EMPTY) << c.line;
-    EXPECT_EQ(cheat_table[4].address, c.address) << c.line;
-    EXPECT_EQ(cheat_table[4].value, c.value) << c.line;
-    EXPECT_STREQ(cheat_table[4].comment, c.comment) << c.line;
+    EXPECT_EQ(cheat_table()[4].state, c.imported ? CHEAT_ENABLED : CHEAT_EMPTY) << c.line;
+    EXPECT_EQ(cheat_table()[4].address, c.address) << c.line;
+    EXPECT_EQ(cheat_table()[4].value, c.value) << c.line;
+    EXPECT_STREQ(cheat_table()[4].comment, c.comment) << c.line;
   }
 }
 
@@ -556,7 +562,7 @@ TEST_F(CheatMenuTest, ListKeepsAtMost8192LinesAndTheLastOneImports) {
   ASSERT_EQ(cheat_import_list.lines.size(), 8192u);
   cheat_import_list.cursor = 9000;  // held to the last line
   EXPECT_EQ(runImport(1, {KEY_B}), 1);
-  EXPECT_EQ(cheat_table[1].address, 0x8191);
+  EXPECT_EQ(cheat_table()[1].address, 0x8191);
   EXPECT_EQ(cheat_import_list.cursor, 8191);
 }
 
@@ -596,7 +602,7 @@ TEST_F(CheatMenuTest, ImportCursorMovesAndStaysVisible) {
 TEST_F(CheatMenuTest, ListIsReadOnceAndAMissingFileGivesItsPlaceholder) {
   runImport(0, {KEY_A, KEY_SELECT});  // no file: the placeholder holds no numbers
   EXPECT_EQ(cheat_import_list.lines, std::vector<std::string>{"no cheat file found !"});
-  EXPECT_EQ(cheat_table[0].state, CHEAT_EMPTY);
+  EXPECT_EQ(cheat_table()[0].state, CHEAT_EMPTY);
 
   writeText("cht/cheat.txt", "2D-9 Infinite lives\n");  // as after the editor: not read again
   EXPECT_EQ(runImport(0, {KEY_A, KEY_SELECT}), 0);
@@ -610,12 +616,12 @@ TEST_F(CheatMenuTest, ImportEntryTargetsTheFirstEmptyOrTheHighlightedCheat) {
   fillTable("1100000000");
   runMenu({KEY_A, KEY_A, KEY_Y});  // A opens the list, A there imports its line
   EXPECT_EQ(tableStates(), "1110000000");
-  EXPECT_EQ(cheat_table[2].address, 0x2D);
+  EXPECT_EQ(cheat_table()[2].address, 0x2D);
 
   fillTable("2222222222");
   runMenu({KEY_A, KEY_A, KEY_Y});
   EXPECT_EQ(tableStates(), "2222221222");
-  EXPECT_STREQ(cheat_table[6].comment, "Infinite lives");
+  EXPECT_STREQ(cheat_table()[6].comment, "Infinite lives");
 
   // SELECT leaves the list once released: still held, the menu would take it
   // for its own leave.
@@ -624,7 +630,7 @@ TEST_F(CheatMenuTest, ImportEntryTargetsTheFirstEmptyOrTheHighlightedCheat) {
   test::pushKey(KEY_NONE, true);
   test::pushKey(KEY_SELECT, false);
   tap({DOWN, KEY_Y});
-  cheat_menu();
+  test::runScreen(cheat_menu_open());
   EXPECT_EQ(cheat_menu_state.cheat_menu_item, 9);
 }
 
@@ -663,8 +669,7 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
   cheat_menu_state.cheat_menu_item = 9;
   tap({KEY_NONE, RIGHT});
   ASSERT_TRUE(cheat_menu_open());
-  menu_step_top();
-  ASSERT_EQ(menu_depth(), 2);
+  ASSERT_TRUE(test::passUntil([] { return menu_depth() == 2; }));
   EXPECT_EQ(menu_top()->reading, MenuReading::Typing) << "the editor";
   ASSERT_NE(editor_document(), nullptr);
   EXPECT_EQ(editor_document()->name, "./cht/cheat.txt");
@@ -673,8 +678,7 @@ TEST_F(CheatMenuTest, LoadSaveEditAndKeyboardEntries) {
   EXPECT_EQ(menu_top()->draw, cheat_menu_draw);
 
   tap({KEY_LTRIGGER});
-  menu_step_top();
-  ASSERT_EQ(menu_depth(), 2);
+  ASSERT_TRUE(test::passUntil([] { return menu_depth() == 2; }));
   EXPECT_EQ(menu_top()->draw, keyboard_menu_draw);
   menu_close_top();
   EXPECT_EQ(menu_depth(), 0) << "the cheat menu left with the keyboard menu";
@@ -713,9 +717,15 @@ TEST_F(CheatMenuTest, StartWithBothTriggersAsksTheProgramToEnd) {
   test::pushKey(KEY_START, true);
   test::pushKey(KEY_LTRIGGER, true);
   ASSERT_TRUE(cheat_menu_open());
-  for (int reading = 0; reading < 5 && menu_depth() == 1 && !quit_requested(); ++reading) menu_step_top();
-  EXPECT_TRUE(quit_requested());
-  EXPECT_EQ(menu_depth(), 0) << "no keyboard menu opened";
+  bool asked = false;
+  for (int pass = 0; pass < 100 && !asked; ++pass) {
+    menu_step_top();
+    asked = menu_take_quit();
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(quit_requested()) << "the application ends the program, not the screen";
+  EXPECT_EQ(menu_depth(), 1) << "no keyboard menu opened";
+  menu_close_above(0);
   quit_forget();
   buttons_reset();
   test::drainEvents();
@@ -724,7 +734,7 @@ TEST_F(CheatMenuTest, StartWithBothTriggersAsksTheProgramToEnd) {
   test::pushKey(KEY_START, true);
   test::pushKey(KEY_LTRIGGER, true);
   test::pushKey(KEY_RTRIGGER, true);
-  EXPECT_FALSE(cheat_import(0));
+  EXPECT_FALSE(test::runScreen(cheat_import_open(0)) && cheat_import_imported());
   EXPECT_TRUE(quit_requested());
   quit_forget();
   buttons_reset();
@@ -742,7 +752,7 @@ TEST_F(CheatMenuTest, EnabledCheatHoldsItsByteEveryFrame) {
   ASSERT_TRUE(session().console().active());
   cheat_set(0, 0x2200, 0x63, "lives");
   cheat_set(1, 0x2300, 0x77, "off");
-  cheat_table[1].state = CHEAT_DISABLED;
+  cheat_table()[1].state = CHEAT_DISABLED;
   session().console().memory.base()[0x2200] = 0x05;
   MachineInput input{};
   for (int frame = 0; frame < 5; ++frame) {
@@ -780,9 +790,9 @@ TEST_F(CheatMenuTest, FindAByteAddItSaveAndLoadItBack) {
   EXPECT_TRUE(messageShown("Reset cheat !", COLOUR_YELLOW));
   EXPECT_TRUE(messageShown("File loaded !", COLOUR_YELLOW));
   EXPECT_EQ(tableStates(), "1000000000");
-  EXPECT_EQ(cheat_table[0].address, 0x2200);
-  EXPECT_EQ(cheat_table[0].value, 0x09);
-  EXPECT_STREQ(cheat_table[0].comment, "Cheat 2200");
+  EXPECT_EQ(cheat_table()[0].address, 0x2200);
+  EXPECT_EQ(cheat_table()[0].value, 0x09);
+  EXPECT_STREQ(cheat_table()[0].comment, "Cheat 2200");
   EXPECT_EQ(cheat_menu_state.cheat_menu_item, 14);
 }
 

@@ -45,7 +45,7 @@ class DesktopKeysMenuTest : public MenuFixture {
     test::tapKeys({K_NONE, K_B});
     push();
     test::tapKeys({K_Y, K_Y});
-    keyboard_menu();
+    test::runScreen(keyboard_menu_open());
   }
 };
 
@@ -171,6 +171,32 @@ TEST_F(DesktopKeysMenuTest, TheRowsShowTheKeysAndPadButtons) {
   EXPECT_TRUE(shows_text(shown, 80, 85, padded("F5", 16), COLOUR_SELECTED));
   EXPECT_TRUE(shows_text(shown, 190, 85, padded("button 0", 10), COLOUR_SELECTED));
   EXPECT_TRUE(shows_text(shown, 10, 190, "F5: a new key or pad button", COLOUR_GREEN));
+  // The console's switches have keys of their own, named at the page's foot.
+  EXPECT_TRUE(shows_text(shown, 10, 225, "Console: Select F2 Reset F3 Pause F4 Diff F5/F6", COLOUR_ITEM));
+}
+
+// The play keys are named on the page, and a key is either a button's or a
+// play key's: a button given the rewind key hands rewind the key it had, so
+// the key does one thing and rewind keeps a key.
+TEST_F(DesktopKeysMenuTest, ThePlayKeysAreNamedAndAKeyDoesOneThing) {
+  desktop_keys_menu_draw();
+  EXPECT_TRUE(shows_text(copy_screen(), 10, 177, "Rewind b  Fast n  Pause p  Frame o", COLOUR_ITEM));
+  runPage([] {
+    test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_b});
+  });
+  EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_b);
+  EXPECT_EQ(play_key(0), SDLK_LALT) << "rewind takes the key B gave up";
+  const std::string text = fileText("./desktop_keys.cfg");
+  EXPECT_NE(text.find("play_Rewind=" + std::to_string(int(SDLK_LALT)) + "\n"), std::string::npos) << text;
+  desktop_keys_reset();
+  load_desktop_keys();
+  EXPECT_EQ(play_key(0), SDLK_LALT) << "kept in the file";
+  EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_b);
+  play_key_set(1, SDLK_b);
+  EXPECT_EQ(play_key(1), SDLK_b);
+  EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_n) << "and back: B takes fast-forward's old key";
+  desktop_keys_reset();
+  EXPECT_EQ(play_key(0), SDLK_b) << "Reset Keys puts the play keys back too";
 }
 
 // The keyboard menu's rows of the keyed buttons are named by the keys the

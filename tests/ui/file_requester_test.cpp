@@ -22,6 +22,7 @@
 #include "Cheats.h"
 #include "FrontEndHome.h"
 #include "Input.h"
+#include "RunScreens.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Slots.h"
@@ -169,7 +170,8 @@ class RequesterTest : public ::testing::Test {
                     std::string* folderOut = nullptr, FileKind kind = FILE_KIND_CARTRIDGE) {
     push(steps);
     std::string picked, directory = folder;
-    const int result = file_browser(kind, picked, directory);
+    const int result =
+        test::runScreen(file_browser_open(kind, directory)) && file_requester_take_pick(picked);
     if (pickedOut) *pickedOut = picked;
     if (folderOut) *folderOut = directory;
     return result;
@@ -178,9 +180,10 @@ class RequesterTest : public ::testing::Test {
   // event. A cartridge picked is loaded as the application loads it.
   static int request(FileKind kind, const Script& steps) {
     push(taps({K_NONE}) + steps);
-    if (kind != FILE_KIND_CARTRIDGE) return file_requester(kind);
+    if (kind != FILE_KIND_CARTRIDGE)
+      return test::runScreen(file_requester_open_load(kind)) ? file_requester_load_result() : 0;
     std::string picked;
-    if (!file_requester_pick(kind, picked)) return 0;
+    if (!test::runScreen(file_requester_open_pick(kind)) || !file_requester_take_pick(picked)) return 0;
     return load_game_file(picked.c_str());
   }
 
@@ -672,8 +675,8 @@ TEST_F(LoadTest, PickedCartridgeBecomesTheGame) {
   EXPECT_EQ(request(FILE_KIND_CARTRIDGE, taps({SDLK_DOWN, SDLK_DOWN, K_B})), 1);
   EXPECT_EQ(session().game_name, "Next");
   EXPECT_EQ(session().console().cartridge.info.title, "NEXT");
-  EXPECT_TRUE(save_slots[1].used);
-  EXPECT_FALSE(save_slots[0].used);
+  EXPECT_TRUE(session().slots[1].used);
+  EXPECT_FALSE(session().slots[0].used);
   EXPECT_EQ(session().settings.speed_limit_fps, 45);
   EXPECT_EQ(file_requester_start_directory(FILE_KIND_CARTRIDGE), "./roms/");
 }
@@ -726,7 +729,7 @@ TEST_F(LoadTest, ProfileFilesLoadThroughTheirOwners) {
       {FILE_KIND_KEYBOARD, taps({SDLK_DOWN, K_A}),
        [] { return session().keymap[KEYMAP_NORMAL][INPUT_X] == 21; }},
       {FILE_KIND_JOYSTICK, taps({SDLK_DOWN, K_A}), [] { return session().settings.auto_fire_period == 3; }},
-      {FILE_KIND_CHEAT, taps({SDLK_DOWN, K_A}), [] { return cheat_table[0].address == 0x80; }},
+      {FILE_KIND_CHEAT, taps({SDLK_DOWN, K_A}), [] { return cheat_table()[0].address == 0x80; }},
   };
   for (const Case& c : cases) {
     requester_cursor = 0;

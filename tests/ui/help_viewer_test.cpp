@@ -10,6 +10,7 @@
 #include "Buttons.h"
 #include "FrontEndHome.h"
 #include "KeyCodes.h"
+#include "RunScreens.h"
 #include "Settings.h"
 #include "Toolkit.h"
 
@@ -76,7 +77,7 @@ class HelpViewerTest : public ::testing::Test {
     test::tapKeys({SDLK_F1});
     test::tapKeys(keys);
     test::tapKeys({SDLK_ESCAPE});
-    help_viewer();
+    test::runScreen(help_viewer_open());
   }
 
   // Whether any pixel of text row k between x and x + w shows the text colour.
@@ -243,6 +244,29 @@ TEST_F(HelpViewerTest, ShippedPageFitsWithTheDesktopKeyNames) {
     EXPECT_LE(line.size(), 53u) << line;
     EXPECT_EQ(line.find('{'), std::string::npos) << line;
   }
+}
+
+// The shipped page names what a desktop player presses: the switch keys
+// of play, and in the menus (the cheat finder's too) the keys that work
+// there, never a handheld button's label.
+TEST_F(HelpViewerTest, ShippedPageNamesTheDesktopsKeysInTheMenusAndForTheSwitches) {
+  desktop_keys_reset();
+  test::writeFile("help.txt", test::readFile(std::string(KORVAXEON_DATA_DIR) + "/help.txt"));
+  help_forget();
+  help_load();
+  const std::vector<std::string>& lines = help_lines();
+  auto line_with = [&](const std::string& words) {
+    for (const std::string& line : lines)
+      if (line.find(words) != std::string::npos) return line;
+    return std::string();
+  };
+  EXPECT_EQ(line_with("F2 F3 F4"), "  F2 F3 F4    console SELECT, RESET, PAUSE");
+  EXPECT_EQ(line_with("resets the cheats"), "Delete resets the cheats, Tab opens the");
+  EXPECT_NE(line_with("\"Add Cheat\" (Alt)").size(), 0u);
+  EXPECT_NE(line_with("(Left/Right)").size(), 0u);
+  EXPECT_NE(line_with("Enter also runs an").size(), 0u);
+  for (const char* handheld : {"R resets", "(B)", "(LEFT/RIGHT)", " Y goes back"})
+    EXPECT_EQ(line_with(handheld), "") << handheld;
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ TEST_F(JoystickMenuTest, DrawsEachValueAsTheMenuShowsIt) {
       {PLAYER, &Settings::active_joystick, 0, padded("player 1", 10)},
       {PLAYER, &Settings::active_joystick, 1, padded("player 2", 10)},
       {SWAP, &Settings::swap_analog, 1, "yes "},
-      {PERIOD, &Settings::auto_fire_period, 0, padded("1", 7)},
-      {PERIOD, &Settings::auto_fire_period, 19, padded("20", 7)},
+      // The number the joystick file keeps, not one more.
+      {PERIOD, &Settings::auto_fire_period, 0, padded("0", 7)},
+      {PERIOD, &Settings::auto_fire_period, 19, padded("19", 7)},
       {AUTO_FIRE, &Settings::auto_fire_on, 0, "no  "},
       {FIRE_BUTTON, &Settings::auto_fire_button, 0, "1   "},
       {FIRE_BUTTON, &Settings::auto_fire_button, 1, "2   "},
@@ -97,27 +98,27 @@ TEST_F(JoystickMenuTest, AutoFireChangesLetTheHeldFireButtonGo) {
   for (const Case& c : cases) {
     settings_set_startup_values();
     session().settings.auto_fire_on = 1;
-    session().settings.auto_fire_holding = 1;
+    session().auto_fire_holding = 1;
     session().machine_input.fill(0);
     session().machine_input[J1_FIRE1] = 1;
     joystick_menu_item = c.entry;
     runJoystickMenu({K_RIGHT, K_SELECT});
     EXPECT_EQ(session().settings.auto_fire_on, c.expected_mode) << "entry " << c.entry;
     EXPECT_EQ(session().settings.auto_fire_button, c.expected_button) << "entry " << c.entry;
-    EXPECT_EQ(session().settings.auto_fire_holding, 0) << "entry " << c.entry;
+    EXPECT_EQ(session().auto_fire_holding, 0) << "entry " << c.entry;
     EXPECT_EQ(session().machine_input[J1_FIRE1], 0) << "entry " << c.entry;
   }
 }
 
 TEST_F(JoystickMenuTest, SaveKeepsTheMenuOpenAndResetRefillsTheWorkingCopy) {
   joystick_menu_item = PERIOD;
-  // Period 7 (shown 8), down to "Save joystick", save, leave with Y.
+  // Period 7, shown as the file keeps it; down to "Save joystick", save, leave with Y.
   runJoystickMenu(Keys{K_RIGHT} + times(4, K_DOWN) + Keys{K_B, K_Y});
   EXPECT_EQ(joystick_menu_item, SAVE_JOYSTICK);
   EXPECT_EQ(session().settings.auto_fire_period, 7);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], 180, 80, "File saved !", COLOUR_YELLOW));
-  EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("8", 7), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(clock_state.pauses[0], 140, 25, padded("7", 7), COLOUR_ITEM));
   const std::string saved = read_text("./joy/default.joy");
   EXPECT_NE(saved.find("atari_auto_fire_period=7\n"), std::string::npos) << saved;
 
@@ -144,7 +145,7 @@ TEST_F(JoystickMenuTest, RTriggerResetsTheOtherSettingsAndKeepsTheJoystickValues
   session().settings.keyboard_see_through = 0;
   session().settings.cpu_clock_mhz = 300;
   clock_set_mhz(300);
-  session().settings.clock_applied = 300;
+  session().clock_applied = 300;
   session().settings.active_joystick = 1;
   session().settings.swap_analog = 1;
   session().settings.auto_fire_period = 3;

@@ -22,8 +22,8 @@ TEST_F(KeyboardMenuTest, KeyRowsStepThroughEveryCodeOfTheShownTable) {
     int32_t expected;
   };
   const Case cases[] = {
-      {KEYMAP_NORMAL, ROW_UP, INPUT_UP, C_AUTOFIREB, {K_RIGHT}, KEY_SHIFT_R},
-      {KEYMAP_NORMAL, ROW_UP, INPUT_UP, KEY_SHIFT_R, {K_LEFT}, C_AUTOFIREB},
+      {KEYMAP_NORMAL, ROW_UP, INPUT_UP, C_ADVANCE, {K_RIGHT}, KEY_SHIFT_R},
+      {KEYMAP_NORMAL, ROW_UP, INPUT_UP, KEY_SHIFT_R, {K_LEFT}, C_ADVANCE},
       {KEYMAP_NORMAL, ROW_RIGHT, INPUT_RIGHT, KEY_NONE, {K_RIGHT, K_RIGHT}, 1},  // no repeat rule here
       {KEYMAP_NORMAL, ROW_A, INPUT_A, 0, {K_LEFT}, KEY_NONE},
       {KEYMAP_NORMAL, ROW_B, INPUT_B, 4, {K_A, K_B}, 4},  // A and B step by nothing
@@ -98,13 +98,13 @@ TEST_F(KeyboardMenuTest, AShiftEntryIsCarriedIntoTheOtherTablesWhenTheTableChang
   session().keymap[KEYMAP_NORMAL][INPUT_X] = KEY_NONE;
   keyboard_menu_item = ROW_X;
   clock_state.everySleep = true;
-  // L MAPPING in the standard table, then RTRIGGER shows the left table; Y
+  // The L layer in the standard table, then RTRIGGER shows the left table; Y
   // then throws it all away.
   runKeyboardMenu({K_LEFT, K_RTRIGGER, K_NONE, K_Y});
   ASSERT_FALSE(clock_state.pauses.empty());
   const Pixels& shown = clock_state.pauses.back();
   EXPECT_TRUE(shows_text(shown, 80, 15, padded("left", 20), COLOUR_GREEN));
-  EXPECT_TRUE(shows_text(shown, 80, key_row_y(ROW_X), padded("L MAPPING", 12), COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 80, key_row_y(ROW_X), padded("L layer", 13), COLOUR_SELECTED));
   EXPECT_EQ(keyboard_menu_layer, KEYMAP_L);
   EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_X], KEY_NONE);
   EXPECT_EQ(session().keymap[KEYMAP_L][INPUT_X], C_LOAD);
@@ -121,13 +121,13 @@ TEST_F(KeyboardMenuTest, DrawsTheKeyTextsOfTheShownTable) {
   keyboard_menu_draw();
   Pixels picture = copy_screen();
   EXPECT_TRUE(shows_text(picture, 10, key_row_y(ROW_UP), "Up       :", COLOUR_ITEM));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_UP), padded("C_AUTOFIREB", 12), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_UP), padded("Auto-fire btn", 13), COLOUR_ITEM));
   EXPECT_TRUE(shows_text(picture, 10, key_row_y(ROW_DOWN), "Down     :", COLOUR_SELECTED));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_DOWN), padded("R MAPPING", 12), COLOUR_SELECTED));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_LEFT), padded("L MAPPING", 12), COLOUR_ITEM));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_RIGHT), padded("UNASSIGNED", 12), COLOUR_ITEM));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_B), padded("KEY 40", 12), COLOUR_ITEM));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_JOY_RIGHT), padded("J1 RIGHT", 12), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_DOWN), padded("R layer", 13), COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_LEFT), padded("L layer", 13), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_RIGHT), padded("none", 13), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_B), padded("code 40", 13), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_JOY_RIGHT), padded("P1 Right", 13), COLOUR_ITEM));
   EXPECT_TRUE(shows_text(picture, 80, 5, "default", COLOUR_ITEM));
   EXPECT_TRUE(shows_text(picture, 10, 15, "Mapping  :", COLOUR_GREEN));
   EXPECT_TRUE(shows_text(picture, 80, 15, padded("standard", 20), COLOUR_GREEN));
@@ -138,7 +138,7 @@ TEST_F(KeyboardMenuTest, DrawsTheKeyTextsOfTheShownTable) {
   keyboard_menu_draw();
   picture = copy_screen();
   EXPECT_TRUE(shows_text(picture, 80, 15, padded("right", 20), COLOUR_SELECTED));
-  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_UP), padded("C_INCFIRE", 12), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 80, key_row_y(ROW_UP), padded("Fire faster", 13), COLOUR_ITEM));
 }
 
 TEST_F(KeyboardMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
@@ -199,7 +199,7 @@ TEST_F(KeyboardMenuTest, VirtualKeyboardTypesAConsoleSwitchIntoTheHighlightedRow
   test::pushKey(K_LEFT, false);
   test::pushKey(K_UP, false);
   test::tapKeys({K_LTRIGGER, K_START, K_SELECT});  // letters again, close, apply
-  keyboard_menu();
+  test::runScreen(keyboard_menu_open());
   EXPECT_EQ(keyboard_menu_item, ROW_UP);
   EXPECT_EQ(session().keymap[KEYMAP_NORMAL][INPUT_UP], LEFT_DIFFICULTY);
   for (int input = INPUT_RIGHT; input < HANDHELD_INPUT_COUNT; ++input)

@@ -9,12 +9,13 @@
 
 #include "Buttons.h"
 #include "FrontEndHome.h"
+#include "RunScreens.h"
 #include "ScreenCopy.h"
 #include "Toolkit.h"
 
 namespace {
 
-constexpr SDLKey K_B = SDLK_LALT, K_A = SDLK_LCTRL, K_Y = SDLK_LSHIFT;
+constexpr SDLKey K_B = SDLK_LALT, K_A = SDLK_LCTRL, K_Y = SDLK_LSHIFT, K_X = SDLK_SPACE;
 
 std::string trace;
 
@@ -62,6 +63,32 @@ MenuStep opener_resume() {
 }
 const MenuScreen OPENER = {MenuReading::Presses, draw_nothing, opener_step, opener_leave, opener_resume};
 
+// B puts a message up and stays, X puts one up and leaves, A leaves.
+void draw_black() { ui_fill_screen(ui_map_rgb(COLOUR_BLACK)); }
+MenuStep messenger_step(const ButtonState& state) {
+  if (state.mask == BUTTON_B || state.mask == BUTTON_X) {
+    trace += state.mask == BUTTON_B ? "B;" : "X;";
+    menu_show_message(draw_black, 40, 200, "Saved", COLOUR_YELLOW);
+    return state.mask == BUTTON_X ? MenuStep::Leave : MenuStep::Stay;
+  }
+  if (state.mask == BUTTON_A) {
+    trace += "A;";
+    return MenuStep::Leave;
+  }
+  return MenuStep::Stay;
+}
+void messenger_leave() { trace += "leaves;"; }
+const MenuScreen MESSENGER = {MenuReading::Presses, draw_black, messenger_step, messenger_leave};
+
+bool yellow_at(int x, int y, int width) {
+  const uint16_t yellow = uint16_t(ui_map_rgb(COLOUR_YELLOW));
+  const test::Pixels shown = test::copyScreen();
+  for (int row = y; row < y + 10; ++row)
+    for (int column = x; column < x + width; ++column)
+      if (shown[size_t(row) * SCREEN_WIDTH + column] == yellow) return true;
+  return false;
+}
+
 class MenuStackTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,8 +117,7 @@ class MenuStackTest : public ::testing::Test {
   // The opener on the stack, stepped on the keys until it has left.
   static void runOpener(std::initializer_list<SDLKey> keys) {
     test::tapKeys(keys);
-    ASSERT_TRUE(menu_open(OPENER));
-    menu_run_opened();
+    ASSERT_TRUE(test::runScreen(menu_open(OPENER)));
     EXPECT_EQ(menu_depth(), 0);
   }
 };
@@ -152,6 +178,77 @@ TEST_F(MenuStackTest, QuitClosesEveryScreenTopFirstWithoutResuming) {
   menu_close_above(0);
   EXPECT_EQ(menu_depth(), 0);
   EXPECT_EQ(trace, "opener B;child leaves;opener leaves;");
+}
+
+// A message is up for one second on the clock and no step is taken
+// meanwhile: the press made while it is up is the next reading, not lost.
+// A screen that leaves with a message stays up under it for that second.
+TEST_F(MenuStackTest, AMessageHoldsTheScreenForASecondAndThePressesMadeMeanwhileCountAfter) {
+  struct Case {
+    const char* what;
+    SDLKey key;
+    const char* during;  // the trace while the message is up
+    const char* after;
+    int depth_during;
+  };
+  const Case cases[] = {
+      {"the screen stays", K_B, "B;", "B;A;leaves;", 1},
+      {"the screen leaves with it", K_X, "X;", "X;leaves;", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trace.clear();
+    test::tapKeys({c.key, K_A});
+    ASSERT_TRUE(menu_open(MESSENGER));
+    ASSERT_TRUE(test::passUntil([] { return menu_message() != nullptr; }));
+    const uint64_t shown = test::FakeClock::microseconds();
+    EXPECT_TRUE(yellow_at(40, 200, 30)) << "drawn at once";
+    EXPECT_EQ(menu_message()->text, "Saved");
+    while (menu_message() && test::FakeClock::microseconds() - shown < 2000000) {
+      EXPECT_EQ(trace, c.during) << "no reading while it is up";
+      EXPECT_EQ(menu_depth(), c.depth_during);
+      EXPECT_TRUE(menu_busy());
+      menu_step_top();
+    }
+    const uint64_t held = test::FakeClock::microseconds() - shown;
+    EXPECT_GE(held, 1000000u);
+    EXPECT_LT(held, 1100000u);
+    test::runTopScreen();
+    EXPECT_EQ(trace, c.after);
+    EXPECT_EQ(menu_depth(), 0);
+    EXPECT_FALSE(menu_busy());
+    test::drainEvents();
+    buttons_reset();
+  }
+}
+
+// A wait for a release takes readings only for it: the screen under it is
+// not stepped while a button is held, and its next reading counts at once.
+TEST_F(MenuStackTest, AnAwaitedReleaseKeepsTheHeldPressFromTheNextScreen) {
+  test::pushKey(K_A, true);  // held from whatever went before
+  ASSERT_TRUE(menu_open(MESSENGER));
+  menu_await_release();
+  for (int pass = 0; pass < 20; ++pass) menu_step_top();
+  EXPECT_EQ(trace, "") << "the held A is no press for the screen";
+  EXPECT_TRUE(menu_busy());
+  test::pushKey(K_A, false);
+  test::tapKeys({K_A});
+  test::runTopScreen();
+  EXPECT_EQ(trace, "A;leaves;");
+}
+
+// A screen that waits for presses reads again 100 ms after each reading
+// that found none down, and the press counts on the pass that reads it.
+TEST_F(MenuStackTest, APressScreenReadsAgainAHundredMillisecondsAfterEachEmptyReading) {
+  ASSERT_TRUE(menu_open(CHILD));
+  const uint64_t start = test::FakeClock::microseconds();
+  for (int pass = 0; pass < 3; ++pass) menu_step_top();
+  EXPECT_EQ(test::FakeClock::microseconds() - start, 300000u);
+  EXPECT_EQ(trace, "");
+  test::tapKeys({K_B});
+  menu_step_top();
+  EXPECT_EQ(trace, "child B;child leaves;");
+  EXPECT_EQ(test::FakeClock::microseconds() - start, 300000u) << "no sleep on a reading that counts";
 }
 
 TEST_F(MenuStackTest, AFullStackRefusesAnotherScreen) {

@@ -16,6 +16,7 @@
 #include "KeyboardMenu.h"
 #include "MainMenu.h"
 #include "Menu.h"
+#include "RunScreens.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
 #include "Slots.h"
@@ -81,19 +82,15 @@ TEST_F(QuitTest, TheQuitEventEndsEveryScreen) {
     const char* screen;
     std::function<void()> run;
   };
-  std::string picked;
   const Case cases[] = {
-      {"main menu",
-       [] {
-         if (main_menu_show()) menu_run_opened();
-       }},
-      {"file requester", [&] { file_requester_pick(FILE_KIND_CARTRIDGE, picked); }},
-      {"help", help_viewer},
-      {"settings", settings_menu},
-      {"keyboard", keyboard_menu},
-      {"joystick", joystick_menu},
-      {"cheats", cheat_menu},
-      {"editor", [] { editor_run("./txt/note.txt"); }},
+      {"main menu", [] { test::runScreen(main_menu_show()); }},
+      {"file requester", [] { test::runScreen(file_requester_open_pick(FILE_KIND_CARTRIDGE)); }},
+      {"help", [] { test::runScreen(help_viewer_open()); }},
+      {"settings", [] { test::runScreen(settings_menu_open()); }},
+      {"keyboard", [] { test::runScreen(keyboard_menu_open()); }},
+      {"joystick", [] { test::runScreen(joystick_menu_open()); }},
+      {"cheats", [] { test::runScreen(cheat_menu_open()); }},
+      {"editor", [] { test::runScreen(editor_open("./txt/note.txt")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -115,8 +112,7 @@ TEST_F(QuitTest, AScreenRunFromTheMainMenuTakesTheMenuAlong) {
   main_menu_item = 6;  // Load Rom
   test::tapKeys({SDLK_F1, SDLK_LALT, SDLK_F1});
   pushQuit();
-  ASSERT_TRUE(main_menu_show());
-  menu_run_opened();
+  ASSERT_TRUE(test::runScreen(main_menu_show()));
   EXPECT_EQ(menu_depth(), 0);
   EXPECT_EQ(main_menu_take_action(), MainMenuAction::None);
   EXPECT_TRUE(quit_requested());

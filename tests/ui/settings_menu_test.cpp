@@ -16,6 +16,7 @@
 #include "MenuClock.h"
 #include "Platform.h"
 #include "Profiles.h"
+#include "RunScreens.h"
 #include "ScreenCopy.h"
 #include "Session.h"
 #include "Settings.h"
@@ -64,26 +65,41 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-// clang-format off
-enum Entry {
-  SOUND = 0, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, VSYNC, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK,
-  PORT1, PORT2, DPAD_SPEED, REGION, LOAD, SAVE, RESET, BACK,
-};
-// clang-format on
-const int ACTION_Y[] = {165, 175, 185, 205};    // LOAD to BACK
+// The menu's items as it numbers them on this machine, set up by each test:
+// the settings' rows in the table's order, the ones not shown here closed up
+// (-1), then the actions.
+int SOUND, FPS, LIMITER, SKIP, RENDER, TRANSPARENCY, SWAP, PERIOD, AUTO_FIRE, JOYSTICK, CLOCK, PORT1, PORT2,
+    DPAD_SPEED, REGION, LOAD, SAVE, RESET, BACK, ITEM_COUNT;
+
+void number_items() {
+  const auto of = [](int32_t Settings::*field) { return settings_menu_item_of(field); };
+  SOUND = of(&Settings::sound_on), FPS = of(&Settings::show_fps), LIMITER = of(&Settings::speed_limit_fps);
+  SKIP = of(&Settings::skip_frames), RENDER = of(&Settings::render_mode);
+  TRANSPARENCY = of(&Settings::keyboard_see_through), SWAP = of(&Settings::swap_analog);
+  PERIOD = of(&Settings::auto_fire_period), AUTO_FIRE = of(&Settings::auto_fire_on);
+  JOYSTICK = of(&Settings::active_joystick), CLOCK = of(&Settings::cpu_clock_mhz);
+  PORT1 = of(&Settings::port1_device), PORT2 = of(&Settings::port2_device);
+  DPAD_SPEED = of(&Settings::dpad_speed), REGION = of(&Settings::region);
+  LOAD = settings_menu_item_of(SettingsMenuAction::Load),
+  SAVE = settings_menu_item_of(SettingsMenuAction::Save);
+  RESET = settings_menu_item_of(SettingsMenuAction::Reset),
+  BACK = settings_menu_item_of(SettingsMenuAction::Back);
+  ITEM_COUNT = BACK + 1;
+}
+
+constexpr int32_t KEPT_FOR_TEST = SETTING_KEPT;
 constexpr int VALUE_X = 140;                    // every value starts in one column
 constexpr int MESSAGE_X = 10, MESSAGE_Y = 220;  // below the last row
 
 // The clock and the render mode (which has one value) mean nothing on a
 // desktop: the menu shows them on the handheld only.
-bool entry_shown(int entry) { return platform_drives_hardware() || (entry != RENDER && entry != CLOCK); }
+bool entry_shown(int entry) { return entry >= 0; }
 
-// The row an entry is drawn on: the value rows close up over a hidden one.
+// The row an item is drawn on while the list fits the screen: the settings'
+// rows from the top, the actions right under them, a blank line before "Back".
 int row_y(int entry) {
-  if (entry >= LOAD) return ACTION_Y[entry - LOAD];
-  int row = 0;
-  for (int before = 0; before < entry; ++before) row += entry_shown(before);
-  return 5 + 10 * row;
+  const int line = entry >= LOAD ? entry + (entry == BACK ? 1 : 0) : entry;
+  return 5 + 10 * line;
 }
 
 class SettingsMenuTest : public ::testing::Test {
@@ -103,10 +119,11 @@ class SettingsMenuTest : public ::testing::Test {
     test::drainEvents();
     buttons_reset();
     settings_menu_reset_state();
+    number_items();
     file_requester_reset();
     scan_slots("");
     clock_set_mhz(CLOCK_DEFAULT_MHZ);
-    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().clock_applied = CLOCK_DEFAULT_MHZ;
     session().machine_input.fill(0);
     clock_state.pauses.clear();  // opening the screen may have paused
   }
@@ -123,7 +140,7 @@ class SettingsMenuTest : public ::testing::Test {
   static void runMenu(const std::vector<SDLKey>& keys) {
     test::tapKeys({K_NONE});
     for (SDLKey key : keys) test::tapKeys({key});
-    settings_menu();
+    test::runScreen(settings_menu_open());
   }
 
   // The menu as drawn now, for the settings in force.
@@ -162,7 +179,6 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
       {"sound toggles", SOUND, &Settings::sound_on, 1, {K_B}, 0},
       {"fps display toggles", FPS, &Settings::show_fps, 0, {K_RIGHT}, 1},
       {"transparency toggles", TRANSPARENCY, &Settings::keyboard_see_through, 1, {K_LEFT}, 0},
-      {"vsync toggles back", VSYNC, &Settings::vsync, 0, {K_A, K_B}, 0},
       {"swap toggles", SWAP, &Settings::swap_analog, 0, {K_A}, 1},
       {"auto-fire toggles", AUTO_FIRE, &Settings::auto_fire_on, 0, {K_RIGHT}, 1},
       {"joystick toggles", JOYSTICK, &Settings::active_joystick, 0, {K_LEFT}, 1},
@@ -179,7 +195,7 @@ TEST_F(SettingsMenuTest, EveryValueStepsWithinItsRange) {
   for (const Case& c : cases) {
     if (!entry_shown(c.entry)) continue;
     settings_set_startup_values();
-    session().settings.clock_applied = clock_current_mhz();
+    session().clock_applied = clock_current_mhz();
     session().settings.*c.field = c.start;
     settings_menu_item = c.entry;
     runMenu(c.keys + std::vector<SDLKey>{K_SELECT});
@@ -200,11 +216,13 @@ TEST_F(SettingsMenuTest, HighlightWrapsAndEveryTapCounts) {
       {5, {K_DOWN, K_DOWN}, 7},          // the second tap comes 100 ms after the first
       {5, times(2, K_DOWN), 7},          // 300 ms after
       {12, {K_DOWN, K_UP, K_DOWN}, 13},  // another combination is taken at once
-      // A hidden row is stepped over both ways.
+      // A row not shown here is no item: the highlight goes straight past its place.
       {SKIP, {K_DOWN}, entry_shown(RENDER) ? RENDER : TRANSPARENCY},
       {TRANSPARENCY, {K_UP}, entry_shown(RENDER) ? RENDER : SKIP},
       {JOYSTICK, {K_DOWN}, entry_shown(CLOCK) ? CLOCK : PORT1},
       {PORT1, {K_UP}, entry_shown(CLOCK) ? CLOCK : JOYSTICK},
+      {LOAD - 1, {K_DOWN}, LOAD},  // the actions follow the table's last row
+      {LOAD, {K_UP}, LOAD - 1},
   };
   for (const Case& c : cases) {
     settings_menu_item = c.item;
@@ -230,8 +248,9 @@ TEST_F(SettingsMenuTest, DrawsEachValueAsTheMenuShowsIt) {
       {TRANSPARENCY, &Settings::keyboard_see_through, 1, padded("transparent", 13)},
       {TRANSPARENCY, &Settings::keyboard_see_through, 0, padded("opaque", 13)},
       {SWAP, &Settings::swap_analog, 1, "yes "},
-      {PERIOD, &Settings::auto_fire_period, 0, padded("1", 7)},
-      {PERIOD, &Settings::auto_fire_period, 19, padded("20", 7)},
+      // The number the files keep, not one more.
+      {PERIOD, &Settings::auto_fire_period, 0, padded("0", 7)},
+      {PERIOD, &Settings::auto_fire_period, 19, padded("19", 7)},
       {AUTO_FIRE, &Settings::auto_fire_on, 1, "yes "},
       {JOYSTICK, &Settings::active_joystick, 0, padded("player 1", 10)},
       {JOYSTICK, &Settings::active_joystick, 1, padded("player 2", 10)},
@@ -273,19 +292,18 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   // Auto-fire is on and holds its fire button down.
   auto prepare = [] {
     settings_set_startup_values();
-    session().settings.clock_applied = CLOCK_DEFAULT_MHZ;
+    session().clock_applied = CLOCK_DEFAULT_MHZ;
     session().settings.auto_fire_on = 1;
-    session().settings.auto_fire_holding = 1;
+    session().auto_fire_holding = 1;
     session().machine_input[J1_FIRE1] = 1;
     settings_menu_item = LIMITER;
   };
   // Limiter 59; up to sound, off; up (wrapping) to the clock, 210, where it
   // is shown; up to auto-fire, off.
   const bool clock = entry_shown(CLOCK);
-  const int up_to_clock = SETTINGS_MENU_ITEM_COUNT - CLOCK;
   const std::vector<SDLKey> to_auto_fire =
-      clock ? times(up_to_clock, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP)
-            : times(up_to_clock + 1, K_UP);
+      clock ? times(ITEM_COUNT - CLOCK, K_UP) + std::vector<SDLKey>{K_RIGHT} + times(2, K_UP)
+            : times(ITEM_COUNT - AUTO_FIRE, K_UP);
   const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(2, K_UP) + std::vector<SDLKey>{K_B} +
                                      to_auto_fire + std::vector<SDLKey>{K_LEFT};
 
@@ -305,10 +323,10 @@ TEST_F(SettingsMenuTest, SelectAppliesTheWorkingCopyAndYThrowsItAway) {
   EXPECT_EQ(session().settings.sound_on, 0);
   EXPECT_EQ(session().settings.speed_limit_fps, 59);
   EXPECT_EQ(session().settings.cpu_clock_mhz, clock ? 210 : 200);
-  EXPECT_EQ(session().settings.clock_applied, session().settings.cpu_clock_mhz);
+  EXPECT_EQ(session().clock_applied, session().settings.cpu_clock_mhz);
   EXPECT_EQ(clock_current_mhz(), session().settings.cpu_clock_mhz);
   EXPECT_EQ(session().settings.auto_fire_on, 0);
-  EXPECT_EQ(session().settings.auto_fire_holding, 0) << "switching auto-fire off lets its fire button go";
+  EXPECT_EQ(session().auto_fire_holding, 0) << "switching auto-fire off lets its fire button go";
   EXPECT_EQ(session().machine_input[J1_FIRE1], 0);
 
   // Leaving again without a change does not reprogram the clock.
@@ -363,20 +381,35 @@ TEST_F(SettingsMenuTest, SaveWritesTheGameFileAndKeepsTheMenuOpen) {
   EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "Can't save file !", COLOUR_RED));
 }
 
-// The region is saved in the game's file with the rest: PAL, picked with
-// RIGHT twice, then "Save settings" just below it.
-TEST_F(SettingsMenuTest, RegionIsSavedInTheGamesFileAndReadBack) {
-  settings_menu_item = REGION;
-  runMenu(times(2, K_RIGHT) + times(2, K_DOWN) + std::vector<SDLKey>{K_B, K_Y});
+// With a game loaded, "Save settings" writes each setting where its owner
+// column says: the game's own (the region, the ports) in the game's file,
+// the player's (the limiter, the sound...) in the file every game shares.
+// PAL is picked with RIGHT twice on Region, the limiter taken to 59.
+TEST_F(SettingsMenuTest, SaveWritesTheGamesSettingsToItsFileAndThePlayersToTheShared) {
+  session().game_name = "spacegame";
+  settings_menu_item = LIMITER;
+  const std::vector<SDLKey> script = std::vector<SDLKey>{K_LEFT} + times(REGION - LIMITER, K_DOWN) +
+                                     times(2, K_RIGHT) + times(SAVE - REGION, K_DOWN) +
+                                     std::vector<SDLKey>{K_B, K_Y};
+  runMenu(script);
   ASSERT_EQ(clock_state.pauses.size(), 1u);
   EXPECT_TRUE(shows_text(clock_state.pauses[0], MESSAGE_X, MESSAGE_Y, "File saved !", COLOUR_YELLOW));
   EXPECT_TRUE(shows_text(clock_state.pauses[0], VALUE_X, row_y(REGION), "PAL ", COLOUR_ITEM));
-  const std::string saved = read_text("./set/default.set");
-  EXPECT_NE(saved.find("atari_region=2\n"), std::string::npos) << saved;
+  EXPECT_EQ(read_text("./set/spacegame.set"),
+            "atari_port1_device=-1\natari_port2_device=-1\natari_region=2\n");
+  const std::string shared = read_text("./set/default.set");
+  EXPECT_NE(shared.find("atari_speed_limiter=59\n"), std::string::npos) << shared;
+  for (const char* key : {"atari_region", "atari_port1_device", "atari_port2_device"})
+    EXPECT_EQ(shared.find(key), std::string::npos) << key << " in\n" << shared;
 
+  // As the program reads them: the shared file at start-up, the game's as it loads.
   settings_set_startup_values();
   load_settings_file("./set/default.set");
+  EXPECT_EQ(session().settings.speed_limit_fps, 59);
+  EXPECT_EQ(session().settings.region, 0);
+  load_settings_file("./set/spacegame.set");
   EXPECT_EQ(session().settings.region, 2);
+  EXPECT_EQ(session().settings.speed_limit_fps, 59) << "the game's file leaves the player's settings alone";
 }
 
 TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
@@ -389,7 +422,7 @@ TEST_F(SettingsMenuTest, RTriggerResetsAndLeavesResetEntryResetsAndStays) {
     session().settings.active_joystick = 1;
     session().settings.cpu_clock_mhz = 300;
     clock_set_mhz(300);
-    session().settings.clock_applied = 300;
+    session().clock_applied = 300;
   };
   auto expectReset = [](const char* how) {
     EXPECT_EQ(session().settings.sound_on, 1) << how;
@@ -441,6 +474,96 @@ TEST_F(SettingsMenuTest, LoadReadsAFileThroughTheRequester) {
   EXPECT_TRUE(clock_state.pauses.empty());
   EXPECT_EQ(session().settings.speed_limit_fps, 25);
   clock_set_mhz(CLOCK_DEFAULT_MHZ);
+}
+
+// A table of the program's own rows and more, longer than the screen: every
+// row appears under its label in the table's order, each kind of row steps
+// as its columns say, and the list scrolls to keep the highlight in view.
+TEST_F(SettingsMenuTest, EveryRowOfALongerTableAppearsStepsAndScrollsIntoView) {
+  int32_t Settings::*const fields[] = {
+      &Settings::show_fps,         &Settings::dpad_speed,
+      &Settings::port1_device,     &Settings::sound_on,
+      &Settings::speed_limit_fps,  &Settings::skip_frames,
+      &Settings::render_mode,      &Settings::keyboard_see_through,
+      &Settings::swap_analog,      &Settings::auto_fire_period,
+      &Settings::active_joystick,  &Settings::cpu_clock_mhz,
+      &Settings::port2_device,     &Settings::region,
+      &Settings::auto_fire_button, &Settings::volume,
+      &Settings::window_scale,     &Settings::full_screen,
+  };
+  constexpr int ROWS = int(sizeof fields / sizeof fields[0]);
+  std::vector<std::string> labels;
+  for (int k = 0; k < ROWS; ++k) labels.push_back("Row " + std::to_string(k));
+  std::vector<SettingRow> rows;
+  for (int k = 0; k < ROWS; ++k) {
+    // The first three are one of each kind: a switch, a number in a range, a list of choices.
+    SettingRow row = {fields[k],
+                      nullptr,
+                      0,
+                      SettingOwner::Player,
+                      0,
+                      KEPT_FOR_TEST,
+                      KEPT_FOR_TEST,
+                      0,
+                      1,
+                      false,
+                      labels[size_t(k)].c_str(),
+                      SettingStep::Toggle,
+                      1,
+                      SettingShown::Number,
+                      4};
+    if (k == 1) row.min = 1, row.max = 8, row.step = SettingStep::Clamp;
+    if (k == 2) row.min = -1, row.max = 2, row.step = SettingStep::Wrap;
+    rows.push_back(row);
+  }
+  session().settings.show_fps = 0;
+  session().settings.dpad_speed = 8;
+  session().settings.port1_device = 2;
+  settings_menu_use_rows(rows.data(), ROWS);
+  const int back = settings_menu_item_of(SettingsMenuAction::Back);
+  ASSERT_EQ(back, ROWS + 3) << "the actions follow the rows";
+  const int lines = back + 2;  // the blank line before "Back to Menu"
+  ASSERT_GT(lines, 21) << "longer than the screen";
+
+  struct Case {
+    int item;
+    SDLKey key;
+    int32_t Settings::*field;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, K_RIGHT, &Settings::show_fps, 1},    // the switch flips
+      {1, K_RIGHT, &Settings::dpad_speed, 8},  // the number stays in its range
+      {1, K_LEFT, &Settings::dpad_speed, 7},
+      {2, K_RIGHT, &Settings::port1_device, -1},  // the choices wrap round
+  };
+  for (const Case& c : cases) {
+    settings_menu_item = c.item;
+    runMenu({c.key, K_SELECT});
+    EXPECT_EQ(session().settings.*c.field, c.expected) << labels[size_t(c.item)];
+  }
+
+  // Up from the first row to "Back to Menu": the list's end comes into view at
+  // the bottom line, its start goes off the top; down again and it is back.
+  settings_menu_item = 0;
+  runMenu({K_UP, K_Y});
+  ASSERT_EQ(settings_menu_item, back);
+  Pixels picture = drawnMenu();
+  const int first = lines - 21;
+  EXPECT_TRUE(shows_text(picture, 10, 5 + 10 * 20, "Back to Menu", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(picture, 10, 5, labels[size_t(first)], COLOUR_ITEM));
+  EXPECT_FALSE(shows_text(picture, 10, 5, labels[0], COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 2, 5, "^", COLOUR_ITEM)) << "a mark: more above";
+  EXPECT_FALSE(shows_text(picture, 2, 5 + 10 * 20, "v", COLOUR_ITEM)) << "nothing more below";
+  runMenu({K_DOWN, K_Y});
+  EXPECT_EQ(settings_menu_item, 0);
+  picture = drawnMenu();
+  EXPECT_TRUE(shows_text(picture, 10, 5, labels[0], COLOUR_SELECTED));
+  for (int k = 1; k < ROWS; ++k)
+    EXPECT_TRUE(shows_text(picture, 10, 5 + 10 * k, labels[size_t(k)], COLOUR_ITEM)) << k;
+  EXPECT_TRUE(shows_text(picture, 10, 5 + 10 * ROWS, "Load settings", COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(picture, 2, 5 + 10 * 20, "v", COLOUR_ITEM)) << "a mark: more below";
+  EXPECT_FALSE(shows_text(picture, 2, 5, "^", COLOUR_ITEM));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(Toolkit, ScreenAndItsSurfacesAreOpenedInOneFormat) {
   EXPECT_EQ(capture->format->Bmask, screen->format->Bmask);
   EXPECT_EQ(capture->format->Amask, 0u);
   std::vector<SDL_Surface*> thumbnails = {slots_preview_image()};
-  for (int slot = 0; slot < SLOT_COUNT; ++slot) thumbnails.push_back(save_slots[slot].thumbnail);
+  for (int slot = 0; slot < SLOT_COUNT; ++slot) thumbnails.push_back(session().slots[slot].thumbnail);
   for (SDL_Surface* thumbnail : thumbnails) {
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->w, 128);
@@ -507,25 +507,6 @@ TEST_F(Toolkit, TheLastBackgroundDrawnIsTheCurrentOne) {
 TEST_F(Toolkit, ClearDisplayBlacksTheScreen) {
   ui_clear_display();
   EXPECT_EQ(countPixelsNot(0), 0);
-}
-
-struct FakeTicks {
-  static inline uint32_t slept = 0;
-  static uint32_t now() { return 0; }
-  static void sleep(uint32_t ms) { slept += ms; }
-  static uint64_t nowUs() { return 0; }
-  static constexpr TickSource SOURCE = {now, sleep, nowUs};
-};
-
-TEST_F(Toolkit, MessageIsDrawnAndHeldForOneSecond) {
-  ticks_set_source(&FakeTicks::SOURCE);
-  FakeTicks::slept = 0;
-  const uint16_t yellow = mapped({255, 255, 0});
-  menu_show_message([] {}, 40, 200, "Saved", COLOUR_YELLOW);
-  ticks_set_source(nullptr);
-  EXPECT_EQ(FakeTicks::slept, 1000u);
-  EXPECT_TRUE(glyphAt(40, 200, 'S', yellow, flat(0)));
-  EXPECT_TRUE(glyphAt(64, 200, 'd', yellow, flat(0)));
 }
 
 TEST_F(Toolkit, SplashShowsTheImageUnderTheVersion) {

@@ -166,7 +166,13 @@ void prepareDevices(Console& console, const DeviceOptions& options) {
 }
 
 void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame) {
-  PortInput input[2];
+  const PortInput none[2];
+  feedDevices(console, options, frame, none);
+}
+
+void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame,
+                 const PortInput (&recorded)[2]) {
+  PortInput input[2] = {recorded[0], recorded[1]};
   for (const DeviceHold& hold : options.holds)
     if (frame >= hold.first && frame <= hold.last) apply(hold, input);
   console.ports.setInput(0, input[0]);

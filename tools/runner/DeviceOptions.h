@@ -43,5 +43,9 @@ void prepareDevices(Console& console, const DeviceOptions& options);
 
 // Before each frame: both ports' PortInput for that frame.
 void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame);
+// The same over what a recording gave the ports that frame: the holds are
+// added to it (a paddle hold sets its position, motion adds, keys join).
+void feedDevices(Console& console, const DeviceOptions& options, uint32_t frame,
+                 const PortInput (&recorded)[2]);
 
 }  // namespace runner

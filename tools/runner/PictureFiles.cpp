@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Console.h"
+#include "ConsolePicture.h"
 #include "FileIo.h"
 #include "PngWriter.h"
 
@@ -16,21 +17,9 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-int pictureHeight(const Console& console) { return console.region.pictureRows(); }
+int pictureHeight(const Console& console) { return console_picture_rows(console); }
 
-std::vector<uint8_t> pictureRgb(const Console& console) {
-  const Region::State& region = console.region.state;
-  std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(PICTURE_WIDTH) * size_t(pictureHeight(console)) * 3);
-  const int first = console.region.firstPictureRow();
-  for (int row = first; row < first + pictureHeight(console); ++row) {
-    for (int column = 0; column < FRAME_BUFFER_COLUMNS; ++column) {
-      const uint8_t* entry = &region.active_palette[3 * console.maria.frameBuffer[row][column]];
-      rgb.insert(rgb.end(), entry, entry + 3);
-    }
-  }
-  return rgb;
-}
+std::vector<uint8_t> pictureRgb(const Console& console) { return console_picture_rgb(console); }
 
 bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
   if (rgb.size() != size_t(width) * height * 3) return false;

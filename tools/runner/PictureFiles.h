@@ -11,7 +11,8 @@ class Console;
 namespace runner {
 
 // The console's picture rows through the active palette, RGB: 320x224
-// on NTSC and 320x274 on PAL, both from FrameBuffer row 10 (line 26) down.
+// on NTSC and 320x274 on PAL, both from FrameBuffer row 10 (line 26) down
+// (ConsolePicture, which the front end's screenshots write too).
 std::vector<uint8_t> pictureRgb(const Console& console);
 constexpr int PICTURE_WIDTH = 320;
 int pictureHeight(const Console& console);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BuildInfo.h"
+#include "ConsolePicture.h"
 #include "FileIo.h"
 #include "InputRecording.h"
 #include "Korvaxeon.h"
@@ -104,10 +105,8 @@ bool writeOutputs(Console& console, const Options& options, FILE* err) {
     bool (*write)(Console&, const std::string&);
   };
   const Output outputs[] = {
-      {options.png,
-       [](Console& c, const std::string& p) {
-         return writeRgbPng(p, PICTURE_WIDTH, pictureHeight(c), pictureRgb(c));
-       }},
+      // The same file as the front end's screenshot of the frame.
+      {options.png, [](Console& c, const std::string& p) { return console_picture_write_png(c, p); }},
       {options.frameDump, [](Console& c, const std::string& p) { return writeFrameDump(c, p); }},
   };
   for (const Output& output : outputs) {
@@ -130,16 +129,22 @@ struct Recording {
   InputRecording::Reader reader;
   uint32_t frames = 0;
   bool ended = true;  // past the last line (or no recording): nothing is held
+  // The device choices of the first line: made before the cartridge's reset,
+  // as the front end had made them when the recording's power cycle came.
+  uint8_t first_choice[2] = {InputRecording::CHOICE_UNCHANGED, InputRecording::CHOICE_UNCHANGED};
 };
 
 bool openRecording(const Options& options, Recording& recording, FILE* err) {
   if (options.input.empty()) return true;
   std::string error;
-  MachineInput input;
+  InputRecording::Frame input;
   InputRecording::Reader::Next next = InputRecording::Reader::Next::End;
   if (recording.reader.open(options.input, error)) {
-    while ((next = recording.reader.next(input, error)) == InputRecording::Reader::Next::Frame)
+    while ((next = recording.reader.next(input, error)) == InputRecording::Reader::Next::Frame) {
+      if (recording.frames == 0)
+        for (int port = 0; port < 2; ++port) recording.first_choice[port] = input.choice[port];
       ++recording.frames;
+    }
   }
   if (next != InputRecording::Reader::Next::End || !recording.reader.open(options.input, error)) {
     std::fprintf(err, "korvaxeon-run: can't replay input %s: %s\n", options.input.c_str(), error.c_str());
@@ -157,8 +162,8 @@ bool openRecording(const Options& options, Recording& recording, FILE* err) {
 
 // The recording's next frame; false (said on err) when the file no longer
 // reads as it did before the run.
-bool nextRecorded(const Options& options, Recording& recording, MachineInput& input, FILE* err) {
-  input = MachineInput{};
+bool nextRecorded(const Options& options, Recording& recording, InputRecording::Frame& input, FILE* err) {
+  input = InputRecording::Frame{};
   if (recording.ended) return true;
   std::string error;
   switch (recording.reader.next(input, error)) {
@@ -234,8 +239,12 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   if (!options.devices.saveKeyFile.empty()) names.save_key = options.devices.saveKeyFile;
   saves.open(console, names);
   console.setRegion(options.region);
+  console.setFmRate(options.fmRate);
   Recording recording;
   if (!openRecording(options, recording, err)) return EXIT_LOAD_FAILED;
+  for (int port = 0; port < 2; ++port)
+    if (recording.first_choice[port] != InputRecording::CHOICE_UNCHANGED)
+      console.ports.setOverride(port, recording.first_choice[port]);
   if (!options.framesGiven && recording.frames > 0) options.frames = recording.frames;
   // A WAV file counts its bytes in 32 bits: some 38 hours of PAL sound, two samples a line.
   constexpr uint32_t MOST_SAMPLES_A_FRAME = 2 * 313;
@@ -272,12 +281,21 @@ int run(Console& console, Options options, FILE* out, FILE* err) {
   if (!startTrace(console, options, trace, err)) return EXIT_LOAD_FAILED;
   auto start = std::chrono::steady_clock::now();
   for (uint32_t frame = 1; frame <= options.frames; ++frame) {
-    feedDevices(console, options.devices, frame);
+    InputRecording::Frame recorded;
+    if (!nextRecorded(options, recording, recorded, err)) return EXIT_LOAD_FAILED;
+    // A device the player chose during the recording: in place before the
+    // frame, as the front end's menu puts it.
+    for (int port = 0; port < 2; ++port) {
+      if (recorded.choice[port] == InputRecording::CHOICE_UNCHANGED ||
+          recorded.choice[port] == console.ports.override(port))
+        continue;
+      console.ports.setOverride(port, recorded.choice[port]);
+      console.ports.applyChoice(console.cartridge.info);
+    }
+    feedDevices(console, options.devices, frame, recorded.ports);
     trace.frame = frame;
     saves.frame(console);  // a failed write is tried again; the last one, below, decides
-    MachineInput recorded;
-    if (!nextRecorded(options, recording, recorded, err)) return EXIT_LOAD_FAILED;
-    console.runFrame(inputForFrame(options.presses, recorded, frame));
+    console.runFrame(inputForFrame(options.presses, recorded.keys, frame));
     if (!options.wav.empty()) soundWritten = appendFrameSound(console, sound) && soundWritten;
     if (frameHashes.file)
       hashesWritten = std::fprintf(frameHashes.file, "%u %s\n", frame,

@@ -48,7 +48,9 @@ const char* usage() {
          "                      unless --frames is given\n"
          "  --trace FILE        one line per instruction: frame, line, clock in the line,\n"
          "                      address, bytes and disassembly, registers\n"
-         "  --region ntsc|pal   run as that console whatever the cartridge says\n";
+         "  --region ntsc|pal   run as that console whatever the cartridge says\n"
+         "  --fm-rate full|half the YM2151's waveform at the chip's every sample (full, the\n"
+         "                      default) or at every other one (half: the handheld's)\n";
 }
 
 std::string fullUsage() { return std::string(usage()) + deviceUsage(); }
@@ -60,6 +62,16 @@ bool parseRegion(const std::string& text, RegionChoice& region) {
     region = RegionChoice::Ntsc;
   else if (text == "pal")
     region = RegionChoice::Pal;
+  else
+    return false;
+  return true;
+}
+
+bool parseFmRate(const std::string& text, FmRate& rate) {
+  if (text == "full")
+    rate = FmRate::FULL;
+  else if (text == "half")
+    rate = FmRate::HALF;
   else
     return false;
   return true;
@@ -119,7 +131,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       continue;
     }
 
-    bool needsValue = arg == "--frames" || arg == "--press" || arg == "--region";
+    bool needsValue = arg == "--frames" || arg == "--press" || arg == "--region" || arg == "--fm-rate";
     for (const Valued& v : VALUED) needsValue = needsValue || arg == v.flag;
     if (needsValue) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
@@ -136,6 +148,11 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       } else if (arg == "--region") {
         if (!parseRegion(value, options.region)) {
           error = "bad --region value: " + value + " (ntsc or pal)";
+          return false;
+        }
+      } else if (arg == "--fm-rate") {
+        if (!parseFmRate(value, options.fmRate)) {
+          error = "bad --fm-rate value: " + value + " (full or half)";
           return false;
         }
       } else if (arg == "--press") {

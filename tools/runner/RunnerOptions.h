@@ -6,6 +6,7 @@
 
 #include "DeviceOptions.h"
 #include "Region.h"
+#include "Ym2151.h"
 
 namespace runner {
 
@@ -42,6 +43,7 @@ struct Options {
   std::string input;         // a recording replayed frame for frame
   std::string trace;         // one line per instruction
   RegionChoice region = RegionChoice::Auto;
+  FmRate fmRate = FmRate::FULL;  // the YM2151's waveform rate (--fm-rate)
 };
 
 // Fills options from argv; on bad usage returns false with a one-line reason.
@@ -53,6 +55,9 @@ bool parseKeyName(const std::string& name, uint8_t& key);
 
 // "ntsc" or "pal".
 bool parseRegion(const std::string& text, RegionChoice& region);
+
+// "full" or "half".
+bool parseFmRate(const std::string& text, FmRate& rate);
 
 // Parses NAME@A-B.
 bool parsePress(const std::string& text, Press& press);

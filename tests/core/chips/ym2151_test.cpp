@@ -958,4 +958,297 @@ TEST_F(Ym2151Test, AStateWithAValueTheChipCannotHoldFailsToLoad) {
   EXPECT_FALSE(shortLoad.ok());
 }
 
+// --- The half rate -----------------------------------------------------------------
+// At FmRate::HALF the chip works its waveform out once a pair of samples;
+// phases, envelopes, LFO, noise and timers still step every sample. So a
+// measurement of time (pitch, envelope, timer, IRQ) gives what it gives at
+// the full rate, to within the one sample a pair's second repeats.
+
+// Every pair's first sample is the first of a pair from the reset on.
+Samples pairFirsts(const Samples& s) {
+  Samples firsts;
+  for (size_t i = 0; i < s.size(); i += 2) firsts.push_back(s[i]);
+  return firsts;
+}
+
+TEST_F(Ym2151Test, AtHalfRateAKeyCodesPitchIsTheFormulasToTheSameTolerance) {
+  const PitchCase cases[] = {
+      {0x4A, 0, 1, 0, 1.0},   {0x4E, 63, 1, 0, 1.0},    {0x1E, 0, 1, 0, 1.0},
+      {0x7A, 17, 1, 0, 1.0},  {0x7A, 17, 2, 0, 2.0},  // 7.1 kHz: a pair a quarter of its wave
+      {0x35, 0, 15, 0, 15.0}, {0x4E, 40, 1, 3, 1.7310},
+  };
+  for (const PitchCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key code 0x" << std::hex << int(c.key_code) << std::dec
+                                    << " fraction " << int(c.fraction) << " multiple " << int(c.multiple)
+                                    << " detune 2 " << int(c.detune2));
+    chip.reset();
+    chip.setRate(FmRate::HALF);
+    channel(0, 7, c.key_code, c.fraction);
+    SlotSetup s;
+    s.multiple = c.multiple;
+    s.detune2 = c.detune2;
+    slot(0, C2, s);
+    key(0, KEY_C2);
+    const Samples tone = run(32768);
+    const double expected = formulaHz(c.key_code, c.fraction) * c.ratio;
+    EXPECT_NEAR(measureHz(tone), expected, expected * 0.001);
+    EXPECT_GT(peak(tone), 8000);
+  }
+}
+
+TEST_F(Ym2151Test, AtHalfRateAttackAndReleaseEndWithinASampleOfTheFullRates) {
+  // Samples from the key on (attack) or off (release) to where the noise
+  // slot's level first crosses `level`.
+  struct Case {
+    const char* name;
+    uint8_t attack, release, key_code;
+    bool releasing;
+    int level;
+  } cases[] = {
+      {"attack rate 20", 10, 15, 0x00, false, 8160}, {"attack rate 42", 18, 15, 0x1A, false, 8160},
+      {"attack rate 46", 23, 15, 0x00, false, 8160}, {"attack rate 60", 30, 15, 0x00, false, 8160},
+      {"release rate 62", 31, 15, 0x00, true, 32},   {"release rate 42", 31, 10, 0x00, true, 32},
+      {"release rate 29", 31, 6, 0x7E, true, 32},    {"release rate 23", 31, 3, 0x24, true, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double reached[2] = {};
+    for (FmRate rate : {FmRate::FULL, FmRate::HALF}) {
+      chip.reset();
+      chip.setRate(rate);
+      SlotSetup s;
+      s.attack = c.attack;
+      s.release = c.release;
+      s.key_scaling = 3;
+      noiseProbe(s, c.key_code);
+      key(7, KEY_C2);
+      if (c.releasing) {
+        ASSERT_GT(peak(run(64)), 8000);
+        key(7, 0);
+      }
+      const Samples out = run(200000);
+      const auto at = std::find_if(out.begin(), out.end(), [&](int v) {
+        return c.releasing ? std::abs(v) < c.level : std::abs(v) >= c.level;
+      });
+      ASSERT_NE(at, out.end());
+      reached[rate == FmRate::HALF] = double(at - out.begin());
+    }
+    EXPECT_GT(reached[0], 0);
+    EXPECT_NEAR(reached[1], reached[0], 1.0);
+  }
+}
+
+TEST_F(Ym2151Test, AtHalfRateTimerPeriodsAreExact) {
+  chip.setRate(FmRate::HALF);
+  for (int na : {0, 300, 1023}) {
+    SCOPED_TRACE(na);
+    chip.reset();
+    channel(0, 4, 0x4A);  // a voice playing, so the waveform is being worked out
+    slot(0, C1, SlotSetup{});
+    key(0, KEY_C1);
+    write(0x10, uint8_t(na >> 2));
+    write(0x11, uint8_t(na & 3));
+    write(0x14, 0x01);
+    EXPECT_EQ(timerPeriod(chip, Ym2151::STATUS_TIMER_A, 0x01), 64u * (1024 - na));
+  }
+  for (int nb : {0, 250, 255}) {
+    SCOPED_TRACE(nb);
+    chip.reset();
+    write(0x12, uint8_t(nb));
+    write(0x14, 0x02);
+    EXPECT_EQ(timerPeriod(chip, Ym2151::STATUS_TIMER_B, 0x02), 1024u * (256 - nb));
+  }
+  EXPECT_EQ(chip.rateChosen(), FmRate::HALF) << "a reset keeps the rate chosen";
+}
+
+// Two chips, one at each rate, given the same writes and clocked a sample
+// at a time, read the same status and IRQ line at every sample, through
+// both timers, CSM keying, the noise LFO and envelopes starting and ending;
+// each makes its sound.
+TEST_F(Ym2151Test, AtHalfRateStatusAndIrqFollowTheFullRatesSampleForSample) {
+  const RunCase cases[] = {
+      {"both timers raising the IRQ, noise and the noise LFO",
+       join({{{0x18, 0xE7}, {0x1B, 3}, {0x19, 0x80 | 90}, {0x19, 70}, {0x0F, 0x80 | 20}},
+             {{0x10, 0xF8}, {0x11, 0x02}, {0x12, 0xF0}, {0x14, 0x0F}},
+             voice(7, 7, 0x60, 25, 11, 9, 0x63),
+             voice(0, 2, 0x22, 28, 3, 12, 0x41)})},
+      {"CSM keying every slot from timer A, timer B's IRQ",
+       join({{{0x10, 0xC5}, {0x11, 0x03}, {0x12, 0xFA}, {0x14, 0x8B}}, voice(5, 3, 0x3A, 30, 12, 10, 0)})},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ym2151 full, half;
+    half.setRate(FmRate::HALF);
+    for (const auto& [reg, value] : c.writes)
+      for (Ym2151* y : {&full, &half}) {
+        y->writeAddress(reg);
+        y->writeData(value);
+      }
+    int loudest[2] = {};
+    int flags_seen = 0;
+    for (int i = 0; i < 20000; ++i) {
+      if (i == 9000)  // keys off: the releases are in it too
+        for (Ym2151* y : {&full, &half})
+          for (int ch = 0; ch < 8; ++ch) {
+            y->writeAddress(0x08);
+            y->writeData(uint8_t(ch));
+          }
+      full.clock(64);
+      half.clock(64);
+      ASSERT_EQ(half.peekStatus(), full.peekStatus()) << "sample " << i;
+      ASSERT_EQ(half.irqLine(), full.irqLine()) << "sample " << i;
+      if (full.peekStatus() & (Ym2151::STATUS_TIMER_A | Ym2151::STATUS_TIMER_B)) {
+        ++flags_seen;
+        for (Ym2151* y : {&full, &half}) {  // clear both flags, keep the control bits
+          y->writeAddress(0x14);
+          y->writeData(uint8_t(y->registerValue(0x14) | 0x30));
+        }
+      }
+      loudest[0] = std::max(loudest[0], std::abs(int(full.samples()[0])));
+      loudest[1] = std::max(loudest[1], std::abs(int(half.samples()[0])));
+      full.clearSamples();
+      half.clearSamples();
+    }
+    EXPECT_GT(flags_seen, 20);
+    EXPECT_GT(loudest[0], 1000);
+    EXPECT_GT(loudest[1], 1000);
+  }
+}
+
+TEST_F(Ym2151Test, AtHalfRateNoiseHasNoPeriodAndASpreadSpectrum) {
+  // The pairs' values are the shift register's bits a sample apart: still
+  // without a period, and white up to the half rate's own half.
+  chip.setRate(FmRate::HALF);
+  noiseProbe(SlotSetup{});
+  key(7, KEY_C2);
+  const Samples noise = pairFirsts(run(8192));
+  const size_t n = 4096;
+  double energy = 0;
+  for (size_t i = 0; i < n; ++i) energy += double(noise[i]) * noise[i];
+  double worst = 0;
+  for (size_t lag = 1; lag < 1500; ++lag) {
+    double r = 0;
+    for (size_t i = 0; i + lag < n; ++i) r += double(noise[i]) * noise[i + lag];
+    worst = std::max(worst, r / energy);
+  }
+  EXPECT_LT(worst, 0.1);
+  double band[8] = {}, total = 0;
+  for (int k = 1; k <= 256; ++k) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * (8.0 * k - 4) * double(i) / double(n);
+      re += noise[i] * std::cos(a);
+      im += noise[i] * std::sin(a);
+    }
+    band[(k - 1) / 32] += re * re + im * im;
+    total += re * re + im * im;
+  }
+  EXPECT_LT(*std::max_element(band, band + 8) / total, 0.25);
+}
+
+// The half rate pairs its samples by their count from the reset, not by
+// where a run of them starts: clocked a sample at a time or a frame at a
+// time it makes the same samples, and a chip loaded from a state runs on as
+// the chip it was taken from.
+TEST_F(Ym2151Test, AtHalfRateClockingAndStatesMakeTheSameSamples) {
+  const RunCase cases[] = {
+      {"slow attacks, a feedback voice, one side each",
+       join({voice(0, 4, 0x4A, 12, 9, 6, 0), voice(3, 7, 0x2E, 20, 14, 3, 0), {{0x23, 0x40 | 7}}})},
+      {"a fast triangle LFO on pitch and level, noise on channel 7",
+       join({{{0x18, 0xF3}, {0x1B, 2}, {0x19, 0x80 | 100}, {0x19, 90}, {0x0F, 0x80 | 29}},
+             voice(1, 0, 0x5A, 31, 5, 8, 0x73),
+             voice(7, 7, 0x60, 25, 11, 9, 0x01)})},
+      {"CSM keying from timer A",
+       join({{{0x10, 0xE0}, {0x11, 0x01}, {0x14, 0x81}}, voice(5, 3, 0x3A, 30, 12, 10, 0)})},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ym2151 framed, stepped;
+    for (Ym2151* y : {&framed, &stepped}) {
+      y->setRate(FmRate::HALF);
+      for (const auto& [reg, value] : c.writes) {
+        y->writeAddress(reg);
+        y->writeData(value);
+      }
+    }
+    Samples a, b;
+    for (int frame = 0; frame < 8; ++frame) {
+      if (frame == 4)
+        for (Ym2151* y : {&framed, &stepped})
+          for (int ch = 0; ch < 8; ++ch) {
+            y->writeAddress(0x08);
+            y->writeData(uint8_t(ch));
+          }
+      if (frame == 2) {
+        // stepped goes on as a chip loaded from its state, mid-sample
+        stepped.clock(21);
+        framed.clock(21);
+        const std::vector<uint8_t> state = saveState(stepped);
+        Ym2151 loaded;
+        loaded.setRate(FmRate::HALF);
+        StateIo load(StateIo::Mode::Load, const_cast<uint8_t*>(state.data()), uint32_t(state.size()));
+        loaded.describe(load);
+        ASSERT_TRUE(load.ok());
+        stepped = loaded;
+      }
+      framed.clock(59659);
+      a.insert(a.end(), framed.samples(), framed.samples() + framed.sampleCount());
+      framed.clearSamples();
+      for (int i = 0; i < 932; ++i) {
+        stepped.clock(i == 931 ? 59659 - 931 * 64 : 64);
+        b.insert(b.end(), stepped.samples(), stepped.samples() + stepped.sampleCount());
+        stepped.clearSamples();
+      }
+    }
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(peak(a), 1000);
+    size_t first = 0;
+    while (first < a.size() && a[first] == b[first]) ++first;
+    EXPECT_EQ(first, a.size()) << "first different sample";
+    EXPECT_EQ(saveState(framed), saveState(stepped));
+  }
+}
+
+// The rate is the player's, not the state's: a state saved at the full rate
+// loads into a chip at the half rate and plays its notes there, the same
+// pitch at the same level, only the wave's finest detail changed.
+TEST_F(Ym2151Test, AStateSavedAtFullRateLoadsAndPlaysAtHalfRate) {
+  channel(0, 7, 0x3A, 20);
+  SlotSetup s;
+  s.multiple = 2;
+  s.decay1 = 3;
+  slot(0, C2, s);
+  key(0, KEY_C2);
+  write(0x10, 0xF0);
+  write(0x14, 0x05);
+  run(3000);
+  chip.clock(37);
+  chip.clearSamples();
+  const std::vector<uint8_t> state = saveState(chip);
+
+  Ym2151 half;
+  half.setRate(FmRate::HALF);
+  StateIo load(StateIo::Mode::Load, const_cast<uint8_t*>(state.data()), uint32_t(state.size()));
+  half.describe(load);
+  ASSERT_TRUE(load.ok());
+  EXPECT_EQ(half.rateChosen(), FmRate::HALF);
+  EXPECT_EQ(half.peekStatus(), chip.peekStatus());
+  const Samples full_tone = run(16384);
+  std::swap(*owned, half);
+  const Samples half_tone = run(16384);
+  EXPECT_EQ(chip.peekStatus(), half.peekStatus());
+  EXPECT_EQ(chip.irqLine(), half.irqLine());
+  EXPECT_NEAR(measureHz(half_tone), measureHz(full_tone), measureHz(full_tone) * 0.0005);
+  EXPECT_NEAR(peak(half_tone), peak(full_tone), peak(full_tone) * 0.02);
+  // A pair's value is the wave at the pair's midpoint: within what the
+  // wave moves in half a sample of the full rate's either side.
+  double error = 0, power = 0;
+  for (size_t i = 0; i < full_tone.size(); ++i) {
+    error += double(half_tone[i] - full_tone[i]) * (half_tone[i] - full_tone[i]);
+    power += double(full_tone[i]) * full_tone[i];
+  }
+  EXPECT_LT(std::sqrt(error / power), 0.1);
+  EXPECT_GT(std::sqrt(error), 0.0) << "the half rate makes its own samples";
+}
+
 }  // namespace

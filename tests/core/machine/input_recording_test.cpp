@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Ports.h"
 #include "TestSupport.h"
 
 namespace {
@@ -158,4 +159,119 @@ TEST(InputRecording, ReaderGivesEachLineAsItComes) {
       EXPECT_EQ(error, c.error);
     }
   }
+}
+
+namespace {
+
+bool same(const PortInput& a, const PortInput& b) {
+  return a.paddle[0] == b.paddle[0] && a.paddle[1] == b.paddle[1] && a.motion_x == b.motion_x &&
+         a.motion_y == b.motion_y && a.keypad == b.keypad && a.gun_x == b.gun_x && a.gun_y == b.gun_y &&
+         a.gun_trigger == b.gun_trigger && a.pad_buttons == b.pad_buttons;
+}
+
+InputRecording::Frame frameOf(std::initializer_list<MachineKey> keys) {
+  InputRecording::Frame frame;
+  frame.keys = held(keys);
+  return frame;
+}
+
+}  // namespace
+
+// The ports' devices' words: what the recorder writes reads back the same,
+// every field of both ports, through the reader that keeps the paddles'
+// positions from line to line; defaults are left out, so a joystick game's
+// file reads as before.
+TEST(InputRecording, DeviceWordsRecordAndReadBackEveryField) {
+  std::vector<InputRecording::Frame> frames(6);
+  frames[0] = frameOf({J1_FIRE1});
+  frames[0].choice[0] = uint8_t(Controller::StMouse);
+  frames[0].choice[1] = uint8_t(Controller::Paddles);
+  frames[0].ports[0].motion_x = -300;
+  frames[0].ports[0].motion_y = 7;
+  frames[0].ports[1].paddle[0] = 200;
+  frames[0].ports[1].paddle[1] = 3;
+  frames[1] = frameOf({});
+  frames[1].choice[0] = uint8_t(Controller::StMouse);  // the same choice: not written again
+  frames[1].choice[1] = uint8_t(Controller::Paddles);
+  frames[1].ports[1].paddle[0] = 200;  // the knobs stay where they were turned
+  frames[1].ports[1].paddle[1] = 3;
+  frames[2] = frames[1];
+  frames[2].choice[0] = Ports::AUTO;
+  frames[2].ports[0].keypad = uint16_t(1u << 9 | 1u << 11 | 1u);  // *, # and 1
+  frames[2].ports[1].gun_x = 319;
+  frames[2].ports[1].gun_y = 0;
+  frames[2].ports[1].gun_trigger = true;
+  frames[3] = frames[1];
+  frames[3].choice[0] = Ports::AUTO;
+  frames[3].ports[0].pad_buttons = PAD_L | PAD_R | PAD_MODE;
+  frames[3].ports[1].paddle[1] = 0;
+  frames[4] = frames[3];
+  frames[4].ports[0].pad_buttons = 0;
+  frames[5] = frameOf({J2_UP});  // both paddles back at 0
+
+  test::TempDir dir;
+  const std::string path = dir.file("devices.input");
+  InputRecording::Recorder recorder;
+  ASSERT_TRUE(recorder.start(path));
+  for (const InputRecording::Frame& frame : frames) recorder.record(frame);
+  ASSERT_TRUE(recorder.stop());
+  EXPECT_EQ(text(test::readFile(path)),
+            "J1_FIRE1 P1_DEVICE=STmouse P1_MOTION=-300,7 P2_DEVICE=Paddles P2_PADDLES=200,3\n"
+            "-\n"
+            "P1_DEVICE=Auto P1_KEYPAD=1*# P2_GUN=319,0 P2_TRIGGER\n"
+            "P1_PAD=L+R+MODE P2_PADDLES=200,0\n"
+            "-\n"
+            "J2_UP P2_PADDLES=0,0\n");
+
+  InputRecording::Reader reader;
+  std::string error;
+  ASSERT_TRUE(reader.open(path, error)) << error;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    SCOPED_TRACE(k);
+    InputRecording::Frame read;
+    ASSERT_EQ(reader.next(read, error), InputRecording::Reader::Next::Frame) << error;
+    EXPECT_EQ(read.keys, frames[k].keys);
+    for (int port = 0; port < 2; ++port) EXPECT_TRUE(same(read.ports[port], frames[k].ports[port])) << port;
+    const uint8_t written[6][2] = {{uint8_t(Controller::StMouse), uint8_t(Controller::Paddles)},
+                                   {InputRecording::CHOICE_UNCHANGED, InputRecording::CHOICE_UNCHANGED},
+                                   {Ports::AUTO, InputRecording::CHOICE_UNCHANGED},
+                                   {InputRecording::CHOICE_UNCHANGED, InputRecording::CHOICE_UNCHANGED},
+                                   {InputRecording::CHOICE_UNCHANGED, InputRecording::CHOICE_UNCHANGED},
+                                   {InputRecording::CHOICE_UNCHANGED, InputRecording::CHOICE_UNCHANGED}};
+    EXPECT_EQ(read.choice[0], written[k][0]);
+    EXPECT_EQ(read.choice[1], written[k][1]);
+  }
+  InputRecording::Frame end;
+  EXPECT_EQ(reader.next(end, error), InputRecording::Reader::Next::End);
+}
+
+// A device word that does not read is refused by its line, as an unknown
+// input is, and never half taken.
+TEST(InputRecording, BadDeviceWordsAreRefusedByName) {
+  const char* const bad[] = {
+      "P1_MOTION=1",     "P1_MOTION=1,2,3", "P3_MOTION=1,1", "P1_MOTION=40000,0", "P1_PADDLES=256,0",
+      "P1_PADDLES=-1,0", "P1_KEYPAD=5A",    "P1_KEYPAD=",    "P1_GUN=320,0",      "P1_GUN=0,294",
+      "P1_GUN=-2,0",     "P1_TRIGGER=1",    "P1_PAD=L+Q",    "P1_PAD=L+",         "P1_DEVICE=toaster",
+      "P1_DEVICE",       "P1_SPIN=1,1",     "p1_motion=1,1",
+  };
+  for (const char* word : bad) {
+    SCOPED_TRACE(word);
+    InputRecording::Frame frame;
+    const uint8_t paddles[2][2] = {};
+    std::string error;
+    EXPECT_FALSE(InputRecording::parseLine(std::string("J1_UP ") + word, paddles, frame, error));
+    EXPECT_NE(error.find(word), std::string::npos) << error;
+    MachineInput keys;
+    EXPECT_FALSE(InputRecording::parseLine(word, keys, error)) << "the joystick reader refuses it too";
+  }
+  // Names, case and numbers of devices read as the runner's --port1 reads them.
+  InputRecording::Frame frame;
+  const uint8_t paddles[2][2] = {{9, 8}, {7, 6}};
+  std::string error;
+  ASSERT_TRUE(InputRecording::parseLine("P1_DEVICE=lightgun P2_DEVICE=3 P1_GUN=-1,-1", paddles, frame, error))
+      << error;
+  EXPECT_EQ(frame.choice[0], uint8_t(Controller::LightGun));
+  EXPECT_EQ(frame.choice[1], uint8_t(Controller::Paddles));
+  EXPECT_EQ(frame.ports[0].paddle[0], 9) << "the positions the line before left";
+  EXPECT_EQ(frame.ports[1].paddle[1], 6);
 }
