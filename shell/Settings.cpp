@@ -84,7 +84,7 @@ const SettingRow SETTING_ROWS[] = {
   {&Settings::fast_forward_speed, "fast_forward_speed", SETTINGS_FILE, PLAYER, 4, 4, KEPT, 2, 8, CLAMPED,
      "Fast forward speed :", Step::Clamp, 1, Shown::Number, 4},
   {&Settings::fast_forward_toggle, "fast_forward_toggle", SETTINGS_FILE, PLAYER, 0, 0, KEPT, 0, 1, AS_READ,
-     "Fast forward toggle:", Step::Toggle, 1, Shown::YesNo, 4},
+     "Fast fwd by toggle :", Step::Toggle, 1, Shown::YesNo, 4},
   // The YM2151's wave at every other sample of the chip's (App, each frame).
   {&Settings::fm_half_rate, FM_HALF_RATE_KEY, HANDHELD_SETTINGS_FILE, PLAYER, FM_HALF_RATE_START,
      FM_HALF_RATE_START, KEPT, 0, 1, AS_READ, "Lighter FM sound   :", Step::Toggle, 1, Shown::YesNo, 4,

@@ -120,6 +120,8 @@ void draw_play_keys() {
     std::snprintf(text + used, sizeof text - used, "%s%s %s", index ? "  " : "", words[index],
                   desktop_key_name(play_key(index)));
   }
+  // The screenshot key is fixed, as the full-screen key F11 is.
+  std::strncat(text, "  Screenshot F12", sizeof text - std::strlen(text) - 1);
   ui_draw_text(LABEL_X, PLAY_KEYS_Y, text, ui_map_rgb(COLOUR_ITEM));
 }
 

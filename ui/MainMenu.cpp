@@ -62,15 +62,15 @@ constexpr int TITLE_LEFT = 150;
 // The slots stand in a column of their own right of the entries, under the
 // ports' devices and over the selected slot's picture: "Slot 3  2027-01-04 21:07".
 constexpr int SLOT_LIST_X = 170;
-constexpr int SLOT_LIST_Y = 45;
+constexpr int SLOT_LIST_Y = 58;
 constexpr int SLOT_COLUMNS = 24;
 constexpr int THUMBNAIL_X = 170;
 constexpr int THUMBNAIL_Y = 125;
 constexpr int MESSAGE_X = 90;
 constexpr int MESSAGE_Y = 110;
-// The ports' devices, one line each, under the title.
+// The ports' devices, one line each, under the title and the logo.
 constexpr int DEVICES_X = 170;
-constexpr int DEVICES_Y = 20;
+constexpr int DEVICES_Y = 34;
 constexpr int DEVICES_LINE = 10;
 constexpr UiColour COLOUR_SELECTED_SLOT = {255, 0, 128};
 // The notice fills the free space between the title and the slot picture,

@@ -171,9 +171,9 @@ void draw_desktop_footer() {
   const uint32_t shade = background_pixel(1, FOOTER_TOP + 1);
   ui_fill_rect(0, FOOTER_TOP, SCREEN_WIDTH, SCREEN_HEIGHT, shade, 0);
   char text[FOOTER_COLUMNS + 16];
-  std::snprintf(text, sizeof text, "%s select  %s back  %s settings  %s reset",
-                button_key_name(button_input(BUTTON_B)), button_key_name(button_input(BUTTON_Y)),
-                button_key_name(button_input(BUTTON_LTRIGGER)),
+  // Escape goes back in every menu on the desktop, whichever key Y has.
+  std::snprintf(text, sizeof text, "%s select  Esc back  %s settings  %s reset",
+                button_key_name(button_input(BUTTON_B)), button_key_name(button_input(BUTTON_LTRIGGER)),
                 button_key_name(button_input(BUTTON_RTRIGGER)));
   text[FOOTER_COLUMNS] = '\0';  // never wrapped onto a row of its own
   ui_draw_text_strokes(FOOTER_TEXT_X, FOOTER_TEXT_Y, text, ui_map_rgb(FOOTER_HINT));

@@ -19,19 +19,9 @@ void set_button(uint8_t button, bool down) {
   if (button == SDL_BUTTON_RIGHT) pointer.reading.right = down;
 }
 
-// Division rounding down, so that the border left of or above the screen
-// gives negative places and not the first column or row.
-int floor_div(int value, int divisor) {
-  return value >= 0 ? value / divisor : -((divisor - 1 - value) / divisor);
-}
-
-// A place in the window as a place on the 320x240 screen it shows scaled.
-void to_screen(int window_x, int window_y, int& x, int& y) {
-  const WindowLayout layout = screen_layout();
-  const int scale = layout.scale > 0 ? layout.scale : 1;
-  x = floor_div(window_x - layout.x, scale);
-  y = floor_div(window_y - layout.y, scale);
-}
+// A place in the window as a place on the 320x240 screen it shows scaled
+// (up by a whole factor, or down into a small window).
+void to_screen(int window_x, int window_y, int& x, int& y) { screen_place_at(window_x, window_y, x, y); }
 
 }  // namespace
 

@@ -16,7 +16,8 @@ struct ScreenState {
   SDL_Surface* screen = nullptr;  // the 320x240 surface drawn on (the window itself on the handheld)
   SDL_Surface* capture = nullptr;
   int scale = 1;
-  int x = 0, y = 0;  // the scaled screen's corner in the window
+  int x = 0, y = 0;                                  // the scaled screen's corner in the window
+  int width = SCREEN_WIDTH, height = SCREEN_HEIGHT;  // its size there
   bool full_screen = false;
   int window_scale = 1;              // the window's factor, which full screen returns to
   bool clear_borders = true;         // the window is blacked out before the next copy
@@ -48,10 +49,22 @@ int fitting_scale(int w, int h) {
 void lay_out() {
   SDL_Surface* window = display.window;
   display.scale = fitting_scale(window->w, window->h);
-  display.x = (window->w - SCREEN_WIDTH * display.scale) / 2;
-  display.y = (window->h - SCREEN_HEIGHT * display.scale) / 2;
-  if (display.x < 0) display.x = 0;  // a window smaller than the screen shows its top left
-  if (display.y < 0) display.y = 0;
+  display.width = SCREEN_WIDTH * display.scale;
+  display.height = SCREEN_HEIGHT * display.scale;
+  if (window->w < SCREEN_WIDTH || window->h < SCREEN_HEIGHT) {
+    // A window smaller than the screen shows all of it, scaled down in its
+    // proportions to the largest size that fits.
+    display.width = window->w;
+    display.height = window->w * SCREEN_HEIGHT / SCREEN_WIDTH;
+    if (display.height > window->h) {
+      display.height = window->h;
+      display.width = window->h * SCREEN_WIDTH / SCREEN_HEIGHT;
+    }
+    if (display.width < 1) display.width = 1;
+    if (display.height < 1) display.height = 1;
+  }
+  display.x = (window->w - display.width) / 2;
+  display.y = (window->h - display.height) / 2;
   display.clear_borders = true;
 }
 
@@ -79,9 +92,46 @@ bool open_window(int scale, bool full_screen) {
   return true;
 }
 
+// Division rounding down, so that the border left of or above the screen
+// gives negative places and not the first column or row.
+int floor_div(int value, int divisor) {
+  return value >= 0 ? value / divisor : -((divisor - 1 - value) / divisor);
+}
+
+// The screen's column (or row, with its size) shown at place k of the
+// window's picture, size shown wide: scaled up, a whole square a pixel;
+// scaled down, spread so that the first and the last show (a border, the
+// edge of a playfield, are kept).
+int shown_at(int k, int shown, int size, int scale) {
+  if (shown >= size) return floor_div(k, scale);
+  if (k < 0 || shown < 2) return floor_div(k * size, shown);
+  return k * (size - 1) / (shown - 1);
+}
+
+// The screen into a window smaller than it: each of the window's pixels
+// takes the screen's pixel under it (the window is a few hundred pixels
+// wide: the column of each is worked out once a copy).
+void copy_shrunk() {
+  SDL_Surface* window = display.window;
+  int column_of[SCREEN_WIDTH];
+  for (int x = 0; x < display.width; ++x) column_of[x] = shown_at(x, display.width, SCREEN_WIDTH, 1);
+  uint8_t* target = static_cast<uint8_t*>(window->pixels) + size_t(display.y) * window->pitch + display.x * 2;
+  for (int y = 0; y < display.height; ++y, target += window->pitch) {
+    const int row = shown_at(y, display.height, SCREEN_HEIGHT, 1);
+    const uint16_t* in = reinterpret_cast<const uint16_t*>(
+        static_cast<const uint8_t*>(display.screen->pixels) + size_t(row) * display.screen->pitch);
+    uint16_t* out = reinterpret_cast<uint16_t*>(target);
+    for (int x = 0; x < display.width; ++x) out[x] = in[column_of[x]];
+  }
+}
+
 // The screen into the window at the layout's factor, clipped to the window.
 void copy_scaled() {
   SDL_Surface* window = display.window;
+  if (display.width < SCREEN_WIDTH) {
+    copy_shrunk();
+    return;
+  }
   const int s = display.scale;
   int columns = (window->w - display.x) / s, rows = (window->h - display.y) / s;
   if (columns > SCREEN_WIDTH) columns = SCREEN_WIDTH;
@@ -224,6 +274,12 @@ void screen_set_title(const char* game) {
   SDL_WM_SetCaption(title, "Korvaxeon");
 }
 
+void screen_place_at(int window_x, int window_y, int& x, int& y) {
+  x = shown_at(window_x - display.x, display.width, SCREEN_WIDTH, display.scale);
+  y = shown_at(window_y - display.y, display.height, SCREEN_HEIGHT, display.scale);
+}
+
 WindowLayout screen_layout() {
-  return {display.window, display.scale, display.x, display.y, display.full_screen, display.window_scale};
+  return {display.window,      display.scale,        display.x,     display.y,
+          display.full_screen, display.window_scale, display.width, display.height};
 }

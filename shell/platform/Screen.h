@@ -4,7 +4,8 @@
 // full-screen picture the save slots take their thumbnails from. On the
 // handheld that screen is the display itself. On the desktop it is shown in a
 // resizable window, scaled by the largest whole factor that fits and centred
-// on black, or full screen. Closing shuts the sound device and the library
+// on black (a window smaller than the screen shows it whole, scaled down),
+// or full screen. Closing shuts the sound device and the library
 // down. Nothing else in the program starts or stops a device.
 #pragma once
 #include <SDL/SDL.h>
@@ -44,12 +45,18 @@ void screen_show(int window_scale, bool full_screen);
 void screen_set_title(const char* game);
 
 // What the window shows now: the window's surface (the display itself on the
-// handheld), the factor and where the scaled screen's corner sits.
+// handheld), the factor, and where the scaled screen's corner sits and its
+// size there (smaller than the screen in a window too small for it, the
+// factor then 1).
 struct WindowLayout {
   SDL_Surface* window;
   int scale;
   int x, y;
   bool full_screen;
   int window_scale;  // the window's own factor: the one shown, or the one full screen returns to
+  int width, height;
 };
 WindowLayout screen_layout();
+// The place of the 320x240 screen shown at a place of the window: outside
+// the screen over the window's borders (negative left of it and above it).
+void screen_place_at(int window_x, int window_y, int& x, int& y);

@@ -322,6 +322,48 @@ TEST_F(RecordingTest, EveryPortDeviceAndItsChoiceReplayThroughTheRunner) {
   }
 }
 
+// A device the player chooses in the menu while recording is in the file
+// from the frame it took effect, and the runner switches to it there too.
+TEST_F(RecordingTest, ADeviceChosenDuringTheRecordingReplaysFromItsFrame) {
+  ASSERT_TRUE(recording_start());
+  test::pushKey(SDLK_RIGHT, true);
+  test::playFrames(8);
+  test::pushKey(SDLK_RIGHT, false);
+  test::playFrames(2);
+  test::tapKeys({K_SELECT});
+  EXPECT_FALSE(app_play_frame()) << "the menu opens";
+  session().settings.port1_device = int32_t(Controller::StMouse);  // as the settings menu sets it
+  test::tapKeys({K_Y});
+  for (int pass = 0; pass < 100 && app_menu_open(); ++pass) app_step();
+  ASSERT_FALSE(app_menu_open());
+  for (int frame = 0; frame < 12; ++frame) {
+    push_motion(100, 100, 3, 2);
+    app_play_frame();
+  }
+  const uint64_t live = session().console().maria.pictureHash();
+  const std::vector<uint8_t> read_live = device_values(session().console());
+  ASSERT_TRUE(recording_stop());
+  const std::vector<std::string> lines = lines_of(RECORDING);
+  size_t chosen = 0;
+  while (chosen < lines.size() && lines[chosen].find("P1_DEVICE=STmouse") == std::string::npos) ++chosen;
+  ASSERT_LT(chosen, lines.size());
+  EXPECT_GE(chosen, 10u) << "not before the menu";
+
+  const std::string command = std::string(KORVAXEON_RUNNER) + " " + GAME + " --input " + RECORDING +
+                              " --frame-hash --save-state replayed.sta > replay.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const test::Bytes printed = test::readFile("replay.txt");
+  char hash[40];
+  std::snprintf(hash, sizeof hash, "frame-hash=%016llx", static_cast<unsigned long long>(live));
+  EXPECT_NE(std::string(printed.begin(), printed.end()).find(hash), std::string::npos);
+  Console& replayed = test::console();
+  std::string why;
+  ASSERT_TRUE(replayed.loadCartridge(GAME));
+  ASSERT_TRUE(SaveState::load(replayed, "replayed.sta", &why)) << why;
+  EXPECT_EQ(device_values(replayed), read_live);
+  EXPECT_EQ(replayed.ports.device(0), Controller::StMouse);
+}
+
 TEST_F(RecordingTest, MenuEntrysLabelShowsTheState) {
   auto label_is = [](const char* label) {
     main_menu_item = 0;

@@ -10,6 +10,7 @@
 
 #include "Buttons.h"
 #include "FrontEndHome.h"
+#include "Pointer.h"
 #include "Screen.h"
 #include "Session.h"
 #include "Settings.h"
@@ -122,7 +123,7 @@ TEST_F(WindowTest, AResizeScalesByTheLargestWholeFactorCentredOnBlack) {
   const Case cases[] = {
       {1000, 700, 2, 180, 110},                                                // the height decides
       {2000, 800, 3, 520, 40},  {640, 480, 2, 0, 0}, {639, 480, 1, 159, 120},  // one pixel short of twice
-      {320, 240, 1, 0, 0},      {300, 200, 1, 0, 0},  // smaller than the screen: its top left shows
+      {320, 240, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -130,11 +131,55 @@ TEST_F(WindowTest, AResizeScalesByTheLargestWholeFactorCentredOnBlack) {
     SDL_Surface* window = screen_layout().window;
     ASSERT_EQ(window->w, c.w);
     ASSERT_EQ(window->h, c.h);
-    if (c.w >= SCREEN_WIDTH && c.h >= SCREEN_HEIGHT)
-      expect_scaled(c.scale, c.x, c.y);
-    else
-      EXPECT_EQ(pixel(window, 0, 0), CORNER);
+    expect_scaled(c.scale, c.x, c.y);
     EXPECT_EQ(session().settings.window_scale, c.scale) << "the factor is kept in the settings";
+  }
+}
+
+// A window smaller than the screen shows the whole of it, scaled down in its
+// proportions and centred, never a corner of it; the pointer finds the
+// screen's places in it.
+TEST_F(WindowTest, AWindowSmallerThanTheScreenShowsItWholeScaledDown) {
+  struct Case {
+    int w, h;
+    int x, y, width, height;
+  };
+  const Case cases[] = {
+      {300, 200, 17, 0, 266, 200},  // the height decides
+      {160, 240, 0, 60, 160, 120},  // the width decides
+      {319, 240, 0, 0, 319, 239},   // one column short
+      {40, 30, 0, 0, 40, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    resize_to(c.w, c.h);
+    const WindowLayout layout = screen_layout();
+    ASSERT_EQ(layout.window->w, c.w);
+    ASSERT_EQ(layout.window->h, c.h);
+    EXPECT_EQ(layout.x, c.x);
+    EXPECT_EQ(layout.y, c.y);
+    EXPECT_EQ(layout.width, c.width);
+    EXPECT_EQ(layout.height, c.height);
+    EXPECT_EQ(pixel(layout.window, c.x, c.y), CORNER);
+    EXPECT_EQ(pixel(layout.window, c.x + c.width - 1, c.y + c.height - 1), FAR_CORNER) << "the whole screen";
+    EXPECT_EQ(pixel(layout.window, c.x + c.width / 2, c.y + c.height / 2), BODY);
+    if (c.x > 0) {
+      EXPECT_EQ(pixel(layout.window, c.x - 1, c.y), 0) << "black beside it";
+    }
+    if (c.y > 0) {
+      EXPECT_EQ(pixel(layout.window, c.x, c.y - 1), 0) << "black above it";
+    }
+    EXPECT_EQ(session().settings.window_scale, 1);
+
+    SDL_Event motion{};
+    motion.type = motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = uint16_t(c.x + c.width - 1);
+    motion.motion.y = uint16_t(c.y + c.height - 1);
+    pointer_forget();
+    ASSERT_TRUE(pointer_take_event(motion));
+    const PointerReading at = pointer_take();
+    EXPECT_EQ(at.x, SCREEN_WIDTH - 1) << "the pointer over the last pixel shown is over the screen's last";
+    EXPECT_EQ(at.y, SCREEN_HEIGHT - 1);
   }
 }
 

@@ -180,7 +180,8 @@ TEST_F(DesktopKeysMenuTest, TheRowsShowTheKeysAndPadButtons) {
 // the key does one thing and rewind keeps a key.
 TEST_F(DesktopKeysMenuTest, ThePlayKeysAreNamedAndAKeyDoesOneThing) {
   desktop_keys_menu_draw();
-  EXPECT_TRUE(shows_text(copy_screen(), 10, 177, "Rewind b  Fast n  Pause p  Frame o", COLOUR_ITEM));
+  EXPECT_TRUE(
+      shows_text(copy_screen(), 10, 177, "Rewind b  Fast n  Pause p  Frame o  Screenshot F12", COLOUR_ITEM));
   runPage([] {
     test::tapKeys({SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, K_B, SDLK_b});
   });

@@ -132,7 +132,7 @@ TEST_F(MainMenuTest, DrawsEntriesInTheirColours) {
   EXPECT_TRUE(rowHasColour(10, 205, 24, COLOUR_RED));      // "Exit"
   EXPECT_TRUE(rowHasColour(10, 125, 36, COLOUR_ITEM));     // "Cheats"
   EXPECT_FALSE(rowHasColour(10, 125, 36, COLOUR_SELECTED));
-  EXPECT_TRUE(rowHasColour(170, 45, 78, UiColour{255, 0, 128}));  // the selected slot's "Slot 1  empty"
+  EXPECT_TRUE(rowHasColour(170, 58, 78, UiColour{255, 0, 128}));  // the selected slot's "Slot 1  empty"
 }
 
 TEST_F(MainMenuTest, ScreenshotEntryLeavesAndArmsTheCountdown) {
@@ -176,9 +176,9 @@ TEST_F(MainMenuTest, SlotColumnShowsEachSlotsNumberAndWhenItWasSaved) {
   session().selected_slot = 0;
   main_menu_draw();
   const test::Pixels shown = test::copyScreen();
-  EXPECT_TRUE(test::showsTextOver(shown, 170, 45, "Slot 1  empty", UiColour{255, 0, 128}));
-  EXPECT_TRUE(test::showsTextOver(shown, 170, 65, "Slot 3  2026-07-14 09:30", COLOUR_ITEM));
-  EXPECT_TRUE(test::showsTextOver(shown, 170, 85, "Slot 5  empty", COLOUR_ITEM));
+  EXPECT_TRUE(test::showsTextOver(shown, 170, 58, "Slot 1  empty", UiColour{255, 0, 128}));
+  EXPECT_TRUE(test::showsTextOver(shown, 170, 78, "Slot 3  2026-07-14 09:30", COLOUR_ITEM));
+  EXPECT_TRUE(test::showsTextOver(shown, 170, 98, "Slot 5  empty", COLOUR_ITEM));
   // Nothing of the column stands next to the slot entries' labels.
   EXPECT_FALSE(rowHasColour(90, 35, 75, COLOUR_ITEM) || rowHasColour(90, 45, 75, COLOUR_ITEM) ||
                rowHasColour(90, 55, 75, COLOUR_ITEM) || rowHasColour(90, 65, 75, COLOUR_ITEM));
@@ -188,7 +188,7 @@ TEST_F(MainMenuTest, SlotColumnShowsEachSlotsNumberAndWhenItWasSaved) {
   EXPECT_GE(session().slots[4].saved, std::time(nullptr) - 60);
   EXPECT_TRUE(delete_slot(2));
   main_menu_draw();
-  EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 170, 65, "Slot 3  empty", COLOUR_ITEM));
+  EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 170, 78, "Slot 3  empty", COLOUR_ITEM));
   if (zone)
     setenv("TZ", previous_zone.c_str(), 1);
   else
@@ -414,7 +414,7 @@ TEST_F(MainMenuTest, PortLineFollowsTheSettingsAtOnce) {
   test::tapKeys({SDLK_F1});
   settleMenu();
   main_menu_draw();
-  ASSERT_TRUE(test::showsTextOver(test::copyScreen(), 170, 20, controllers_summary(0).c_str(), COLOUR_WHITE));
+  ASSERT_TRUE(test::showsTextOver(test::copyScreen(), 170, 34, controllers_summary(0).c_str(), COLOUR_WHITE));
   ASSERT_EQ(controllers_summary(0), "Port 1: Joystick");
   session().settings.port1_device = int32_t(Controller::StMouse);  // as Settings leaves it
   test::tapKeys({SDLK_RETURN, SDLK_ESCAPE});                       // the help page opens and closes
@@ -422,7 +422,7 @@ TEST_F(MainMenuTest, PortLineFollowsTheSettingsAtOnce) {
   ASSERT_EQ(menu_depth(), 1);
   main_menu_draw();
   EXPECT_EQ(controllers_summary(0), "Port 1: ST mouse");
-  EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 170, 20, "Port 1: ST mouse", COLOUR_WHITE));
+  EXPECT_TRUE(test::showsTextOver(test::copyScreen(), 170, 34, "Port 1: ST mouse", COLOUR_WHITE));
   test::tapKeys({SDLK_ESCAPE});
   settleMenu();
 }
@@ -530,9 +530,9 @@ TEST_F(MainMenuTest, HintsAndPromptsNameTheDesktopKeys) {
     const char* prompt;
   };
   const Case cases[] = {
-      {SDLK_LALT, "Alt select  Shift back  Tab settings  Bksp reset", "press Alt to confirm !"},
-      {SDLK_RCTRL, "RCtrl select  Shift back  Tab settings  Bksp reset", "press RCtrl to confirm !"},
-      {SDLK_F5, "F5 select  Shift back  Tab settings  Bksp reset", "press F5 to confirm !"},
+      {SDLK_LALT, "Alt select  Esc back  Tab settings  Bksp reset", "press Alt to confirm !"},
+      {SDLK_RCTRL, "RCtrl select  Esc back  Tab settings  Bksp reset", "press RCtrl to confirm !"},
+      {SDLK_F5, "F5 select  Esc back  Tab settings  Bksp reset", "press F5 to confirm !"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.footer);

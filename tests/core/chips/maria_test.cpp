@@ -644,7 +644,9 @@ TEST_F(MariaTest, DirectObjectsOfEveryWidthPaintEachOfTheirBytes) {
             const uint8_t data = memory[address + page + b];
             for (unsigned i = 0; i < 4; ++i) {
               const uint8_t pixel = uint8_t((data >> (6 - 2 * i)) & 3);
-              if (pixel) expected[position + 4 * b + i] = uint8_t(palette << 2 | pixel);
+              // Past the line's last entry a pixel is not drawn (the widest objects reach it).
+              const unsigned x = position + 4 * b + i;
+              if (pixel && x < LINE_BUFFER_SIZE) expected[x] = uint8_t(palette << 2 | pixel);
             }
           }
         }
