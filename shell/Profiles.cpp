@@ -174,8 +174,28 @@ bool desktop_keys_path(std::string& path) {
   return format_path(path, "%s/%s", user_folder().c_str(), DESKTOP_KEYS_FILE);
 }
 
+// The switch keys' names in the file, one word each.
+constexpr const char* SWITCH_FILE_NAMES[SWITCH_KEY_ROWS] = {"Select", "Reset", "Pause", "LeftDiff",
+                                                            "RightDiff"};
+
+// An action's name in the file after "extra_": "key_B", "play_Rewind", "switch_LeftDiff".
+std::string action_file_name(int action) {
+  if (action < PLAY_ACTION) return std::string("key_") + handheld_button_label(action);
+  if (action < SWITCH_ACTION) return std::string("play_") + play_key_name(action - PLAY_ACTION);
+  return std::string("switch_") + SWITCH_FILE_NAMES[action - SWITCH_ACTION];
+}
+
 // "key_B=308" or "pad_B=0": the handheld input the name after the prefix gives.
 bool assign_desktop_key(const char* key, int32_t value) {
+  // "extra_key_B=13": an action's extra key, after every own key in a written file.
+  if (strncasecmp(key, "extra_", 6) == 0) {
+    for (int action = 0; action < DESKTOP_ACTION_COUNT; ++action) {
+      if (strcasecmp(action_file_name(action).c_str(), key + 6) != 0) continue;
+      extra_key_set(action, value);  // refuses what no key has, or another action's own key
+      return true;
+    }
+    return false;
+  }
   // "play_Rewind=98": a play key (KeyCodes' names).
   if (strncasecmp(key, "play_", 5) == 0) {
     for (int index = 0; index < PLAY_KEY_ROWS; ++index) {
@@ -327,6 +347,10 @@ bool save_desktop_keys() {
                  int(desktop_key(input)), handheld_button_label(input), pad_button(input));
   for (int index = 0; index < PLAY_KEY_ROWS; ++index)
     std::fprintf(out.stream(), "play_%s=%d\n", play_key_name(index), int(play_key(index)));
+  // Only the extras set: a file without any reads as before they were kept.
+  for (int action = 0; action < DESKTOP_ACTION_COUNT; ++action)
+    if (extra_key(action) != SDLK_UNKNOWN)
+      std::fprintf(out.stream(), "extra_%s=%d\n", action_file_name(action).c_str(), int(extra_key(action)));
   return out.commit();
 }
 

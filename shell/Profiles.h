@@ -29,7 +29,10 @@ bool save_joystick();
 
 // The desktop key and the gamepad button of each handheld button, kept in
 // the user folder's own file as key_<BUTTON>=<key symbol> and
-// pad_<BUTTON>=<pad button, -1 for none>. What the file leaves out, or gives
+// pad_<BUTTON>=<pad button, -1 for none>, the play keys as play_<Name>= and
+// each extra key set as extra_key_<BUTTON>=, extra_play_<Name>= or
+// extra_switch_<Name>= (Select, Reset, Pause, LeftDiff, RightDiff); an extra
+// another action's own key has is refused. What the file leaves out, or gives
 // a value no key or button has, keeps its default. True when read or written.
 bool load_desktop_keys_file(const char* path);
 bool save_desktop_keys();

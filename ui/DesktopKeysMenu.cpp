@@ -12,8 +12,7 @@ int desktop_keys_menu_item = 0;
 
 namespace {
 
-constexpr int ENTRY_RESET = KEYED_INPUT_COUNT;
-constexpr int ENTRY_BACK = KEYED_INPUT_COUNT + 1;
+constexpr int SECOND_PAGE_ROWS = PLAY_KEY_ROWS + SWITCH_KEY_ROWS;
 
 constexpr int TITLE_Y = 5;
 constexpr int HEADING_Y = 15;
@@ -35,18 +34,39 @@ constexpr int PAD_COLUMNS = 10;
 struct DesktopKeysState {
   bool waiting = false;  // the next key or pad button pressed goes to the highlighted row
   bool changed = false;  // written to the file when the page is left
+  bool extra = false;    // the key waited for is the row's extra
+  bool second = false;   // the play keys' and switches' page
 };
 DesktopKeysState page;
 
-bool is_button_row(int entry) { return entry >= 0 && entry < KEYED_INPUT_COUNT; }
+int action_rows() { return page.second ? SECOND_PAGE_ROWS : KEYED_INPUT_COUNT; }
+int entry_reset() { return action_rows(); }
+int entry_back() { return action_rows() + 1; }
+// The desktop action of a row (KeyCodes' numbering), or -1 for the last two.
+int action_of(int entry) {
+  if (entry < 0 || entry >= action_rows()) return -1;
+  return page.second ? PLAY_ACTION + entry : entry;
+}
+bool is_button_row(int entry) { return !page.second && action_of(entry) >= 0; }
+bool is_play_row(int entry) { return page.second && entry >= 0 && entry < PLAY_KEY_ROWS; }
+bool is_switch_row(int entry) { return page.second && entry >= PLAY_KEY_ROWS && entry < SECOND_PAGE_ROWS; }
+
+// The second page's labels; the console's Pause apart from play's.
+const char* const PLAY_LABELS[PLAY_KEY_ROWS] = {"Rewind", "Fast fwd", "Pause", "Frame"};
+const char* const SWITCH_LABELS[SWITCH_KEY_ROWS] = {"Con Sel", "Con Reset", "Con Pause", "L diff", "R diff"};
+const char* row_label(int entry) {
+  if (is_play_row(entry)) return PLAY_LABELS[entry];
+  if (is_switch_row(entry)) return SWITCH_LABELS[entry - PLAY_KEY_ROWS];
+  return handheld_button_label(entry);
+}
 
 // The handheld reads its own keys, whatever the desktop table says: there the
 // page is only the pad's, without the key column, and a key takes nothing.
 bool keys_apply() { return !platform_key_uses_scancode(); }
 
 int row_y(int entry) {
-  if (entry == ENTRY_RESET) return RESET_Y;
-  if (entry == ENTRY_BACK) return BACK_Y;
+  if (entry == entry_reset()) return RESET_Y;
+  if (entry == entry_back()) return BACK_Y;
   return FIRST_ROW_Y + ROW_HEIGHT * entry;
 }
 
@@ -65,9 +85,14 @@ void take_new_key(const ButtonState& state) {
     return;
   }
   if (state.key != 0) {
-    desktop_key_set(input, state.key);
+    if (page.extra)
+      extra_key_set(action_of(input), state.key);  // another action's own key is refused
+    else if (is_play_row(input))
+      play_key_set(input, state.key);
+    else
+      desktop_key_set(input, state.key);
   } else if (state.pad_button >= 0) {
-    pad_button_set(input, state.pad_button);
+    if (is_button_row(input) && !page.extra) pad_button_set(input, state.pad_button);  // else the wait ends
   } else {
     return;  // a release, or the press that chose the row let go
   }
@@ -77,19 +102,30 @@ void take_new_key(const ButtonState& state) {
 
 MenuStep act(uint32_t buttons) {
   const int entry = desktop_keys_menu_item;
-  if (menu_move_highlight(buttons, desktop_keys_menu_item, DESKTOP_KEYS_MENU_ITEM_COUNT))
+  if (menu_move_highlight(buttons, desktop_keys_menu_item, action_rows() + 2)) return MenuStep::Stay;
+  if (keys_apply() && (buttons == BUTTON_LTRIGGER || buttons == BUTTON_RTRIGGER)) {
+    page.second = !page.second;
+    desktop_keys_menu_item = 0;
     return MenuStep::Stay;
+  }
+  if (keys_apply() && action_of(entry) >= 0 && buttons == BUTTON_X) {
+    page.waiting = true;
+    page.extra = true;
+  }
   if (buttons & (BUTTON_Y | BUTTON_SELECT)) return MenuStep::Leave;
   if (is_button_row(entry) && buttons == BUTTON_RIGHT) step_pad_button(entry, +1);
   if (is_button_row(entry) && buttons == BUTTON_LEFT) step_pad_button(entry, -1);
   if (!(buttons & (BUTTON_A | BUTTON_B))) return MenuStep::Stay;
-  if (is_button_row(entry)) page.waiting = true;
-  if (entry == ENTRY_RESET) {
+  if (is_button_row(entry) || (keys_apply() && action_of(entry) >= 0)) {
+    page.waiting = true;
+    page.extra = is_switch_row(entry);  // a switch's own key is fixed
+  }
+  if (entry == entry_reset()) {
     desktop_keys_reset();
     pad_buttons_reset();
     page.changed = true;
   }
-  return entry == ENTRY_BACK ? MenuStep::Leave : MenuStep::Stay;
+  return entry == entry_back() ? MenuStep::Leave : MenuStep::Stay;
 }
 
 void draw_row(int entry, const char* label, const char* key, const char* pad) {
@@ -145,14 +181,32 @@ void draw_hints() {
   char text[64];
   const uint32_t colour = ui_map_rgb(COLOUR_GREEN);
   std::snprintf(text, sizeof text, "%s: a new %s", menu_key_name(BUTTON_B),
-                keys_apply() ? "key or pad button" : "pad button");
-  ui_draw_text(HINT_X, HINT_Y, text, colour);
-  std::snprintf(text, sizeof text, "%s/%s: the pad button", menu_key_name(BUTTON_LEFT),
-                menu_key_name(BUTTON_RIGHT));
-  ui_draw_text(HINT_X, HINT_Y + ROW_HEIGHT, text, colour);
+                !keys_apply() ? "pad button"
+                : page.second ? "key"
+                              : "key or pad button");
+  // One key name at a time: a name may live in a buffer the next call reuses.
+  std::string more = text;
+  if (keys_apply()) more += std::string("  ") + menu_key_name(BUTTON_X) + ": an extra";
+  ui_draw_text(HINT_X, HINT_Y, more.c_str(), colour);
+  more.clear();
+  if (!page.second) {
+    more = menu_key_name(BUTTON_LEFT);
+    more += std::string("/") + menu_key_name(BUTTON_RIGHT) + ": the pad button";
+  }
+  if (keys_apply())
+    more += std::string(page.second ? "" : "  ") + menu_key_name(BUTTON_LTRIGGER) +
+            (page.second ? ": the buttons" : ": play, console");
+  ui_draw_text(HINT_X, HINT_Y + ROW_HEIGHT, more.c_str(), colour);
   if (!page.waiting) return;
-  std::snprintf(text, sizeof text, "press %s for %s", keys_apply() ? "a key or a pad button" : "a pad button",
-                handheld_button_label(desktop_keys_menu_item));
+  const int entry = desktop_keys_menu_item;
+  if (page.extra)
+    std::snprintf(text, sizeof text, "press an extra key for %s (its own: none)", row_label(entry));
+  else
+    std::snprintf(text, sizeof text, "press %s for %s",
+                  !keys_apply()          ? "a pad button"
+                  : is_button_row(entry) ? "a key or a pad button"
+                                         : "a key",
+                  row_label(entry));
   ui_draw_text(HINT_X, PROMPT_Y, text, ui_map_rgb(COLOUR_YELLOW));
 }
 
@@ -161,18 +215,30 @@ void draw_hints() {
 void desktop_keys_menu_draw() {
   ui_draw_help_background();
   const uint32_t heading = ui_map_rgb(COLOUR_GREEN);
-  ui_draw_text(LABEL_X, TITLE_Y, keys_apply() ? "Desktop keys" : "Pad buttons", heading);
-  if (keys_apply()) ui_draw_text(KEY_X, HEADING_Y, "key", heading);
-  ui_draw_text(PAD_X, HEADING_Y, "pad", heading);
-  for (int input = 0; input < KEYED_INPUT_COUNT; ++input) {
+  ui_draw_text(LABEL_X, TITLE_Y,
+               !keys_apply() ? "Pad buttons"
+               : page.second ? "Desktop keys: play, console"
+                             : "Desktop keys",
+               heading);
+  if (keys_apply()) ui_draw_text(KEY_X, HEADING_Y, "key/extra", heading);
+  if (!page.second) ui_draw_text(PAD_X, HEADING_Y, "pad", heading);
+  for (int entry = 0; entry < action_rows(); ++entry) {
+    const int action = action_of(entry);
     char label[16];
-    std::snprintf(label, sizeof label, "%-8s :", handheld_button_label(input));
-    char pad[PAD_COLUMNS + 1] = "-";  // the directions also come from the hat and the first stick
-    if (pad_button(input) >= 0) std::snprintf(pad, sizeof pad, "button %d", pad_button(input));
-    draw_row(input, label, keys_apply() ? desktop_key_name(desktop_key(input)) : nullptr, pad);
+    std::snprintf(label, sizeof label, "%-8s :", row_label(entry));
+    char pad[PAD_COLUMNS + 1] = "";  // the play keys and the switches have no pad button
+    // The directions also come from the hat and the first stick.
+    if (is_button_row(entry)) std::snprintf(pad, sizeof pad, "-");
+    if (is_button_row(entry) && pad_button(entry) >= 0)
+      std::snprintf(pad, sizeof pad, "button %d", pad_button(entry));
+    // "Alt/Enter": the own key, then the extra; one name at a time, as a
+    // name may live in a buffer the next call reuses.
+    std::string key = desktop_key_name(desktop_action_key(action));
+    if (extra_key(action) != SDLK_UNKNOWN) key += std::string("/") + desktop_key_name(extra_key(action));
+    draw_row(entry, label, keys_apply() ? ui_fit_text(key, KEY_COLUMNS).c_str() : nullptr, pad);
   }
-  draw_row(ENTRY_RESET, "Reset Keys", nullptr, nullptr);
-  draw_row(ENTRY_BACK, "Back to Menu", nullptr, nullptr);
+  draw_row(entry_reset(), "Reset Keys", nullptr, nullptr);
+  draw_row(entry_back(), "Back to Menu", nullptr, nullptr);
   draw_play_keys();
   draw_switch_keys();
   draw_hints();
@@ -197,7 +263,10 @@ const MenuScreen DESKTOP_KEYS_SCREEN = {MenuReading::Changes, desktop_keys_menu_
 
 bool desktop_keys_menu_open() {
   menu_await_release();
-  page = DesktopKeysState{};
+  // The page the highlighted row is on stays with it for the run.
+  DesktopKeysState fresh;
+  fresh.second = page.second;
+  page = fresh;
   return menu_open(DESKTOP_KEYS_SCREEN);
 }
 

@@ -58,9 +58,10 @@ struct KeyTables {
   SDLKey keys[KEYED_INPUT_COUNT];
   int pad[KEYED_INPUT_COUNT];
   SDLKey play[PLAY_KEY_ROWS];
+  SDLKey extra[DESKTOP_ACTION_COUNT];  // SDLK_UNKNOWN: none
 };
 KeyTables default_tables() {
-  KeyTables defaults;
+  KeyTables defaults{};
   std::memcpy(defaults.keys, DEFAULT_DESKTOP_KEYS, sizeof defaults.keys);
   std::memcpy(defaults.pad, DEFAULT_PAD_BUTTONS, sizeof defaults.pad);
   std::memcpy(defaults.play, DEFAULT_PLAY_KEYS, sizeof defaults.play);
@@ -69,6 +70,15 @@ KeyTables default_tables() {
 KeyTables tables = default_tables();
 
 bool keyed(int input) { return input >= 0 && input < KEYED_INPUT_COUNT; }
+bool is_action(int action) { return action >= 0 && action < DESKTOP_ACTION_COUNT; }
+
+// The action (first to first + count - 1) whose extra is the key, or -1.
+int extra_of(SDLKey key, int first, int count) {
+  if (key == SDLK_UNKNOWN) return -1;
+  for (int action = first; action < first + count; ++action)
+    if (tables.extra[action] == key) return action - first;
+  return -1;
+}
 
 bool menu_keys = false;  // the menus' habits of a desktop keyboard are on
 
@@ -94,8 +104,11 @@ const char* habit_key_name(int input) {
 bool play_row(int index) { return index >= 0 && index < PLAY_KEY_ROWS; }
 bool is_key(int key_code) { return key_code > SDLK_UNKNOWN && key_code < SDLK_LAST; }
 
-// Whichever button or play key has the key now gets the one given up.
+// Whichever button or play key has the key now gets the one given up; an
+// extra that had it has none.
 void hand_over(SDLKey key, SDLKey given_up, const SDLKey* keeping) {
+  for (SDLKey& extra : tables.extra)
+    if (extra == key) extra = SDLK_UNKNOWN;
   for (SDLKey& other : tables.keys)
     if (other == key && &other != keeping) other = given_up;
   for (SDLKey& other : tables.play)
@@ -126,7 +139,7 @@ int handheld_input_of_key(const SDL_keysym& key) {
 #else
   for (int input = 0; input < KEYED_INPUT_COUNT; ++input)
     if (tables.keys[input] == key.sym) return input;
-  return -1;
+  return extra_of(key.sym, 0, KEYED_INPUT_COUNT);
 #endif
 }
 
@@ -152,6 +165,7 @@ void desktop_key_set(int input, int key_code) {
 
 void desktop_keys_reset() {
   std::memcpy(tables.keys, DEFAULT_DESKTOP_KEYS, sizeof tables.keys);
+  std::memset(tables.extra, 0, sizeof tables.extra);
   play_keys_reset();
   menu_keys = false;
 }
@@ -179,7 +193,7 @@ int play_key_of(const SDL_keysym& key) {
   if (platform_key_uses_scancode()) return -1;
   for (int index = 0; index < PLAY_KEY_ROWS; ++index)
     if (tables.play[index] == key.sym) return index;
-  return -1;
+  return extra_of(key.sym, PLAY_ACTION, PLAY_KEY_ROWS);
 }
 
 SDLKey switch_key(int index) {
@@ -190,11 +204,35 @@ int switch_key_of(const SDL_keysym& key) {
   if (platform_key_uses_scancode()) return -1;
   for (int index = 0; index < SWITCH_KEY_ROWS; ++index)
     if (SWITCH_KEYS[index] == key.sym) return index;
-  return -1;
+  return extra_of(key.sym, SWITCH_ACTION, SWITCH_KEY_ROWS);
 }
 
 const char* switch_key_name(int index) {
   return index >= 0 && index < SWITCH_KEY_ROWS ? SWITCH_KEY_NAMES[index] : nullptr;
+}
+
+SDLKey desktop_action_key(int action) {
+  if (action < PLAY_ACTION) return desktop_key(action);
+  if (action < SWITCH_ACTION) return play_key(action - PLAY_ACTION);
+  return switch_key(action - SWITCH_ACTION);
+}
+
+SDLKey extra_key(int action) { return is_action(action) ? tables.extra[action] : SDLK_UNKNOWN; }
+
+bool extra_key_set(int action, int key_code) {
+  if (!is_action(action) || !is_key(key_code)) return false;
+  const SDLKey key = SDLKey(key_code);
+  if (key == desktop_action_key(action)) {
+    tables.extra[action] = SDLK_UNKNOWN;
+    return true;
+  }
+  // Handing another action's own key over would leave it with none.
+  for (int other = 0; other < DESKTOP_ACTION_COUNT; ++other)
+    if (desktop_action_key(other) == key) return false;
+  for (SDLKey& extra : tables.extra)
+    if (extra == key) extra = SDLK_UNKNOWN;
+  tables.extra[action] = key;
+  return true;
 }
 
 const char* play_key_name(int index) { return play_row(index) ? PLAY_KEY_NAMES[index] : nullptr; }

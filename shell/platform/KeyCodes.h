@@ -46,7 +46,7 @@ bool platform_key_uses_scancode();
 // Enter, Tab, Backspace).
 SDLKey desktop_key(int input);
 void desktop_key_set(int input, int key_code);  // a code that is no key is ignored
-void desktop_keys_reset();                      // the menus' habits go off too, as at start
+void desktop_keys_reset();                      // the extras and the menus' habits go off too, as at start
 
 // The desktop's play keys, apart from the handheld's buttons: rewind,
 // fast-forward, pause and frame advance (bit k of ButtonState::play is play
@@ -73,6 +73,22 @@ SDLKey switch_key(int index);
 int switch_key_of(const SDL_keysym& key);
 // Its name on the keys page: "Select", "Reset", "Pause", "Left diff", "Right diff".
 const char* switch_key_name(int index);
+
+// Every desktop action can take one extra key besides its own: actions 0 to
+// 11 are the handheld's buttons, then the play keys, then the switch keys.
+// An extra drives its action as the own key does, in play and in the menus.
+// Keys stay unique: an extra that is another action's own key is refused,
+// one that is another's extra moves here, the action's own key clears it;
+// an own key taken by a button or a play key takes it from any extra.
+constexpr int PLAY_ACTION = KEYED_INPUT_COUNT;
+constexpr int SWITCH_ACTION = PLAY_ACTION + PLAY_KEY_ROWS;
+constexpr int DESKTOP_ACTION_COUNT = SWITCH_ACTION + SWITCH_KEY_ROWS;
+// The action's own key: desktop_key, play_key or switch_key.
+SDLKey desktop_action_key(int action);
+// Its extra key, SDLK_UNKNOWN for none.
+SDLKey extra_key(int action);
+// False when refused (or no action or no key); true when set or cleared.
+bool extra_key_set(int action, int key_code);
 
 // The gamepad button (SDL's index) of each handheld input, or -1 for none;
 // the directions come from the hat or the first stick and have none.

@@ -277,3 +277,82 @@ TEST_F(ButtonsTest, AReleaseLetsGoOfWhatThePressPutDown) {
   EXPECT_EQ(read().mask, 0u);
   desktop_keys_reset();
 }
+
+// Any desktop action can take an extra key besides its own, and the extra
+// drives it as the own key does: a button's in play and in the menus, a play
+// key's and a console switch's through their bits.
+TEST_F(ButtonsTest, AnExtraKeyDrivesItsActionAsItsOwnKeyDoes) {
+  struct Case {
+    const char* what;
+    int action;
+    SDLKey extra;
+    uint32_t ButtonState::*field;
+    uint32_t bit;
+  };
+  const Case cases[] = {
+      {"B on F7", button_input(BUTTON_B), SDLK_F7, &ButtonState::mask, BUTTON_B},
+      {"START on g", button_input(BUTTON_START), SDLK_g, &ButtonState::mask, BUTTON_START},
+      {"rewind on r", PLAY_ACTION + 0, SDLK_r, &ButtonState::play, 1u << 0},
+      {"frame advance on the keypad's +", PLAY_ACTION + 3, SDLK_KP_PLUS, &ButtonState::play, 1u << 3},
+      {"the console's Select on F9", SWITCH_ACTION + 0, SDLK_F9, &ButtonState::console, 1u << 0},
+      {"the right difficulty on F10", SWITCH_ACTION + 4, SDLK_F10, &ButtonState::console, 1u << 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop_keys_reset();
+    buttons_reset();
+    ASSERT_TRUE(extra_key_set(c.action, c.extra));
+    for (const SDLKey key : {c.extra, desktop_action_key(c.action)}) {
+      push_key(key, 0, true);
+      EXPECT_EQ(read().*c.field, c.bit) << "pressed by " << int(key);
+      push_key(key, 0, false);
+      EXPECT_EQ(read().*c.field, 0u) << "let go by " << int(key);
+    }
+  }
+  // The menus' habits leave an extra to its button.
+  desktop_keys_reset();
+  buttons_reset();
+  extra_key_set(button_input(BUTTON_B), SDLK_F7);
+  desktop_menu_keys_set(true);
+  push_key(SDLK_F7, 0, true);
+  const ButtonState menu = read();
+  desktop_menu_keys_set(false);
+  EXPECT_EQ(menu.mask, uint32_t(BUTTON_B));
+  EXPECT_EQ(menu.pressed, uint32_t(BUTTON_B));
+  desktop_keys_reset();
+}
+
+// A key still does one thing: an extra that is another action's own key is
+// refused, one that is another's extra moves, the action's own key clears
+// it, and an own key given a key some extra had takes it from the extra.
+TEST_F(ButtonsTest, AnExtraKeyKeepsEveryKeyDoingOneThing) {
+  constexpr int B = 6, A = 5, UP = 0;
+  desktop_keys_reset();
+  EXPECT_FALSE(extra_key_set(B, SDLK_SPACE)) << "X's own key";
+  EXPECT_FALSE(extra_key_set(B, SDLK_F2)) << "the console Select's own key";
+  EXPECT_FALSE(extra_key_set(B, SDLK_b)) << "rewind's own key";
+  EXPECT_EQ(extra_key(B), SDLK_UNKNOWN);
+  EXPECT_EQ(desktop_key(4), SDLK_SPACE);
+
+  ASSERT_TRUE(extra_key_set(A, SDLK_F7));
+  ASSERT_TRUE(extra_key_set(B, SDLK_F7));
+  EXPECT_EQ(extra_key(A), SDLK_UNKNOWN) << "moved from A";
+  EXPECT_EQ(extra_key(B), SDLK_F7);
+  EXPECT_TRUE(extra_key_set(B, SDLK_LALT)) << "B's own key";
+  EXPECT_EQ(extra_key(B), SDLK_UNKNOWN) << "cleared";
+
+  ASSERT_TRUE(extra_key_set(PLAY_ACTION + 1, SDLK_F7));
+  desktop_key_set(UP, SDLK_F7);
+  EXPECT_EQ(extra_key(PLAY_ACTION + 1), SDLK_UNKNOWN) << "UP took F7 from fast-forward's extra";
+  push_key(SDLK_F7, 0, true);
+  const ButtonState state = read();
+  EXPECT_EQ(state.mask, uint32_t(BUTTON_UP));
+  EXPECT_EQ(state.play, 0u);
+  push_key(SDLK_F7, 0, false);
+  read();
+
+  extra_key_set(SWITCH_ACTION + 2, SDLK_F8);
+  desktop_keys_reset();
+  for (int action = 0; action < DESKTOP_ACTION_COUNT; ++action)
+    EXPECT_EQ(extra_key(action), SDLK_UNKNOWN) << "Reset Keys clears the extras, " << action;
+}

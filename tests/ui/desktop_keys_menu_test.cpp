@@ -223,4 +223,113 @@ TEST_F(DesktopKeysMenuTest, TheKeyboardMenuNamesItsRowsByTheDesktopKeys) {
     EXPECT_TRUE(shows_text(shown, 10, key_row_y(row.row), row.label, COLOUR_ITEM)) << row.label;
 }
 
+// X on a row waits for its extra key; L turns to the play keys and the
+// console switches, where B takes a play key's own key and a switch's
+// extra. What the page set is written on leaving and read back.
+TEST_F(DesktopKeysMenuTest, AnExtraKeySetOnThePageIsKeptInTheFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> push;
+    int action;
+    SDLKey own;
+    SDLKey extra;
+    const char* line;  // the file's line of the extra, or nullptr for none
+  };
+  const Case cases[] = {
+      {"X on B's row takes F7",
+       [] {
+         test::tapKeys({K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_X, SDLK_F7});
+       },
+       ROW_OF_B, SDLK_LALT, SDLK_F7, "extra_key_B="},
+      {"X on rewind's row takes r",
+       [] {
+         test::tapKeys({K_LTRIGGER, K_X, SDLK_r});
+       },
+       PLAY_ACTION, SDLK_b, SDLK_r, "extra_play_Rewind="},
+      {"B on the console Reset's row takes F7 as its extra",
+       [] {
+         test::tapKeys({K_LTRIGGER, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_B, SDLK_F7});
+       },
+       SWITCH_ACTION + 1, SDLK_F3, SDLK_F7, "extra_switch_Reset="},
+      {"B on fast-forward's row takes its own key",
+       [] {
+         test::tapKeys({K_LTRIGGER, K_DOWN, K_B, SDLK_m});
+       },
+       PLAY_ACTION + 1, SDLK_m, SDLK_UNKNOWN, nullptr},
+      {"X's own key is refused as B's extra",
+       [] {
+         test::tapKeys({K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_X, K_X});
+       },
+       ROW_OF_B, SDLK_LALT, SDLK_UNKNOWN, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop_keys_reset();
+    desktop_keys_menu_reset_state();
+    std::filesystem::remove("./desktop_keys.cfg");
+    runPage(c.push);
+    EXPECT_EQ(desktop_action_key(c.action), c.own);
+    EXPECT_EQ(extra_key(c.action), c.extra);
+    EXPECT_EQ(desktop_key(4), SDLK_SPACE) << "X keeps its key";
+    const std::string text = fileText("./desktop_keys.cfg");
+    if (c.line)
+      EXPECT_NE(text.find(c.line + std::to_string(int(c.extra)) + "\n"), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("extra_"), std::string::npos) << "a file without extras, as before: " << text;
+    desktop_keys_reset();
+    load_desktop_keys();
+    EXPECT_EQ(desktop_action_key(c.action), c.own) << "read back";
+    EXPECT_EQ(extra_key(c.action), c.extra) << "read back";
+  }
+}
+
+// An old file, without extras, reads as before and leaves no extra behind;
+// a file's extra goes through the same checks as the page's.
+TEST_F(DesktopKeysMenuTest, AFilesExtrasAreReadAndAnOldFileHasNone) {
+  extra_key_set(ROW_OF_B, SDLK_F7);
+  const std::string old_file = "key_B=" + std::to_string(int(SDLK_F5)) + "\npad_B=0\nplay_Rewind=114\n";
+  test::writeFile("./desktop_keys.cfg", test::Bytes(old_file.begin(), old_file.end()));
+  ASSERT_TRUE(load_desktop_keys_file("./desktop_keys.cfg"));
+  EXPECT_EQ(desktop_key(ROW_OF_B), SDLK_F5);
+  EXPECT_EQ(play_key(0), SDLK_r);
+  for (int action = 0; action < DESKTOP_ACTION_COUNT; ++action)
+    EXPECT_EQ(extra_key(action), SDLK_UNKNOWN) << action;
+
+  const std::string text = "extra_key_b=" + std::to_string(int(SDLK_F7)) +
+                           "\nEXTRA_SWITCH_LEFTDIFF=" + std::to_string(int(SDLK_F8)) +
+                           "\nextra_play_Advance=" + std::to_string(int(SDLK_F9)) +
+                           "\nextra_key_A=" + std::to_string(int(SDLK_SPACE)) + "\nextra_play_Pause=-3\n" +
+                           "extra_switch_Nothing=5\n";
+  test::writeFile("./desktop_keys.cfg", test::Bytes(text.begin(), text.end()));
+  ASSERT_TRUE(load_desktop_keys_file("./desktop_keys.cfg"));
+  EXPECT_EQ(extra_key(ROW_OF_B), SDLK_F7);
+  EXPECT_EQ(extra_key(SWITCH_ACTION + 3), SDLK_F8);
+  EXPECT_EQ(extra_key(PLAY_ACTION + 3), SDLK_F9);
+  EXPECT_EQ(extra_key(5), SDLK_UNKNOWN) << "X's own key is refused";
+  EXPECT_EQ(desktop_key(4), SDLK_SPACE);
+  EXPECT_EQ(extra_key(PLAY_ACTION + 2), SDLK_UNKNOWN) << "no key";
+}
+
+// The rows show the own key and the extra; the second page lists the play
+// keys and the switches, a switch's own key fixed.
+TEST_F(DesktopKeysMenuTest, TheRowsShowTheExtraKeysOnBothPages) {
+  extra_key_set(ROW_OF_B, SDLK_RETURN);  // Enter is START's: refused
+  extra_key_set(ROW_OF_B, SDLK_F7);
+  extra_key_set(SWITCH_ACTION + 4, SDLK_F8);
+  desktop_keys_menu_item = ROW_OF_B;
+  desktop_keys_menu_draw();
+  Pixels shown = copy_screen();
+  EXPECT_TRUE(shows_text(shown, 80, 85, padded("Alt/F7", 16), COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 80, 95, padded("Shift", 16), COLOUR_ITEM));
+
+  runPage([] { test::tapKeys({K_LTRIGGER, K_UP, K_UP, K_UP}); });  // the second page, up from Reset Keys
+  desktop_keys_menu_draw();
+  shown = copy_screen();
+  EXPECT_TRUE(shows_text(shown, 10, 25, "Rewind   :", COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(shown, 80, 25, padded("b", 16), COLOUR_ITEM));
+  EXPECT_TRUE(shows_text(shown, 10, 105, "R diff   :", COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 80, 105, padded("F6/F8", 16), COLOUR_SELECTED));
+  EXPECT_TRUE(shows_text(shown, 10, 155, "Reset Keys", COLOUR_ITEM));
+}
+
 }  // namespace
