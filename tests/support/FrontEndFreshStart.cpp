@@ -23,6 +23,7 @@
 #include "Paths.h"
 #include "Platform.h"
 #include "Recording.h"
+#include "Screen.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SettingsMenu.h"
@@ -56,7 +57,8 @@ void fresh_start() {
   // maps as at start, no game's name, comment, slots or cheats. The old one's
   // slot pictures go with it, before the library that made them.
   app_new_session();
-  SDL_Quit();
+  // The screen's own close, which forgets the window SDL frees with it.
+  screen_close();
   ticks_set_source(nullptr);
   quit_forget();
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "Paths.h"
 #include "Screen.h"
 #include "Session.h"
 #include "Slots.h"
@@ -51,7 +52,7 @@ struct PlayClock {
 // the sound device).
 inline int openScreen() {
   Settings& settings = session().settings;
-  if (!screen_open(settings.window_scale, settings.full_screen != 0) || !ui_start()) return 0;
+  if (!screen_open(settings.window_scale, settings.full_screen != 0) || !ui_start(data_folder())) return 0;
   video_window_sync(settings, false);
   slots_make_surfaces();
   return 1;

@@ -1,6 +1,6 @@
 // The program as app_run starts it, in a FrontEndHome, playing one of the
 // built test cartridges through the main loop's step: for tests of what the
-// player sees, hears and records. The build gives shell_tests the cartridges'
+// player sees, hears and records. The build gives the front end's test programs the cartridges'
 // folder.
 #pragma once
 #include <filesystem>

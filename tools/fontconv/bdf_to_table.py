@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turn a 6x10 BDF font into the front end's glyph table (ui/Font.cpp).
+"""Turn a 6x10 BDF font into the front end's glyph table (frontend/toolkit/Font.cpp).
 
 The table holds 256 glyphs of 10 row bytes in ISO 8859-1 order; in a row byte
 bit 5 is the leftmost column and bits 6 and 7 stay clear. Codes 32 and 127 to
@@ -10,7 +10,7 @@ The public-domain X11 misc-fixed font fits as it is:
 
     zcat /usr/share/fonts/X11/misc/6x10-ISO8859-1.pcf.gz > 6x10.pcf
     pcf2bdf -o 6x10.bdf 6x10.pcf
-    tools/fontconv/bdf_to_table.py 6x10.bdf > ui/Font.cpp
+    tools/fontconv/bdf_to_table.py 6x10.bdf > frontend/toolkit/Font.cpp
 
 The generated file is committed, so building the program needs neither the
 font nor this script.

@@ -12,7 +12,6 @@
 #include "Cartridge.h"
 #include "Cheats.h"
 #include "Input.h"
-#include "MainMenu.h"
 #include "Memory.h"
 #include "Riot.h"
 #include "Session.h"

@@ -9,7 +9,6 @@
 
 #include "Directory.h"
 #include "KeyCodes.h"
-#include "Paths.h"
 #include "Screen.h"
 #include "Toolkit.h"
 #include "VkbdCharacters.h"
@@ -97,17 +96,17 @@ void blit(SDL_Surface* image, SDL_Rect* source, int x, int y) {
 bool vkbd_load() {
   if (keyboard.loaded) return true;
   if (!keyboard.listed) {
-    vkbd_skins = list_subdirectories(data_file(SKIN_FOLDER), VKBD_MAX_SKINS);
+    vkbd_skins = list_subdirectories(ui_data_file(SKIN_FOLDER), VKBD_MAX_SKINS);
     keyboard.listed = true;
   }
   if (vkbd_skins.empty()) {
-    std::fprintf(stderr, "no keyboard skin in %s directory !\n", data_file(SKIN_FOLDER).c_str());
+    std::fprintf(stderr, "no keyboard skin in %s directory !\n", ui_data_file(SKIN_FOLDER).c_str());
     return false;
   }
   // Also guards a skin index set from outside to a skin that is not there.
   if (vkbd_skin_index < 0 || vkbd_skin_index >= static_cast<int>(vkbd_skins.size()))
     vkbd_skin_index = choose_default_skin();
-  const std::string folder = data_file(SKIN_FOLDER) + vkbd_skins[vkbd_skin_index];
+  const std::string folder = ui_data_file(SKIN_FOLDER) + vkbd_skins[vkbd_skin_index];
   for (int set = 0; set < SET_COUNT; ++set)
     for (int role = 0; role < IMAGE_ROLES; ++role) {
       const std::string file = folder + IMAGE_FILES[set][role];

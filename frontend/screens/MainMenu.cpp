@@ -313,7 +313,7 @@ void main_menu_draw() {
   for (int port = 0; port < 2; ++port)
     ui_draw_text(DEVICES_X, DEVICES_Y + port * DEVICES_LINE, controllers_summary(port).c_str(),
                  ui_map_rgb(COLOUR_WHITE));
-  ui_draw_game_title(TITLE_LEFT);
+  ui_draw_game_title(session().game_name, TITLE_LEFT);
   if (!menu.notice.empty())
     ui_draw_text_wrapped(NOTICE_X, NOTICE_Y, menu.notice, ui_map_rgb(COLOUR_RED), NOTICE_COLUMNS,
                          NOTICE_LINES);

@@ -199,7 +199,7 @@ void draw(const std::vector<int32_t>& shown) {
     ui_draw_text(MARK_X, TOP_Y + LINE_HEIGHT * (VISIBLE_LINES - 1), "v", mark);
   if (menu.question != Question::None)
     ui_draw_text(MESSAGE_X, MESSAGE_Y, region_question(), ui_map_rgb(COLOUR_RED));
-  ui_draw_game_title();
+  ui_draw_game_title(session().game_name);
 }
 
 void show_message(const char* text, UiColour colour) {

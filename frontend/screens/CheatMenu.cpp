@@ -445,7 +445,7 @@ void cheat_menu_draw() {
   }
   draw_matches();
   draw_cheat_list();
-  ui_draw_game_title();
+  ui_draw_game_title(session().game_name);
 }
 
 MenuStep cheat_menu_step(const ButtonState& state) { return act_on(state.mask); }

@@ -307,7 +307,7 @@ void app_init() {
   remove_stale_temporaries(user_folder());
   screenshots_continue_numbering();
   clock_guard_crashes();
-  if (!ui_start()) app_quit(1);
+  if (!ui_start(data_folder())) app_quit(1);
   slots_make_surfaces();
   audio_open();
   scan_slots("");

@@ -19,7 +19,6 @@
 #include "BuildInfo.h"
 #include "Font.h"
 #include "FrontEndHome.h"
-#include "Menu.h"
 #include "PngFixture.h"
 #include "Session.h"
 #include "Slots.h"
@@ -405,10 +404,7 @@ TEST_F(Toolkit, ClippedDrawingKeepsItsVisiblePart) {
 // column (the settings menu's values end at column 163): a long name is cut
 // with an ellipsis.
 TEST_F(Toolkit, GameTitleEndsAtColumn299AndALongNameEndsInAnEllipsis) {
-  const std::string saved = session().game_name;
-  session().game_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";  // 30 characters: only 12 fit with the ellipsis
-  ui_draw_game_title();
-  session().game_name = saved;
+  ui_draw_game_title("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");  // 30 characters: only 12 fit with the ellipsis
   const std::string shown = "Game: ABCDEFGHIJKL...";
   const int x0 = 300 - 6 * static_cast<int>(shown.size());
   ASSERT_EQ(x0, 174);
@@ -417,9 +413,7 @@ TEST_F(Toolkit, GameTitleEndsAtColumn299AndALongNameEndsInAnEllipsis) {
   EXPECT_EQ(countPixelsNot(MARK), 60 * static_cast<int>(shown.size()));
 
   ui_fill_screen(MARK);
-  session().game_name = "default";
-  ui_draw_game_title();
-  session().game_name = saved;
+  ui_draw_game_title("default");
   EXPECT_TRUE(glyphAt(294, 5, 't', white_, flat(0)));
   EXPECT_TRUE(glyphAt(300 - 6 * 13, 5, 'G', white_, flat(0)));
 }

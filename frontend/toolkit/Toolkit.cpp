@@ -10,9 +10,6 @@
 #include "Buttons.h"
 #include "Font.h"
 #include "KeyCodes.h"
-#include "Paths.h"
-#include "Session.h"
-#include "Slots.h"
 #include "Vkbd.h"
 
 namespace {
@@ -43,6 +40,7 @@ struct ToolkitState {
   SDL_Surface* help = nullptr;
   SDL_Surface* splash = nullptr;
   SDL_Surface* background = nullptr;  // menu or help image that text and restores show through
+  std::string data_folder = ".";      // where the images and the keyboard skins are
   bool menu_load_done = false;        // "./menu.png" gets one attempt for the whole run
 };
 
@@ -161,7 +159,7 @@ bool clip_rect(int x, int y, int w, int h, int& x0, int& y0, int& x1, int& y1) {
   return x0 <= x1 && y0 <= y1;
 }
 
-SDL_Surface* load_image(const char* name) { return IMG_Load(data_file(name).c_str()); }
+SDL_Surface* load_image(const char* name) { return IMG_Load(ui_data_file(name).c_str()); }
 
 // The menu image's footer shows the handheld's buttons; the desktop covers
 // them with the footer's own shade and names its keys instead, which follow
@@ -186,7 +184,8 @@ void free_image(SDL_Surface*& image) {
 
 }  // namespace
 
-bool ui_start() {
+bool ui_start(const std::string& data_folder) {
+  toolkit.data_folder = data_folder.empty() ? "." : data_folder;
   toolkit.font = &FONT_6X10_INFO;
   toolkit.screen = screen_surface();
   if (!toolkit.screen) return false;
@@ -318,9 +317,11 @@ void ui_pad_text(char* buffer, int width) {
   buffer[width] = '\0';
 }
 
-void ui_draw_game_title(int left) {
+std::string ui_data_file(const char* name) { return toolkit.data_folder + "/" + name; }
+
+void ui_draw_game_title(const std::string& name, int left) {
   const int columns = left < 0 ? TITLE_COLUMNS : (TITLE_RIGHT - left) / toolkit.font->width;
-  const std::string title = ui_fit_text("Game: " + session().game_name, columns);
+  const std::string title = ui_fit_text("Game: " + name, columns);
   const int length = static_cast<int>(title.size());
   ui_draw_text(TITLE_RIGHT - toolkit.font->width * length, TITLE_Y, title.c_str(), ui_map_rgb(COLOUR_WHITE));
 }

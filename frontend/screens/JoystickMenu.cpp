@@ -112,7 +112,7 @@ void draw_joystick(const JoystickCopy& shown) {
     ui_pad_text(text, row.width);
     ui_draw_text(JOYSTICK_VALUE_X, row.y, text, colour);
   }
-  ui_draw_game_title();
+  ui_draw_game_title(session().game_name);
 }
 
 // The requester loads the file; the menu reports it once the requester closes.

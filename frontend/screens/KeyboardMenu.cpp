@@ -266,7 +266,7 @@ void draw_keyboard(const Keymap& tables) {
     }
     ui_draw_text(KEYBOARD_VALUE_X, row.y, text, pixel);
   }
-  ui_draw_game_title();
+  ui_draw_game_title(session().game_name);
 }
 
 }  // namespace

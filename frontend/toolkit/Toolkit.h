@@ -22,8 +22,11 @@ constexpr UiColour COLOUR_WHITE = {255, 255, 255};
 constexpr UiColour COLOUR_BLACK = {0, 0, 0};
 
 // Draws on the open screen from now on: the splash, then the virtual
-// keyboard's skin loaded onto it. False without an open screen.
-bool ui_start();
+// keyboard's skin loaded onto it, its images and skins read from data_folder
+// (the program's data folder). False without an open screen.
+bool ui_start(const std::string& data_folder);
+// "<data folder>/<name>", the folder ui_start was given ("." before it).
+std::string ui_data_file(const char* name);
 void ui_show_splash();
 uint32_t ui_map_rgb(uint8_t r, uint8_t g, uint8_t b);
 inline uint32_t ui_map_rgb(UiColour c) { return ui_map_rgb(c.r, c.g, c.b); }
@@ -42,10 +45,10 @@ void ui_blit_image(int x, int y, SDL_Surface* image);
 void ui_draw_menu_background();
 void ui_draw_help_background();
 void ui_pad_text(char* buffer, int width);
-// "Game: <name>" at the top right, the name cut with an ellipsis when long:
+// "Game: <name>" (the game's name) at the top right, the name cut with an ellipsis when long:
 // longer than the 21 columns every menu leaves it, or, given left, than the
 // room from left to its end.
-void ui_draw_game_title(int left = -1);
+void ui_draw_game_title(const std::string& name, int left = -1);
 
 // The text cut to columns characters, its end replaced by UI_ELLIPSIS when it
 // is longer.
