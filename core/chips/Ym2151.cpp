@@ -261,6 +261,39 @@ inline int32_t slotOutput(uint32_t phase, int32_t modulation, const int16_t* exp
   return exp[WAVE.log_sine.entry[((phase >> 22) + uint32_t(modulation)) & (SINE_LENGTH - 1)]];
 }
 
+// The connection of a channel's slots after M1 (whose output is o_m1): what
+// C1 and M2 add to the channel's output, and what modulates C2 (c2_in). One
+// sample's work at either rate.
+template <int CONNECTION>
+[[gnu::always_inline]] inline int32_t connectSlots(int32_t o_m1, uint32_t phase_c1, uint32_t phase_m2,
+                                                   const int16_t* a_c1, const int16_t* a_m2, int32_t& c2_in) {
+  int32_t out = 0;
+  if constexpr (CONNECTION == 0) {  // M1 > C1 > M2 > C2
+    const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+    c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
+  } else if constexpr (CONNECTION == 1) {  // (M1 + C1) > M2 > C2
+    const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+    c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
+  } else if constexpr (CONNECTION == 2) {  // (M1 + (C1 > M2)) > C2
+    const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
+    c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
+  } else if constexpr (CONNECTION == 3) {  // ((M1 > C1) + M2) > C2
+    const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+    c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
+  } else if constexpr (CONNECTION == 4) {  // (M1 > C1) + (M2 > C2)
+    out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
+    c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
+  } else if constexpr (CONNECTION == 5) {  // M1 > each of C1, M2, C2
+    c2_in = o_m1 >> 1;
+    out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
+  } else if constexpr (CONNECTION == 6) {  // (M1 > C1) + M2 + C2
+    out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
+  } else {  // M1 + C1 + M2 + C2
+    out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
+  }
+  return out;
+}
+
 // The DAC keeps 10 bits of mantissa below its 3-bit exponent: a level of
 // magnitude 512 << e (e = 0..5) and above loses its low e + 1 bits. Entry
 // m >> 9 of the table is the mask for magnitude m.
@@ -751,30 +784,8 @@ void Ym2151::renderChannel(int ch, int count, int32_t* mix, const uint32_t* atte
     const int32_t o_m1 = slotOutput(phase_m1, self, a_m1);
     feedback1 = feedback0;
     feedback0 = o_m1;
-    int32_t out = 0, c2_in = 0;
-    if constexpr (CONNECTION == 0) {  // M1 > C1 > M2 > C2
-      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-      c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
-    } else if constexpr (CONNECTION == 1) {  // (M1 + C1) > M2 > C2
-      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
-      c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
-    } else if constexpr (CONNECTION == 2) {  // (M1 + (C1 > M2)) > C2
-      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
-      c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
-    } else if constexpr (CONNECTION == 3) {  // ((M1 > C1) + M2) > C2
-      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-      c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
-    } else if constexpr (CONNECTION == 4) {  // (M1 > C1) + (M2 > C2)
-      out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-      c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
-    } else if constexpr (CONNECTION == 5) {  // M1 > each of C1, M2, C2
-      c2_in = o_m1 >> 1;
-      out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
-    } else if constexpr (CONNECTION == 6) {  // (M1 > C1) + M2 + C2
-      out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
-    } else {  // M1 + C1 + M2 + C2
-      out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
-    }
+    int32_t c2_in = 0;
+    int32_t out = connectSlots<CONNECTION>(o_m1, phase_c1, phase_m2, a_c1, a_m2, c2_in);
     if constexpr (NOISE) {
       // The noise slot keeps its envelope and takes its sign from the shift
       // register, which moves on as advanceNoise moves it.
@@ -843,30 +854,8 @@ void Ym2151::renderPairs(int ch, int count, int32_t* mix, const uint32_t* attenu
     const int32_t o_m1 = slotOutput(phase_m1, self, a_m1);
     feedback1 = feedback0;
     feedback0 = o_m1;
-    int32_t out = 0, c2_in = 0;
-    if constexpr (CONNECTION == 0) {  // M1 > C1 > M2 > C2
-      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-      c2_in = slotOutput(phase_m2, o_c1 >> 1, a_m2) >> 1;
-    } else if constexpr (CONNECTION == 1) {  // (M1 + C1) > M2 > C2
-      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
-      c2_in = slotOutput(phase_m2, (o_m1 + o_c1) >> 1, a_m2) >> 1;
-    } else if constexpr (CONNECTION == 2) {  // (M1 + (C1 > M2)) > C2
-      const int32_t o_c1 = slotOutput(phase_c1, 0, a_c1);
-      c2_in = (o_m1 + slotOutput(phase_m2, o_c1 >> 1, a_m2)) >> 1;
-    } else if constexpr (CONNECTION == 3) {  // ((M1 > C1) + M2) > C2
-      const int32_t o_c1 = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-      c2_in = (o_c1 + slotOutput(phase_m2, 0, a_m2)) >> 1;
-    } else if constexpr (CONNECTION == 4) {  // (M1 > C1) + (M2 > C2)
-      out = slotOutput(phase_c1, o_m1 >> 1, a_c1);
-      c2_in = slotOutput(phase_m2, 0, a_m2) >> 1;
-    } else if constexpr (CONNECTION == 5) {  // M1 > each of C1, M2, C2
-      c2_in = o_m1 >> 1;
-      out = slotOutput(phase_c1, c2_in, a_c1) + slotOutput(phase_m2, c2_in, a_m2);
-    } else if constexpr (CONNECTION == 6) {  // (M1 > C1) + M2 + C2
-      out = slotOutput(phase_c1, o_m1 >> 1, a_c1) + slotOutput(phase_m2, 0, a_m2);
-    } else {  // M1 + C1 + M2 + C2
-      out = o_m1 + slotOutput(phase_c1, 0, a_c1) + slotOutput(phase_m2, 0, a_m2);
-    }
+    int32_t c2_in = 0;
+    int32_t out = connectSlots<CONNECTION>(o_m1, phase_c1, phase_m2, a_c1, a_m2, c2_in);
     if constexpr (NOISE) {
       // The noise slot keeps its envelope and takes its sign from the shift
       // register, which moves on as advanceNoise moves it.

@@ -125,7 +125,7 @@ faults 1
 
 # Builds the tree of a case (the base, then its own lines) in the folder $1.
 build() {
-  local root=$1 spec=$2 current="" line
+  local root=$1 layout=$2 current="" line
   mkdir -p "$root"
   while IFS= read -r folder; do mkdir -p "$root/$folder"; done < <("$check" --folders)
   while IFS= read -r line; do
@@ -138,21 +138,21 @@ build() {
       "remove "*) rm -rf "${root:?}/${line#remove }" ;;
       "|"*) line=${line#|}; printf '%s\n' "${line# }" >>"$current" ;;
     esac
-  done <<<"$spec"
+  done <<<"$layout"
 }
 
 failures=0
 run_case() {
-  local name=$1 spec=$2
+  local name=$1 layout=$2
   local root=$scratch/case$((++cases)) expect="" faults="" listed=() line status output
-  build "$root" "$BASE"$'\n'"$spec"
+  build "$root" "$BASE"$'\n'"$layout"
   while IFS= read -r line; do
     case $line in
       "expect "*) expect=${line#expect } ;;
       "faults "*) faults=${line#faults } ;;
       "listed "*) listed+=("${line#listed }") ;;
     esac
-  done <<<"$spec"
+  done <<<"$layout"
   set +e
   output=$("$check" "$root" 2>&1)
   status=$?
@@ -176,18 +176,18 @@ run_case() {
 }
 
 cases=0
-spec=""
+layout=""
 name=""
 while IFS= read -r line; do
   if [[ $line == "case "* ]]; then
-    [ -z "$name" ] || run_case "$name" "$spec"
+    [ -z "$name" ] || run_case "$name" "$layout"
     name=${line#case }
-    spec=""
+    layout=""
   else
-    spec+=$line$'\n'
+    layout+=$line$'\n'
   fi
 done <<<"$CASES"
-[ -z "$name" ] || run_case "$name" "$spec"
+[ -z "$name" ] || run_case "$name" "$layout"
 
 echo "$cases cases, $failures failed"
 [ "$failures" -eq 0 ]

@@ -174,6 +174,30 @@ TEST(Ym2151Carts, AStateTakenMidNoteReplaysToTheSameSound) {
   }
 }
 
+// Plays the cartridge on two consoles at the rate, one running the chip's
+// lines together as it does, the other one line at a time (a trace hook makes
+// it), and asserts that every frame's samples are the same; loudest is the
+// largest sample heard.
+void compareLinesTogetherWithOneByOne(const char* cartridge, FmRate rate, int& loudest) {
+  auto together = std::make_unique<Console>(), alone = std::make_unique<Console>();
+  for (Console* c : {together.get(), alone.get()}) {
+    c->setFmRate(rate);
+    ASSERT_TRUE(c->loadCartridge(CARTS + "/" + cartridge));
+    EXPECT_EQ(c->fmRate(), rate) << "the load's reset keeps it";
+  }
+  alone->setTraceHook([](void*) {}, nullptr);
+  loudest = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    together->runFrame(MachineInput{});
+    alone->runFrame(MachineInput{});
+    const int count = together->region.state.tia_sample_count;
+    const int16_t* a = together->ym2151.samples;
+    const int16_t* b = alone->ym2151.samples;
+    ASSERT_TRUE(std::equal(a, a + count, b)) << "frame " << frame;
+    for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(a[i])));
+  }
+}
+
 TEST(Ym2151Carts, LinesRunTogetherMakeTheSamplesOfLinesRunOneByOne) {
   // The chip runs the lines it is not accessed in together; a trace hook
   // makes it run each line at the line's end. Each frame's samples must be
@@ -188,19 +212,8 @@ TEST(Ym2151Carts, LinesRunTogetherMakeTheSamplesOfLinesRunOneByOne) {
       {"ymtone.a78", true}, {"ymtimer.a78", false}, {"ymxm.a78", true}, {"ymeight.a78", true}};
   for (const auto& [cartridge, heard] : cases) {
     SCOPED_TRACE(cartridge);
-    auto together = std::make_unique<Console>(), alone = std::make_unique<Console>();
-    for (Console* c : {together.get(), alone.get()}) ASSERT_TRUE(c->loadCartridge(CARTS + "/" + cartridge));
-    alone->setTraceHook([](void*) {}, nullptr);
     int loudest = 0;
-    for (int frame = 0; frame < 120; ++frame) {
-      together->runFrame(MachineInput{});
-      alone->runFrame(MachineInput{});
-      const int count = together->region.state.tia_sample_count;
-      const int16_t* a = together->ym2151.samples;
-      const int16_t* b = alone->ym2151.samples;
-      ASSERT_TRUE(std::equal(a, a + count, b)) << "frame " << frame;
-      for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(a[i])));
-    }
+    ASSERT_NO_FATAL_FAILURE(compareLinesTogetherWithOneByOne(cartridge, FmRate::FULL, loudest));
     if (heard) {
       EXPECT_GT(loudest, 1000) << "the cartridge is heard";
     }
@@ -257,23 +270,8 @@ TEST(Ym2151Carts, AtHalfRateNotesKeepTheirPitchTimersTheirInterruptsAndStatesPla
 TEST(Ym2151Carts, AtHalfRateLinesRunTogetherMakeTheSamplesOfLinesRunOneByOne) {
   for (const char* cartridge : {"ymtone.a78", "ymeight.a78"}) {
     SCOPED_TRACE(cartridge);
-    auto together = std::make_unique<Console>(), alone = std::make_unique<Console>();
-    for (Console* c : {together.get(), alone.get()}) {
-      c->setFmRate(FmRate::HALF);
-      ASSERT_TRUE(c->loadCartridge(CARTS + "/" + cartridge));
-      EXPECT_EQ(c->fmRate(), FmRate::HALF) << "the load's reset keeps it";
-    }
-    alone->setTraceHook([](void*) {}, nullptr);
     int loudest = 0;
-    for (int frame = 0; frame < 120; ++frame) {
-      together->runFrame(MachineInput{});
-      alone->runFrame(MachineInput{});
-      const int count = together->region.state.tia_sample_count;
-      const int16_t* a = together->ym2151.samples;
-      const int16_t* b = alone->ym2151.samples;
-      ASSERT_TRUE(std::equal(a, a + count, b)) << "frame " << frame;
-      for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(a[i])));
-    }
+    ASSERT_NO_FATAL_FAILURE(compareLinesTogetherWithOneByOne(cartridge, FmRate::HALF, loudest));
     EXPECT_GT(loudest, 1000);
   }
 }
